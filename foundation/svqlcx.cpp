@@ -1,0 +1,3 @@
+#include "quillet.h"
+// placeholder until the OS layer lands
+extern "C" int vqldrv(int, char **, OsContext *, ClientContext *) { return 1; }

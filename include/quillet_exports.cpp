@@ -1,0 +1,3 @@
+// libquillet.so is built from quillet_core linked whole; this unit only
+// gives the shared library a source of its own.
+#include "quillet.h"

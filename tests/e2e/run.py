@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case through the real quillet executable.
+
+A case file holds a few header lines and then sections:
+
+    # free comment lines
+    args: -S /nolog            command-line arguments (shell-like quoting)
+    env: NAME=value            extra environment variable (repeatable)
+    faketime: 2026-03-01 10:00:00   fixed clock for the run (through faketime)
+    database: NAME             create a fresh database NAME before the run
+    === stdin                  text fed to standard input (default: nothing)
+    === file NAME              a file written into the case directory
+    === stdout                 expected standard output
+    === stderr                 expected standard error
+    === status                 expected exit status (default 0)
+
+Every case runs in a fresh temporary directory, which is also HOME and
+ZENDAL_HOME, with TZ=UTC and LANG=C.  In expected texts {TMP} stands for that
+directory.  Sections that are absent expect nothing (stdout, stderr) or 0.
+On a mismatch the runner prints a unified diff and exits 1.
+"""
+import argparse
+import difflib
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def parse_case(path):
+    headers = {"args": "", "env": [], "faketime": None, "database": None, "timeout": "60"}
+    sections = {}
+    files = {}
+    current = None
+    with open(path, encoding="utf-8") as fh:
+        lines = fh.read().split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    for line in lines:
+        if line.startswith("=== "):
+            name = line[4:].strip()
+            if name.startswith("file "):
+                current = ("file", name[5:].strip())
+                files[current[1]] = []
+            else:
+                current = ("section", name)
+                sections[name] = []
+            continue
+        if current is None:
+            if not line.strip() or line.startswith("#"):
+                continue
+            key, _, value = line.partition(":")
+            key = key.strip()
+            value = value.strip()
+            if key == "env":
+                headers["env"].append(value)
+            elif key in headers:
+                headers[key] = value
+            else:
+                raise SystemExit(f"{path}: unknown header {key!r}")
+            continue
+        if current[0] == "file":
+            files[current[1]].append(line)
+        else:
+            sections[current[1]].append(line)
+
+    def text(lines_):
+        return "".join(l + "\n" for l in lines_)
+
+    return headers, {k: text(v) for k, v in sections.items()}, {k: text(v) for k, v in files.items()}
+
+
+def find_faketime():
+    for cand in ("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                 "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                 "/usr/lib/faketime/libfaketime.so.1"):
+        if os.path.exists(cand):
+            return cand
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--quillet", required=True)
+    ap.add_argument("--build-dir", required=True)
+    ap.add_argument("--keep", action="store_true", help="keep the case directory")
+    ap.add_argument("case")
+    opts = ap.parse_args()
+
+    headers, sections, files = parse_case(opts.case)
+    tmp = tempfile.mkdtemp(prefix="quillet-e2e-")
+    try:
+        env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": tmp,
+            "ZENDAL_HOME": tmp,
+            "TZ": "UTC",
+            "LANG": "C",
+            "LC_ALL": "C",
+            "QUILLET_MESG_PATH": os.path.join(opts.build_dir, "msg"),
+            "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:exitcode=99",
+            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:exitcode=98",
+        }
+        for item in headers["env"]:
+            k, _, v = item.partition("=")
+            env[k] = v.replace("{TMP}", tmp)
+        for name, content in files.items():
+            dest = os.path.join(tmp, name)
+            os.makedirs(os.path.dirname(dest), exist_ok=True)
+            with open(dest, "w", encoding="utf-8") as fh:
+                fh.write(content.replace("{TMP}", tmp))
+        if headers["database"]:
+            create = os.path.join(opts.build_dir, "tools", "zdladmin")
+            if not os.path.exists(create):
+                print(f"SKIP: {create} is not built", file=sys.stderr)
+                return 1
+            subprocess.run([create, "create-test", headers["database"]], env=env, cwd=tmp,
+                           check=True, stdout=subprocess.DEVNULL)
+
+        cmd = [opts.quillet] + shlex.split(headers["args"].replace("{TMP}", tmp))
+        if headers["faketime"]:
+            lib = find_faketime()
+            if lib is None:
+                print("faketime library not found", file=sys.stderr)
+                return 1
+            env["LD_PRELOAD"] = lib
+            env["FAKETIME"] = "@" + headers["faketime"]
+            env["FAKETIME_DONT_RESET"] = "1"
+        stdin = sections.get("stdin", "").replace("{TMP}", tmp)
+        try:
+            proc = subprocess.run(cmd, input=stdin.encode(), cwd=tmp, env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  timeout=float(headers["timeout"]))
+        except subprocess.TimeoutExpired:
+            print(f"{opts.case}: timed out", file=sys.stderr)
+            return 1
+
+        ok = True
+        for stream, got in (("stdout", proc.stdout), ("stderr", proc.stderr)):
+            want = sections.get(stream, "").replace("{TMP}", tmp)
+            got_text = got.decode("utf-8", errors="replace")
+            if got_text != want:
+                ok = False
+                print(f"--- {stream} differs:")
+                sys.stdout.writelines(difflib.unified_diff(
+                    want.splitlines(True), got_text.splitlines(True), "expected", "actual"))
+                if not got_text.endswith("\n"):
+                    print("\n(actual has no final newline)")
+        want_status = int(sections.get("status", "0").strip() or "0")
+        if proc.returncode != want_status:
+            ok = False
+            print(f"--- exit status: expected {want_status}, got {proc.returncode}")
+        return 0 if ok else 1
+    finally:
+        if opts.keep:
+            print(f"case directory kept: {tmp}", file=sys.stderr)
+        else:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
