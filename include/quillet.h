@@ -18,8 +18,29 @@ extern "C" {
 
 struct OsContext;
 struct ClientContext;
-struct InputRequest;
-struct OutputRequest;
+
+/* What the library hands to the output callback: one piece of text for the
+** terminal or for a file.  The text is not NUL-terminated. */
+struct OutputRequest {
+    const char *text;
+    uint32_t length;      /* 0 for the pause request (channel 7) */
+    uint32_t status;      /* 0 on entry; 1 end of file or short write, 2 OS error */
+    uint32_t reserved;
+    uint32_t channel;     /* 0 CSV/raw, 1 output, 2 errors, 3 help, 4 banner, 5 prompts, 6 trace, 7 pause */
+    void *file;           /* the file-layer handle the text goes to */
+};
+
+/* What the library hands to the input callback: one line, hidden line or key. */
+struct InputRequest {
+    char *buffer;         /* may be null for modes 3 and 4 */
+    uint32_t size;
+    uint32_t length;      /* bytes read, set by the callback */
+    const char *prompt;   /* shown by the default callback in mode 2 only */
+    uint32_t promptLength;
+    uint32_t mode;        /* 1 line, 2 hidden line, 3 one key, 4 pause request */
+    uint32_t status;      /* on a return of 1: 1 EOF, 2 no newline, 3 read error, 4 unsupported, 5 hidden prompt failed */
+    void *file;           /* the file-layer handle to read from */
+};
 
 typedef void *(*QuilletAllocate)(struct OsContext *os, uint64_t size);
 typedef void *(*QuilletReallocate)(struct OsContext *os, void *block, uint64_t size);

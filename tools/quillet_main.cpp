@@ -1,8 +1,11 @@
-// The quillet executable: everything lives in libquillet; main only hands the
-// command line to the driver.
+// The quillet executable: everything lives in libquillet; main only builds
+// the OS-layer record and hands the command line to the driver.
 #include "quillet.h"
 
 int main(int argc, char **argv)
 {
-    return vqldrv(argc, argv, nullptr, nullptr);
+    OsContext *os = svqlcxa(2, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (os == nullptr)
+        return 1;
+    return vqldrv(argc, argv, os, nullptr);
 }

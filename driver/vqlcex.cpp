@@ -1,0 +1,175 @@
+/*
+** Teardown of an instance.  vqlcex ends the work of an instance (scripts,
+** transaction, spool, interrupt registration) and, for a standalone instance
+** or an embedded one being terminated, releases every record with vqlcexf.
+** vqlcexf is also what a failed construction uses, so it accepts a record in
+** any state of construction: every pointer may still be null.
+*/
+#include <cstring>
+
+#include "vqladm.h"
+#include "vqlcmdtab.h"
+#include "vqlcpyeng.h"
+#include "vqlctx.h"
+#include "vqldrvi.h"
+#include "vqlexec.h"
+#include "vqlnls.h"
+#include "vqlstate.h"
+#include "vqlini.h"
+#include "vqlmsgf.h"
+#include "vqlrpt.h"
+#include "vqlses.h"
+#include "vqlvar.h"
+
+namespace {
+
+void freeBufferValue(ClientContext *ctx, BufferValue *&buffer)
+{
+    if (buffer == nullptr)
+        return;
+    vqlfre(ctx, buffer->data);
+    vqlfre(ctx, buffer);
+    buffer = nullptr;
+}
+
+void freeTitle(ClientContext *ctx, TitleRecord *&title)
+{
+    if (title == nullptr)
+        return;
+    vqlfre(ctx, title->text);
+    vqlfre(ctx, title);
+    title = nullptr;
+}
+
+/* The fixed elements carry static names ("row", "page", "report"), never
+** owned ones, so only the element itself is freed. */
+void freeFixedElement(ClientContext *ctx, BreakElement *&element)
+{
+    vqlfre(ctx, element);
+    element = nullptr;
+}
+
+template <typename T>
+void release(ClientContext *ctx, T *&p)
+{
+    vqlfre(ctx, p);
+    p = nullptr;
+}
+
+} // namespace
+
+int vqlcex(ClientContext *ctx, int mode)
+{
+    int status = ctx->exitStatus;
+    while (ctx->scriptDepth >= 0) {
+        if (!vqlret(ctx))
+            break;
+    }
+
+    if (ctx->endOfInput && !ctx->exitCommit) {
+        uint32_t feedback = ctx->feedback;
+        ctx->feedback = 0;
+        if (vqlsesconnected(ctx->session))
+            vql3ro(ctx, "");
+        ctx->feedback = feedback;
+    }
+
+    vqlinpclose(ctx, &ctx->primaryInput);
+
+    bool standalone = !ctx->libraryInstance;
+    if (standalone || mode == 1) {
+        vqlcle(ctx, "columns");
+        vqlcle(ctx, "breaks");
+        vqlcle(ctx, "computes");
+        vqlbndfreeall(ctx);
+        vqlspo(ctx);
+        vqlsasremove(ctx);
+    }
+
+    if (standalone) {
+        ctx->flagger = 0;
+        vqllof(ctx, "");
+        vqlhtmstdend(ctx);
+        OsContext *os = vqlcexf(ctx);
+        svqlexe(os, status);
+        return status;
+    }
+
+    if (ctx->handles != nullptr)
+        vql3cmac(ctx);
+    if (mode == 1) {
+        OsContext *os = vqlcexf(ctx);
+        svqlcxf(os);
+    }
+    return status;
+}
+
+OsContext *vqlcexf(ClientContext *ctx)
+{
+    OsContext *os = ctx->os;
+
+    if (ctx->serverAttached)
+        vqlcntdetach(ctx);
+    vqlatifre(ctx, ctx->autotrace);
+    ctx->autotrace = nullptr;
+    vqlhndfree(ctx);
+    vqlcmxfre(ctx, ctx->commandRegistry);
+    ctx->commandRegistry = nullptr;
+    cpyglofre(ctx->copyEngine);
+    ctx->copyEngine = nullptr;
+    for (LineBufferSlot &slot : ctx->lineBufferSlots) {
+        release(ctx, slot.line);
+        release(ctx, slot.work);
+        slot.lineCapacity = slot.workCapacity = 0;
+    }
+    vqlsesfre(ctx, ctx->session);
+    ctx->session = nullptr;
+    release(ctx, ctx->embeddedStart);
+    vqlhtmfre(ctx, ctx->markup);
+    ctx->markup = nullptr;
+    release(ctx, ctx->spoolFileName);
+    release(ctx, ctx->embedVariableNames);
+    release(ctx, ctx->allowedConnectList);
+    release(ctx, ctx->logSourceText);
+    release(ctx, ctx->instanceText);
+    release(ctx, ctx->endBufToken);
+    freeBufferValue(ctx, ctx->sqlBuffer);
+    freeBufferValue(ctx, ctx->commandBuffer);
+    ctx->currentBuffer = nullptr;
+    freeTitle(ctx, ctx->ttitle);
+    freeTitle(ctx, ctx->btitle);
+    freeTitle(ctx, ctx->repheader);
+    freeTitle(ctx, ctx->repfooter);
+    freeFixedElement(ctx, ctx->rowElement);
+    freeFixedElement(ctx, ctx->reportElement);
+    freeFixedElement(ctx, ctx->pageElement);
+    vqlaicex(ctx, ctx->appInfoStack);
+    ctx->appInfoStack = nullptr;
+    release(ctx, ctx->bufferText);
+    release(ctx, ctx->bufferLines);
+    vqlvarfreeall(ctx);
+    release(ctx, ctx->formatBuffer);
+    vqlqme(ctx);
+    release(ctx, ctx->autoprint);
+    release(ctx, ctx->colsepText);
+    release(ctx, ctx->editFileName);
+    release(ctx, ctx->pseudoVariable);
+    vqlnlsfree(ctx);
+    if (ctx->messageFiles != nullptr) {
+        vqlqu1cls(ctx);
+        vqlqu2cls(ctx);
+        release(ctx, ctx->messageFiles);
+    }
+    release(ctx, ctx->interruptFlag);
+    vqlserfre(ctx);
+    vqlinifreedate(ctx, ctx->sessionDateFormat);
+    ctx->sessionDateFormat = nullptr;
+    release(ctx, ctx->handles);
+    vqlxqyfre(ctx);
+    vqlhisfreeall(ctx);
+
+    os->context = nullptr;
+    std::memset(ctx, 0, sizeof *ctx);
+    os->free(os, ctx);
+    return os;
+}

@@ -1,0 +1,52 @@
+/*
+** The client's version data.  The release is fixed at build time; the packed
+** form follows the two layouts of a five-part version (before and from
+** release 18).
+*/
+#include <cstdio>
+
+#include "vqlctx.h"
+#include "vqlvsn.h"
+
+namespace {
+constexpr uint32_t kRelease[5] = {23, 1, 0, 0, 0};
+constexpr const char *kStatus = "Production";
+constexpr const char *kVersionText = "23.1.0.0.0";
+} // namespace
+
+void vqlvsnunpack(uint32_t packed, uint32_t parts[5])
+{
+    parts[0] = packed >> 24;
+    if (parts[0] < 18) {
+        parts[1] = (packed >> 20) & 0xF;
+        parts[2] = (packed >> 12) & 0xFF;
+        parts[3] = (packed >> 8) & 0xF;
+        parts[4] = packed & 0xFF;
+    } else {
+        parts[1] = (packed >> 16) & 0xFF;
+        parts[2] = (packed >> 12) & 0xF;
+        parts[3] = (packed >> 4) & 0xFF;
+        parts[4] = packed & 0xF;
+    }
+}
+
+void vqlvsn(ClientContext *, uint32_t *packed, const char **statusText, uint32_t *fullPacked,
+            const char **versionText)
+{
+    uint32_t v = vqlvsnpack(kRelease[0], kRelease[1], kRelease[2], kRelease[3], kRelease[4]);
+    if (packed != nullptr)
+        *packed = v;
+    if (fullPacked != nullptr)
+        *fullPacked = v;
+    if (statusText != nullptr)
+        *statusText = kStatus;
+    if (versionText != nullptr)
+        *versionText = kVersionText;
+}
+
+void vqlver(ClientContext *, uint32_t packed, char *buffer, size_t size)
+{
+    uint32_t parts[5];
+    vqlvsnunpack(packed, parts);
+    std::snprintf(buffer, size, "%u.%u.%u", parts[0], parts[1], parts[2]);
+}

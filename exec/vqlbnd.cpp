@@ -1,0 +1,7 @@
+/*
+** Bind variables.  STAND-IN: VARIABLE is not built yet, so the list is
+** always empty.
+*/
+#include "vqlexec.h"
+
+void vqlbndfreeall(ClientContext *) {}

@@ -1,0 +1,65 @@
+/*
+** Records of server administration and diagnostics that the context creates
+** and releases: AUTOTRACE, APPINFO, the XQUERY settings and SHOW ERRORS.
+*/
+#ifndef VQLADM_H
+#define VQLADM_H
+
+#include <cstdint>
+
+struct ClientContext;
+struct AutotraceExplainRecord;
+struct AutotraceStatsRecord;
+
+enum : uint16_t {
+    AUTOTRACE_OFF = 0x1,
+    AUTOTRACE_ON = 0x2,
+    AUTOTRACE_TRACEONLY = 0x4,
+    AUTOTRACE_EXPLAIN = 0x8,
+    AUTOTRACE_STATISTICS = 0x10,
+};
+
+struct AutotraceRecord {
+    uint16_t mode;
+    AutotraceExplainRecord *explain;
+    AutotraceStatsRecord *statistics;
+};
+
+AutotraceRecord *vqlatiint(ClientContext *ctx, AutotraceRecord *old);
+void vqlatifre(ClientContext *ctx, AutotraceRecord *record);
+
+constexpr int APPINFO_LEVELS = 21;
+
+struct AppInfoLevel {
+    char *text;
+    uint32_t length;
+    int32_t valueSize;
+    int16_t indicator;
+    uint32_t returnedLength;
+};
+
+struct AppInfoStack {
+    uint32_t on;
+    AppInfoLevel *levels[APPINFO_LEVELS];
+};
+
+AppInfoStack *vqlaiini(ClientContext *ctx, AppInfoStack *old);
+void vqlaicex(ClientContext *ctx, AppInfoStack *stack);
+
+int vqlxqysetini(ClientContext *ctx);
+void vqlxqyfre(ClientContext *ctx);
+
+struct LastObjectRecord {
+    char *text;
+    uint64_t length;
+    uint32_t capacity;
+};
+
+struct ShowErrorsHeading {
+    char *text;
+    uint32_t capacity;
+};
+
+void vqlserfre(ClientContext *ctx);
+
+#endif

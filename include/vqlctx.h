@@ -1,0 +1,340 @@
+/*
+** The ClientContext: every piece of state of one Quillet instance.  It is one
+** zero-filled block from the OsContext's allocate callback, built by vqlini
+** and released by vqlcexf; nothing else is global, so several instances can
+** live in one process.  The record must stay trivially constructible (no
+** C++ members with constructors): construction is a clear to zero.
+**
+** Fields are declared area by area.  Sub-records of other subsystems are
+** reached through pointers to types declared in their own headers.
+*/
+#ifndef VQLCTX_H
+#define VQLCTX_H
+
+#include <cstdint>
+#include <type_traits>
+
+#include "vqlmem.h"
+#include "vqlos.h"
+
+struct BreakElement;
+struct ComputeRecord;
+struct ComputeAccumulator;
+struct ColumnFormatRecord;
+struct TitleRecord;
+struct HtmlMarkupState;
+struct AutotraceRecord;
+struct AppInfoStack;
+struct LastObjectRecord;
+struct ShowErrorsHeading;
+struct CopyEngineRecord;
+struct SessionRecord;
+struct CommandRegistry;
+struct MessageFileRecord;
+struct SubstitutionVariable;
+struct SpoolState;
+struct TimerRecord;
+struct AutoprintList;
+struct BindVariable;
+struct HistoryList;
+struct NlsLanguage;
+struct NlsGlobal;
+
+constexpr uint32_t CONTEXT_VALID = 12345;
+constexpr int SCRIPT_LEVELS = 20;
+constexpr int DISPATCH_LEVELS = 20;
+constexpr uint32_t VARIABLE_LIMIT = 2048;
+constexpr uint32_t STATEMENT_LINE_SIZE = 5000;
+constexpr uint32_t COMMAND_NAME_SIZE = 48;
+constexpr uint32_t FORMAT_BUFFER_SIZE = 10240;
+constexpr int32_t SCRATCH_ARENA_SIZE = 20000;
+
+/* The interrupt flag: 1 after a user interrupt, a cancel or a failed
+** allocation.  Written by the interrupt callback, read by long loops. */
+struct InterruptWord {
+    uint32_t flag;
+    uint32_t reserved;
+};
+
+struct SessionDateFormat {
+    char text[60];
+    uint32_t width;
+};
+
+struct EmbeddedStartRecord {
+    uint32_t mode;
+    uint32_t version;
+};
+
+/* One level of the dispatcher: a copy of the line and a substitution buffer. */
+struct LineBufferSlot {
+    char *line;
+    uint32_t lineCapacity;
+    char *work;
+    uint32_t workCapacity;
+};
+
+/* Kinds of an input source. */
+enum : uint32_t { INPUT_FILE = 1, INPUT_CALLER_TEXT = 2, INPUT_URL = 3 };
+
+struct InputFrame {
+    uint32_t kind;
+    const char *callerText;   /* kind 2: the caller's text and what is left of it */
+    uint32_t callerLength;
+    uint32_t callerPosition;
+    void *urlDocument;        /* kind 3 */
+    char *scriptName;
+    void *file;               /* the file-layer handle */
+    uint8_t opened;           /* the instance opened the file and must close it */
+};
+
+/* A saved or named text buffer. */
+struct BufferValue {
+    uint32_t length;
+    uint32_t capacity;
+    char *data;
+};
+
+/* One line of the SQL buffer's working text. */
+struct BufferLineEntry {
+    uint32_t length;
+    uint32_t start;
+};
+
+/* The call-interface handles, with a second set for the statistics session. */
+struct HandleSet {
+    void *environment;
+    void *server;
+    void *serviceContext;
+    void *error;
+    void *session;
+    void *server2;
+    void *serviceContext2;
+    void *error2;
+    void *session2;
+};
+
+struct SpecialCharacters {
+    char concat;
+    char cmdSep;
+    char hostCommand;
+    char define;
+    char escape;
+    char sqlTerminator;
+};
+
+/* The two WHENEVER action texts. */
+struct WheneverAction {
+    char sqlerror[512];
+    char oserror[512];
+};
+
+/* Contexts of the client library's start-up plumbing. */
+struct VendorLayerContexts {
+    void *packageManager;
+    void *formattedOutput;
+    void *fileLayer;
+    void *memoryLayer;
+    void *urlContext;
+    void *floatContext;
+};
+
+struct ClientContext {
+    /* OS link */
+    OsContext *os;
+
+    /* Dispatcher slots */
+    LineBufferSlot lineBufferSlots[DISPATCH_LEVELS];
+    uint32_t lineBufferDepth;
+
+    /* Input sources: the primary input and the script stack */
+    InputFrame primaryInput;
+    InputFrame inputFrames[SCRIPT_LEVELS];
+
+    /* Instance flags */
+    uint8_t libraryInstance;
+    uint8_t promptingAllowed;
+    uint8_t webEdition;
+    uint8_t pauseFresh;
+
+    /* SET option words (the option table stores the rest of them) */
+    uint32_t feedback;
+    uint32_t flagger;
+    uint32_t lineSize;
+    uint32_t space;
+
+    /* Run words */
+    uint32_t exitSeen;
+    uint32_t runBufferRequest;
+    uint32_t wideDisplay;
+    uint32_t silent;
+    uint32_t terminatorCut;
+
+    /* Report lists */
+    BreakElement *breakElements;
+    BreakElement *rowElement;
+    BreakElement *pageElement;
+    BreakElement *reportElement;
+    ComputeRecord *computeRecords;
+    ComputeAccumulator *computeAccumulators;
+    ColumnFormatRecord *columnFormats;
+    uint8_t reportState;
+    int32_t linesLeft;
+
+    /* Spool */
+    SpoolState *spool;
+    char *spoolFileName;
+
+    /* Terminal input */
+    void *terminalInput;
+
+    /* Special characters, EDITFILE, SUFFIX */
+    SpecialCharacters special;
+    char *editFileName;
+    char suffix[16];
+
+    /* Command texts */
+    char statementLine[STATEMENT_LINE_SIZE];
+    char commandName[COMMAND_NAME_SIZE];
+    uint8_t createPending;
+    uint32_t escapeBeforeDefineOnly;
+
+    /* SQL buffer text */
+    char *bufferText;
+    uint32_t bufferCapacity;
+
+    /* Text settings and work areas */
+    char *formatBuffer;
+    uint32_t formatBufferSize;
+    char sqlBufferName[32];
+    char sqlPrompt[51];
+    char sqlContinue[21];
+    char *colsepText;
+
+    /* Run state */
+    char *pendingLine;
+    char *bufferEnd;
+    int32_t scriptDepth;
+    int32_t currentLine;
+    int32_t errorLine;
+    int32_t exitStatus;
+
+    /* Language and messages */
+    NlsLanguage *nlsLanguage;
+    NlsGlobal *nlsGlobal;
+    MessageFileRecord *messageFiles;
+    LastObjectRecord *lastObject;
+    ShowErrorsHeading *showErrorsHeading;
+    uint64_t showErrorsRows;
+    SessionDateFormat *sessionDateFormat;
+    uint32_t lineBufferSize;
+    uint32_t kavelBlock;
+    char *setUserText;
+    char setUserArea[128];
+
+    /* Statement and page state */
+    uint32_t inputState;
+    uint32_t lineCount;
+    uint32_t unknownCommandStreak;
+    uint32_t validityMagic;
+    BufferLineEntry *bufferLines;
+    uint32_t bufferLineCapacity;
+    uint32_t bufferLength;
+
+    /* Substitution variables */
+    uint32_t variableCount;
+    uint32_t variableLimit;
+    SubstitutionVariable *variables[VARIABLE_LIMIT];
+    SubstitutionVariable *pseudoVariable;
+
+    /* Commands, buffers and interrupts */
+    WheneverAction whenever;
+    TimerRecord *timers;
+    TitleRecord *btitle;
+    TitleRecord *ttitle;
+    TitleRecord *repheader;
+    TitleRecord *repfooter;
+    BufferValue *sqlBuffer;
+    BufferValue *commandBuffer;
+    BufferValue *currentBuffer;
+    char currentBufferName[32];
+    int32_t interruptRegistration;
+    InterruptWord *interruptFlag;
+    char pseudoText[8];
+    BindVariable *bindVariables;
+    AutoprintList *autoprint;
+
+    /* Feature records */
+    HistoryList *history;
+    ScratchArena scratch;
+    AutotraceRecord *autotrace;
+    AppInfoStack *appInfoStack;
+    void *dateJumpBuffer;
+    CopyEngineRecord *copyEngine;
+    HandleSet *handles;
+    CommandRegistry *commandRegistry;
+    HtmlMarkupState *markup;
+    SessionRecord *session;
+    uint32_t serverAttached;
+    uint32_t suppressBanners;
+    uint32_t runProfiles;
+    char *logSourceText;
+    char *instanceText;
+    char *endBufToken;
+    uint32_t endBufTokenLength;
+    uint8_t callerTextEnded;
+    uint16_t lengthSemantics;
+    EmbeddedStartRecord *embeddedStart;
+    VendorLayerContexts vendor;
+    uint8_t fatalCondition;
+    uint32_t clientCharsetId;
+    void *embedVariableNames;
+    void *allowedConnectList;
+    uint8_t installKind;
+    uint32_t savedEcho;
+    int32_t savedEchoDepth;
+    uint32_t quilletCompatibility;  /* packed version */
+    uint8_t compatAtLeast10;
+    uint8_t compatAtLeast9;
+    uint8_t endOfInput;
+    uint32_t exitCommit;
+
+    /* XQUERY settings */
+    char *xqProlog;
+    uint32_t xqPrologLength;
+    char *xqPassing;
+    uint32_t xqPassingLength;
+    char *xqBaseUri;
+    uint32_t xqBaseUriLength;
+    char *xqContext;
+    uint32_t xqContextLength;
+    uint8_t xqOrdering;
+    uint8_t xqNode;
+
+    /* ERRORLOGGING */
+    uint32_t errorLogState;
+    uint32_t errorLogSuppressed;
+    char errorLogSchema[5000];
+    char errorLogTable[5000];
+    char errorLogScript[512];
+    char errorLogIdentifier[5000];
+
+    /* Tail */
+    uint8_t csvMarkup;
+    char csvDelimiter;
+    char csvQuoteChar;
+    uint8_t csvQuote;
+    uint32_t csvRowWidth;
+    uint8_t stdioMode;
+    void *stdioOutput;
+    uint8_t noLoginTime;
+    uint32_t staticEnvironment;
+    uint32_t dynamicEnvironment;
+    uint8_t testMode;
+    uint32_t printedLength;
+};
+
+static_assert(std::is_trivially_default_constructible_v<ClientContext>);
+static_assert(std::is_trivially_destructible_v<ClientContext>);
+
+#endif

@@ -1,0 +1,17 @@
+/*
+** Operations of the driver and command interpreter that other modules call.
+*/
+#ifndef VQLDRVI_H
+#define VQLDRVI_H
+
+struct ClientContext;
+struct InputFrame;
+
+/* Pops the current script level; 1, or 0 when no script level is open. */
+int vqlret(ClientContext *ctx);
+/* Removes the user-interrupt registration from the network layer. */
+void vqlsasremove(ClientContext *ctx);
+/* Closes an input source that the instance opened itself. */
+void vqlinpclose(ClientContext *ctx, InputFrame *frame);
+
+#endif

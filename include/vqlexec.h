@@ -1,0 +1,23 @@
+/*
+** Operations of connection and statement execution that construction and
+** teardown call.
+*/
+#ifndef VQLEXEC_H
+#define VQLEXEC_H
+
+struct ClientContext;
+
+/* ROLLBACK as the command shortcut runs it (argument text). */
+int vql3ro(ClientContext *ctx, const char *text);
+/* Commit through the call interface (embedded teardown). */
+int vql3cmac(ClientContext *ctx);
+/* DISCONNECT (argument text). */
+int vqllof(ClientContext *ctx, const char *text);
+/* Detaches from the server. */
+int vqlcntdetach(ClientContext *ctx);
+/* Frees the call-interface handles of the HandleSet. */
+void vqlhndfree(ClientContext *ctx);
+/* Frees every bind variable. */
+void vqlbndfreeall(ClientContext *ctx);
+
+#endif

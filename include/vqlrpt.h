@@ -1,0 +1,69 @@
+/*
+** Records of the report writer that the rest of the system creates, reads or
+** releases: break elements, title records and the HTML markup state.
+*/
+#ifndef VQLRPT_H
+#define VQLRPT_H
+
+#include <cstdint>
+
+struct ClientContext;
+struct SelectColumn;
+struct ComputeAccumulator;
+
+struct BreakElement {
+    BreakElement *next;
+    BreakElement *chainNext;
+    char *name;                 /* owned; the fixed elements use static words */
+    SelectColumn *column;
+    char *held;
+    ComputeAccumulator **accumulators;
+    uint32_t accumulatorCount;
+    uint32_t skipPage;
+    uint32_t skipLines;
+    uint32_t duplicates;
+    uint32_t heldLength;        /* 0xFFFFFFFF = no value */
+};
+
+struct TitleRecord {
+    uint32_t titleOn;
+    uint8_t titleHeadsep;
+    int16_t textLength;
+    char *text;                 /* owned */
+    uint32_t oldForm;
+    uint32_t lineCount;
+    uint32_t pageMode;          /* REPHEADER and REPFOOTER: 1 = PAGE */
+};
+
+struct HtmlMarkupState {
+    uint8_t markupFlags;        /* 0x1 HTML on, 0x2 stdout document begun, 0x4 spool document begun */
+    uint8_t spoolOption;
+    uint8_t stdoutBegin;
+    uint8_t entmapOn;
+    uint8_t preformatOn;
+    uint8_t cellOpen;
+    uint8_t rowOpen;
+    uint8_t headerCellOpen;
+    uint8_t tableOpen;
+    uint8_t titleTable;
+    uint8_t headOpen;
+    uint8_t htmlOpen;
+    uint8_t bodyOpen;
+    uint8_t preOpen;
+    uint8_t htmlHeadingsDue;
+    char *generatorText;
+    char *bodyText;
+    char *headText;
+    char *tableText;
+    char *rowBuffer;
+    uint32_t rowBufferSize;
+};
+
+HtmlMarkupState *vqlhtmini(ClientContext *ctx);
+void vqlhtmfre(ClientContext *ctx, HtmlMarkupState *state);
+void vqlhtmstdend(ClientContext *ctx);
+
+/* CLEAR: the teardown clears COLUMNS, BREAKS and COMPUTES through it. */
+int vqlcle(ClientContext *ctx, const char *text);
+
+#endif

@@ -1,0 +1,26 @@
+/*
+** The client's own version: packed, as text, and the release status.
+*/
+#ifndef VQLVSN_H
+#define VQLVSN_H
+
+#include <cstddef>
+#include <cstdint>
+
+struct ClientContext;
+
+/* A five-part version packed into 32 bits; the layout changes at release 18. */
+constexpr uint32_t vqlvsnpack(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e)
+{
+    return a < 18 ? (a << 24 | b << 20 | c << 12 | d << 8 | e)
+                  : (a << 24 | b << 16 | c << 12 | d << 4 | e);
+}
+
+void vqlvsnunpack(uint32_t packed, uint32_t parts[5]);
+
+void vqlvsn(ClientContext *ctx, uint32_t *packed, const char **statusText, uint32_t *fullPacked,
+            const char **versionText);
+/* Writes "a.b.c" of a packed version. */
+void vqlver(ClientContext *ctx, uint32_t packed, char *buffer, size_t size);
+
+#endif

@@ -1,0 +1,7 @@
+/*
+** CLEAR.  STAND-IN: COLUMN, BREAK and COMPUTE are not built yet, so there is
+** nothing to clear.
+*/
+#include "vqlrpt.h"
+
+int vqlcle(ClientContext *, const char *) { return 1; }

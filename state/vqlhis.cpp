@@ -1,0 +1,7 @@
+/*
+** HISTORY.  STAND-IN: the command history is not built yet, so there is no
+** list to free.
+*/
+#include "vqlstate.h"
+
+void vqlhisfreeall(ClientContext *) {}

@@ -1,0 +1,14 @@
+/*
+** Defaults of the SET options.  STAND-IN: the SET option table is not built
+** yet; only the option words that construction and teardown read get their
+** defaults here.
+*/
+#include "vqlctx.h"
+#include "vqlset.h"
+
+void vqlssodefaults(ClientContext *ctx)
+{
+    ctx->feedback = 6;
+    ctx->flagger = 0;
+    ctx->space = 1;
+}

@@ -1,0 +1,80 @@
+// Test support: an OsContext whose callbacks count every allocation, can be
+// told to fail the n-th one, and capture every text sent to the output.
+#pragma once
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vqlctx.h"
+
+namespace testsupport {
+
+struct Heap {
+    std::map<void *, uint64_t> live;
+    std::vector<uint64_t> requests;     // sizes asked of the allocate callback
+    long allocations = 0;
+    long failAt = 0;                    // 1-based allocation number to fail; 0 = none
+    bool failAll = false;
+    std::string output;                 // everything written, all channels
+    std::vector<uint32_t> channels;
+};
+
+inline Heap &heap()
+{
+    static Heap h;
+    return h;
+}
+
+inline void reset()
+{
+    heap() = Heap{};
+}
+
+inline void *allocate(OsContext *, uint64_t size)
+{
+    Heap &h = heap();
+    ++h.allocations;
+    h.requests.push_back(size);
+    if (h.failAll || h.allocations == h.failAt)
+        return nullptr;
+    void *p = std::malloc(size ? size : 1);
+    h.live[p] = size;
+    return p;
+}
+
+inline void *reallocate(OsContext *, void *block, uint64_t size)
+{
+    Heap &h = heap();
+    if (h.failAll)
+        return nullptr;
+    void *p = std::realloc(block, size ? size : 1);
+    if (p == nullptr)
+        return nullptr;
+    h.live.erase(block);
+    h.live[p] = size;
+    return p;
+}
+
+inline int release(OsContext *, void *block)
+{
+    heap().live.erase(block);
+    std::free(block);
+    return 0;
+}
+
+inline int output(OsContext *, OutputRequest *request)
+{
+    Heap &h = heap();
+    h.output.append(request->text, request->length);
+    h.channels.push_back(request->channel);
+    return 0;
+}
+
+inline OsContext *makeOs()
+{
+    return svqlcxa(OS_RUN_LIBRARY, allocate, reallocate, release, output, nullptr);
+}
+
+} // namespace testsupport
