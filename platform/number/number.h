@@ -24,80 +24,103 @@
 //                   for E in -64..63; a negative value has data[0] = 0x7F - (64 + E).
 //   Number.data[1..k] the pairs: p for a positive value, 99 - p for a negative.
 //   Bytes past len are always zero, so two equal values have identical records
-//   and memcmp over the 22 bytes (or over len + data) decides equality.  For
-//   values of the same sign that are not negative, bytewise order is numeric
-//   order; for the general ordering use numCompare.
+//   and memcmp over the 22 bytes (or over len + data) decides equality.  Among
+//   values that are not negative, comparing `data` bytewise (a common prefix
+//   ordering the shorter first) is numeric order; in general use numCompare.
 //
 // Range: 1E-130 up to (but excluding) 1E+126; a result whose magnitude rounds
 // below 1E-130 becomes zero (ok), one at or above 1E+126 gives overflow.
 // A value keeps at most 38 significant decimal digits; every conversion and
 // every operation rounds half away from zero at the 38th digit.
 //
-// The engine hands a fetched NUMBER column to its caller as `Number.data`
-// with `Number.len` as the returned length (numFromBytes validates such an
-// image); a 22-byte buffer holding a whole `Number` record is also valid.
+// Two ways to move a value as bytes:
+//   - the data bytes with their count beside them (numFromBytes, and
+//     `data`/`len` directly), e.g. a define buffer with a returned length;
+//   - the self-describing image: the len byte followed by the data bytes,
+//     len + 1 <= 22 bytes (numToImage, numFromImage).  A fetch of a NUMBER
+//     column as external type 2 into a 22-byte buffer delivers this image.
 //
 // ---------------------------------------------------------------------------
 // Canonical text (numToTextCanonical): the shortest exact text of the value,
 // the way the server prints a number: no leading "0" before the decimal point,
 // no trailing zeros, no "+": "0", "42", "-12500", ".5", "-.5", "123.456".
-// Scientific notation "1.2345E+40" / "1E-50" is used when the plain form
-// would be longer than 40 characters.
+// When that positional text would exceed 64 characters, the shortest
+// scientific form is used instead: "1E+100", "-1.5E-120".
 //
-// NUMWIDTH display (numToText): the canonical text right-aligned in exactly
-// `width` columns.  When it does not fit, the integer digits are kept and the
-// fraction is rounded to the room left ("123.456789" in 6 -> "123.46"); when
-// even the integer part does not fit, scientific notation with as many
-// mantissa digits as fit ("12345678901" in 10 -> "1.2346E+10"); '#' over the
-// whole width when not even "1E+10"-style text fits.
+// NUMWIDTH display (numToText): the positional text right-aligned in exactly
+// `width` columns, no sign position reserved.  When it is too long, two
+// shortened forms are weighed and the one keeping more significant digits
+// wins (the positional one on a tie):
+//   - positional, the fraction rounded to the room left:
+//     "123.456789" in 6 -> "123.46", 1/3 in 10 -> ".333333333";
+//   - scientific with as many mantissa digits as fit, zeros kept:
+//     12345678901 in 10 -> "1.2346E+10", 1E+10 -> "1.0000E+10",
+//     .0000012345 -> "1.2345E-06", 1E+100 -> "1.000E+100".
+// When the integer digits do not fit, only scientific is possible; when
+// neither fits, the positional form rounded to whatever fits (1E-20 in 4 ->
+// "   0"); '#' over the whole width when nothing fits (9.99 in 1 -> "#").
 //
 // ---------------------------------------------------------------------------
 // Format models.  Elements (case-insensitive except as noted):
 //   9      a digit; a leading zero of the integer part shows as a blank
-//   0      a digit; from here on (leftwards) leading zeros are kept; in the
-//          fraction, trailing zeros are always kept (every position prints)
+//   0      a digit; from the leftmost '0' rightwards integer zeros are kept
+//          ("0999" of 5 -> " 0005", "9099" of 5 -> "  005")
 //   ,  .   group separator and decimal point, literally ',' and '.'
 //   G  D   group separator and decimal point from Settings
-//   $      a leading '$' before the first digit
-//   L C U  local currency, ISO currency, dual currency text from Settings,
-//          placed where written (leading or trailing)
-//   B      the integer part (and the whole field) is blank when the value is 0
+//   $      '$' just before the first printed digit, wherever it is written
+//   L C U  local, ISO or dual currency text from Settings: written before
+//          the digits it floats like '$', written after them it trails
+//   B      a zero value prints as blanks over the whole width; a zero integer
+//          part prints blank even where the model has '0' ("B0.99" of .5
+//          -> "  .50")
 //   MI     trailing sign: '-' for a negative value, ' ' otherwise (last only)
-//   PR     negative in angle brackets "<123>", positive with a blank each side
+//   PR     negative in angle brackets "<5>", positive with a blank each side
 //          (last only)
-//   S      leading or trailing sign, '+' or '-' (first or last only)
-//   EEEE   scientific notation; the exponent takes 4 columns "E+03", or 5 when
-//          three digits are needed; written in the case given ("eeee" -> "e+03")
+//   S      '+' or '-', leading (first element) or trailing (last element)
+//   EEEE   scientific notation with one mantissa integer digit; the exponent
+//          takes 4 columns ("E+03"); a three-digit exponent needs one column
+//          more, taken from a blank lead (a positive value's sign position),
+//          else the field is '#'s.  "eeee" writes 'e'.
 //   RN rn  roman numeral of the value rounded to an integer, upper or lower
-//          case, right-aligned in 15 columns (1..3999; otherwise '#' x 15)
-//   TM TM9 TME  text minimum: the shortest text, TME in scientific notation;
-//          no padding
-//   V      multiply by 10^n where n is the number of digits after V
-//   X      hexadecimal digits of the rounded non-negative integer; "xx" prints
-//          lower case; '0' before X keeps leading zeros
-//   FM     fill mode: leading and trailing blanks are removed (first only)
+//          case, right-aligned in 15 columns; outside 1..3999 '#' x 15
+//   TM TM9 TME  text minimum: the canonical text (TM, TM9) or the shortest
+//          scientific text (TME, "tme" writes 'e'), never padded: the one
+//          exception to the fixed width (its width counts as 64)
+//   V      multiply by 10^n where n is the number of digits after V; those
+//          digits print as integer digits ("99V99" of 1.234 -> "  123")
+//   X      hexadecimal digits of the value rounded to an integer; "xx" writes
+//          lower case; '0's before the X's pad with zeros to the X count;
+//          negative values and too many digits give '#'s
+//   FM     fill mode (first only): no leading or trailing blanks, and the
+//          fraction loses trailing zeros of its '9' positions ("FM999.99" of
+//          1.5 -> "1.5", of 1 -> "1.", of 0 -> "0.")
 //
 // Display conventions (one rule set, used everywhere):
-//   - A model without an explicit sign (S, MI, PR) reserves one leading
-//     position for a minus sign: blank for a positive value.  So the width of
-//     "999" is 4 and "9.99" is 5.
-//   - A model's display width counts every position: digits, separators,
-//     currency texts, the sign position, "E+03".  A non-FM model always gives
-//     exactly that many columns.
-//   - A zero integer part prints as a digit only when the model has a '0'
-//     there: "9.99" of .5 is "  .50", "0.99" of .5 is "  0.50"; a zero value
-//     in "999" prints "   0" (the last integer digit of an all-9 model shows
-//     a zero for a value that is exactly zero and has no fraction positions).
-//   - The value is rounded half away from zero to the fraction positions.
-//   - A value that does not fit (too many integer digits, a negative value
-//     in X, an out-of-range RN) prints '#' over the whole width.
-//   - FM removes the padding: leading blanks and the blank sign position, and
-//     trailing zeros of the fraction that come from '9' positions.
+//   - A model without S, MI or PR reserves one leading position for a minus
+//     sign: blank for a positive value.  The width of "999" is 4, of "9.99" 5.
+//   - The display width counts every position: digits (V digits included),
+//     separators, the point, the currency text, the sign position(s) (PR
+//     two), "E+03".  A non-FM model always gives exactly that many columns.
+//   - The minus sign (or S sign, or '<') and a leading '$'/currency are set
+//     just before the first printed character: "$999" of -5 -> "  -$5".
+//   - A group separator prints only after a printed digit, else as a blank.
+//   - A zero integer part prints as a digit only where the model has a '0',
+//     or, in a model without fraction positions, as the last digit: "9.99"
+//     of .5 -> "  .50", "90.99" of .5 -> "  0.50", "999" of 0 -> "   0".
+//   - The value is rounded half away from zero to the fraction positions; a
+//     value that rounds to zero carries no sign ("99" of -.4 -> "  0").
+//   - A value with more integer digits than the model has (after rounding:
+//     "9.99" of 9.996) prints '#' over the whole width.
 //
-// Reading text through a model (numParseWithFormat, numCheckWithFormat) takes
-// what the model would print: blanks, sign forms of S/MI/PR, the currency
-// texts, group separators at any place before the decimal point, hexadecimal
-// digits for X, roman numerals for RN.  A null model reads plain number text.
+// Reading text through a model (numParseWithFormat, numCheckWithFormat)
+// takes what the model prints: surrounding blanks, the model's sign form
+// (an implicit-sign model takes a leading '-' or '+'), its currency text
+// (optional), its group character anywhere among the integer digits, its
+// decimal character, an exponent for EEEE, hexadecimal digits for X, a
+// canonical roman numeral (any case) for RN, and divides by 10^n for V.  The
+// text may not have more integer or fraction digits than the model has
+// positions.  Blank text reads as zero only in a B model.  TM and a null
+// model read plain number text.
 #pragma once
 
 #include <cstddef>
@@ -142,6 +165,10 @@ bool numIsNegative(const Number& n);
 // --- byte image -------------------------------------------------------------
 // Accepts exactly the canonical form described above.
 Status numFromBytes(const uint8_t* bytes, size_t length, Number& out);
+// The image: out[0] = len, then the data bytes; *size gets len + 1.
+Status numToImage(const Number& n, uint8_t* out, size_t cap, size_t* size);
+// Reads an image from a buffer of `size` bytes (at least len + 1).
+Status numFromImage(const uint8_t* image, size_t size, Number& out);
 
 // --- conversions --------------------------------------------------------------
 // Whole text: optional blanks around, optional sign, digits with at most one
@@ -198,20 +225,40 @@ struct Settings {
     char dualCurrency[16] = "$";
 };
 
-inline constexpr size_t kMaxModelElements = 64;
+inline constexpr size_t kMaxModelLength = 128;   // characters of a model text
 
-// A compiled model: plain data, safe to copy, no pointers.
+// A compiled model: plain data, safe to copy, no pointers.  Callers treat it
+// as opaque; only `kind` is worth testing (0 until compiled).
 struct Format {
-    uint8_t elementCount = 0;
-    uint8_t elements[kMaxModelElements] = {};   // element codes, left to right
+    enum Kind : uint8_t { none = 0, digits = 1, roman = 2, textMinimum = 3, hex = 4 };
+    enum Sign : uint8_t { implicitSign = 0, leadingS = 1, trailingS = 2, trailingMI = 3, brackets = 4 };
+    enum Currency : uint8_t { noCurrency = 0, dollar = 1, local = 2, iso = 3, dual = 4 };
+    enum Flag : uint16_t {
+        fillMode = 0x01,        // FM
+        blankZero = 0x02,       // B
+        scientific = 0x04,      // EEEE
+        lowerCase = 0x08,       // rn, eeee, xx, tme
+        sessionChars = 0x10,    // G / D rather than ',' / '.'
+        currencyAfter = 0x20,   // L, C or U after the digits
+        sciMinimum = 0x40,      // TME
+        hasPoint = 0x80,        // '.' or D present
+        hexZeros = 0x100,       // X model with leading '0'
+    };
+    uint8_t kind = none;
+    uint8_t sign = implicitSign;
+    uint8_t currency = noCurrency;
     uint16_t flags = 0;
-    uint8_t integerDigits = 0;    // 9/0 positions before the decimal point
-    uint8_t fractionDigits = 0;   // 9/0 positions after it
-    uint8_t scaleDigits = 0;      // digits after V
+    uint8_t integerDigits = 0;    // digit positions before the point (or V), X positions
+    uint8_t fractionDigits = 0;   // digit positions after the point
+    uint8_t scaleDigits = 0;      // digit positions after V
     uint8_t firstZero = 0;        // 0-based integer position of the leftmost '0'
-                                  // (integerDigits when none)
+                                  // (integer positions including V digits; none: their count)
     uint8_t lastZero = 0;         // 1-based fraction position of the rightmost '0'
-    uint8_t valid = 0;            // 1 once numParseFormat succeeded
+    uint8_t groupCount = 0;
+    uint8_t patternLength = 0;
+    // The digit section left to right: '9' '0' for digits (V digits included),
+    // ',' for a group separator, '.' for the decimal point.
+    char pattern[kMaxModelLength] = {};
 };
 
 // Compiles `model`.  Returns badFormat for an unknown element, a misplaced

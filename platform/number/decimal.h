@@ -1,0 +1,75 @@
+// Working forms of the decimal number inside the number service.
+//
+// `Dec` is the unpacked value every public operation decodes to and encodes
+// from: a sign, a decimal exponent and the significant digits.  `Big` is an
+// unsigned integer in decimal digits used for exact intermediate results of
+// the arithmetic (sums, products, long division and square roots), which are
+// then cut to 39 digits: with rounding half away from zero the 39th digit
+// alone decides, so truncated intermediates round exactly.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/number/number.h"
+
+namespace znum::detail {
+
+// Range of the decimal exponent `exp` (value = 0.d1 d2 ... x 10^exp).
+inline constexpr int kMinExp = -129;   // smallest value 1E-130
+inline constexpr int kMaxExp = 126;    // values below 1E+126
+
+// Digits kept while a result is still to be rounded: 38 plus the rounding digit.
+inline constexpr int kDecCap = 40;
+
+struct Dec {
+    bool neg = false;
+    int exp = 0;         // value = 0.d[0] d[1] ... d[n-1] x 10^exp
+    int n = 0;           // 0 means the value zero
+    uint8_t d[kDecCap] = {};
+};
+
+inline constexpr int kBigCap = 200;
+
+struct Big {               // most significant digit first; n == 0 means 0
+    int n = 0;
+    uint8_t d[kBigCap] = {};
+};
+
+// Strips zeros, rounds half away from zero to 38 digits and checks the range:
+// overflow above it, zero below it.
+Status normalize(Dec& x);
+// Keeps the first `keep` digits (rounding half away or truncating); keep may
+// be zero or negative.  Leaves the exponent range unchecked.
+void roundKeep(Dec& x, int keep, bool truncate);
+// Rounds (or truncates) to `places` digits after the decimal point.
+void roundPlaces(Dec& x, int places, bool truncate);
+
+Status decode(const Number& n, Dec& out);
+void encode(const Dec& x, Number& out);      // x normalized
+
+// Reads a number from the start of text; *used gets the bytes taken (0 when
+// no number starts there).  Leading blanks are skipped.
+Status parseText(const char* text, size_t length, Dec& out, size_t* used);
+
+// Plain positional text ("-12.5", ".05", "1200"), without any exponent.
+// Returns the length; out must hold 192 bytes.
+int plainText(const Dec& x, char* out);
+// Scientific text with exactly `mantissaDigits` digits (at least 1) after
+// rounding, "E" or "e", sign and at least two exponent digits: "1.2346E+10".
+// Returns the length; out must hold 64 bytes.
+int sciText(const Dec& x, int mantissaDigits, char expChar, char* out);
+// Scientific text with the shortest mantissa ("1E+100", "-1.5E-20").
+int sciTextShortest(const Dec& x, char expChar, char* out);
+// The canonical text (plain unless that exceeds 64 characters).
+int canonicalText(const Dec& x, char* out);
+
+// Big helpers.
+void bigFromDec(const Dec& x, Big& out, int& q);            // value = out x 10^q
+void decFromBig(const Big& b, int q, bool neg, Dec& out);   // cut to kDecCap digits
+int bigCompare(const Big& a, const Big& b);
+void bigSub(Big& a, const Big& b);                          // a >= b
+void bigAdd(const Big& a, const Big& b, Big& out);
+void bigShift(Big& a, int zeros);                           // a x 10^zeros
+void bigTrim(Big& a);                                       // drop leading zeros
+
+}  // namespace znum::detail
