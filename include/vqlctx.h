@@ -37,8 +37,10 @@ struct TimerRecord;
 struct AutoprintList;
 struct BindVariable;
 struct HistoryList;
-struct NlsLanguage;
-struct NlsGlobal;
+namespace znls {
+struct Language;
+struct Global;
+}
 
 constexpr uint32_t CONTEXT_VALID = 12345;
 constexpr int SCRIPT_LEVELS = 20;
@@ -162,6 +164,11 @@ struct ClientContext {
     uint32_t flagger;
     uint32_t lineSize;
     uint32_t space;
+    uint32_t termOut;
+    uint32_t trimOut;
+    uint32_t trimSpool;
+    uint32_t tab;
+    uint32_t flush;
 
     /* Run words */
     uint32_t exitSeen;
@@ -185,8 +192,9 @@ struct ClientContext {
     SpoolState *spool;
     char *spoolFileName;
 
-    /* Terminal input */
+    /* Terminal input, and the file-layer file that terminal output goes to */
     void *terminalInput;
+    void *terminalOutput;
 
     /* Special characters, EDITFILE, SUFFIX */
     SpecialCharacters special;
@@ -220,8 +228,8 @@ struct ClientContext {
     int32_t exitStatus;
 
     /* Language and messages */
-    NlsLanguage *nlsLanguage;
-    NlsGlobal *nlsGlobal;
+    znls::Language *nlsLanguage;
+    znls::Global *nlsGlobal;
     MessageFileRecord *messageFiles;
     LastObjectRecord *lastObject;
     ShowErrorsHeading *showErrorsHeading;
