@@ -209,7 +209,7 @@ Status numCompare(const Number& a, const Number& b, int& result);
 
 // --- NUMWIDTH display -----------------------------------------------------------
 // Writes exactly `width` characters and a NUL (cap must be at least width + 1).
-// width must be 1..1000.
+// width must be 1..4096.
 Status numToText(const Number& n, int width, char* out, size_t cap);
 // The same display in a field of fieldSize - 1 columns (a fixed text buffer
 // of fieldSize bytes, e.g. 22).

@@ -1,0 +1,99 @@
+// The plain NUMWIDTH display of numbers: exact text, rounded positional
+// text, scientific notation, '#' fill.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/number/number.h"
+
+namespace {
+
+using znum::Number;
+using znum::Status;
+
+std::string shown(const char* value, int width) {
+    Number n;
+    EXPECT_EQ(znum::numFromText(value, n), Status::ok) << value;
+    char buf[300];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(znum::numToText(n, width, buf, sizeof buf), Status::ok) << value;
+    EXPECT_EQ(buf[width], '\0');
+    return std::string(buf);
+}
+
+struct Case {
+    const char* value;
+    int width;
+    const char* text;
+};
+
+TEST(NumberDisplay, FieldOfExactlyTheWidth) {
+    const Case cases[] = {
+        {"42", 10, "        42"},
+        {"-42", 10, "       -42"},
+        {"0", 10, "         0"},
+        {"-0", 3, "  0"},
+        {".5", 10, "        .5"},
+        {"-.5", 10, "       -.5"},
+        {"1234567890", 10, "1234567890"},
+        {"-123456789", 10, "-123456789"},
+        {"123.25", 2, "##"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown(c.value, c.width), c.text) << c.value << " in " << c.width;
+}
+
+TEST(NumberDisplay, TooLongValuesRoundOrSwitchToScientific) {
+    const Case cases[] = {
+        // Integer digits do not fit: scientific, mantissa zeros kept.
+        {"12345678901", 10, "1.2346E+10"},
+        {"-12345678901", 10, "-1.235E+10"},
+        {"1e10", 10, "1.0000E+10"},
+        {"99999999999", 10, "1.0000E+11"},
+        {"1e100", 10, "1.000E+100"},
+        {"1e125", 10, "1.000E+125"},
+        {"12345678901", 5, "1E+10"},
+        {"12345678901", 6, " 1E+10"},
+        {"12345678901", 7, "1.2E+10"},
+        // Fractions round to the room left.
+        {"123.456789", 6, "123.46"},
+        {".333333333333", 10, ".333333333"},
+        {"-.3333333333", 10, "-.33333333"},
+        {"2.718281828459045", 10, "2.71828183"},
+        {"99.96", 4, " 100"},
+        {"9.996", 3, " 10"},
+        {"1.20000000001", 10, "       1.2"},
+        // Tiny values: whichever keeps more significant digits.
+        {".000012345678", 10, ".000012346"},
+        {".0000012345", 10, "1.2345E-06"},
+        {"1e-20", 10, "1.0000E-20"},
+        {"-1e-100", 10, "-1.00E-100"},
+        {"1e-130", 10, "1.000E-130"},
+        // Nothing scientific fits: rounded positional, then '#'.
+        {"1e-20", 4, "   0"},
+        {"9.99", 1, "#"},
+        {"12345678901", 4, "####"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown(c.value, c.width), c.text) << c.value << " in " << c.width;
+}
+
+TEST(NumberDisplay, EveryThirtyEightDigitValueFitsAWideField) {
+    const char* v = "-.12345678901234567890123456789012345678";
+    EXPECT_EQ(shown(v, 40), v);
+    EXPECT_EQ(shown(v, 41), std::string(" ") + v);
+    EXPECT_EQ(shown("12345678901234567890123456789012345678", 38), "12345678901234567890123456789012345678");
+}
+
+TEST(NumberDisplay, SizedFieldAndBadArguments) {
+    Number n;
+    ASSERT_EQ(znum::numFromText("-17636.571428571428571428571428571428571", n), Status::ok);
+    char field[22];
+    ASSERT_EQ(znum::numToTextSized(n, field, sizeof field), Status::ok);
+    EXPECT_EQ(std::strlen(field), 21u);
+    EXPECT_STREQ(field, "-17636.57142857142857");
+    char small[5];
+    EXPECT_EQ(znum::numToText(n, 5, small, sizeof small), Status::bufferTooSmall);
+    EXPECT_EQ(znum::numToText(n, 0, small, sizeof small), Status::bufferTooSmall);
+    EXPECT_EQ(znum::numToTextSized(n, small, 1), Status::bufferTooSmall);
+}
+
+}  // namespace
