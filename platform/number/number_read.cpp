@@ -209,10 +209,11 @@ Status readHex(std::string_view text, const Format& f, Number& out) {
             ++b.n;
         }
     }
-    std::string plain;
-    for (int k = 0; k < b.n; ++k) plain.push_back(static_cast<char>('0' + b.d[k]));
-    if (plain.empty()) plain = "0";
-    return numFromText(plain, out);
+    char plain[detail::kBigCap + 1];
+    int len = 0;
+    for (int k = 0; k < b.n; ++k) plain[len++] = static_cast<char>('0' + b.d[k]);
+    if (len == 0) plain[len++] = '0';
+    return numFromText(std::string_view(plain, static_cast<size_t>(len)), out);
 }
 
 }  // namespace

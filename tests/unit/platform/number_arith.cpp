@@ -159,6 +159,32 @@ TEST(NumberBytes, RefusesImagesThatAreNotCanonical) {
     EXPECT_EQ(znum::numToText(empty, 10, buf, sizeof buf), Status::badNumber);
 }
 
+TEST(NumberBytes, EveryShortImageIsRefusedOrCanonical) {
+    // Every one- and two-byte image, and three-byte images over a spread of
+    // second bytes: accepted ones re-encode to themselves and print.
+    auto probe = [](const uint8_t* b, size_t n) {
+        Number out;
+        if (znum::numFromBytes(b, n, out) != Status::ok) return;
+        ASSERT_EQ(out.len, n);
+        ASSERT_EQ(std::memcmp(out.data, b, n), 0);
+        Number again;
+        ASSERT_EQ(znum::numFromText(znum::numToString(out), again), Status::ok);
+        ASSERT_EQ(again, out);
+    };
+    for (int a = 0; a < 256; ++a) {
+        uint8_t one[1] = {static_cast<uint8_t>(a)};
+        probe(one, 1);
+        for (int b = 0; b < 256; ++b) {
+            uint8_t two[2] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b)};
+            probe(two, 2);
+            for (int c = 0; c < 256; c += 51) {
+                uint8_t three[3] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c)};
+                probe(three, 3);
+            }
+        }
+    }
+}
+
 TEST(NumberConvert, Integers) {
     const int64_t values[] = {0, 1, -1, 42, 1000000, INT64_MAX, INT64_MIN, -9876543210LL};
     for (int64_t v : values) {

@@ -422,4 +422,42 @@ TEST(NumberModel, WhatAModelPrintsReadsBackAsTheRoundedValue) {
     }
 }
 
+TEST(NumberModel, EveryShortModelEitherFailsOrKeepsItsWidth) {
+    // All models of up to three elements drawn from the element letters:
+    // none may crash, and a compiled non-FM model prints exactly its width.
+    const char alphabet[] = "90,.$BSMIPREVXLCUGDFTN";
+    const size_t letters = sizeof alphabet - 1;
+    const char* values[] = {"0", "-1", "7.25", "-123456", "1e-5", "1e100"};
+    Number nums[std::size(values)];
+    for (size_t v = 0; v < std::size(values); ++v) nums[v] = num(values[v]);
+    char model[4] = {};
+    size_t compiled = 0;
+    for (size_t len = 1; len <= 3; ++len) {
+        size_t total = 1;
+        for (size_t k = 0; k < len; ++k) total *= letters;
+        for (size_t code = 0; code < total; ++code) {
+            size_t c = code;
+            for (size_t k = 0; k < len; ++k, c /= letters) model[k] = alphabet[c % letters];
+            model[len] = '\0';
+            Format f;
+            if (znum::numParseFormat(model, f) != Status::ok) continue;
+            ++compiled;
+            int width = znum::numFormatWidth(f);
+            ASSERT_GT(width, 0) << model;
+            for (const Number& n : nums) {
+                char out[128];
+                size_t outLen = 0;
+                ASSERT_EQ(znum::numFormat(n, f, Settings{}, out, sizeof out, &outLen), Status::ok) << model;
+                ASSERT_EQ(std::strlen(out), outLen);
+                if ((f.flags & Format::fillMode) == 0 && f.kind != Format::textMinimum) {
+                    EXPECT_EQ(static_cast<int>(outLen), width) << model << " [" << out << "]";
+                } else {
+                    EXPECT_LE(static_cast<int>(outLen), 64) << model;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compiled, 100u);
+}
+
 }  // namespace
