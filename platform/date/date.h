@@ -72,10 +72,12 @@
 //
 // Reading (dateParse):
 //   - Missing fields default to the current year and month, day 1, 00:00:00.
-//   - Numbers: up to the element's width in digits.  Without FX fewer digits
-//     are fine, blanks before a field are skipped, any run of punctuation (or
-//     none) in the text matches the model's punctuation, and the text may end
-//     before the model does.  With FX, punctuation and literals must match
+//   - Numbers: up to the element's width in digits (RR takes 4 digits as the
+//     year written).  Without FX fewer digits are fine, blanks and punctuation
+//     before a field are skipped (a zone keeps its sign), any run of
+//     punctuation (or none) in the text matches the model's punctuation,
+//     quoted text matches in any case, and the text may end before the model
+//     does, but not before its first field.  With FX, punctuation and literals must match
 //     exactly, numbers need their full width (leading zeros) unless FM is in
 //     effect, and the text must cover the whole model.
 //   - MON and MONTH accept the full name or the 3-letter abbreviation, DAY and

@@ -175,7 +175,9 @@ TEST(DateIsoText, WritesAndReadsTheEngineForm) {
     for (const Case& c : cases) {
         DateTime out = makeDate(1, 1, 1);
         EXPECT_EQ(dateFromIso(c.text, out), c.st) << c.text;
-        if (c.canonical) EXPECT_EQ(iso(out), c.canonical) << c.text;
+        if (c.canonical) {
+            EXPECT_EQ(iso(out), c.canonical) << c.text;
+        }
     }
 }
 

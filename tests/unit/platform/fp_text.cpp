@@ -73,8 +73,11 @@ TEST(FpRead, WholeTextsAndSpecialValues) {
     for (const Case& c : cases) {
         double d = 99;
         EXPECT_EQ(fpTextToDouble(c.text, d), c.st) << c.text;
-        if (c.st != Status::badText) EXPECT_TRUE(sameValue(d, c.value)) << c.text << " -> " << d;
-        else EXPECT_EQ(d, 99) << "left alone: " << c.text;
+        if (c.st != Status::badText) {
+            EXPECT_TRUE(sameValue(d, c.value)) << c.text << " -> " << d;
+        } else {
+            EXPECT_EQ(d, 99) << "left alone: " << c.text;
+        }
     }
 }
 
@@ -197,8 +200,11 @@ TEST(FpWidth, RightAlignedRoundedScientificOrHashes) {
     };
     for (const Case& c : cases) {
         std::string got = inWidth(c.v, c.width);
-        if (c.text) EXPECT_EQ(got, c.text) << c.v << " in " << c.width;
-        else EXPECT_EQ(got, "1" + std::string(300, '0')) << c.v << " in " << c.width;
+        if (c.text) {
+            EXPECT_EQ(got, c.text) << c.v << " in " << c.width;
+        } else {
+            EXPECT_EQ(got, "1" + std::string(300, '0')) << c.v << " in " << c.width;
+        }
     }
 }
 
