@@ -10,8 +10,9 @@
 //    text back through it;
 //  - the plain NUMWIDTH display of a number without a model.
 //
-// Nothing here throws, allocates for the byte form, or keeps global state:
-// every result is a `Status`, every output buffer is bounded by its capacity.
+// Nothing here throws or keeps global state, and apart from the std::string
+// conveniences nothing allocates: every result is a `Status`, every output
+// buffer is bounded by its capacity.  Currency texts count one column a byte.
 //
 // ---------------------------------------------------------------------------
 // Byte form (the server's external number type 2)
@@ -227,7 +228,7 @@ struct Settings {
 
 inline constexpr size_t kMaxModelLength = 128;   // characters of a model text
 
-// A compiled model: plain data, safe to copy, no pointers.  Callers treat it
+// A compiled model: plain data, safe to copy (memcpy too), no pointers.  Callers treat it
 // as opaque; only `kind` is worth testing (0 until compiled).
 struct Format {
     enum Kind : uint8_t { none = 0, digits = 1, roman = 2, textMinimum = 3, hex = 4 };
@@ -255,11 +256,10 @@ struct Format {
                                   // (integer positions including V digits; none: their count)
     uint8_t lastZero = 0;         // 1-based fraction position of the rightmost '0'
     uint8_t groupCount = 0;
-    uint8_t patternLength = 0;
-    // The digit section left to right: '9' '0' for digits (V digits included),
-    // ',' for a group separator, '.' for the decimal point.
-    char pattern[kMaxModelLength] = {};
+    uint64_t groupAfter = 0;      // bit p: a group separator follows integer position p
 };
+// Small enough for the 80-byte compiled-format fields of the column records.
+static_assert(sizeof(Format) <= 80, "a compiled model fits 80 bytes");
 
 // Compiles `model`.  Returns badFormat for an unknown element, a misplaced
 // sign, FM, EEEE, V or decimal point, a second decimal point, a group

@@ -115,44 +115,29 @@ void formatDigits(const Dec& value, const Format& f, const Settings& s, Out& o) 
         while (fracShown > f.lastZero && digitAt(x, -fracShown) == 0) --fracShown;
     }
 
-    // The digit section.
+    // The digit section: integer positions with their separators, the point,
+    // the fraction.
     Out body;
     bool started = false;       // a digit has been printed in the integer part
-    int intIndex = 0;           // integer position, left to right
-    int fracIndex = 0;
-    bool anyIntDigit = false;
-    for (int k = 0; k < f.patternLength; ++k) {
-        char p = f.pattern[k];
-        if (p == ',') {
-            body.put(started ? groupChar : ' ');
-        } else if (p == '.') {
-            if (fm && !anyIntDigit && fracShown == 0) {
-                body.put('0');    // "0." rather than a bare point
-                anyIntDigit = true;
-            }
-            body.put(pointChar);
-        } else if (fracIndex < fracPositions && intIndex >= intPositions) {
-            ++fracIndex;
-            if (fracIndex <= fracShown) body.put(static_cast<char>('0' + digitAt(x, -fracIndex)));
-        } else {
-            int pw = intPositions - 1 - intIndex;
-            bool last = intIndex == intPositions - 1;
-            char c = ' ';
-            if (pw < intLen) {
-                c = static_cast<char>('0' + digitAt(x, pw));
-            } else if (intIndex >= f.firstZero && !(blankZero && intLen == 0)) {
-                c = '0';
-            } else if (last && intLen == 0 && (fracPositions == 0 || sci)) {
-                c = '0';    // a bare zero value, or the mantissa digit of 0E+00
-            }
-            if (c != ' ') {
-                started = true;
-                anyIntDigit = true;
-            }
-            body.put(c);
-            ++intIndex;
+    for (int pos = 0; pos < intPositions; ++pos) {
+        int pw = intPositions - 1 - pos;
+        char c = ' ';
+        if (pw < intLen) {
+            c = static_cast<char>('0' + digitAt(x, pw));
+        } else if (pos >= f.firstZero && !(blankZero && intLen == 0)) {
+            c = '0';
+        } else if (pw == 0 && intLen == 0 && (fracPositions == 0 || sci)) {
+            c = '0';    // a bare zero value, or the mantissa digit of 0E+00
         }
+        if (c != ' ') started = true;
+        body.put(c);
+        if (pos < 64 && ((f.groupAfter >> pos) & 1u) != 0) body.put(started ? groupChar : ' ');
     }
+    if ((f.flags & Format::hasPoint) != 0) {
+        if (fm && !started && fracShown == 0) body.put('0');   // "0." rather than a bare point
+        body.put(pointChar);
+    }
+    for (int k = 1; k <= fracShown; ++k) body.put(static_cast<char>('0' + digitAt(x, -k)));
 
     // Leading blanks of the digit section go before the sign and currency.
     int lead = 0;

@@ -45,11 +45,6 @@ Status parseDigitModel(std::string_view m, size_t start, Format& f) {
     int intPos = 0, fracPos = 0, scalePos = 0;
     uint8_t firstZero = kUnset;
     size_t i = start;
-    auto addPattern = [&](char c) {
-        if (f.patternLength >= kMaxModelLength) return false;
-        f.pattern[f.patternLength++] = c;
-        return true;
-    };
     while (i < m.size()) {
         char raw = m[i];
         char c = up(raw);
@@ -67,7 +62,6 @@ Status parseDigitModel(std::string_view m, size_t start, Format& f) {
                 if (sawV) ++scalePos; else ++intPos;
             }
             if (intPos + fracPos + scalePos > kMaxDigitPositions) return Status::badFormat;
-            if (!addPattern(c)) return Status::badFormat;
             ++i;
         } else if (c == ',' || c == 'G') {
             if (!sawDigit || sawPoint || sawV || digitsClosed) return Status::badFormat;
@@ -75,14 +69,13 @@ Status parseDigitModel(std::string_view m, size_t start, Format& f) {
             if (literalChars && sessionChars) return Status::badFormat;
             ++f.groupCount;
             groupPending = true;
-            if (!addPattern(',')) return Status::badFormat;
+            f.groupAfter |= uint64_t{1} << (intPos - 1);
             ++i;
         } else if (c == '.' || c == 'D') {
             if (sawPoint || sawV || digitsClosed) return Status::badFormat;
             if (c == '.') literalChars = true; else sessionChars = true;
             if (literalChars && sessionChars) return Status::badFormat;
             sawPoint = true;
-            if (!addPattern('.')) return Status::badFormat;
             ++i;
         } else if (c == 'V') {
             if (sawV || sawPoint || digitsClosed) return Status::badFormat;
