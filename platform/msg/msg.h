@@ -151,6 +151,17 @@ bool msgFormatSignature(std::string_view text, std::string &signature, FormatErr
 // signature `callerSig` (letters as above; "" or "-" for no arguments).
 bool msgFormatFits(std::string_view text, std::string_view callerSig, FormatError *err);
 
+// One message of a file being built.
+struct MessageEntry {
+  std::uint32_t number;
+  std::string text;
+};
+
+// The file image of the entries (numbers strictly ascending, no text holding
+// a NUL, facility and language of 1 to 3 bytes); empty when they are not so.
+std::vector<char> msgBuildImage(std::string_view facility, std::string_view language,
+                                const std::vector<MessageEntry> &entries);
+
 // FNV-1a, 32 bit, as used for the checksum.
 std::uint32_t msgChecksum(const void *bytes, std::size_t size);
 

@@ -1,0 +1,2 @@
+# Arguments that the COPY engine passes with each CPY message (see qu2.sig
+# for the format).

@@ -1,0 +1,38 @@
+# Arguments that the code passes with each QU2 message, one line per number:
+# "<number> <signature> [<signature> ...]", one letter per argument
+# (d int, l long, q long long, z size_t, f double, s text; "-" for none),
+# one signature for each way the code raises the number.  msgc refuses a
+# message text that does not fit every signature of its number; a number
+# without a line here takes no arguments.  Keep the lines sorted by number.
+0146 - d        # out of memory: raised bare, with a size and with a byte length
+0158 ssssdss    # unknown option: command, separator, option, "", byte count, word, ""
+0161 d          # GET: the number of a line without a line feed
+0223 s          # error position beyond an empty buffer: the buffer name
+0238 ds         # error header: line number, text
+0239 s          # error header without a line: text
+0240 s          # substitution prompt: the variable name
+0282 d          # maximum operand length (1)
+0283 d          # maximum operand length (other than 1)
+0311 -          # string operand missing
+0312 ds         # unterminated operand: precision 1, the quote character
+0313 ds         # bad operand: bytes shown, operand
+0314 ds         # bad long operand: bytes shown (10), operand
+0323 -          # TIMING: no memory for a timer
+0357 -          # no memory for a text copy
+0426 d          # input line cut: the length read
+0564 s          # SHOW ERRORS and friends: the token
+0591 s          # allocation failure: the size as decimal text
+0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
+0640 -          # not connected
+0641 s          # the command that needs a connection
+0642 dddd       # internal error: state and three values
+0643 -          # internal error, work goes on
+0644 -          # internal error, the instance ends
+0666 -          # SHIFTINOUT without a shift-sensitive character set
+0667 s          # message file missing after a language change: "qu1"
+0735 ssss       # unknown option, word cut: command, separator, option, word
+0745 -          # SET QUILLETCOMPATIBILITY: not a version
+0746 sss        # compatibility out of range: option name, lowest, highest
+0750 -          # hint about ZENDAL_HOME
+0752 -          # -C: not a version
+1502 -          # http_proxy not reachable
