@@ -7,7 +7,10 @@ A case file holds a few header lines and then sections:
     args: -S /nolog            command-line arguments (shell-like quoting)
     env: NAME=value            extra environment variable (repeatable)
     faketime: 2026-03-01 10:00:00   fixed clock for the run (through faketime)
-    database: NAME             create a fresh database NAME before the run
+    database: NAME             create a fresh database NAME before the run, with
+                               the users SYSTEM (administrator) and TESTER, both
+                               with the password "testpw": connect with
+                               tester/testpw@NAME or system/testpw@NAME
     === stdin                  text fed to standard input (default: nothing)
     === file NAME              a file written into the case directory
     === stdout                 expected standard output
@@ -27,6 +30,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+# Password of the users of a `database:` case (test fixture only).
+TEST_PASSWORD = "testpw"
 
 
 def parse_case(path):
@@ -112,11 +118,15 @@ def main():
             with open(dest, "w", encoding="utf-8") as fh:
                 fh.write(content.replace("{TMP}", tmp))
         if headers["database"]:
+            # A fresh database under $ZENDAL_HOME/dbs with the administrator
+            # SYSTEM and the user TESTER; the admin tool reads their password
+            # from its standard input (a test fixture, never a product default).
             create = os.path.join(opts.build_dir, "tools", "zdladmin")
             if not os.path.exists(create):
                 print(f"SKIP: {create} is not built", file=sys.stderr)
                 return 1
-            subprocess.run([create, "create-test", headers["database"]], env=env, cwd=tmp,
+            subprocess.run([create, "create-test", headers["database"], "--password-fd", "0"],
+                           input=(TEST_PASSWORD + "\n").encode(), env=env, cwd=tmp,
                            check=True, stdout=subprocess.DEVNULL)
 
         cmd = [opts.quillet] + shlex.split(headers["args"].replace("{TMP}", tmp))

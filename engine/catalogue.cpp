@@ -1,0 +1,217 @@
+// SYS catalogue tables and their queries; see catalogue.h.
+#include "engine/catalogue.h"
+
+#include "engine/codes.h"
+#include "engine/sqlite_util.h"
+
+namespace zeng {
+namespace {
+
+constexpr const char* kCreateSql = R"sql(
+CREATE TABLE ZDL_PARAMETERS(NAME TEXT PRIMARY KEY, VALUE TEXT NOT NULL);
+CREATE TABLE ZDL_USERS(
+  USER_NAME TEXT PRIMARY KEY,
+  PASSWORD_HASH TEXT,
+  ACCOUNT_STATUS TEXT NOT NULL DEFAULT 'OPEN',
+  PRIVILEGES INTEGER NOT NULL DEFAULT 1,
+  CREATED TEXT NOT NULL DEFAULT (datetime('now')),
+  PASSWORD_CHANGED TEXT,
+  GRACE_END TEXT,
+  FAILED_LOGINS INTEGER NOT NULL DEFAULT 0,
+  LAST_LOGIN TEXT);
+CREATE TABLE ZDL_SYNONYMS(OWNER TEXT NOT NULL, SYNONYM_NAME TEXT NOT NULL,
+  TABLE_OWNER TEXT NOT NULL, TABLE_NAME TEXT NOT NULL, PRIMARY KEY(OWNER, SYNONYM_NAME));
+CREATE TABLE ZDL_UNITS(OWNER TEXT NOT NULL, NAME TEXT NOT NULL, TYPE TEXT NOT NULL,
+  STATUS TEXT NOT NULL, SOURCE TEXT, PRIMARY KEY(OWNER, NAME, TYPE));
+CREATE TABLE ZDL_ERRORS(OWNER TEXT NOT NULL, NAME TEXT NOT NULL, TYPE TEXT NOT NULL,
+  SEQUENCE INTEGER NOT NULL, LINE INTEGER, POSITION INTEGER, TEXT TEXT);
+CREATE TABLE DUAL(DUMMY VARCHAR2(1));
+INSERT INTO DUAL VALUES('X');
+)sql";
+
+struct StatusName {
+    AccountStatus status;
+    const char* text;
+};
+constexpr StatusName kStatusNames[] = {
+    {AccountStatus::open, "OPEN"},
+    {AccountStatus::expired, "EXPIRED"},
+    {AccountStatus::grace, "EXPIRED(GRACE)"},
+    {AccountStatus::locked, "LOCKED"},
+};
+
+void bindText(sqlite3_stmt* s, int i, std::string_view t) {
+    sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
+int stepDone(sqlite3* db, sqlite3_stmt* s, Diag& d) {
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return raiseSqlite(d, db, rc, "SYS catalogue");
+    return kOk;
+}
+
+}  // namespace
+
+const char* accountStatusText(AccountStatus s) {
+    for (const auto& n : kStatusNames)
+        if (n.status == s) return n.text;
+    return "OPEN";
+}
+
+bool parseAccountStatus(std::string_view text, AccountStatus& out) {
+    for (const auto& n : kStatusNames)
+        if (text == n.text) { out = n.status; return true; }
+    if (text.substr(0, 6) == "LOCKED") { out = AccountStatus::locked; return true; }
+    return false;
+}
+
+int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
+    if (execInternal(sys, "BEGIN", d) != kOk) return kError;
+    if (execInternal(sys, kCreateSql, d) != kOk ||
+        setParameter(sys, "format", kCatalogueFormat, d) != kOk ||
+        setParameter(sys, "release", release, d) != kOk ||
+        setParameter(sys, "open_mode", "OPEN", d) != kOk ||
+        setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk) {
+        Diag ignored;
+        execInternal(sys, "ROLLBACK", ignored);
+        return kError;
+    }
+    return execInternal(sys, "COMMIT", d);
+}
+
+int checkCatalogue(sqlite3* sys, Diag& d) {
+    std::string format;
+    bool found = false;
+    Diag inner;
+    if (getParameter(sys, "format", format, found, inner) != kOk || !found || format != kCatalogueFormat) {
+        raise(d, code::kNotAvailable);
+        if (!inner.empty()) {
+            for (auto& r : inner.records) d.records.push_back(r);
+        } else {
+            raise(d, code::kDataBlockCorrupt, "the SYS schema file holds no catalogue");
+        }
+        return kError;
+    }
+    return kOk;
+}
+
+int getParameter(sqlite3* sys, std::string_view name, std::string& value, bool& found, Diag& d) {
+    found = false;
+    SqliteStmt s;
+    if (prepareInternal(sys, "SELECT VALUE FROM ZDL_PARAMETERS WHERE NAME = ?1", s, d) != kOk) return kError;
+    bindText(s.get(), 1, name);
+    int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) {
+        value = columnText(s.get(), 0);
+        found = true;
+        return kOk;
+    }
+    if (rc != SQLITE_DONE) return raiseSqlite(d, sys, rc, "SYS catalogue");
+    return kOk;
+}
+
+int setParameter(sqlite3* sys, std::string_view name, std::string_view value, Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "INSERT INTO ZDL_PARAMETERS(NAME, VALUE) VALUES(?1, ?2) "
+                             "ON CONFLICT(NAME) DO UPDATE SET VALUE = excluded.VALUE", s, d) != kOk)
+        return kError;
+    bindText(s.get(), 1, name);
+    bindText(s.get(), 2, value);
+    return stepDone(sys, s.get(), d);
+}
+
+int findUser(sqlite3* sys, std::string_view name, UserRecord& out, bool& found, Diag& d) {
+    found = false;
+    SqliteStmt s;
+    if (prepareInternal(sys,
+                        "SELECT USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, PRIVILEGES, FAILED_LOGINS, "
+                        "julianday(GRACE_END) - julianday('now'), LAST_LOGIN FROM ZDL_USERS WHERE USER_NAME = ?1",
+                        s, d) != kOk)
+        return kError;
+    bindText(s.get(), 1, name);
+    int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_DONE) return kOk;
+    if (rc != SQLITE_ROW) return raiseSqlite(d, sys, rc, "SYS catalogue");
+    out = UserRecord{};
+    out.name = columnText(s.get(), 0);
+    out.passwordHash = columnText(s.get(), 1);
+    if (!parseAccountStatus(columnText(s.get(), 2), out.status)) out.status = AccountStatus::locked;
+    out.privileges = static_cast<uint32_t>(sqlite3_column_int64(s.get(), 3));
+    out.failedLogins = sqlite3_column_int(s.get(), 4);
+    out.graceDaysLeft = sqlite3_column_double(s.get(), 5);
+    out.lastLogin = columnText(s.get(), 6);
+    // A grace period that has run out leaves the password expired.
+    if (out.status == AccountStatus::grace && out.graceDaysLeft <= 0) out.status = AccountStatus::expired;
+    found = true;
+    return kOk;
+}
+
+int insertUser(sqlite3* sys, const UserRecord& u, Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "INSERT INTO ZDL_USERS(USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, PRIVILEGES, "
+                             "PASSWORD_CHANGED) VALUES(?1, ?2, ?3, ?4, datetime('now'))", s, d) != kOk)
+        return kError;
+    bindText(s.get(), 1, u.name);
+    bindText(s.get(), 2, u.passwordHash);
+    sqlite3_bind_text(s.get(), 3, accountStatusText(u.status), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(s.get(), 4, u.privileges);
+    int rc = sqlite3_step(s.get());
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) return raise(d, code::kUserNameConflict, u.name);
+    if (rc != SQLITE_DONE) return raiseSqlite(d, sys, rc, "SYS catalogue");
+    return kOk;
+}
+
+int deleteUser(sqlite3* sys, std::string_view name, Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "DELETE FROM ZDL_USERS WHERE USER_NAME = ?1", s, d) != kOk) return kError;
+    bindText(s.get(), 1, name);
+    return stepDone(sys, s.get(), d);
+}
+
+int updatePassword(sqlite3* sys, std::string_view name, std::string_view hash, Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "UPDATE ZDL_USERS SET PASSWORD_HASH = ?2, PASSWORD_CHANGED = datetime('now'), "
+                             "ACCOUNT_STATUS = CASE WHEN ACCOUNT_STATUS LIKE 'EXPIRED%' THEN 'OPEN' "
+                             "ELSE ACCOUNT_STATUS END, GRACE_END = NULL WHERE USER_NAME = ?1", s, d) != kOk)
+        return kError;
+    bindText(s.get(), 1, name);
+    bindText(s.get(), 2, hash);
+    return stepDone(sys, s.get(), d);
+}
+
+int updateStatus(sqlite3* sys, std::string_view name, AccountStatus st, int graceDays, Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "UPDATE ZDL_USERS SET ACCOUNT_STATUS = ?2, FAILED_LOGINS = 0, "
+                             "GRACE_END = CASE WHEN ?3 IS NULL THEN NULL "
+                             "ELSE datetime('now', '+' || ?3 || ' days') END WHERE USER_NAME = ?1", s, d) != kOk)
+        return kError;
+    bindText(s.get(), 1, name);
+    sqlite3_bind_text(s.get(), 2, accountStatusText(st), -1, SQLITE_STATIC);
+    if (st == AccountStatus::grace)
+        sqlite3_bind_int(s.get(), 3, graceDays);
+    else
+        sqlite3_bind_null(s.get(), 3);
+    return stepDone(sys, s.get(), d);
+}
+
+int updatePrivileges(sqlite3* sys, std::string_view name, uint32_t privileges, Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "UPDATE ZDL_USERS SET PRIVILEGES = ?2 WHERE USER_NAME = ?1", s, d) != kOk) return kError;
+    bindText(s.get(), 1, name);
+    sqlite3_bind_int64(s.get(), 2, privileges);
+    return stepDone(sys, s.get(), d);
+}
+
+int recordLogonAttempt(sqlite3* sys, std::string_view name, bool ok, int limit, Diag& d) {
+    SqliteStmt s;
+    const char* sql = ok ? "UPDATE ZDL_USERS SET FAILED_LOGINS = 0, LAST_LOGIN = datetime('now') WHERE USER_NAME = ?1"
+                         : "UPDATE ZDL_USERS SET FAILED_LOGINS = FAILED_LOGINS + 1, "
+                           "ACCOUNT_STATUS = CASE WHEN ?2 > 0 AND FAILED_LOGINS + 1 >= ?2 THEN 'LOCKED(TIMED)' "
+                           "ELSE ACCOUNT_STATUS END WHERE USER_NAME = ?1";
+    if (prepareInternal(sys, sql, s, d) != kOk) return kError;
+    bindText(s.get(), 1, name);
+    if (!ok) sqlite3_bind_int(s.get(), 2, limit);
+    return stepDone(sys, s.get(), d);
+}
+
+}  // namespace zeng

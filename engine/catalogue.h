@@ -1,0 +1,57 @@
+// The SYS catalogue: the tables of the SYS schema file that describe the
+// database (parameters, users, stored units and their errors, synonyms) and
+// DUAL.  All access goes through these functions with bound values; no
+// outside text is ever put into catalogue SQL.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/diag.h"
+
+namespace zeng {
+
+inline constexpr const char* kCatalogueFormat = "zendal-1";
+inline constexpr const char* kDefaultRelease = "23.1.0.0.0";
+inline constexpr int kDefaultFailedLoginAttempts = 10;
+
+enum class AccountStatus : uint8_t { open, expired, grace, locked };
+
+const char* accountStatusText(AccountStatus s);   // "OPEN", "EXPIRED", ...
+bool parseAccountStatus(std::string_view text, AccountStatus& out);
+
+struct UserRecord {
+    std::string name;
+    std::string passwordHash;
+    AccountStatus status = AccountStatus::open;
+    uint32_t privileges = 0;
+    int failedLogins = 0;
+    double graceDaysLeft = 0;      // grace accounts: days until the grace ends
+    std::string lastLogin;         // ISO text, empty before the first logon
+};
+
+// Creates the catalogue tables in an empty SYS schema file.
+int createCatalogue(sqlite3* sys, std::string_view release, Diag& d);
+// True (kOk) when the file holds a catalogue of our format; else a record.
+int checkCatalogue(sqlite3* sys, Diag& d);
+
+int getParameter(sqlite3* sys, std::string_view name, std::string& value, bool& found, Diag& d);
+int setParameter(sqlite3* sys, std::string_view name, std::string_view value, Diag& d);
+
+int findUser(sqlite3* sys, std::string_view name, UserRecord& out, bool& found, Diag& d);
+int insertUser(sqlite3* sys, const UserRecord& u, Diag& d);
+int deleteUser(sqlite3* sys, std::string_view name, Diag& d);
+int updatePassword(sqlite3* sys, std::string_view name, std::string_view hash, Diag& d);
+// Sets the status; for a grace account the grace period ends `graceDays`
+// days from now.
+int updateStatus(sqlite3* sys, std::string_view name, AccountStatus s, int graceDays, Diag& d);
+int updatePrivileges(sqlite3* sys, std::string_view name, uint32_t privileges, Diag& d);
+// After a logon attempt with the right password (`ok`) or a wrong one:
+// success clears the failure count and stamps the logon time; a failure
+// counts, and locks the account when the count reaches `limit` (0: never).
+int recordLogonAttempt(sqlite3* sys, std::string_view name, bool ok, int limit, Diag& d);
+
+}  // namespace zeng

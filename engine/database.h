@@ -1,0 +1,58 @@
+// A Zendal database: a directory holding one SQLite file per schema, with
+// the SYS schema file carrying the catalogue.  This module resolves connect
+// identifiers to directories, opens and creates databases, and manages the
+// users recorded in the catalogue.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/catalogue.h"
+#include "engine/diag.h"
+#include "engine/sqlite_util.h"
+
+namespace zeng {
+
+inline constexpr const char* kSchemaFileSuffix = ".zdb";
+inline constexpr const char* kSysSchema = "SYS";
+inline constexpr int kBusyTimeoutMs = 5000;
+
+struct Database {
+    std::string identifier;   // as the caller gave it (or as the environment named it)
+    std::string dir;          // the directory
+    uid_t owner = 0;          // owner of the directory: the local administrator
+    SqliteDb sys;             // the catalogue connection
+    std::string release;      // release text, "23.1.0.0.0"
+    int failedLoginLimit = kDefaultFailedLoginAttempts;
+    bool open = true;         // false when the database is not open for users
+};
+
+// The directory that a connect identifier names: a name with a '/' is a
+// path; a bare name is looked up under $ZENDAL_HOME/dbs/; an empty one is
+// taken from TWO_TASK, then ZENDAL_SID.
+int resolveIdentifier(std::string_view identifier, std::string& dir, std::string& shownName, Diag& d);
+
+// Opens an existing database (never creates anything).
+int openDatabase(std::string_view identifier, std::unique_ptr<Database>& out, Diag& d);
+
+// Creates a new, empty database at the place the identifier names; for a
+// bare name the dbs directory under $ZENDAL_HOME is created when missing.
+int createDatabase(std::string_view identifier, std::string_view release, Diag& d);
+
+// Path of a schema file; `schema` must be a stored user name.
+std::string schemaPath(const Database& db, std::string_view schema);
+
+// Users.  `typedName` follows the identifier rules (quotes keep case).
+int createUser(Database& db, std::string_view typedName, std::string_view password, uint32_t privileges, Diag& d);
+int dropUser(Database& db, std::string_view typedName, Diag& d);
+int setUserStatus(Database& db, std::string_view typedName, AccountStatus s, int graceDays, Diag& d);
+int setUserPassword(Database& db, std::string_view typedName, std::string_view password, Diag& d);
+
+// Opens a schema file with the engine's settings (WAL journal, busy timeout,
+// owner-only permissions for a new file).
+int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d);
+
+}  // namespace zeng

@@ -1,0 +1,141 @@
+// Standard error texts of the engine and the helpers that add records.
+#include "engine/diag.h"
+
+#include <cstdio>
+
+#include "engine/codes.h"
+
+namespace zeng {
+namespace {
+
+struct TextEntry {
+    int32_t code;
+    const char* text;
+};
+
+// Texts are short English sentences of our own; "%s" marks where a detail
+// (a name, a number) goes.
+constexpr TextEntry kTexts[] = {
+    {code::kUniqueViolated, "unique constraint (%s) violated"},
+    {code::kResourceBusy, "resource busy: another session holds the lock (%s)"},
+    {code::kInternal, "internal engine error: %s"},
+    {code::kInvalidStatement, "invalid SQL statement"},
+    {code::kInvalidDatatype, "invalid datatype"},
+    {code::kInvalidIdentifier, "%s: invalid identifier"},
+    {code::kInvalidArgumentCount, "invalid number of arguments"},
+    {code::kInvalidCharacter, "invalid character"},
+    {code::kUnexpectedEnd, "unexpected end of SQL command"},
+    {code::kNotProperlyEnded, "SQL command not properly ended"},
+    {code::kAmbiguousColumn, "column ambiguously defined"},
+    {code::kDuplicateColumn, "duplicate column name"},
+    {code::kSavepointUnknown, "savepoint %s never established in this session"},
+    {code::kNumericOverflow, "numeric overflow"},
+    {code::kColumnCountMismatch, "query block has incorrect number of result columns"},
+    {code::kGroupFunctionNotAllowed, "group function is not allowed here"},
+    {code::kTableNotFound, "table or view does not exist"},
+    {code::kNameInUse, "name is already used by an existing object"},
+    {code::kMissingPassword, "missing or invalid password"},
+    {code::kNullPassword, "null password given; logon denied"},
+    {code::kNotAllBound, "not all variables bound"},
+    {code::kNotLoggedOn, "not logged on"},
+    {code::kCancelled, "user requested cancel of current operation"},
+    {code::kInvalidLogon, "invalid username/password; logon denied"},
+    {code::kInsufficientPrivileges, "insufficient privileges"},
+    {code::kNotAvailable, "ZENDAL not available"},
+    {code::kNoCreateSession, "user %s lacks CREATE SESSION privilege; logon denied"},
+    {code::kBadBindVariable, "illegal variable name/number"},
+    {code::kNullInsert, "cannot insert NULL into (%s)"},
+    {code::kNoDataFound, "no data found"},
+    {code::kFetchedNull, "fetched column value is NULL"},
+    {code::kTruncated, "fetched column value was truncated"},
+    {code::kValueTooLargeForPrecision, "value larger than specified precision allowed for this column"},
+    {code::kDataBlockCorrupt, "database file is damaged: %s"},
+    {code::kInvalidNumber, "invalid number"},
+    {code::kDateFormatNotRecognised, "date format not recognized"},
+    {code::kDateNotValid, "date value does not match the format: %s"},
+    {code::kUserNotFound, "user %s does not exist"},
+    {code::kUserNameConflict, "user name %s conflicts with another user or role name"},
+    {code::kCheckViolated, "check constraint (%s) violated"},
+    {code::kParentKeyNotFound, "integrity constraint violated - parent key not found"},
+    {code::kChildRecordFound, "integrity constraint violated - child record found"},
+    {code::kUnimplemented, "not supported by this engine: %s"},
+    {code::kNotConnected, "not connected to ZENDAL"},
+    {code::kOutOfMemory, "out of engine memory"},
+    {code::kIoError, "input/output error on a database file: %s"},
+    {code::kSerialise, "cannot serialize access for this transaction"},
+    {code::kCannotResolve, "could not resolve the connect identifier specified"},
+    {code::kNoIdentifier, "no database named: give a connect identifier or set TWO_TASK or ZENDAL_SID"},
+    {code::kValueTooLarge, "value too large for column %s"},
+    {code::kReadOnly, "database or schema open for read-only access"},
+    {code::kArgumentInvalid, "argument %s is null, invalid, or out of range"},
+    {code::kInvalidLob, "invalid LOB locator specified"},
+    {code::kNotExecuted, "statement handle not executed"},
+    {code::kNotPrepared, "statement handle not prepared"},
+    {code::kFetchOutOfSequence, "fetch out of sequence"},
+    {code::kAccountLocked, "the account is locked"},
+    {code::kPasswordExpired, "the password has expired"},
+    {code::kPasswordWillExpire, "the password will expire within %s days"},
+    {code::kPasswordReused, "the new password cannot be the same as the old one"},
+    {code::kInvalidOldPassword, "invalid old password"},
+    {code::kEditionNotFound, "edition %s does not exist"},
+    {code::kInvalidHandleType, "invalid handle or attribute type"},
+    {code::kAlreadyAttached, "already attached to a database"},
+    {code::kSessionActive, "user session already authenticated"},
+    {code::kFault, "injected fault"},
+};
+
+}  // namespace
+
+std::string_view standardText(int32_t c) {
+    for (const auto& e : kTexts)
+        if (e.code == c) return e.text;
+    return "unexpected engine condition";
+}
+
+int raise(Diag& d, int32_t c) {
+    std::string t(standardText(c));
+    // A text that expects a detail but got none loses the placeholder.
+    if (auto p = t.find("%s"); p != std::string::npos) {
+        size_t end = p + 2;
+        size_t start = p;
+        if (start > 0 && t[start - 1] == '(' && end < t.size() && t[end] == ')') {
+            --start;
+            ++end;
+        }
+        while (start > 0 && t[start - 1] == ' ') --start;
+        if (start == 0) {
+            while (end < t.size() && (t[end] == ':' || t[end] == ' ')) ++end;
+        }
+        t.erase(start, end - start);
+    }
+    d.records.push_back({c, std::move(t)});
+    return kError;
+}
+
+int raise(Diag& d, int32_t c, std::string_view detail) {
+    std::string t(standardText(c));
+    if (auto p = t.find("%s"); p != std::string::npos) {
+        t.replace(p, 2, detail);
+    } else if (!detail.empty()) {
+        t += ": ";
+        t += detail;
+    }
+    d.records.push_back({c, std::move(t)});
+    return kError;
+}
+
+int warn(Diag& d, int32_t c, std::string_view detail) {
+    if (detail.empty())
+        raise(d, c);
+    else
+        raise(d, c, detail);
+    return kSuccessWithInfo;
+}
+
+std::string formatRecord(const DiagRecord& r) {
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "ZDL-%05d: ", static_cast<int>(r.code));
+    return prefix + r.text;
+}
+
+}  // namespace zeng

@@ -1,0 +1,519 @@
+// The dialect's SQL functions over SQLite values; see functions.h.
+//
+// Every function follows the server's rule that an empty string is NULL:
+// an empty text result is returned as NULL.  Errors are reported as
+// "ZDL-nnnnn: text" so that the statement layer keeps the code.
+#include "engine/functions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/codes.h"
+#include "engine/session.h"
+#include "engine/utf8.h"
+#include "platform/date/date.h"
+#include "platform/number/number.h"
+
+namespace zeng {
+namespace {
+
+Session& sessionOf(sqlite3_context* c) { return *static_cast<Session*>(sqlite3_user_data(c)); }
+
+std::string_view textOf(sqlite3_value* v) {
+    const unsigned char* p = sqlite3_value_text(v);
+    if (!p) return {};
+    return {reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))};
+}
+
+bool isNull(sqlite3_value* v) {
+    int t = sqlite3_value_type(v);
+    return t == SQLITE_NULL || (t == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
+}
+
+void resultText(sqlite3_context* c, std::string_view t, unsigned subtype = 0) {
+    if (t.empty()) {
+        sqlite3_result_null(c);
+        return;
+    }
+    sqlite3_result_text(c, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    if (subtype) sqlite3_result_subtype(c, subtype);
+}
+
+void resultError(sqlite3_context* c, int32_t code, std::string_view detail = {}) {
+    Diag d;
+    if (detail.empty())
+        raise(d, code);
+    else
+        raise(d, code, detail);
+    std::string msg = formatRecord(d.records.front());
+    sqlite3_result_error(c, msg.c_str(), static_cast<int>(msg.size()));
+}
+
+// Copies the argument, keeping a date subtype.
+void resultValue(sqlite3_context* c, sqlite3_value* v) {
+    sqlite3_result_value(c, v);
+    if (unsigned st = sqlite3_value_subtype(v)) sqlite3_result_subtype(c, st);
+}
+
+bool isDateSubtype(unsigned st) {
+    return st == kSubtypeDate || st == kSubtypeTimestamp || st == kSubtypeTimestampTz;
+}
+
+// "YYYY-MM-DD HH:MM:SS": how DATE columns hold their values.
+bool looksLikeStoredDate(std::string_view t) {
+    if (t.size() != 19) return false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = t[i];
+        bool digit = c >= '0' && c <= '9';
+        if (i == 4 || i == 7) { if (c != '-') return false; }
+        else if (i == 10) { if (c != ' ') return false; }
+        else if (i == 13 || i == 16) { if (c != ':') return false; }
+        else if (!digit) return false;
+    }
+    return true;
+}
+
+// A number argument as the decimal type; false when it does not read.
+bool numberOf(sqlite3_value* v, znum::Number& out) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return znum::numFromInt(sqlite3_value_int64(v), out) == znum::Status::ok;
+    case SQLITE_FLOAT: return znum::numFromDouble(sqlite3_value_double(v), out) == znum::Status::ok;
+    case SQLITE_TEXT: return znum::numFromText(textOf(v), out) == znum::Status::ok;
+    default: return false;
+    }
+}
+
+// Returns a number as INTEGER when it is whole and fits, else as REAL.
+void resultNumber(sqlite3_context* c, const znum::Number& n) {
+    int64_t i = 0;
+    znum::Number back;
+    if (znum::numToInt(n, i) == znum::Status::ok && znum::numFromInt(i, back) == znum::Status::ok && back == n) {
+        sqlite3_result_int64(c, i);
+        return;
+    }
+    double d = 0;
+    znum::numToDouble(n, d);
+    sqlite3_result_double(c, d);
+}
+
+std::string isoOf(const zdate::DateTime& v, int fraction) {
+    char buf[zdate::kIsoTextBytes];
+    size_t n = 0;
+    zdate::dateToIso(v, buf, sizeof buf, &n, fraction);
+    return std::string(buf, n);
+}
+
+// --- pseudo-columns --------------------------------------------------------
+
+void fnSysdate(sqlite3_context* c, int, sqlite3_value**) {
+    zdate::DateTime v = sessionOf(c).statementTime;
+    v.nanosecond = 0;
+    v.hasZone = false;
+    resultText(c, isoOf(v, 0), kSubtypeDate);
+}
+
+void fnSystimestamp(sqlite3_context* c, int, sqlite3_value**) {
+    resultText(c, isoOf(sessionOf(c).statementTime, 6), kSubtypeTimestampTz);
+}
+
+void fnUser(sqlite3_context* c, int, sqlite3_value**) { resultText(c, sessionOf(c).user()); }
+
+// --- choice -------------------------------------------------------------------
+
+bool sameValue(sqlite3_value* a, sqlite3_value* b) {
+    if (isNull(a) || isNull(b)) return isNull(a) && isNull(b);   // DECODE matches NULL with NULL
+    int ta = sqlite3_value_numeric_type(a), tb = sqlite3_value_numeric_type(b);
+    bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT, nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+    if (na && nb && sqlite3_value_type(a) != SQLITE_TEXT && sqlite3_value_type(b) != SQLITE_TEXT)
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    if (na && nb) {
+        znum::Number x, y;
+        int cmp = 1;
+        if (numberOf(a, x) && numberOf(b, y) && znum::numCompare(x, y, cmp) == znum::Status::ok) return cmp == 0;
+    }
+    return textOf(a) == textOf(b);
+}
+
+void fnDecode(sqlite3_context* c, int n, sqlite3_value** v) {
+    if (n < 3) return resultError(c, code::kInvalidArgumentCount);
+    for (int i = 1; i + 1 < n; i += 2)
+        if (sameValue(v[0], v[i])) return resultValue(c, v[i + 1]);
+    if (n % 2 == 0) return resultValue(c, v[n - 1]);
+    sqlite3_result_null(c);
+}
+
+void fnNvl(sqlite3_context* c, int, sqlite3_value** v) { resultValue(c, isNull(v[0]) ? v[1] : v[0]); }
+void fnNvl2(sqlite3_context* c, int, sqlite3_value** v) { resultValue(c, isNull(v[0]) ? v[2] : v[1]); }
+
+void fnConcat(sqlite3_context* c, int, sqlite3_value** v) {
+    std::string r(textOf(v[0]));
+    r += textOf(v[1]);
+    resultText(c, r);
+}
+
+// --- conversions ----------------------------------------------------------------
+
+void fnToChar(sqlite3_context* c, int n, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    Session& s = sessionOf(c);
+    unsigned st = sqlite3_value_subtype(v[0]);
+    int type = sqlite3_value_type(v[0]);
+    std::string_view fmt = n > 1 ? textOf(v[1]) : std::string_view();
+    bool dateValue = isDateSubtype(st) || (type == SQLITE_TEXT && looksLikeStoredDate(textOf(v[0])));
+    if (dateValue) {
+        zdate::DateTime dt;
+        if (zdate::dateFromIso(textOf(v[0]), dt) != zdate::Status::ok) return resultText(c, textOf(v[0]));
+        zdate::DateModel m = s.dateModel;
+        if (n > 1 && zdate::dateCompileFormat(fmt, m) != zdate::Status::ok)
+            return resultError(c, code::kDateFormatNotRecognised);
+        char buf[512];
+        size_t len = 0;
+        if (zdate::dateFormat(m, dt, buf, sizeof buf, &len) != zdate::Status::ok)
+            return resultError(c, code::kDateNotValid, textOf(v[0]));
+        return resultText(c, std::string_view(buf, len));
+    }
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || n > 1) {
+        znum::Number num;
+        if (!numberOf(v[0], num)) return resultError(c, code::kInvalidNumber);
+        if (n > 1) {
+            znum::Format f;
+            if (znum::numParseFormat(fmt, f) != znum::Status::ok)
+                return resultError(c, code::kArgumentInvalid, "number format model");
+            return resultText(c, znum::numFormatToString(num, f));
+        }
+        return resultText(c, znum::numToString(num));
+    }
+    resultValue(c, v[0]);
+}
+
+void fnToNumber(sqlite3_context* c, int n, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    znum::Number num;
+    if (n > 1) {
+        znum::Format f;
+        if (znum::numParseFormat(textOf(v[1]), f) != znum::Status::ok)
+            return resultError(c, code::kArgumentInvalid, "number format model");
+        if (znum::numParseWithFormat(textOf(v[0]), &f, znum::Settings{}, num) != znum::Status::ok)
+            return resultError(c, code::kInvalidNumber);
+    } else if (!numberOf(v[0], num)) {
+        return resultError(c, code::kInvalidNumber);
+    }
+    resultNumber(c, num);
+}
+
+void fnToDate(sqlite3_context* c, int n, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    Session& s = sessionOf(c);
+    if (n == 1 && isDateSubtype(sqlite3_value_subtype(v[0]))) return resultValue(c, v[0]);
+    zdate::DateModel m = s.dateModel;
+    if (n > 1 && zdate::dateCompileFormat(textOf(v[1]), m) != zdate::Status::ok)
+        return resultError(c, code::kDateFormatNotRecognised);
+    zdate::DateTime out;
+    zdate::Status st = zdate::dateParse(m, textOf(v[0]), s.statementTime, out);
+    if (st != zdate::Status::ok) return resultError(c, code::kDateNotValid, zdate::statusName(st));
+    out.nanosecond = 0;
+    out.hasZone = false;
+    resultText(c, isoOf(out, 0), kSubtypeDate);
+}
+
+// --- text ---------------------------------------------------------------------------
+
+void pad(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
+    if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
+    int64_t width = sqlite3_value_int64(v[1]);
+    std::string_view padText = n > 2 ? textOf(v[2]) : std::string_view(" ");
+    if (width <= 0 || (n > 2 && isNull(v[2]))) return sqlite3_result_null(c);
+    if (width > 32767) width = 32767;
+    std::string_view s = textOf(v[0]);
+    size_t have = utf8::length(s);
+    size_t want = static_cast<size_t>(width);
+    if (have >= want) return resultText(c, s.substr(0, utf8::offsetOf(s, want)));
+    size_t need = want - have;
+    size_t padChars = utf8::length(padText);
+    std::string fill;
+    for (size_t i = 0; i < need; ++i) {
+        size_t k = i % padChars;
+        size_t b = utf8::offsetOf(padText, k), e = utf8::offsetOf(padText, k + 1);
+        fill.append(padText.substr(b, e - b));
+    }
+    resultText(c, left ? fill + std::string(s) : std::string(s) + fill);
+}
+
+void fnLpad(sqlite3_context* c, int n, sqlite3_value** v) { pad(c, n, v, true); }
+void fnRpad(sqlite3_context* c, int n, sqlite3_value** v) { pad(c, n, v, false); }
+
+void fnSubstr(sqlite3_context* c, int n, sqlite3_value** v) {
+    if (isNull(v[0]) || isNull(v[1]) || (n > 2 && isNull(v[2]))) return sqlite3_result_null(c);
+    std::string_view s = textOf(v[0]);
+    int64_t len = static_cast<int64_t>(utf8::length(s));
+    int64_t pos = sqlite3_value_int64(v[1]);
+    if (pos == 0) pos = 1;
+    if (pos < 0) pos = len + pos + 1;
+    if (pos < 1 || pos > len) return sqlite3_result_null(c);
+    int64_t count = n > 2 ? sqlite3_value_int64(v[2]) : len - pos + 1;
+    if (count < 1) return sqlite3_result_null(c);
+    size_t b = utf8::offsetOf(s, static_cast<size_t>(pos - 1));
+    size_t e = utf8::offsetOf(s, static_cast<size_t>(pos - 1 + count));
+    resultText(c, s.substr(b, e - b));
+}
+
+void fnInstr(sqlite3_context* c, int n, sqlite3_value** v) {
+    for (int i = 0; i < n; ++i)
+        if (isNull(v[i])) return sqlite3_result_null(c);
+    std::string_view s = textOf(v[0]), sub = textOf(v[1]);
+    int64_t pos = n > 2 ? sqlite3_value_int64(v[2]) : 1;
+    int64_t occ = n > 3 ? sqlite3_value_int64(v[3]) : 1;
+    if (pos == 0 || occ < 1) return resultError(c, code::kArgumentInvalid, "position or occurrence");
+    int64_t len = static_cast<int64_t>(utf8::length(s));
+    if (pos > 0) {
+        size_t from = utf8::offsetOf(s, static_cast<size_t>(pos - 1));
+        while (from <= s.size()) {
+            size_t at = s.find(sub, from);
+            if (at == std::string_view::npos) break;
+            if (--occ == 0) return sqlite3_result_int64(c, static_cast<int64_t>(utf8::length(s.substr(0, at))) + 1);
+            from = at + 1;
+        }
+    } else {
+        int64_t start = len + pos;   // 0-based character index to search back from
+        for (int64_t i = start; i >= 0; --i) {
+            size_t at = utf8::offsetOf(s, static_cast<size_t>(i));
+            if (s.substr(at, sub.size()) == sub && --occ == 0) return sqlite3_result_int64(c, i + 1);
+        }
+    }
+    sqlite3_result_int64(c, 0);
+}
+
+void fnInitcap(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    std::string s(textOf(v[0]));
+    bool start = true;
+    for (char& ch : s) {
+        bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (alnum) {
+            if (start && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+            if (!start && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+        }
+        start = !alnum;
+    }
+    resultText(c, s);
+}
+
+void fnReplace2(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    std::string s(textOf(v[0]));
+    std::string_view from = textOf(v[1]);
+    if (from.empty()) return resultText(c, s);
+    std::string r;
+    for (size_t i = 0; i < s.size();) {
+        if (s.compare(i, from.size(), from) == 0) { i += from.size(); continue; }
+        r.push_back(s[i++]);
+    }
+    resultText(c, r);
+}
+
+// --- numbers ------------------------------------------------------------------------
+
+void fnTrunc(sqlite3_context* c, int n, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    unsigned st = sqlite3_value_subtype(v[0]);
+    if (isDateSubtype(st) || (sqlite3_value_type(v[0]) == SQLITE_TEXT && looksLikeStoredDate(textOf(v[0])))) {
+        zdate::DateTime dt;
+        if (zdate::dateFromIso(textOf(v[0]), dt) != zdate::Status::ok) return resultError(c, code::kDateNotValid);
+        dt.hour = dt.minute = dt.second = 0;
+        dt.nanosecond = 0;
+        dt.hasZone = false;
+        return resultText(c, isoOf(dt, 0), kSubtypeDate);
+    }
+    znum::Number num, out;
+    if (!numberOf(v[0], num)) return resultError(c, code::kInvalidNumber);
+    int places = n > 1 ? sqlite3_value_int(v[1]) : 0;
+    if (znum::numTrunc(num, places, out) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+    resultNumber(c, out);
+}
+
+void fnMod(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
+    if (sqlite3_value_numeric_type(v[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(v[1]) == SQLITE_INTEGER) {
+        int64_t a = sqlite3_value_int64(v[0]), b = sqlite3_value_int64(v[1]);
+        if (b == 0) return sqlite3_result_int64(c, a);
+        if (b == -1) return sqlite3_result_int64(c, 0);
+        return sqlite3_result_int64(c, a % b);
+    }
+    double a = sqlite3_value_double(v[0]), b = sqlite3_value_double(v[1]);
+    if (b == 0) return sqlite3_result_double(c, a);
+    sqlite3_result_double(c, std::fmod(a, b));
+}
+
+void extreme(sqlite3_context* c, int n, sqlite3_value** v, bool greatest) {
+    int best = 0;
+    for (int i = 0; i < n; ++i)
+        if (isNull(v[i])) return sqlite3_result_null(c);
+    for (int i = 1; i < n; ++i) {
+        bool numeric = sqlite3_value_numeric_type(v[i]) != SQLITE_TEXT && sqlite3_value_numeric_type(v[best]) != SQLITE_TEXT;
+        int cmp;
+        if (numeric) {
+            double a = sqlite3_value_double(v[i]), b = sqlite3_value_double(v[best]);
+            cmp = a < b ? -1 : (a > b ? 1 : 0);
+        } else {
+            cmp = textOf(v[i]).compare(textOf(v[best]));
+        }
+        if (greatest ? cmp > 0 : cmp < 0) best = i;
+    }
+    resultValue(c, v[best]);
+}
+void fnGreatest(sqlite3_context* c, int n, sqlite3_value** v) { extreme(c, n, v, true); }
+void fnLeast(sqlite3_context* c, int n, sqlite3_value** v) { extreme(c, n, v, false); }
+
+void fnChr(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    int64_t x = sqlite3_value_int64(v[0]);
+    if (x < 0 || x > 255) return resultError(c, code::kArgumentInvalid, "CHR code");
+    char ch = static_cast<char>(x);
+    sqlite3_result_text(c, &ch, 1, SQLITE_TRANSIENT);
+}
+
+void fnAscii(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    sqlite3_result_int(c, static_cast<unsigned char>(textOf(v[0])[0]));
+}
+
+void fnBitand(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
+    sqlite3_result_int64(c, sqlite3_value_int64(v[0]) & sqlite3_value_int64(v[1]));
+}
+
+// --- dates ------------------------------------------------------------------------
+
+void fnAddMonths(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
+    zdate::DateTime dt;
+    if (zdate::dateFromIso(textOf(v[0]), dt) != zdate::Status::ok) return resultError(c, code::kDateNotValid);
+    int64_t months = sqlite3_value_int64(v[1]);
+    bool lastDay = dt.day == zdate::daysInMonth(dt.year, dt.month);
+    int64_t total = static_cast<int64_t>(dt.year) * 12 + (dt.month - 1) + months;
+    int64_t year = total / 12, month = total % 12 + 1;
+    if (year < 1 || year > 9999) return resultError(c, code::kDateNotValid, "year out of range");
+    dt.year = static_cast<int16_t>(year);
+    dt.month = static_cast<uint8_t>(month);
+    int dim = zdate::daysInMonth(dt.year, dt.month);
+    if (lastDay || dt.day > dim) dt.day = static_cast<uint8_t>(dim);
+    resultText(c, isoOf(dt, 0), kSubtypeDate);
+}
+
+void fnLastDay(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    zdate::DateTime dt;
+    if (zdate::dateFromIso(textOf(v[0]), dt) != zdate::Status::ok) return resultError(c, code::kDateNotValid);
+    dt.day = static_cast<uint8_t>(zdate::daysInMonth(dt.year, dt.month));
+    resultText(c, isoOf(dt, 0), kSubtypeDate);
+}
+
+// --- session context ------------------------------------------------------------------
+
+bool iequal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The USERENV values the engine knows; empty when the name is unknown.
+std::string userenv(Session& s, std::string_view p) {
+    if (iequal(p, "SESSION_USER") || iequal(p, "CURRENT_USER") || iequal(p, "CURRENT_SCHEMA")) return s.user();
+    if (iequal(p, "DB_NAME") || iequal(p, "INSTANCE_NAME") || iequal(p, "SERVICE_NAME") || iequal(p, "CON_NAME")) {
+        std::string n = s.db->identifier;
+        auto slash = n.rfind('/');
+        if (slash != std::string::npos) n = n.substr(slash + 1);
+        return n;
+    }
+    if (iequal(p, "LANGUAGE")) return "AMERICAN_AMERICA.AL32UTF8";
+    if (iequal(p, "NLS_DATE_FORMAT")) return s.dateFormat;
+    if (iequal(p, "ISDBA")) return (s.logon.mode & 0x2) ? "TRUE" : "FALSE";
+    if (iequal(p, "CON_ID")) return "0";
+    if (iequal(p, "AUTHENTICATION_METHOD")) return s.logon.mode ? "OS" : "PASSWORD";
+    return {};
+}
+
+void fnSysContext(sqlite3_context* c, int, sqlite3_value** v) {
+    if (!iequal(textOf(v[0]), "USERENV")) return sqlite3_result_null(c);
+    resultText(c, userenv(sessionOf(c), textOf(v[1])));
+}
+
+void fnUserenv(sqlite3_context* c, int, sqlite3_value** v) {
+    std::string_view p = textOf(v[0]);
+    if (iequal(p, "SESSIONID")) return sqlite3_result_int64(c, 1);
+    resultText(c, userenv(sessionOf(c), p));
+}
+
+void fnNull(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }
+
+// An empty LOB is a zero-length BLOB value: unlike '', it is not NULL.
+void fnEmptyLob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zeroblob(c, 0); }
+
+struct FunctionEntry {
+    const char* name;
+    int args;
+    bool deterministic;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+};
+
+constexpr FunctionEntry kFunctions[] = {
+    {"ZDL_SYSDATE", 0, false, fnSysdate},
+    {"ZDL_SYSTIMESTAMP", 0, false, fnSystimestamp},
+    {"ZDL_USER", 0, false, fnUser},
+    {"DECODE", -1, true, fnDecode},
+    {"NVL", 2, true, fnNvl},
+    {"NVL2", 3, true, fnNvl2},
+    {"CONCAT", 2, true, fnConcat},
+    {"TO_CHAR", 1, false, fnToChar},
+    {"TO_CHAR", 2, false, fnToChar},
+    {"TO_NUMBER", 1, true, fnToNumber},
+    {"TO_NUMBER", 2, true, fnToNumber},
+    {"TO_DATE", 1, false, fnToDate},
+    {"TO_DATE", 2, false, fnToDate},
+    {"LPAD", 2, true, fnLpad},
+    {"LPAD", 3, true, fnLpad},
+    {"RPAD", 2, true, fnRpad},
+    {"RPAD", 3, true, fnRpad},
+    {"SUBSTR", 2, true, fnSubstr},
+    {"SUBSTR", 3, true, fnSubstr},
+    {"INSTR", 2, true, fnInstr},
+    {"INSTR", 3, true, fnInstr},
+    {"INSTR", 4, true, fnInstr},
+    {"INITCAP", 1, true, fnInitcap},
+    {"REPLACE", 2, true, fnReplace2},
+    {"TRUNC", 1, true, fnTrunc},
+    {"TRUNC", 2, true, fnTrunc},
+    {"MOD", 2, true, fnMod},
+    {"GREATEST", -1, true, fnGreatest},
+    {"LEAST", -1, true, fnLeast},
+    {"CHR", 1, true, fnChr},
+    {"ASCII", 1, true, fnAscii},
+    {"BITAND", 2, true, fnBitand},
+    {"ADD_MONTHS", 2, true, fnAddMonths},
+    {"LAST_DAY", 1, true, fnLastDay},
+    {"SYS_CONTEXT", 2, false, fnSysContext},
+    {"XS_SYS_CONTEXT", 2, false, fnNull},
+    {"USERENV", 1, false, fnUserenv},
+    {"EMPTY_CLOB", 0, true, fnEmptyLob},
+    {"EMPTY_BLOB", 0, true, fnEmptyLob},
+};
+
+}  // namespace
+
+int registerFunctions(Session& s, Diag& d) {
+    for (const auto& f : kFunctions) {
+        int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        int rc = sqlite3_create_function_v2(s.conn.get(), f.name, f.args, flags, &s, f.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
+    }
+    return kOk;
+}
+
+}  // namespace zeng

@@ -1,0 +1,48 @@
+// Authentication: who may begin a session on a database, with which
+// privilege, and the changing of passwords (also for an expired account,
+// whose session begins with the change).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/database.h"
+#include "engine/diag.h"
+
+namespace zeng {
+
+inline constexpr int kCredentialPassword = 1;
+inline constexpr int kCredentialExternal = 2;
+
+struct LogonRequest {
+    std::string_view user;       // as typed; "/" or empty with external credentials
+    std::string_view password;
+    std::string_view edition;
+    int credentialKind = kCredentialPassword;
+    uint32_t mode = 0;           // session-begin mode: privilege and preliminary bits
+    uid_t osUser = 0;            // the operating-system user asking (local authentication)
+};
+
+struct LogonOutcome {
+    std::string sessionUser;     // the schema the session works in
+    uint32_t privileges = 0;     // the user's grants
+    uint32_t mode = 0;           // the privilege the session holds (one mode bit) and 0x8
+    bool preliminary = false;
+};
+
+// Checks the credentials.  Returns kOk, kSuccessWithInfo (the password is in
+// its grace period: record 28002) or kError with the record that says why
+// (1017, 1005, 28000, 28001, 1031, 1045, 1034, 38802).
+int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag& d);
+
+// Changes a password.  With `establish` (an expired account logging on) the
+// old password is checked as at logon and `out` describes the session to
+// begin.  Otherwise `current` is the session user making the change: the
+// user's own password needs the old one; another user's needs the
+// user-management privilege.
+int changePassword(Database& db, std::string_view typedUser, std::string_view oldPassword,
+                   std::string_view newPassword, bool establish, uint32_t mode,
+                   const LogonOutcome* current, LogonOutcome& out, Diag& d);
+
+}  // namespace zeng

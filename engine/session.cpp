@@ -1,0 +1,251 @@
+// Sessions: the connection, its attached schemas, its rules for user SQL,
+// transactions, break and the session date format; see session.h.
+#include "engine/session.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "engine/codes.h"
+#include "engine/functions.h"
+#include "engine/identifier.h"
+#include "engine/privileges.h"
+
+namespace zeng {
+namespace {
+
+// A read-only URI for a schema file; every byte outside the unreserved set
+// is percent-encoded, so no path can change the URI's meaning.
+std::string readOnlyUri(const std::string& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                     c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[c >> 4]);
+            uri.push_back(hex[c & 15]);
+        }
+    }
+    uri += "?mode=ro";
+    return uri;
+}
+
+bool iequals(const char* a, std::string_view b) {
+    if (!a) return false;
+    size_t n = std::strlen(a);
+    if (n != b.size()) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool isCatalogueTable(const char* table) {
+    return table && std::strncmp(table, "ZDL_", 4) == 0;
+}
+
+// The rules for SQL that comes from outside: no attaching of files, no
+// pragmas, the catalogue's own tables read-only, password hashes never read.
+int authorize(void* arg, int action, const char* a, const char* b, const char* dbName, const char*) {
+    auto* s = static_cast<Session*>(arg);
+    if (!s->userStatement) return SQLITE_OK;
+    bool sysFile = iequals(dbName, kSysSchema) || (iequals(dbName, "main") && s->user() == kSysSchema);
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_PRAGMA:
+        return SQLITE_DENY;
+    case SQLITE_READ:
+        if (sysFile && iequals(a, "ZDL_USERS") && iequals(b, "PASSWORD_HASH")) return SQLITE_IGNORE;
+        return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_DROP_TRIGGER:
+        if (sysFile && (isCatalogueTable(a) || iequals(a, "DUAL"))) return SQLITE_DENY;
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+int progress(void* arg) {
+    auto* s = static_cast<Session*>(arg);
+    return s->breakRequested.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// Waits for a lock held by another session, but gives up at once on a break.
+int busy(void* arg, int count) {
+    auto* s = static_cast<Session*>(arg);
+    constexpr int kStepMs = 10;
+    if (s->breakRequested.load(std::memory_order_relaxed)) return 0;
+    if (count * kStepMs >= kBusyTimeoutMs) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    return 1;
+}
+
+int attachOne(Session& s, const std::string& schema, bool readOnly, Diag& d) {
+    std::string path = schemaPath(*s.db, schema);
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kOk;
+    std::string target = readOnly ? readOnlyUri(path) : path;
+    SqliteStmt st2;
+    if (prepareInternal(s.conn.get(), "ATTACH DATABASE ?1 AS ?2", st2, d) != kOk) return kError;
+    sqlite3_bind_text(st2.get(), 1, target.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st2.get(), 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(st2.get());
+    if (rc != SQLITE_DONE) return raiseSqlite(d, s.conn.get(), rc, schema);
+    return kOk;
+}
+
+}  // namespace
+
+bool Session::manageUsers() const {
+    return (logon.privileges & priv::kManageUsers) != 0;
+}
+
+int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::unique_ptr<Session>& out, Diag& d) {
+    auto s = std::make_unique<Session>();
+    s->db = std::move(db);
+    s->logon = logon;
+    dateInit(s->dateContext);
+    if (setDateFormat(*s, kDefaultDateFormat, d) != kOk) return kError;
+    zdate::dateCompileFormat(kDefaultTimestampFormat, s->timestampModel);
+    zdate::dateCompileFormat(kDefaultTimestampTzFormat, s->timestampTzModel);
+    if (logon.preliminary) {
+        out = std::move(s);
+        return kOk;
+    }
+    std::string schema = logon.sessionUser;
+    if (!isStoredUserName(schema)) return raise(d, code::kInvalidLogon);
+    std::string path = schemaPath(*s->db, schema);
+    struct stat st{};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (openSchemaFile(path, !exists, s->conn, d) != kOk) return kError;
+    sqlite3* c = s->conn.get();
+    sqlite3_busy_handler(c, busy, s.get());
+    sqlite3_progress_handler(c, 1000, progress, s.get());
+    sqlite3_set_authorizer(c, authorize, s.get());
+    sqlite3_db_config(c, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    if (execInternal(c, "PRAGMA foreign_keys=ON", d) != kOk) return kError;
+    if (schema != kSysSchema && attachOne(*s, kSysSchema, true, d) != kOk) return kError;
+    if (registerFunctions(*s, d) != kOk) return kError;
+    out = std::move(s);
+    return kOk;
+}
+
+void closeSession(std::unique_ptr<Session>& s) {
+    if (!s) return;
+    if (s->inTransaction) {
+        Diag ignored;
+        rollbackTransaction(*s, ignored);
+    }
+    {
+        std::lock_guard<std::mutex> lock(s->breakMutex);
+        s->conn.reset();
+    }
+    s.reset();
+}
+
+int beginTransaction(Session& s, Diag& d) {
+    if (s.inTransaction) return kOk;
+    if (execInternal(s.conn.get(), "BEGIN", d) != kOk) return kError;
+    s.inTransaction = true;
+    return kOk;
+}
+
+int commitTransaction(Session& s, Diag& d) {
+    if (!s.conn.get()) return raise(d, code::kNotLoggedOn);
+    if (!s.inTransaction) return kOk;
+    int rc = sqlite3_exec(s.conn.get(), "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // A commit that cannot finish (another session's lock) leaves the
+        // transaction open so that the caller may try again or roll back.
+        if (sqlite3_get_autocommit(s.conn.get())) s.inTransaction = false;
+        return raiseSqlite(d, s.conn.get(), rc);
+    }
+    s.inTransaction = false;
+    return kOk;
+}
+
+int rollbackTransaction(Session& s, Diag& d) {
+    if (!s.conn.get()) return raise(d, code::kNotLoggedOn);
+    if (!s.inTransaction && sqlite3_get_autocommit(s.conn.get())) return kOk;
+    int rc = sqlite3_exec(s.conn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    s.inTransaction = false;
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(s.conn.get())) return raiseSqlite(d, s.conn.get(), rc);
+    return kOk;
+}
+
+void requestBreak(Session& s) {
+    s.breakRequested.store(true);
+    std::lock_guard<std::mutex> lock(s.breakMutex);
+    if (s.conn.get()) sqlite3_interrupt(s.conn.get());
+}
+
+void clearBreak(Session& s) { s.breakRequested.store(false); }
+
+int attachSchemas(Session& s, const std::vector<std::string>& schemas, Diag& d) {
+    if (!s.manageUsers()) return kOk;   // others reach only their own schema and SYS
+    for (const auto& name : schemas) {
+        if (!isStoredUserName(name) || name == kSysSchema || name == s.user()) continue;
+        bool known = false;
+        for (const auto& a : s.attachedSchemas)
+            if (a == name) known = true;
+        if (known) continue;
+        // Leave room under SQLite's limit of attached files.
+        if (s.attachedSchemas.size() >= 8) break;
+        if (attachOne(s, name, false, d) != kOk) return kError;
+        s.attachedSchemas.push_back(name);
+    }
+    return kOk;
+}
+
+int setDateFormat(Session& s, std::string_view format, Diag& d) {
+    zdate::DateModel m;
+    if (zdate::dateCompileFormat(format, m) != zdate::Status::ok) return raise(d, code::kDateFormatNotRecognised);
+    s.dateModel = m;
+    s.dateFormat.assign(format);
+    return kOk;
+}
+
+namespace {
+bool formatWith(const zdate::DateModel& m, std::string_view iso, std::string& out) {
+    zdate::DateTime v;
+    if (zdate::dateFromIso(iso, v) != zdate::Status::ok) return false;
+    char buf[256];
+    size_t n = 0;
+    if (zdate::dateFormat(m, v, buf, sizeof buf, &n) != zdate::Status::ok) return false;
+    out.assign(buf, n);
+    return true;
+}
+}  // namespace
+
+bool formatSessionDate(Session& s, std::string_view iso, std::string& out) {
+    return formatWith(s.dateModel, iso, out);
+}
+
+bool formatSessionTimestamp(Session& s, std::string_view iso, bool withZone, std::string& out) {
+    return formatWith(withZone ? s.timestampTzModel : s.timestampModel, iso, out);
+}
+
+void startStatementClock(Session& s) {
+    zdate::DateTime now;
+    if (zdate::osCurrentDate(s.dateContext, now) == zdate::Status::ok) s.statementTime = now;
+}
+
+}  // namespace zeng

@@ -1,0 +1,87 @@
+// A user session: one SQLite connection whose main schema is the session
+// user's schema file, with SYS (and, for administrators, other schemas)
+// attached; the session's date format; the transaction state; and the break
+// flag that another thread may raise.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/database.h"
+#include "engine/diag.h"
+#include "engine/logon.h"
+#include "engine/sqlite_util.h"
+#include "platform/date/date.h"
+
+namespace zeng {
+
+inline constexpr const char* kDefaultDateFormat = "DD-MON-YY";
+inline constexpr const char* kDefaultTimestampFormat = "DD-MON-YY HH.MI.SS.FF6 AM";
+inline constexpr const char* kDefaultTimestampTzFormat = "DD-MON-YY HH.MI.SS.FF6 AM TZR";
+
+struct Session {
+    std::shared_ptr<Database> db;
+    LogonOutcome logon;
+    SqliteDb conn;
+
+    // Session formats (ALTER SESSION SET NLS_DATE_FORMAT and friends).
+    std::string dateFormat = kDefaultDateFormat;
+    zdate::DateModel dateModel;
+    zdate::DateModel timestampModel;
+    zdate::DateModel timestampTzModel;
+    zdate::DateContext dateContext;
+
+    bool inTransaction = false;
+    // The time SYSDATE gives during the current statement.
+    zdate::DateTime statementTime;
+
+    // Schemas attached beyond main and SYS, upper case.
+    std::vector<std::string> attachedSchemas;
+
+    // While user SQL is compiled the authorizer keeps it inside the rules.
+    bool userStatement = false;
+
+    // Raised by another thread (ZDXBreak); the running call stops with 1013.
+    std::atomic<bool> breakRequested{false};
+    std::mutex breakMutex;   // guards `conn` against a break during close
+
+    const std::string& user() const { return logon.sessionUser; }
+    bool manageUsers() const;
+};
+
+int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::unique_ptr<Session>& out, Diag& d);
+// Rolls back what is not committed and closes the connection.
+void closeSession(std::unique_ptr<Session>& s);
+
+// Transactions.  A transaction starts with the first statement that changes
+// data and ends with commit or rollback.
+int beginTransaction(Session& s, Diag& d);
+int commitTransaction(Session& s, Diag& d);
+int rollbackTransaction(Session& s, Diag& d);
+
+// Asks the running call of the session to stop; safe from any thread.
+void requestBreak(Session& s);
+// Clears a break that no call has taken up yet.
+void clearBreak(Session& s);
+
+// Makes the named schemas reachable by name in the session's SQL, where
+// the session may use them.  Unknown names are ignored (the SQL then finds
+// no such table).
+int attachSchemas(Session& s, const std::vector<std::string>& schemas, Diag& d);
+
+int setDateFormat(Session& s, std::string_view format, Diag& d);
+
+// Formats an ISO date text (as DATE columns hold it) in the session's date
+// format; returns false when the text is not a date.
+bool formatSessionDate(Session& s, std::string_view iso, std::string& out);
+bool formatSessionTimestamp(Session& s, std::string_view iso, bool withZone, std::string& out);
+
+// Marks the start of a statement: SYSDATE is fixed for its duration.
+void startStatementClock(Session& s);
+
+}  // namespace zeng
