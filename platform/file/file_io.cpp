@@ -1,0 +1,335 @@
+// File objects over POSIX descriptors: open by mode word, buffered line
+// reads and writes, key reads, flush, close and delete.  Every system call
+// that can be interrupted is retried on EINTR; every copy into a caller's
+// buffer is bounded by the room the caller gave.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "platform/file/file_internal.h"
+
+namespace zfile {
+
+namespace {
+
+bool isReadDirection(uint32_t direction) { return direction == kDirRead || direction == kDirReadLines; }
+
+// The open(2) flags of a mode word, or -1 for a mode the layer does not know.
+int openFlags(uint32_t mode)
+{
+  switch (mode) {
+    case kModeRead:
+      return O_RDONLY;
+    case kModeWriteCreate:
+      return O_WRONLY | O_CREAT | O_APPEND;
+    case kModeWriteReplace:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case kModeAppend:
+      return O_WRONLY | O_APPEND;
+    default:
+      return -1;
+  }
+}
+
+bool modeFitsDirection(uint32_t mode, uint32_t direction)
+{
+  if (openFlags(mode) < 0)
+    return false;
+  if (mode == kModeRead)
+    return isReadDirection(direction);
+  return direction == kDirWrite;
+}
+
+int writeAll(File &file, const char *text, size_t length)
+{
+  SigpipeGuard guard;
+  while (length > 0) {
+    ssize_t n = ::write(file.fd, text, length);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      file.lastError = errno;
+      return kFileOsError;
+    }
+    if (n == 0)
+      return kFileEndOfFile;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+  return kFileOk;
+}
+
+// Checks that a file may be read, and shows any pending prompt first.
+int prepareRead(File *file)
+{
+  if (file == nullptr)
+    return kFileBadArgument;
+  if (file->fd < 0 || !isReadDirection(file->direction) || file->capacity == 0)
+    return kFileNotOpen;
+  if (file->layer != nullptr && file == &file->layer->input)
+    fileDrain(file->layer->output);
+  if (file->readErrorPending) {
+    file->readErrorPending = false;
+    errno = file->lastError;
+    return kFileOsError;
+  }
+  return kFileOk;
+}
+
+}  // namespace
+
+SigpipeGuard::SigpipeGuard()
+{
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) == 0)
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  blocked_ = pthread_sigmask(SIG_BLOCK, &set, &oldMask_) == 0;
+}
+
+SigpipeGuard::~SigpipeGuard()
+{
+  if (!blocked_)
+    return;
+  int savedErrno = errno;
+  if (!wasPending_) {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGPIPE);
+      struct timespec zero {};
+      while (sigtimedwait(&set, nullptr, &zero) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+  errno = savedErrno;
+}
+
+ssize_t fileFill(File &file, bool stopOnInterrupt)
+{
+  file.start = 0;
+  file.end = 0;
+  for (;;) {
+    ssize_t n = ::read(file.fd, file.buffer.get(), file.capacity);
+    if (n < 0 && errno == EINTR && !stopOnInterrupt)
+      continue;
+    if (n < 0)
+      file.lastError = errno;
+    else
+      file.end = static_cast<size_t>(n);
+    return n;
+  }
+}
+
+int fileDrain(File &file)
+{
+  if (file.end == 0 || file.direction != kDirWrite)
+    return kFileOk;
+  int result = writeAll(file, file.buffer.get(), file.end);
+  file.end = 0;  // what could not be written is dropped; the error says so
+  return result;
+}
+
+File *fileNewHandle(FileLayer *layer, FileName *name, uint32_t mode, uint32_t direction,
+                    size_t bufferSize, int *status)
+{
+  auto fail = [status](int code) -> File * {
+    if (status)
+      *status = code;
+    return nullptr;
+  };
+  if (layer == nullptr || name == nullptr)
+    return fail(kFileBadArgument);
+  if (!modeFitsDirection(mode, direction))
+    return fail(kFileBadMode);
+  if (bufferSize == 0)
+    bufferSize = kStandardBufferSize;
+  File *file = new (std::nothrow) File;
+  if (file == nullptr)
+    return fail(kFileNoMemory);
+  file->buffer.reset(new (std::nothrow) char[bufferSize]);
+  if (!file->buffer) {
+    delete file;
+    return fail(kFileNoMemory);
+  }
+  file->capacity = bufferSize;
+  file->layer = layer;
+  file->path = name->text;
+  file->mode = mode;
+  file->direction = direction;
+  if (status)
+    *status = kFileOk;
+  return file;
+}
+
+int fileOpen(File *file)
+{
+  if (file == nullptr || file->standard || file->fd >= 0)
+    return kFileBadArgument;
+  int flags = openFlags(file->mode);
+  if (flags < 0 || !modeFitsDirection(file->mode, file->direction))
+    return kFileBadMode;
+  int fd;
+  do {
+    fd = ::open(file->path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    file->lastError = errno;
+    return kFileOsError;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    file->lastError = errno = EISDIR;
+    return kFileOsError;
+  }
+  file->fd = fd;
+  file->terminal = ::isatty(fd) == 1;
+  file->start = file->end = 0;
+  file->readErrorPending = false;
+  return kFileOk;
+}
+
+int fileClose(File *file)
+{
+  if (file == nullptr)
+    return kFileOk;
+  if (file->standard)
+    return fileDrain(*file);
+  int result = kFileOk;
+  if (file->fd >= 0) {
+    result = fileDrain(*file);
+    if (::close(file->fd) != 0 && result == kFileOk) {
+      file->lastError = errno;
+      result = kFileOsError;
+    }
+  }
+  int savedErrno = errno;
+  delete file;
+  errno = savedErrno;
+  return result;
+}
+
+int fileDelete(FileLayer *layer, std::string_view name)
+{
+  if (layer == nullptr)
+    return kFileBadArgument;
+  if (name.empty() || name.find('\0') != std::string_view::npos)
+    return kFileBadName;
+  std::string path(name);
+  return ::unlink(path.c_str()) == 0 ? kFileOk : kFileOsError;
+}
+
+int fileRead(File *file, char *buffer, size_t maxBytes)
+{
+  int ready = prepareRead(file);
+  if (ready != kFileOk)
+    return ready;
+  if (buffer == nullptr)
+    return kFileBadArgument;
+  if (maxBytes > INT_MAX)
+    maxBytes = INT_MAX;
+  size_t got = 0;
+  while (got < maxBytes) {
+    if (file->start == file->end) {
+      ssize_t n = fileFill(*file, false);
+      if (n == 0)
+        return got > 0 ? static_cast<int>(got) : kFileEndOfFile;
+      if (n < 0) {
+        if (got == 0)
+          return kFileOsError;
+        file->readErrorPending = true;
+        return static_cast<int>(got);
+      }
+    }
+    const char *from = file->buffer.get() + file->start;
+    size_t take = file->end - file->start;
+    if (take > maxBytes - got)
+      take = maxBytes - got;
+    const void *newline = std::memchr(from, '\n', take);
+    if (newline != nullptr)
+      take = static_cast<size_t>(static_cast<const char *>(newline) - from) + 1;
+    std::memcpy(buffer + got, from, take);
+    got += take;
+    file->start += take;
+    if (newline != nullptr)
+      break;
+  }
+  return static_cast<int>(got);
+}
+
+int fileReadKey(File *file)
+{
+  int ready = prepareRead(file);
+  if (ready != kFileOk)
+    return ready;
+  if (file->start == file->end) {
+    ssize_t n = fileFill(*file, false);
+    if (n == 0)
+      return kFileEndOfFile;
+    if (n < 0)
+      return kFileOsError;
+  }
+  unsigned char key = static_cast<unsigned char>(file->buffer[file->start++]);
+  if (file->terminal && key != '\n') {
+    // A terminal in line mode delivers the whole line at once: drop what
+    // remains of it, so the answer to "press a key" is not read as input.
+    const char *from = file->buffer.get() + file->start;
+    const void *newline = std::memchr(from, '\n', file->end - file->start);
+    file->start = newline ? file->start + static_cast<size_t>(static_cast<const char *>(newline) - from) + 1
+                          : file->end;
+  }
+  return key;
+}
+
+int fileWrite(File *file, const char *text, size_t length)
+{
+  if (file == nullptr || (text == nullptr && length > 0))
+    return kFileBadArgument;
+  if (file->fd < 0 || file->direction != kDirWrite)
+    return kFileNotOpen;
+  if (length == 0)
+    return kFileOk;
+  if (file->unbuffered || file->capacity == 0)
+    return writeAll(*file, text, length);
+  if (length <= file->capacity - file->end) {
+    std::memcpy(file->buffer.get() + file->end, text, length);
+    file->end += length;
+    return kFileOk;
+  }
+  int drained = fileDrain(*file);
+  if (drained != kFileOk)
+    return drained;
+  if (length >= file->capacity)
+    return writeAll(*file, text, length);
+  std::memcpy(file->buffer.get(), text, length);
+  file->end = length;
+  return kFileOk;
+}
+
+int fileFlush(File *file)
+{
+  if (file == nullptr)
+    return kFileBadArgument;
+  if (file->fd < 0)
+    return kFileNotOpen;
+  return fileDrain(*file);
+}
+
+int fileLastOsError(const File *file) { return file ? file->lastError : 0; }
+
+bool fileIsTerminal(const File *file) { return file != nullptr && file->terminal; }
+
+}  // namespace zfile
