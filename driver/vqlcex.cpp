@@ -7,6 +7,7 @@
 */
 #include <cstring>
 
+#include "platform/file/file.h"
 #include "vqladm.h"
 #include "vqlcmdtab.h"
 #include "vqlcpyeng.h"
@@ -66,12 +67,12 @@ int vqlcex(ClientContext *ctx, int mode)
             break;
     }
 
-    if (ctx->endOfInput && !ctx->exitCommit) {
-        uint32_t feedback = ctx->feedback;
-        ctx->feedback = 0;
+    if (ctx->endOfInput && !ctx->set.exitCommit) {
+        uint32_t feedback = ctx->set.feedback;
+        ctx->set.feedback = 0;
         if (vqlsesconnected(ctx->session))
             vql3ro(ctx, "");
-        ctx->feedback = feedback;
+        ctx->set.feedback = feedback;
     }
 
     vqlinpclose(ctx, &ctx->primaryInput);
@@ -86,8 +87,14 @@ int vqlcex(ClientContext *ctx, int mode)
         vqlsasremove(ctx);
     }
 
+    /* After a fatal internal error the work in progress is not to be trusted:
+    ** it is rolled back before the disconnect or the embedded commit could
+    ** make it permanent. */
+    if (ctx->internalFailure && vqlsesconnected(ctx->session))
+        vql3ro(ctx, "");
+
     if (standalone) {
-        ctx->flagger = 0;
+        ctx->set.flagger = 0;
         vqllof(ctx, "");
         vqlhtmstdend(ctx);
         OsContext *os = vqlcexf(ctx);
@@ -95,7 +102,7 @@ int vqlcex(ClientContext *ctx, int mode)
         return status;
     }
 
-    if (ctx->handles != nullptr)
+    if (ctx->handles != nullptr && !ctx->internalFailure)
         vql3cmac(ctx);
     if (mode == 1) {
         OsContext *os = vqlcexf(ctx);
@@ -155,11 +162,7 @@ OsContext *vqlcexf(ClientContext *ctx)
     release(ctx, ctx->editFileName);
     release(ctx, ctx->pseudoVariable);
     vqlnlsfree(ctx);
-    if (ctx->messageFiles != nullptr) {
-        vqlqu1cls(ctx);
-        vqlqu2cls(ctx);
-        release(ctx, ctx->messageFiles);
-    }
+    vqlmsgrecfre(ctx);
     release(ctx, ctx->interruptFlag);
     vqlserfre(ctx);
     vqlinifreedate(ctx, ctx->sessionDateFormat);
@@ -167,6 +170,8 @@ OsContext *vqlcexf(ClientContext *ctx)
     release(ctx, ctx->handles);
     vqlxqyfre(ctx);
     vqlhisfreeall(ctx);
+    zfile::fileTerminate(static_cast<zfile::FileLayer *>(ctx->vendor.fileLayer));
+    ctx->vendor.fileLayer = nullptr;
 
     os->context = nullptr;
     std::memset(ctx, 0, sizeof *ctx);

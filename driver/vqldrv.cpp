@@ -7,6 +7,7 @@
 */
 #include <cstdio>
 
+#include "platform/file/file.h"
 #include "vqlctx.h"
 #include "vqlini.h"
 
@@ -18,6 +19,9 @@ extern "C" QUILLET_EXPORT int vqldrv(int, char **, OsContext *os, ClientContext 
         return 1;
     if (ctx == nullptr && (ctx = vqlini(os)) == nullptr)
         return 1;
+    ctx->terminalInput = zfile::fileStdin(static_cast<zfile::FileLayer *>(ctx->vendor.fileLayer));
+    ctx->primaryInput.kind = INPUT_FILE;
+    ctx->primaryInput.file = ctx->terminalInput;
     std::fputs("quillet: the command interpreter is not built yet\n", stderr);
     return vqlcex(ctx, 0);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/file/file.h"
 #include "vqladm.h"
 #include "vqlcmdtab.h"
 #include "vqlcpyeng.h"
@@ -18,6 +19,7 @@
 #include "vqlerr.h"
 #include "vqlini.h"
 #include "vqlmsgf.h"
+#include "vqlnls.h"
 #include "vqlrpt.h"
 #include "vqlses.h"
 #include "vqlset.h"
@@ -50,21 +52,16 @@ char *copyText(ClientContext *ctx, const char *text)
     return copy;
 }
 
-/* STAND-IN: the file services are not built yet.  Their initialisation
-** (product words "quillet" and "quilletic") cannot fail until they are;
-** the installation kind is the plain one. */
+/* The file services, started with the product's words; terminal output
+** goes to the layer's standard output. */
 bool initFileServices(ClientContext *ctx)
 {
-    ctx->installKind = 1;
-    return true;
-}
-
-/* STAND-IN: the NLS services are not built yet.  Until they are, the client
-** character set is taken to be a single-byte set that passes the check. */
-bool initLanguage(ClientContext *ctx, InitFailure &failure)
-{
-    (void)failure;
-    ctx->clientCharsetId = 1;
+    int status = 0;
+    auto *layer = zfile::fileInit("quillet", "quilletic", &ctx->installKind, &status);
+    if (layer == nullptr)
+        return false;
+    ctx->vendor.fileLayer = layer;
+    ctx->terminalOutput = zfile::fileStdout(layer);
     return true;
 }
 
@@ -133,13 +130,13 @@ bool build(ClientContext *ctx, InitFailure &failure)
     ctx->validityMagic = CONTEXT_VALID;
     ctx->variableLimit = VARIABLE_LIMIT;
 
-    if ((ctx->messageFiles = zeroed<MessageFileRecord>(os)) == nullptr)
+    if (vqlmsgrecini(ctx) == nullptr)
         return fail(STARTUP_MEMORY, INIT_MESSAGE_RECORD);
     if ((ctx->formatBuffer = static_cast<char *>(vqlaloi(os, FORMAT_BUFFER_SIZE))) == nullptr)
         return fail(STARTUP_MEMORY, INIT_FORMAT_BUFFER);
     ctx->formatBufferSize = FORMAT_BUFFER_SIZE;
 
-    if (!initLanguage(ctx, failure))
+    if (!vqlnlsini(ctx, &failure.category, &failure.code))
         return false;
 
     std::snprintf(ctx->suffix, sizeof ctx->suffix, "%s", "sql");
@@ -149,10 +146,16 @@ bool build(ClientContext *ctx, InitFailure &failure)
     std::snprintf(ctx->sqlContinue, sizeof ctx->sqlContinue, "%s", "> ");
     std::snprintf(ctx->pseudoText, sizeof ctx->pseudoText, "%s", "  ");
 
-    if (!vqlqu1ini(ctx, ctx->nlsLanguage))
-        return fail(STARTUP_QU1_MESSAGES, INIT_QU1);
-    if (!vqlqu2ini(ctx, ctx->nlsLanguage))
-        return fail(STARTUP_QU2_MESSAGES, INIT_QU2);
+    int opened = vqlqu1ini(ctx, ctx->nlsLanguage);
+    if (opened <= 0) {
+        failure = opened < 0 ? InitFailure{UINT32_MAX, 0} : InitFailure{STARTUP_QU1_MESSAGES, INIT_QU1};
+        return false;
+    }
+    opened = vqlqu2ini(ctx, ctx->nlsLanguage);
+    if (opened <= 0) {
+        failure = opened < 0 ? InitFailure{UINT32_MAX, 0} : InitFailure{STARTUP_QU2_MESSAGES, INIT_QU2};
+        return false;
+    }
 
     if (vqlhtmini(ctx) == nullptr)
         return fail(STARTUP_MEMORY, INIT_MARKUP);
@@ -173,7 +176,7 @@ bool build(ClientContext *ctx, InitFailure &failure)
         return fail(STARTUP_MEMORY, INIT_HANDLE_SET);
     if ((ctx->embeddedStart = zeroed<EmbeddedStartRecord>(os)) == nullptr)
         return fail(STARTUP_MEMORY, INIT_EMBEDDED_START);
-    ctx->exitCommit = 1;
+    ctx->set.exitCommit = 1;
 
     if ((ctx->instanceText = copyText(ctx, "local")) == nullptr)
         return fail(STARTUP_MEMORY, INIT_INSTANCE_TEXT);

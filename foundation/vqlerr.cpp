@@ -1,71 +1,152 @@
 /*
-** Numbered messages.  STAND-IN: the message files and the formatted-output
-** road are not built yet.  Until they are, a message prints its facility
-** prefix and number (and its text arguments) straight through the output
-** callback, so that callers and tests can see that it was raised.
+** Numbered messages.  vqlerrp is the one road for every message the system
+** prints: it fetches the text of the facility and number in the user's
+** language, prefixes QU2 errors with their number, prints on the channel of
+** the message kind, adds the HTML line break and, for errors while
+** ERRORLOGGING is on, hands the message to the error log.  vqlerrg returns a
+** text for headings and prompts.
 */
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "vqladm.h"
 #include "vqlctx.h"
 #include "vqlerr.h"
+#include "vqlfmt.h"
 #include "vqlmsgf.h"
+#include "vqlnls.h"
+#include "vqlrpt.h"
+#include "vqlses.h"
 
 namespace {
 
-void emit(ClientContext *ctx, uint32_t channel, const char *text, size_t length)
+constexpr uint32_t kTraceLimit = 5000;
+
+uint32_t channelOf(uint32_t kind)
 {
-    if (ctx == nullptr || ctx->os == nullptr || ctx->os->output == nullptr)
-        return;
-    OutputRequest request{};
-    request.text = text;
-    request.length = static_cast<uint32_t>(length);
-    request.channel = channel;
-    ctx->os->output(ctx->os, &request);
+    switch (kind) {
+    case MSG_INFO:
+    case MSG_REPORT:
+        return CHANNEL_OUTPUT;
+    case MSG_WEB_PROMPT:
+        return CHANNEL_PROMPT;
+    default:
+        return CHANNEL_ERROR;
+    }
+}
+
+bool htmlLineBreakWanted(const ClientContext *ctx)
+{
+    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
+}
+
+bool connected(const ClientContext *ctx)
+{
+    return vqlsesconnected(ctx->session);
+}
+
+/* A message the file does not hold is still shown, by number, so that the
+** user sees that something was reported. */
+void printMissing(ClientContext *ctx, uint32_t channel, int facility, uint32_t number)
+{
+    vqlfmt(ctx, channel, "Message %u not found; product=Quillet; facility=QU%d\n", number, facility);
 }
 
 } // namespace
 
 void vqlerrp(ClientContext *ctx, int facility, uint32_t kind, uint32_t number, int count, ...)
 {
-    char line[512];
-    uint32_t channel = (kind == MSG_INFO || kind == MSG_REPORT) ? 1 : kind == MSG_WEB_PROMPT ? 5 : 2;
-    int n = std::snprintf(line, sizeof line, "QU%d-%04u: message %04u", facility, number, number);
-    va_list ap;
-    va_start(ap, count);
-    for (int i = 0; i < count && n > 0 && n < static_cast<int>(sizeof line); i++) {
-        const char *arg = va_arg(ap, const char *);
-        n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " [%s]", arg != nullptr ? arg : "");
-    }
-    va_end(ap);
-    if (n < 0)
+    bool tracing = connected(ctx) && ctx->errorLogState && !ctx->errorLogSuppressed && kind == MSG_ERROR;
+    char trace[kTraceLimit + 1];
+    uint32_t traceLength = 0;
+    trace[0] = '\0';
+
+    uint32_t channel = channelOf(kind);
+    if (facility != FACILITY_QU1 && facility != FACILITY_QU2) {
+        vqlieri(ctx, 2275, 1, 0);
+        if (htmlLineBreakWanted(ctx))
+            vqlhtm(ctx, 5);
         return;
-    size_t length = static_cast<size_t>(n) < sizeof line - 1 ? static_cast<size_t>(n) : sizeof line - 2;
-    line[length++] = '\n';
-    emit(ctx, channel, line, length);
+    }
+
+    if (facility == FACILITY_QU2 && kind == MSG_ERROR) {
+        char prefix[16];
+        int n = std::snprintf(prefix, sizeof prefix, "%s%s%04u%s", "QU2", "-", number, ": ");
+        if (ctx->set.trimSpool)
+            ctx->printedLength = static_cast<uint32_t>(n);
+        vqlfmt(ctx, channel, "%s", prefix);
+        if (tracing) {
+            std::memcpy(trace, prefix, static_cast<size_t>(n));
+            traceLength = static_cast<uint32_t>(n);
+            trace[traceLength] = '\0';
+        }
+    }
+
+    const char *text = vqlmsgtext(ctx, facility, number);
+    va_list args;
+    va_start(args, count);
+    if (text == nullptr) {
+        printMissing(ctx, channel, facility, number);
+    } else if (count == 0) {
+        if (ctx->set.trimSpool)
+            ctx->printedLength = static_cast<uint32_t>(std::strlen(text));
+        vqlfmtmsg(ctx, channel, text);
+        if (htmlLineBreakWanted(ctx) && number != 701)
+            vqlhtm(ctx, 5);
+    } else {
+        bool suppress = connected(ctx) && ctx->errorLogState;
+        if (suppress)
+            ctx->errorLogSuppressed = 1;
+        va_list copy;
+        va_copy(copy, args);
+        vqlfmti(ctx, channel, text, copy);
+        va_end(copy);
+        if (htmlLineBreakWanted(ctx) && number != 153 && number != 229 && number != 240)
+            vqlhtm(ctx, 5);
+        if (suppress)
+            ctx->errorLogSuppressed = 0;
+    }
+
+    if (tracing && text != nullptr && connected(ctx) && ctx->errorLogState && !ctx->errorLogSuppressed) {
+        char line[kTraceLimit];
+        if (count == 0) {
+            std::snprintf(line, sizeof line, "%s", text);
+        } else {
+            va_list copy;
+            va_copy(copy, args);
+            std::vsnprintf(line, sizeof line, text, copy);
+            va_end(copy);
+        }
+        size_t first = std::strcspn(line, "\n");
+        size_t room = kTraceLimit - traceLength;
+        size_t take = first < room ? first : room;
+        std::memcpy(trace + traceLength, line, take);
+        traceLength += static_cast<uint32_t>(take);
+        trace[traceLength] = '\0';
+        const char *statement = ctx->errorStatementCopy != nullptr ? ctx->errorStatementCopy : ctx->scratch.base;
+        uint32_t statementLength = statement != nullptr ? static_cast<uint32_t>(std::strlen(statement)) : 0;
+        vqlelgTraceError(ctx, trace, traceLength, statement, statementLength);
+        if (ctx->errorStatementCopy != nullptr) {
+            vqlfre(ctx, ctx->errorStatementCopy);
+            ctx->errorStatementCopy = nullptr;
+        }
+    }
+    va_end(args);
 }
 
-int vqlieri(ClientContext *ctx, uint32_t state, int severity, int count, ...)
+char *vqlerrg(ClientContext *ctx, int facility, uint32_t number)
 {
-    char line[256];
-    int n = std::snprintf(line, sizeof line, "QU2-0642: internal error state %u", state);
-    va_list ap;
-    va_start(ap, count);
-    for (int i = 0; i < count && i < 3 && n > 0 && n < static_cast<int>(sizeof line); i++)
-        n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " [%u]", va_arg(ap, uint32_t));
-    va_end(ap);
-    if (n < 0)
-        return 1;
-    size_t length = static_cast<size_t>(n) < sizeof line - 1 ? static_cast<size_t>(n) : sizeof line - 2;
-    line[length++] = '\n';
-    emit(ctx, 2, line, length);
-    (void)severity;
-    return 1;
+    if (facility != FACILITY_QU1 && facility != FACILITY_QU2) {
+        vqlieri(ctx, 2276, 1, 0);
+        return nullptr;
+    }
+    const char *text = vqlmsgtext(ctx, facility, number);
+    if (text == nullptr)
+        return nullptr;
+    size_t n = std::strlen(text);
+    auto *copy = static_cast<char *>(vqlaloe(ctx, n + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text, n + 1);
+    return copy;
 }
-
-/* STAND-IN: the message files are not built yet; the facilities always open. */
-int vqlqu1ini(ClientContext *, void *) { return 1; }
-int vqlqu2ini(ClientContext *, void *) { return 1; }
-void vqlqu1cls(ClientContext *) {}
-void vqlqu2cls(ClientContext *) {}

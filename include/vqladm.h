@@ -62,4 +62,8 @@ struct ShowErrorsHeading {
 
 void vqlserfre(ClientContext *ctx);
 
+/* Writes one entry to the error log for a failing statement; 1. */
+int vqlelgTraceError(ClientContext *ctx, const char *message, uint32_t messageLength, const char *statement,
+                     uint32_t statementLength);
+
 #endif

@@ -16,6 +16,11 @@
 
 #include "vqlmem.h"
 #include "vqlos.h"
+#include "vqlbufst.h"
+#include "vqldispst.h"
+#include "vqlinpst.h"
+#include "vqllexst.h"
+#include "vqlsetopt.h"
 
 struct BreakElement;
 struct ComputeRecord;
@@ -159,16 +164,15 @@ struct ClientContext {
     uint8_t webEdition;
     uint8_t pauseFresh;
 
-    /* SET option words (the option table stores the rest of them) */
-    uint32_t feedback;
-    uint32_t flagger;
-    uint32_t lineSize;
-    uint32_t space;
-    uint32_t termOut;
-    uint32_t trimOut;
-    uint32_t trimSpool;
-    uint32_t tab;
-    uint32_t flush;
+    /* The SET option values */
+    SetOptionWords set;
+
+    /* State of the lexical scanner, the SQL buffer, the dispatcher and the
+    ** input channel that the context does not list field by field */
+    LexerState lex;
+    SqlBufferState sqlbuf;
+    DispatcherState dispatch;
+    InputChannelState input;
 
     /* Run words */
     uint32_t exitSeen;
@@ -226,6 +230,8 @@ struct ClientContext {
     int32_t currentLine;
     int32_t errorLine;
     int32_t exitStatus;
+    char *errorStatementCopy;   /* a copy of the statement that failed, or null */
+    uint8_t internalFailure;    /* a fatal internal error ends the instance: roll back, never commit */
 
     /* Language and messages */
     znls::Language *nlsLanguage;
@@ -305,7 +311,6 @@ struct ClientContext {
     uint8_t compatAtLeast10;
     uint8_t compatAtLeast9;
     uint8_t endOfInput;
-    uint32_t exitCommit;
 
     /* XQUERY settings */
     char *xqProlog;

@@ -23,7 +23,13 @@ enum : uint32_t {
 };
 
 void vqlerrp(ClientContext *ctx, int facility, uint32_t kind, uint32_t number, int count, ...);
+/* Internal error: values are u32; severity 1 continues, 0 ends the instance. */
 int vqlieri(ClientContext *ctx, uint32_t state, int severity, int count, ...);
+/* A copy of a message text (the caller frees it), or null. */
+char *vqlerrg(ClientContext *ctx, int facility, uint32_t number);
+/* The report of a word a command does not recognise; returns the offset of the
+** end of that word in the text. */
+int vqlerr(ClientContext *ctx, const char *command, const char *option, const char *text);
 
 /* The OS-error hook: runs the WHENEVER OSERROR action after a failed
 ** operating-system call, while errno still holds the error. */

@@ -60,6 +60,19 @@ struct HtmlMarkupState {
 };
 
 HtmlMarkupState *vqlhtmini(ClientContext *ctx);
+/* Writes the opening (vqlhtm) or closing (vqlhtmend) text of a tag when HTML
+** is on, and keeps the tag's open flag; both return 1. */
+int vqlhtm(ClientContext *ctx, int tag);
+int vqlhtmend(ClientContext *ctx, int tag);
+void vqlhtmbitset(ClientContext *ctx, uint8_t bits, uint8_t *flagByte);
+void vqlhtmbitclr(ClientContext *ctx, uint8_t bits, uint8_t *flagByte);
+int vqlhtmbittst(ClientContext *ctx, uint8_t bits, uint8_t flagByte);
+/* Copies a NUL-terminated text into a destination of destSize bytes, mapping
+** < > & " to entities when HTML and ENTMAP are on.  Never writes past the
+** destination: a text that does not fit is cut at a whole character (or
+** entity) and *cut is set.  Returns the bytes written without the NUL. */
+uint32_t vqlhtmemap(ClientContext *ctx, const char *source, char *dest, uint32_t destSize, HtmlMarkupState *m,
+                    bool *cut);
 void vqlhtmfre(ClientContext *ctx, HtmlMarkupState *state);
 void vqlhtmstdend(ClientContext *ctx);
 

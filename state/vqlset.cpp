@@ -10,7 +10,7 @@
 
 int vqlsetlinesize(ClientContext *ctx, int width)
 {
-    ctx->lineSize = static_cast<uint32_t>(width);
+    ctx->set.lineSize = static_cast<uint32_t>(width);
     ctx->lineBufferSize = static_cast<uint32_t>(width);
     ctx->printedLength = ctx->lineBufferSize;
     return 1;

@@ -8,7 +8,7 @@
 
 void vqlssodefaults(ClientContext *ctx)
 {
-    ctx->feedback = 6;
-    ctx->flagger = 0;
-    ctx->space = 1;
+    ctx->set.feedback = 6;
+    ctx->set.flagger = 0;
+    ctx->set.space = 1;
 }

@@ -19,6 +19,12 @@ struct Heap {
     bool failAll = false;
     std::string output;                 // everything written, all channels
     std::vector<uint32_t> channels;
+    struct Write {
+        void *file;
+        uint32_t channel;
+        std::string text;
+    };
+    std::vector<Write> writes;          // every request, in order
 };
 
 inline Heap &heap()
@@ -69,12 +75,27 @@ inline int output(OsContext *, OutputRequest *request)
     Heap &h = heap();
     h.output.append(request->text, request->length);
     h.channels.push_back(request->channel);
+    h.writes.push_back({request->file, request->channel, std::string(request->text, request->length)});
     return 0;
 }
 
 inline OsContext *makeOs()
 {
     return svqlcxa(OS_RUN_LIBRARY, allocate, reallocate, release, output, nullptr);
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+// Everything written to one file, concatenated.
+inline std::string writtenTo(void *file)
+{
+    std::string all;
+    for (const auto &w : heap().writes)
+        if (w.file == file)
+            all += w.text;
+    return all;
 }
 
 } // namespace testsupport

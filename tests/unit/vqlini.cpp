@@ -101,7 +101,7 @@ TEST_F(Instance, BuildAndTeardownLeaveNoAllocation)
     EXPECT_EQ(ctx->markup->entmapOn, 1);
     EXPECT_EQ(ctx->markup->markupFlags & 1, 0) << "the default markup leaves HTML off";
     EXPECT_STREQ(ctx->markup->generatorText, "23.1.0");
-    EXPECT_EQ(ctx->exitCommit, 1u);
+    EXPECT_EQ(ctx->set.exitCommit, 1u);
     EXPECT_GT(testsupport::heap().live.size(), 10u);
 
     ctx->libraryInstance = 1;

@@ -1,0 +1,41 @@
+/*
+** The formatted-output road: every printed text is formatted into the
+** instance's formatting buffer, shaped by the markup and trimming settings
+** and handed to the output callback once for the terminal and once for the
+** spool file.  Formats are always the system's own texts; outside text is
+** only ever an argument of "%s" or "%.*s".
+*/
+#ifndef VQLFMT_H
+#define VQLFMT_H
+
+#include <cstdarg>
+#include <cstdint>
+
+struct ClientContext;
+
+/* Output channels. */
+enum : uint32_t {
+    CHANNEL_CSV = 0,
+    CHANNEL_OUTPUT = 1,
+    CHANNEL_ERROR = 2,
+    CHANNEL_HELP = 3,
+    CHANNEL_BANNER = 4,
+    CHANNEL_PROMPT = 5,
+    CHANNEL_TRACE = 6,
+    CHANNEL_PAUSE = 7,
+};
+
+int vqlfmt(ClientContext *ctx, uint32_t channel, const char *format, ...) __attribute__((format(printf, 3, 4)));
+void vqlfmti(ClientContext *ctx, uint32_t channel, const char *format, va_list args);
+void vqlfmtp(ClientContext *ctx, uint32_t channel, const char *format, int count, ...);
+int vqlfmtf(ClientContext *ctx, void *file, uint32_t channel, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+int vqlfmtibuf(ClientContext *ctx);
+int vqlout(ClientContext *ctx, void *file, uint32_t channel, const char *text, uint32_t length);
+int svqlflush(ClientContext *ctx);
+
+/* Message texts are formats too, but not literals; this entry keeps the
+** format checking of vqlfmt for every literal call site. */
+int vqlfmtmsg(ClientContext *ctx, uint32_t channel, const char *messageText);
+
+#endif

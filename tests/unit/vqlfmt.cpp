@@ -1,0 +1,222 @@
+// The formatted-output road: the terminal and spool copies under the TRIMSPOOL,
+// TRIMOUT, TAB, TERMOUT, CSV and web-edition settings, and buffer sizing.
+#include <gtest/gtest.h>
+
+#include "support_counting_os.h"
+#include "vqlfmt.h"
+#include "vqlini.h"
+#include "vqlrpt.h"
+#include "vqlspool.h"
+
+namespace {
+
+char terminalMark, spoolMark;
+void *const kTerminal = &terminalMark;
+void *const kSpool = &spoolMark;
+
+class Output : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::reset();
+        // The byte-oriented path unless a test asks for another set.
+        setenv("ZENDAL_LANG", charset(), 1);
+        os = testsupport::makeOs();
+        ctx = vqlini(os);
+        ASSERT_NE(ctx, nullptr);
+        ctx->libraryInstance = 1;
+        ctx->terminalOutput = kTerminal;
+        ctx->set.termOut = 1;
+        ctx->spool = &spool;
+        spool.file = kSpool;
+        testsupport::heap().writes.clear();
+    }
+    virtual const char *charset() const { return "AMERICAN_AMERICA.ASCII7"; }
+    void TearDown() override
+    {
+        unsetenv("ZENDAL_LANG");
+        ctx->spool = nullptr;
+        vqlcex(ctx, 1);
+        EXPECT_TRUE(testsupport::heap().live.empty());
+    }
+    std::string terminal() { return testsupport::writtenTo(kTerminal); }
+    std::string spooled() { return testsupport::writtenTo(kSpool); }
+
+    OsContext *os = nullptr;
+    ClientContext *ctx = nullptr;
+    SpoolState spool{};
+};
+
+TEST_F(Output, TrimspoolCutsTrailingBlanksOfLinesOnly)
+{
+    spool.spooling = 1;
+    ctx->set.trimSpool = 1;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "abc   ");
+    EXPECT_EQ(spooled(), "abc\n");
+    EXPECT_EQ(terminal(), "abc   \n");
+
+    testsupport::heap().writes.clear();
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s", "abc   ");
+    EXPECT_EQ(spooled(), "abc   ") << "without a newline nothing is trimmed";
+    EXPECT_EQ(terminal(), "abc   ");
+}
+
+TEST_F(Output, PrintedLengthCutsTheSpoolCopy)
+{
+    spool.spooling = 1;
+    ctx->set.trimSpool = 1;
+    ctx->printedLength = 3;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s", "abcdef");
+    EXPECT_EQ(spooled(), "abc");
+    EXPECT_EQ(terminal(), "abcdef");
+    EXPECT_EQ(ctx->printedLength, ctx->lineBufferSize);
+
+    testsupport::heap().writes.clear();
+    ctx->set.trimOut = 1;
+    ctx->printedLength = 3;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s", "abcdef");
+    EXPECT_EQ(terminal(), "abc") << "TRIMOUT follows the spool cut";
+}
+
+TEST_F(Output, NewlinesOnlyGoOutInOneWriteEach)
+{
+    spool.spooling = 1;
+    ctx->set.trimSpool = 1;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "\n\n\n");
+    ASSERT_EQ(testsupport::heap().writes.size(), 2u);
+    EXPECT_EQ(spooled(), "\n\n\n");
+    EXPECT_EQ(terminal(), "\n\n\n");
+}
+
+TEST_F(Output, TermoutOffInAScriptWritesOnlyTheSpool)
+{
+    spool.spooling = 1;
+    ctx->set.termOut = 0;
+    ctx->scriptDepth = 0;
+    ctx->libraryInstance = 0;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "row\n");
+    EXPECT_EQ(spooled(), "row\n");
+    EXPECT_EQ(terminal(), "");
+
+    testsupport::heap().writes.clear();
+    ctx->libraryInstance = 1;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "row\n");
+    EXPECT_EQ(terminal(), "row\n") << "an embedded instance always gets the terminal copy";
+    ctx->scriptDepth = -1;
+}
+
+TEST_F(Output, CsvMarkupSendsEverythingOnChannelZero)
+{
+    spool.spooling = 1;
+    ctx->csvMarkup = 2;
+    ctx->set.flush = 1;
+    vqlfmt(ctx, CHANNEL_ERROR, "%s\n", "a,b");
+    ASSERT_EQ(testsupport::heap().writes.size(), 2u);
+    for (const auto &w : testsupport::heap().writes)
+        EXPECT_EQ(w.channel, 0u);
+    EXPECT_EQ(terminal(), "a,b\n");
+    ctx->csvMarkup = 0;
+}
+
+TEST_F(Output, WebEditionWithoutPreformatSkipsTheSpool)
+{
+    spool.spooling = 1;
+    ctx->webEdition = 1;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "x\n");
+    EXPECT_EQ(terminal(), "x\n");
+    EXPECT_EQ(spooled(), "");
+    ctx->webEdition = 0;
+}
+
+TEST_F(Output, TabCompressesTerminalOutputAndKeepsTheChannel)
+{
+    ctx->set.tab = 1;
+    vqlfmt(ctx, CHANNEL_ERROR, "%s\n", "a          b");
+    EXPECT_EQ(terminal(), "a\t   b\n");
+    for (const auto &w : testsupport::heap().writes)
+        EXPECT_EQ(w.channel, CHANNEL_ERROR);
+}
+
+TEST_F(Output, HtmlEntityMappingIsBounded)
+{
+    ctx->markup->markupFlags |= 1;
+    ctx->markup->rowBufferSize = 64;
+    ctx->markup->rowBuffer = static_cast<char *>(vqlaloe(ctx, 64));
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "<a & \"b\">");
+    EXPECT_EQ(terminal(), "&lt;a &amp; &quot;b&quot;&gt;\n");
+
+    char small[8];
+    bool cut = false;
+    uint32_t n = vqlhtmemap(ctx, "&&&", small, sizeof small, ctx->markup, &cut);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(n, 5u);
+    EXPECT_STREQ(small, "&amp;") << "an entity is never split";
+    ctx->markup->markupFlags &= ~1;
+}
+
+TEST_F(Output, HtmlTagsAreWrittenUnmappedAndMarkedOpen)
+{
+    vqlhtm(ctx, 4);
+    EXPECT_EQ(terminal(), "") << "with HTML off nothing is written";
+    EXPECT_EQ(ctx->markup->preOpen, 1);
+    ctx->markup->markupFlags |= 1;
+    ctx->markup->rowBufferSize = 64;
+    ctx->markup->rowBuffer = static_cast<char *>(vqlaloe(ctx, 64));
+    vqlhtm(ctx, 5);
+    vqlhtmend(ctx, 4);
+    EXPECT_EQ(terminal(), "<br>\n</pre>\n");
+    EXPECT_EQ(ctx->markup->preOpen, 0);
+    EXPECT_EQ(ctx->markup->entmapOn, 1);
+    ctx->markup->markupFlags &= ~1;
+}
+
+TEST_F(Output, ATextLongerThanTheBufferIsCutAndReported)
+{
+    std::string longText(ctx->formatBufferSize + 100, 'x');
+    EXPECT_EQ(vqlfmt(ctx, CHANNEL_OUTPUT, "%s", longText.c_str()), 1);
+    std::string out = terminal();
+    EXPECT_EQ(out.substr(0, ctx->formatBufferSize - 1), longText.substr(0, ctx->formatBufferSize - 1));
+    EXPECT_NE(out.find("QU2-0642"), std::string::npos) << "reported as an internal error";
+    EXPECT_EQ(ctx->validityMagic, CONTEXT_VALID) << "and the instance goes on";
+}
+
+TEST_F(Output, FormatBufferFollowsTheLineBuffer)
+{
+    ctx->lineBufferSize = 80;
+    ASSERT_EQ(vqlfmtibuf(ctx), 1);
+    EXPECT_EQ(ctx->formatBufferSize, 32768u);
+    ctx->lineBufferSize = 20000;
+    ASSERT_EQ(vqlfmtibuf(ctx), 1);
+    EXPECT_EQ(ctx->formatBufferSize, 40001u);
+    ctx->lineBufferSize = 80;
+    ctx->markup->markupFlags |= 1;
+    ASSERT_EQ(vqlfmtibuf(ctx), 1);
+    EXPECT_EQ(ctx->formatBufferSize, 6u * 32768u);
+    ctx->markup->markupFlags &= ~1;
+}
+
+class OutputUtf8 : public Output {
+protected:
+    const char *charset() const override { return "AMERICAN_AMERICA.UTF8"; }
+};
+
+TEST_F(OutputUtf8, TrailingRunIsFoundByWholeCharacters)
+{
+    spool.spooling = 1;
+    ctx->set.trimSpool = 1;
+    ctx->set.trimOut = 1;
+    // "é" ends in a byte 0xA9; the trailing blanks after it are trimmed, the
+    // character itself is kept whole.
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "caf\xc3\xa9   ");
+    EXPECT_EQ(spooled(), "caf\xc3\xa9\n");
+    EXPECT_EQ(terminal(), "caf\xc3\xa9\n");
+}
+
+TEST_F(OutputUtf8, TabCompressionOnlyForTextOfOneColumnPerByte)
+{
+    ctx->set.tab = 1;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "\xe4\xb8\xad          b");
+    EXPECT_EQ(terminal(), "\xe4\xb8\xad          b\n") << "a wide character leaves the blanks alone";
+}
+
+} // namespace
