@@ -17,11 +17,12 @@ bool nameOk(std::string_view s) {
 
 }  // namespace
 
-std::uint32_t msgChecksum(const void *bytes, std::size_t size) {
-  const auto *p = static_cast<const unsigned char *>(bytes);
+std::uint32_t msgImageChecksum(const void *image, std::size_t size) {
+  if (image == nullptr || size < kHeaderSize) return 0;
+  const auto *p = static_cast<const unsigned char *>(image);
   std::uint32_t h = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) {
-    h ^= p[i];
+    h ^= (i >= 24 && i < 28) ? 0u : p[i];
     h *= 16777619u;
   }
   return h;
@@ -54,7 +55,7 @@ std::vector<char> msgBuildImage(std::string_view facility, std::string_view lang
     std::memcpy(img.data() + text, entries[i].text.data(), entries[i].text.size());
     text += entries[i].text.size() + 1;
   }
-  detail::writeU32(img.data() + 24, msgChecksum(img.data() + kHeaderSize, total - kHeaderSize));
+  detail::writeU32(img.data() + 24, msgImageChecksum(img.data(), total));
   return img;
 }
 

@@ -63,16 +63,21 @@ Status validate(MessageHandle &h) {
   const std::uint32_t count = readU32(p + 12);
   if (count > (size - kHeaderSize) / kEntrySize) return Status::corrupt;
   if (!fieldOk(p + 16) || !fieldOk(p + 20)) return Status::corrupt;
-  if (readU32(p + 24) != msgChecksum(p + kHeaderSize, size - kHeaderSize)) return Status::corrupt;
-  const std::size_t textStart = kHeaderSize + kEntrySize * static_cast<std::size_t>(count);
+  if (readU32(p + 24) != msgImageChecksum(p, size)) return Status::corrupt;
+  if (readU32(p + 28) != 0) return Status::corrupt;
+  // The texts follow the index back to back, in index order, and fill the
+  // file exactly: each entry must start where the previous text's NUL ends.
+  std::size_t next = kHeaderSize + kEntrySize * static_cast<std::size_t>(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const char *row = p + kHeaderSize + kEntrySize * i;
     const std::uint32_t number = readU32(row);
     const std::size_t off = readU32(row + 4), len = readU32(row + 8);
     if (i > 0 && number <= readU32(row - kEntrySize)) return Status::corrupt;
-    if (off < textStart || off >= size || len > size - 1 - off) return Status::corrupt;
+    if (off != next || off >= size || len > size - 1 - off) return Status::corrupt;
     if (p[off + len] != '\0' || std::memchr(p + off, 0, len) != nullptr) return Status::corrupt;
+    next = off + len + 1;
   }
+  if (next != size) return Status::corrupt;
   h.count = count;
   h.facility = fieldText(p + 16);
   h.language = fieldText(p + 20);

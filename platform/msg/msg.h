@@ -35,11 +35,12 @@
 //   12  entry count n
 //   16  facility name, 4 bytes, NUL-padded ("QU2")
 //   20  language code, 4 bytes, NUL-padded ("us")
-//   24  checksum: FNV-1a (32 bit) of every byte from offset 32 to the end
+//   24  checksum: FNV-1a (32 bit) of the whole file, these 4 bytes read as 0
 //   28  reserved, 0
 //   32  n index entries {number, text offset, text length}, numbers strictly
 //       ascending
-//   then the texts, each followed by a NUL; a text holds no NUL itself.
+//   then the texts in index order, each followed by a NUL, back to back up
+//   to the end of the file; a text holds no NUL itself.
 //
 // ---------------------------------------------------------------------------
 // Signatures.  A caller's argument list is written as one letter per
@@ -162,8 +163,10 @@ struct MessageEntry {
 std::vector<char> msgBuildImage(std::string_view facility, std::string_view language,
                                 const std::vector<MessageEntry> &entries);
 
-// FNV-1a, 32 bit, as used for the checksum.
-std::uint32_t msgChecksum(const void *bytes, std::size_t size);
+// The checksum of a file image as stored at offset 24: FNV-1a (32 bit) over
+// the whole image with the checksum field read as zero.  0 for an image
+// shorter than the header.
+std::uint32_t msgImageChecksum(const void *image, std::size_t size);
 
 }  // namespace zmsg
 
