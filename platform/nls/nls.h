@@ -66,7 +66,11 @@
 //   U+FFFD, one display column, no class.  So a walk always moves forward by
 //   at least one byte, never reads past the limit or the NUL that ends a
 //   text, and never takes a byte inside a multibyte character for an ASCII
-//   character.
+//   character.  Counts and copies (nlsCharCount, nlsCopyText, nlsStrCopy,
+//   nlsCopyByWidth, ...) treat a well-formed start cut short by the end of
+//   the bytes given as no character at all and leave it out, so a text cut
+//   at any byte is cut back to whole characters; comparison, search and case
+//   conversion see its bytes as invalid characters.
 //
 //   Classes: white space is TAB, LF, VT, FF, CR and blank in every set; blank
 //   is the blank (0x20) and TAB; digits are 0-9.  Letters, upper and lower
@@ -284,7 +288,8 @@ std::size_t nlsEncodeSpecial(const Language &lang, char ascii, char *dst, std::s
 //
 // A limit of -1 walks to the NUL; otherwise exactly `limit` bytes, a NUL
 // inside them being a character like any other.  The iterator never reads
-// past the limit or the NUL.
+// past the limit or the NUL.  It keeps a pointer to the Language, which must
+// outlive it.
 
 struct Iter {
   const Language *lang;
