@@ -43,7 +43,8 @@
 //   Output is kept in the File's buffer and written with write(2) when the
 //   buffer is full, on fileFlush and on fileClose.  The standard error file
 //   is not buffered.  Reading the layer's standard input first flushes the
-//   layer's standard output, so a prompt always shows before the read.  A
+//   layer's standard output and the C stdout stream (which the stdio mode
+//   prints through), so a prompt always shows before the read.  A
 //   write that the system accepts only in part is continued; a write that
 //   makes no progress is kFileEndOfFile (-1, "short write"); a system error,
 //   EPIPE among them, is kFileOsError (-2) and the buffered bytes are dropped.
@@ -222,7 +223,7 @@ File *fileNewHandle(FileLayer *layer, FileName *name, uint32_t mode, uint32_t di
                     size_t bufferSize, int *status);
 // Opens the file as its mode says.  kFileOsError (errno set) when the system
 // refuses; kFileBadMode for an unknown mode or a mode that disagrees with the
-// direction.
+// direction; kFileBadArgument for a file already open or a standard file.
 int fileOpen(File *file);
 // Flushes a written file, closes its descriptor and releases the object; the
 // object is released whatever the result (also when it never opened).  The

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -72,8 +73,13 @@ int prepareRead(File *file)
     return kFileBadArgument;
   if (file->fd < 0 || !isReadDirection(file->direction) || file->capacity == 0)
     return kFileNotOpen;
-  if (file->layer != nullptr && file == &file->layer->input)
+  if (file->layer != nullptr && file == &file->layer->input) {
+    // As C stdio does for its streams: what was printed before a read of
+    // standard input (a prompt without newline) shows before the read waits.
+    // The stdio mode prints through the C stdout stream, so flush that too.
     fileDrain(file->layer->output);
+    std::fflush(stdout);
+  }
   if (file->readErrorPending) {
     file->readErrorPending = false;
     errno = file->lastError;

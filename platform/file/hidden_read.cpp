@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/file/file_internal.h"
 
@@ -66,6 +67,7 @@ int osPromptNoEcho(FileLayer *layer, const char *prompt, size_t promptLength, ch
   if (prompt != nullptr && promptLength > 0)
     fileWrite(&layer->output, prompt, promptLength);
   fileDrain(layer->output);
+  std::fflush(stdout);
   if (in.readErrorPending) {
     in.readErrorPending = false;
     errno = in.lastError;
