@@ -9,8 +9,12 @@ function(quillet_unit_test name)
   add_executable(${name} ${QT_SOURCES})
   target_link_libraries(${name} PRIVATE ${QT_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  # The trees are compiled in: a list-valued ENVIRONMENT does not survive
+  # test discovery intact.
+  target_compile_definitions(${name} PRIVATE
+    QUILLET_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUILLET_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QUILLET_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUILLET_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "QUILLET_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
 # quillet_platform_library(NAME SOURCES file... LIBS lib...)

@@ -9,6 +9,11 @@ struct InputFrame;
 
 /* Pops the current script level; 1, or 0 when no script level is open. */
 int vqlret(ClientContext *ctx);
+/* Registers the user-interrupt callback with the network layer; 1, or 0 when
+** it could not be registered. */
+int vqlsas(ClientContext *ctx);
+/* The user-interrupt callback: sets the instance's interrupt flag. */
+void vqlast(ClientContext *ctx);
 /* Removes the user-interrupt registration from the network layer. */
 void vqlsasremove(ClientContext *ctx);
 /* Closes an input source that the instance opened itself. */

@@ -166,7 +166,7 @@ TEST_F(Msgc, CompilesEscapesAndCommentsIntoALoadableFile) {
 }
 
 TEST_F(Msgc, TheProjectsMessageSourcesCompileAndFitTheirCallers) {
-  const std::string srcDir = envOr("QUILLET_SOURCE_DIR", "..") + "/msg";
+  const std::string srcDir = envOr("QUILLET_SOURCE_DIR", QUILLET_TEST_SOURCE_DIR) + "/msg";
   struct Facility {
     const char *fac, *base;
   };
