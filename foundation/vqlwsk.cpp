@@ -1,0 +1,45 @@
+/*
+** Skipping white space: forward to the first character that is not white
+** space, and backward from the end of a text to cut its trailing white
+** space.  White space is what the client character set classes as such.
+*/
+#include "vqlctx.h"
+#include "vqlstr.h"
+
+const char *vqlwsk(ClientContext *ctx, const char *text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const znls::Language &lang = vqlstrlang(ctx);
+    if (const znls::Charset *cs = vqlstrsb(lang)) {
+        const char *p = text;
+        while (*p != '\0' && (cs->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace))
+            ++p;
+        return p;
+    }
+    znls::Iter it = znls::nlsIterOpen(lang, text, znls::kToNul);
+    while (!znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it))
+        znls::nlsIterNext(it);
+    return znls::nlsIterPosition(it);
+}
+
+char *vqltrw(ClientContext *ctx, char *text)
+{
+    if (text == nullptr)
+        return nullptr;
+    const znls::Language &lang = vqlstrlang(ctx);
+    char *end = text;
+    if (const znls::Charset *cs = vqlstrsb(lang)) {
+        for (char *p = text; *p != '\0'; ++p)
+            if (!(cs->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace))
+                end = p + 1;
+    } else {
+        /* Walked forward: only a forward walk knows where characters start. */
+        for (znls::Iter it = znls::nlsIterOpen(lang, text, znls::kToNul); !znls::nlsIterAtEnd(it);
+             znls::nlsIterNext(it))
+            if (!znls::nlsIterIsSpace(it))
+                end = text + znls::nlsIterOffset(it) + znls::nlsIterCharLen(it);
+    }
+    *end = '\0';
+    return end;
+}
