@@ -5,9 +5,13 @@
 # message text that does not fit every signature of its number; a number
 # without a line here takes no arguments.  Keep the lines sorted by number.
 0146 - d        # out of memory: raised bare, with a size and with a byte length
+0153 s          # connected banner: the server's version text
+0157 d          # logon attempts used up: the count
 0158 ssssdss    # unknown option: command, separator, option, "", byte count, word, ""
 0161 d          # GET: the number of a line without a line feed
 0223 s          # error position beyond an empty buffer: the buffer name
+0232 d          # reply too long: the length read at most
+0233 d          # no logon tries left: the count
 0238 ds         # error header: line number, text
 0239 s          # error header without a line: text
 0240 s          # substitution prompt: the variable name
@@ -36,3 +40,4 @@
 0750 -          # hint about ZENDAL_HOME
 0752 -          # -C: not a version
 1502 -          # http_proxy not reachable
+1549 s          # last successful login time: the formatted time
