@@ -97,15 +97,15 @@ struct InputFrame {
 
 /* A saved or named text buffer. */
 struct BufferValue {
-    uint32_t length;
-    uint32_t capacity;
-    char *data;
+    int32_t length;
+    int32_t capacity;   /* 0 while data is null */
+    char *data;         /* lines back to back, each followed by its NUL */
 };
 
 /* One line of the SQL buffer's working text. */
 struct BufferLineEntry {
     uint32_t length;
-    uint32_t start;
+    char *start;        /* the line's first byte inside the working text */
 };
 
 /* The call-interface handles, with a second set for the statistics session. */
@@ -214,6 +214,7 @@ struct ClientContext {
     /* SQL buffer text */
     char *bufferText;
     uint32_t bufferCapacity;
+    int32_t bufferLength;   /* the text as last loaded or prepared */
 
     /* Text settings and work areas */
     char *formatBuffer;
@@ -229,6 +230,7 @@ struct ClientContext {
     int32_t scriptDepth;
     int32_t currentLine;
     int32_t errorLine;
+    int32_t sqlcode;
     int32_t exitStatus;
     char *errorStatementCopy;   /* a copy of the statement that failed, or null */
     uint8_t internalFailure;    /* a fatal internal error ends the instance: roll back, never commit */
@@ -253,7 +255,6 @@ struct ClientContext {
     uint32_t validityMagic;
     BufferLineEntry *bufferLines;
     uint32_t bufferLineCapacity;
-    uint32_t bufferLength;
 
     /* Substitution variables */
     uint32_t variableCount;
