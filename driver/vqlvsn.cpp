@@ -1,7 +1,7 @@
 /*
 ** The client's version data.  The release is fixed at build time; the packed
 ** form follows the two layouts of a five-part version (before and from
-** release 18).
+** release 18), which vqlvcu owns.
 */
 #include <cstdio>
 
@@ -16,18 +16,7 @@ constexpr const char *kVersionText = "23.1.0.0.0";
 
 void vqlvsnunpack(uint32_t packed, uint32_t parts[5])
 {
-    parts[0] = packed >> 24;
-    if (parts[0] < 18) {
-        parts[1] = (packed >> 20) & 0xF;
-        parts[2] = (packed >> 12) & 0xFF;
-        parts[3] = (packed >> 8) & 0xF;
-        parts[4] = packed & 0xFF;
-    } else {
-        parts[1] = (packed >> 16) & 0xFF;
-        parts[2] = (packed >> 12) & 0xF;
-        parts[3] = (packed >> 4) & 0xFF;
-        parts[4] = packed & 0xF;
-    }
+    vqlvcuunpack(packed, parts);
 }
 
 void vqlvsn(ClientContext *, uint32_t *packed, const char **statusText, uint32_t *fullPacked,

@@ -1,13 +1,25 @@
 /*
-** Per-instance state of the lexical scanner (the WITH-clause scan state) and the compatibility version.
+** Per-instance state of the lexical scanner: what the WITH-clause detector
+** carries from one line of a statement to the next, and whether it has found
+** an inline function or procedure in the statement being collected.
 */
 #ifndef VQLLEXST_H
 #define VQLLEXST_H
 
 #include <cstdint>
 
+/* Bits of LexerState::withScanState. */
+enum : uint16_t {
+    WITH_IN_LITERAL = 0x01,   /* inside a string literal in single quotes */
+    WITH_PAREN = 0x02,        /* an opening parenthesis came after WITH */
+    WITH_AS_IS = 0x04,        /* AS or IS came after WITH */
+    WITH_SEEN = 0x08,         /* WITH seen: a WITH clause may be starting */
+    WITH_UNIT = 0x20,         /* FUNCTION or PROCEDURE came after WITH */
+};
+
 struct LexerState {
-    uint32_t reserved;
+    uint16_t withScanState;      /* 0 after construction; the callers reset it per statement */
+    uint32_t withFunctionFound;  /* 1 once an inline declaration was found; cleared by execution */
 };
 
 #endif

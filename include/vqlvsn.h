@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vqlvcu.h"
+
 struct ClientContext;
 
-/* A five-part version packed into 32 bits; the layout changes at release 18. */
+/* A five-part version packed into 32 bits; the layouts are vqlvcu's. */
 constexpr uint32_t vqlvsnpack(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e)
 {
-    return a < 18 ? (a << 24 | b << 20 | c << 12 | d << 8 | e)
-                  : (a << 24 | b << 16 | c << 12 | d << 4 | e);
+    return vqlvcupackraw(a, b, c, d, e);
 }
 
 void vqlvsnunpack(uint32_t packed, uint32_t parts[5]);

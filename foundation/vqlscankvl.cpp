@@ -1,0 +1,151 @@
+/*
+** The WITH FUNCTION detector.  A statement whose WITH clause declares an
+** inline function or procedure holds Kavel, with SQL terminators inside it,
+** so the read loop must collect it like a block (ended by the block
+** terminator).  The detector sees the statement one line at a time and
+** keeps what it has seen of the WITH clause in ctx->lex.withScanState.
+**
+** The declaration shows itself at the first word after FUNCTION or
+** PROCEDURE, provided no parenthesis and no AS/IS came between WITH and
+** that word: "WITH FUNCTION f RETURN ..." is a declaration, while
+** "WITH function AS (SELECT ...)" is a query whose query name happens to be
+** "function".  Words inside single-quoted literals are ignored, and a "--"
+** token ends the line.
+*/
+#include "vqlctx.h"
+#include "vqllex.h"
+#include "vqllexst.h"
+#include "vqlmem.h"
+#include "vqlstr.h"
+
+namespace {
+
+bool delimiterAt(const znls::Language &lang, const char *p)
+{
+    switch (*p) {
+    case '(':
+    case ')':
+    case ',':
+    case '\'':
+        return true;
+    default:
+        break;
+    }
+    if (const znls::Charset *cs = vqlstrsb(lang))
+        return (cs->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace) != 0;
+    znls::Iter it = znls::nlsIterOpen(lang, p, znls::kToNul);
+    return !znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it);
+}
+
+enum class Word { none, found };
+
+/* A word after WITH: either the name that proves a declaration, or the end
+** of this WITH clause's interest. */
+Word wordAfterWith(ClientContext *ctx)
+{
+    uint16_t &state = ctx->lex.withScanState;
+    if ((state & WITH_UNIT) && !(state & (WITH_PAREN | WITH_AS_IS))) {
+        ctx->lex.withFunctionFound = 1;
+        return Word::found;
+    }
+    if (state & WITH_UNIT)
+        state &= static_cast<uint16_t>(~(WITH_PAREN | WITH_AS_IS | WITH_SEEN | WITH_UNIT));
+    else
+        state &= static_cast<uint16_t>(~(WITH_PAREN | WITH_AS_IS | WITH_SEEN));
+    return Word::none;
+}
+
+/* One delimiter outside a literal (or a character whose token could not be
+** copied, which counts as a delimiter other than a parenthesis or quote). */
+Word delimiterOutsideLiteral(ClientContext *ctx, char c)
+{
+    uint16_t &state = ctx->lex.withScanState;
+    if (c == '\'') {
+        state |= WITH_IN_LITERAL;
+        return Word::none;
+    }
+    if (!(state & WITH_SEEN))
+        return Word::none;
+    if (c == '(') {
+        state |= WITH_PAREN;
+        return Word::none;
+    }
+    return wordAfterWith(ctx);
+}
+
+enum class Step { next, found, endOfLine };
+
+Step token(ClientContext *ctx, const char *word, uint32_t length)
+{
+    uint16_t &state = ctx->lex.withScanState;
+    const bool withSeen = (state & WITH_SEEN) != 0;
+    auto asWord = [&] { return withSeen && wordAfterWith(ctx) == Word::found ? Step::found : Step::next; };
+
+    switch (length) {
+    case 2:
+        if (vqltknmemcmp(ctx, word, "--", 2) == 0)
+            return Step::endOfLine;
+        if (withSeen && (vqltknmemcmp(ctx, word, "as", 2) == 0 || vqltknmemcmp(ctx, word, "is", 2) == 0))
+            state |= WITH_AS_IS;
+        return asWord();
+    case 4:
+        if (vqltknmemcmp(ctx, word, "with", 4) == 0) {
+            state |= WITH_SEEN;
+            state &= static_cast<uint16_t>(~(WITH_PAREN | WITH_AS_IS | WITH_UNIT));
+            return Step::next;
+        }
+        return asWord();
+    case 8:
+    case 9:
+        if (withSeen && !(state & WITH_UNIT) &&
+            (length == 8 ? vqltknmemcmp(ctx, word, "function", 8) : vqltknmemcmp(ctx, word, "procedure", 9)) == 0) {
+            state |= WITH_UNIT;
+            return Step::next;
+        }
+        return asWord();
+    default:
+        return asWord();
+    }
+}
+
+} // namespace
+
+int vqlscankvl(ClientContext *ctx, const char *line)
+{
+    if (line == nullptr)
+        return 0;
+    const znls::Language &lang = vqlstrlang(ctx);
+    uint16_t &state = ctx->lex.withScanState;
+
+    const char *p = vqlwsk(ctx, line);
+    while (*p != '\0') {
+        char *word = nullptr;
+        uint32_t length = 0;
+        vqltkn2(ctx, p, &word, &length, 1);
+
+        Step step = Step::next;
+        if (word == nullptr) {
+            /* A delimiter stands here, or the token could not be copied. */
+            char c = delimiterAt(lang, p) ? *p : '\0';
+            if (state & WITH_IN_LITERAL) {
+                if (c == '\'')
+                    state &= static_cast<uint16_t>(~WITH_IN_LITERAL);
+            } else if (delimiterOutsideLiteral(ctx, c) == Word::found) {
+                step = Step::found;
+            }
+            p += vqlstrclen(lang, p);
+        } else {
+            if (!(state & WITH_IN_LITERAL))
+                step = token(ctx, word, length);
+            p += length;
+            vqlfre(ctx, word);
+        }
+
+        if (step == Step::found)
+            return 1;
+        if (step == Step::endOfLine)
+            return 0;
+        p = vqlwsk(ctx, p);
+    }
+    return 0;
+}
