@@ -4,6 +4,13 @@
 # one signature for each way the code raises the number.  msgc refuses a
 # message text that does not fit every signature of its number; a number
 # without a line here takes no arguments.  Keep the lines sorted by number.
+0022 s          # no memory to copy a buffer value: the buffer name
+0027 d          # command or statement line too long: the longest length
+0038 d          # dispatcher: no scratch room for the line copy, its length
+0039 sdss       # substitution overflow: "", bytes shown, copy, ""
+0041 -          # follows QU2-0039 and QU2-0736
+0042 sdss       # unknown command: "", bytes shown, copy, ""
+0044 -          # the fourth unknown command in a row
 0146 - d        # out of memory: raised bare, with a size and with a byte length
 0153 s          # connected banner: the server's version text
 0157 d          # logon attempts used up: the count
@@ -22,6 +29,7 @@
 0313 ds         # bad operand: bytes shown, operand
 0314 ds         # bad long operand: bytes shown (10), operand
 0323 -          # TIMING: no memory for a timer
+0341 dd         # substitution overflow: the maximum, 1
 0357 -          # no memory for a text copy
 0426 d          # input line cut: the length read
 0564 s          # SHOW ERRORS and friends: the token
@@ -34,10 +42,18 @@
 0644 -          # internal error, the instance ends
 0666 -          # SHIFTINOUT without a shift-sensitive character set
 0667 s          # message file missing after a language change: "qu1"
+0734 s          # unknown command, cut to 10 columns
 0735 ssss       # unknown option, word cut: command, separator, option, word
+0736 s          # substitution overflow, cut to 10 columns
+0738 s          # refused command: its name
 0745 -          # SET QUILLETCOMPATIBILITY: not a version
 0746 sss        # compatibility out of range: option name, lowest, highest
 0750 -          # hint about ZENDAL_HOME
 0752 -          # -C: not a version
+0850 s          # web edition: refused or unknown command
+0851 s          # web edition: unknown command, cut to 10 columns
+0860 -          # web edition: the fourth unknown command in a row
 1502 -          # http_proxy not reachable
 1549 s          # last successful login time: the formatted time
+9201 s          # a command whose module is not built yet: its name
+9500 s          # a command that this build does not have yet
