@@ -54,7 +54,8 @@ struct UrlDocumentText {
 };
 
 /* Read one line of a text held in memory: vqlinpm the embedding caller's text
-** of the frame, vqlinpu its URL document.  0 a line (with its newline, or the
+** of the frame (callerLength bytes from callerText, read from callerPosition),
+** vqlinpu its URL document; either text also ends at a NUL.  0 a line (with its newline, or the
 ** last line without one); 1 with *status 1 at the end of the text, or with
 ** *status 2 for a line longer than size - 1 bytes, whose rest is skipped.
 ** The caller starts *status at 0; callerTextEnded tells whether the text is
