@@ -40,18 +40,22 @@ int vqlgbb(ClientContext *ctx, uint32_t n);
 /* Makes room for n more line-index entries (QU2-0030 on failure). */
 int vqlgbl(ClientContext *ctx, uint32_t n);
 /* Inserts a NUL-terminated text as a new line before line `position` (a
-** negative position counts as 0, one past the end appends); the new line
-** becomes the current line.  The text may lie inside the working text. */
+** negative position counts as 0, one past the last line appends); the new
+** line becomes the current line.  The text may be one of the buffer's own
+** lines, or the tail of one. */
 int vqlins(ClientContext *ctx, const char *text, int32_t position);
 
 /* Copies the source's text into the destination, growing it to exactly the
 ** source's length when it is too small (QU2-0022 with `name` on failure,
 ** the destination unchanged). */
 int vqlcbv(ClientContext *ctx, const BufferValue *source, BufferValue *destination, const char *name);
-/* Saves the working text into the destination through vqlcbv. */
+/* Saves the working text into the destination through vqlcbv; a working
+** text past the 31-bit size of a value is refused with QU2-0022. */
 int vqldeb(ClientContext *ctx, BufferValue *destination, const char *name);
 /* Replaces the working text by the source's text and rebuilds the line
-** index; the last line becomes current (-1 for an empty value). */
+** index; the last line becomes current (-1 for an empty value).  A value
+** saved from this instance always fits; a larger one grows the blocks, and
+** only a failure of that growth gives 0. */
 int vqlleb(ClientContext *ctx, const BufferValue *source);
 
 /* Line i of the working text (0-based, i < lineCount). */
