@@ -1,9 +1,12 @@
 /*
 ** Scripts: START, @, @@ and the script stack.  STAND-IN: scripts are not built
-** yet, so no level can be pushed; popping only moves the depth back.
+** yet, so no level can be pushed; popping only moves the depth back, and
+** START reports that it is not available once its RESTRICT guard has passed.
 */
+#include "vqlcmdtab.h"
 #include "vqlctx.h"
 #include "vqldrvi.h"
+#include "vqlerr.h"
 
 int vqlret(ClientContext *ctx)
 {
@@ -11,4 +14,14 @@ int vqlret(ClientContext *ctx)
         return 0;
     ctx->scriptDepth--;
     return 1;
+}
+
+int vqlsta(ClientContext *ctx, const char *)
+{
+    /* First, whoever the caller: a history entry or another command may
+    ** reach START without the dispatcher's test. */
+    if (!vqlstaguard(ctx))
+        return 0;
+    vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "START");
+    return 0;
 }

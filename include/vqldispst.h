@@ -1,5 +1,6 @@
 /*
-** Per-instance state of the command dispatcher beyond the fields the context lists directly.
+** Per-instance state of the command dispatcher beyond the fields the context
+** lists directly.
 */
 #ifndef VQLDISPST_H
 #define VQLDISPST_H
@@ -7,7 +8,9 @@
 #include <cstdint>
 
 struct DispatcherState {
-    uint32_t reserved;
+    /* The ESCAPE character in force before a CONNECT text set it to a
+    ** backslash for its substitution pass; put back right after the pass. */
+    char savedEscape;
 };
 
 #endif

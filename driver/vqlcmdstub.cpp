@@ -1,0 +1,201 @@
+/*
+** STAND-IN: the command handlers of modules that are not built yet.  Each
+** reports that its command is not available in this build (QU2-9201) and
+** returns 0, so the command table can be dispatched and tested now.  A
+** module that is built takes its handler out of this file.
+**
+** Two groups do more.  HOST calls its RESTRICT guard first, as its real
+** handler must.  The statement starters (the SQL words and the Kavel block
+** starters) already do to the context what the read-execute loop relies on:
+** they put the line into statementLine, hand it back as the pending line and
+** enter the in-statement state; SET BUFFER is the SET stand-in's.  INPUT
+** already adds a line to the buffer, as the read loop needs.
+*/
+#include <cstring>
+
+#include "vqlbuf.h"
+#include "vqlcmd.h"
+#include "vqlcmdtab.h"
+#include "vqlctx.h"
+#include "vqlerr.h"
+#include "vqllex.h"
+
+namespace {
+
+int notBuilt(ClientContext *ctx, const char *name)
+{
+    vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, name);
+    return 0;
+}
+
+} // namespace
+
+/* ---- Small commands (vqlrem, vqldc2, vqlcru, vqlexe, vqlpro, vqldoc,
+** vqlpaw, vqlhel, vqlcpg, vqliap) --------------------------------------- */
+int vqlrem(ClientContext *ctx, const char *) { return notBuilt(ctx, "REMARK"); }
+int vqldc2(ClientContext *ctx, const char *) { return notBuilt(ctx, "Comment"); }
+int vqlcru(ClientContext *ctx, const char *) { return notBuilt(ctx, "RUN"); }
+int vqlexe(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXECUTE"); }
+int vqlpro(ClientContext *ctx, const char *) { return notBuilt(ctx, "PROMPT"); }
+int vqldoc(ClientContext *ctx, const char *) { return notBuilt(ctx, "DOCUMENT"); }
+int vqlpaw(ClientContext *ctx, const char *) { return notBuilt(ctx, "PAUSE"); }
+int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
+int vqlcpg(ClientContext *ctx, const char *) { return notBuilt(ctx, "NEWPAGE"); }
+int vqliap(ClientContext *ctx, const char *) { return notBuilt(ctx, "RUNPANEL"); }
+
+/* ---- HOST, WHENEVER, EXIT (vqldcl, vqlwhn, vqlexi) --------------------- */
+int vqldcl(ClientContext *ctx, const char *)
+{
+    /* First, whoever the caller: a comment's host tail and a history entry
+    ** reach HOST without the dispatcher's test. */
+    if (!vqldclguard(ctx))
+        return 0;
+    return notBuilt(ctx, "HOST");
+}
+int vqlwhng(ClientContext *ctx, const char *) { return notBuilt(ctx, "WHENEVER"); }
+int vqlexi(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXIT"); }
+
+/* ---- Settings, variables, buffers, history ----------------------------- */
+int vqlset(ClientContext *ctx, const char *) { return notBuilt(ctx, "SET"); }
+int vqlsho(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHOW"); }
+int vqlesv(ClientContext *ctx, const char *) { return notBuilt(ctx, "STORE"); }
+int vqldef(ClientContext *ctx, const char *) { return notBuilt(ctx, "DEFINE"); }
+int vqlund(ClientContext *ctx, const char *) { return notBuilt(ctx, "UNDEFINE"); }
+int vqlacc(ClientContext *ctx, const char *) { return notBuilt(ctx, "ACCEPT"); }
+int vqltim(ClientContext *ctx, const char *) { return notBuilt(ctx, "TIMING"); }
+int vqlcsp(ClientContext *ctx, const char *) { return notBuilt(ctx, "SPOOL"); }
+int vqlcsv(ClientContext *ctx, const char *) { return notBuilt(ctx, "SAVE"); }
+int vqlget(ClientContext *ctx, const char *) { return notBuilt(ctx, "GET"); }
+int vqledt(ClientContext *ctx, const char *) { return notBuilt(ctx, "EDIT"); }
+int vqlhis(ClientContext *ctx, const char *) { return notBuilt(ctx, "HISTORY"); }
+int vqllis(ClientContext *ctx, const char *) { return notBuilt(ctx, "LIST"); }
+int vqlcde(ClientContext *ctx, const char *) { return notBuilt(ctx, "DEL"); }
+int vqlcch(ClientContext *ctx, const char *) { return notBuilt(ctx, "CHANGE"); }
+/* INPUT as the read loop uses it: the line goes in after the current line. */
+int vqlcin(ClientContext *ctx, const char *text)
+{
+    return vqlins(ctx, text, ctx->lineCount == 0 ? 0 : ctx->currentLine + 1);
+}
+int vqlapp(ClientContext *ctx, const char *) { return notBuilt(ctx, "APPEND"); }
+int vqlrep(ClientContext *ctx, uint32_t, const char *) { return notBuilt(ctx, "Line replacement"); }
+
+/* ---- Connection and statement execution -------------------------------- */
+int vqlcon(ClientContext *ctx, const char *) { return notBuilt(ctx, "CONNECT"); }
+int vqlpas(ClientContext *ctx, const char *) { return notBuilt(ctx, "PASSWORD"); }
+int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }
+int vqlvar(ClientContext *ctx, const char *) { return notBuilt(ctx, "VARIABLE"); }
+
+/* ---- Report writer ----------------------------------------------------- */
+int vqlcol(ClientContext *ctx, const char *) { return notBuilt(ctx, "COLUMN"); }
+int vqlcom(ClientContext *ctx, const char *) { return notBuilt(ctx, "COMPUTE"); }
+int vqlbrk(ClientContext *ctx, const char *) { return notBuilt(ctx, "BREAK"); }
+int vqltti(ClientContext *ctx, const char *) { return notBuilt(ctx, "TTITLE"); }
+int vqlbti(ClientContext *ctx, const char *) { return notBuilt(ctx, "BTITLE"); }
+int vqlrtif(ClientContext *ctx, const char *) { return notBuilt(ctx, "REPFOOTER"); }
+int vqlrtih(ClientContext *ctx, const char *) { return notBuilt(ctx, "REPHEADER"); }
+int vqlatrc(ClientContext *ctx, const char *) { return notBuilt(ctx, "ATTRIBUTE"); }
+
+/* ---- DESCRIBE, administration, COPY ------------------------------------ */
+int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }
+int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }
+int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP"); }
+int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LOG"); }
+int vqldbodb(ClientContext *ctx, const char *) { return notBuilt(ctx, "ZDLDEBUG"); }
+int vqldbre(ClientContext *ctx, const char *) { return notBuilt(ctx, "RECOVER"); }
+int vqlxqystart(ClientContext *ctx, const char *) { return notBuilt(ctx, "XQUERY"); }
+int vqlcpy(ClientContext *ctx, const char *) { return notBuilt(ctx, "COPY"); }
+
+/* ---- The substitution pass (vqlpp) ------------------------------------- */
+/* The pass as it stands with substitution off: the text unchanged. */
+int32_t vqlpp(ClientContext *, const char *text, int32_t length, char *output, int32_t size, uint32_t *emptyOk,
+              uint32_t *aborted)
+{
+    *aborted = 0;
+    *emptyOk = 1;
+    if (length <= 0)
+        return 0;
+    *emptyOk = 0;
+    if (length > size)
+        return 0;
+    std::memcpy(output, text, static_cast<size_t>(length));
+    output[length] = '\0';
+    return length;
+}
+
+/* ---- The statement starters (vqlsst, vqlkvl) --------------------------- */
+namespace {
+
+/* Bits of the report state while the report writer is producing a report. */
+constexpr uint8_t kReportRunning = 0x20 | 0x40;
+
+/* The SQL buffer becomes the current buffer and loses its lines. */
+void startInSqlBuffer(ClientContext *ctx)
+{
+    if (std::strcmp(ctx->currentBufferName, ctx->sqlBufferName) != 0)
+        vqlset(ctx, "BUFFER SQL");
+    ctx->lineCount = 0;
+    ctx->bufferEnd = ctx->bufferText;
+}
+
+/* Puts the line (and the terminator the dispatcher cut, when asked) into
+** statementLine with room left for the line feed; the line may already be
+** statementLine itself.  0 after QU2-0027 when it does not fit. */
+int takeStatementLine(ClientContext *ctx, const char *line, bool withTerminator)
+{
+    size_t length = std::strlen(line);
+    size_t need = length + (withTerminator ? 1 : 0) + 2; /* line feed and NUL */
+    if (need > STATEMENT_LINE_SIZE) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 27, 1, static_cast<int>(STATEMENT_LINE_SIZE - 1));
+        return 0;
+    }
+    std::memmove(ctx->statementLine, line, length);
+    if (withTerminator)
+        ctx->statementLine[length++] = ctx->special.sqlTerminator;
+    ctx->statementLine[length] = '\0';
+    return 1;
+}
+
+/* The line goes back to the read loop, which reads it again as the first
+** line of the statement. */
+void handBack(ClientContext *ctx)
+{
+    size_t length = std::strlen(ctx->statementLine);
+    ctx->statementLine[length] = '\n';
+    ctx->statementLine[length + 1] = '\0';
+    ctx->pendingLine = ctx->statementLine;
+    ctx->inputState = 1;
+}
+
+} // namespace
+
+int vqlkvl(ClientContext *ctx, const char *text)
+{
+    if (ctx->reportState & kReportRunning)
+        return 0;
+    startInSqlBuffer(ctx);
+    if (!takeStatementLine(ctx, text, ctx->terminatorCut != 0))
+        return 0;
+    handBack(ctx);
+    ctx->kavelBlock = 1;
+    return 1;
+}
+
+int vqlsst(ClientContext *ctx, const char *text)
+{
+    if (ctx->reportState & kReportRunning)
+        return 0;
+    startInSqlBuffer(ctx);
+    /* The pending line's echo belongs to the line input, not built yet. */
+    if (!takeStatementLine(ctx, text, ctx->terminatorCut != 0))
+        return 0;
+    ctx->lex.withScanState = 0;
+    if (vqlscankvl(ctx, ctx->statementLine)) {
+        /* The terminator is already on the line: the block collector must
+        ** not add it a second time. */
+        ctx->terminatorCut = 0;
+        return vqlkvl(ctx, ctx->statementLine);
+    }
+    handBack(ctx);
+    ctx->kavelBlock = 0;
+    return 1;
+}
