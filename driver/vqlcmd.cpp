@@ -11,6 +11,7 @@
 ** at least twice the whole line plus two bytes (room for the CONNECT
 ** escapes), the work buffer takes the substitution pass's output size.
 */
+#include <algorithm>
 #include <cstring>
 
 #include "vqlcmd.h"
@@ -195,8 +196,9 @@ int unknownCommand(ClientContext *ctx, CommandRegistry *registry, const char *co
 }
 
 /* Steps of one piece after it was copied into the slot's line: returns the
-** result that ends the call, or 1 to go on with the next piece. */
-int runPiece(ClientContext *ctx, CommandRegistry *registry, LineBufferSlot *slot, bool *stop)
+** result that ends the call, or 1 to go on with the next piece.  *workUsed
+** keeps the most bytes of the work buffer this call has written. */
+int runPiece(ClientContext *ctx, CommandRegistry *registry, LineBufferSlot *slot, bool *stop, uint32_t *workUsed)
 {
     *stop = false;
     char *commandText = vqlwsk(ctx, slot->line);
@@ -258,6 +260,8 @@ int runPiece(ClientContext *ctx, CommandRegistry *registry, LineBufferSlot *slot
         if (written >= slot->workCapacity)
             written = slot->workCapacity - 1;
         slot->work[written] = '\0';
+        if (written + 1 > *workUsed)
+            *workUsed = written + 1;
         text = slot->work;
         substituted = true;
     } else if (isConnect) {
@@ -353,7 +357,17 @@ int vqlcmd(ClientContext *ctx, const char *line)
     LineBufferSlot *slot = slotSize <= INT32_MAX ? vqlcmdapshlbf(ctx, static_cast<int32_t>(slotSize)) : nullptr;
     if (slotSize > INT32_MAX)
         ++ctx->lineBufferDepth; /* the pop below takes it back */
+    char *copy = nullptr;
+    uint32_t workUsed = 0;
+    /* A CONNECT or PASSWORD line leaves a password in the copy and the slot:
+    ** none of them keeps the line after the call. */
     auto finish = [&](int result) {
+        if (copy != nullptr)
+            std::memset(copy, 0, lineLength + 1);
+        if (slot != nullptr) {
+            std::memset(slot->line, 0, std::min<uint64_t>(slot->lineCapacity, static_cast<uint64_t>(slotSize)));
+            std::memset(slot->work, 0, std::min(slot->workCapacity, workUsed));
+        }
         vqlqmd(ctx, mark);
         vqlcmdpoplbf(ctx);
         return result;
@@ -367,8 +381,7 @@ int vqlcmd(ClientContext *ctx, const char *line)
         return finish(0);
     }
 
-    auto *copy = lineLength < INT32_MAX ? static_cast<char *>(vqlqma(ctx, static_cast<int32_t>(lineLength + 1)))
-                                        : nullptr;
+    copy = lineLength < INT32_MAX ? static_cast<char *>(vqlqma(ctx, static_cast<int32_t>(lineLength + 1))) : nullptr;
     if (copy == nullptr) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 38, 1, static_cast<int>(lineLength > INT32_MAX ? INT32_MAX : lineLength));
         return finish(0);
@@ -396,7 +409,7 @@ int vqlcmd(ClientContext *ctx, const char *line)
         bool run = cutTerminator(ctx, slot->line);
         if (run) {
             bool stop = false;
-            int result = runPiece(ctx, registry, slot, &stop);
+            int result = runPiece(ctx, registry, slot, &stop, &workUsed);
             if (stop)
                 return finish(result);
         }

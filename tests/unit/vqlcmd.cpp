@@ -575,6 +575,22 @@ TEST_F(Dispatch, ConnectOptionsKeepTheirAmpersands)
     EXPECT_EQ(ctx->special.escape, '#');
 }
 
+TEST_F(Dispatch, NoCopyOfAConnectLineOutlivesTheCall)
+{
+    auto holds = [](const char *area, size_t size) {
+        return std::string(area, size).find("s3cret") != std::string::npos;
+    };
+    for (const char *line : {"connect u/s3cret@db?a&b", "password u s3cret", "define p = s3cret"}) {
+        EXPECT_EQ(vqlcmd(ctx, line), 1) << line;
+        const LineBufferSlot &slot = ctx->lineBufferSlots[0];
+        EXPECT_FALSE(holds(slot.line, slot.lineCapacity)) << line;
+        EXPECT_FALSE(holds(slot.work, slot.workCapacity)) << line;
+        EXPECT_FALSE(holds(ctx->scratch.base, static_cast<size_t>(ctx->scratch.size))) << line;
+    }
+    ASSERT_EQ(calls().size(), 3u);
+    EXPECT_EQ(calls()[0].text, "u/s3cret@db?a\\&b"); // the handler saw it all the same
+}
+
 TEST_F(Dispatch, AConnectTextTooLongToEscapeIsRefusedWhole)
 {
     std::string line = "connect u/p@db?";
