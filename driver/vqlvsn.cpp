@@ -10,7 +10,7 @@
 
 namespace {
 constexpr uint32_t kRelease[5] = {23, 1, 0, 0, 0};
-constexpr const char *kStatus = "Production";
+constexpr const char *kStatus = "- Production";
 constexpr const char *kVersionText = "23.1.0.0.0";
 } // namespace
 

@@ -2,7 +2,26 @@
 ** CONNECT and DISCONNECT.  STAND-IN: sessions are not built yet; DISCONNECT
 ** and the detach have nothing to end.
 */
+#include "vqlerr.h"
 #include "vqlexec.h"
 
 int vqllof(ClientContext *, const char *) { return 1; }
 int vqlcntdetach(ClientContext *) { return 0; }
+
+/* STAND-IN: the call-interface environment is created with sessions; until
+** then there is nothing to create and start-up goes on. */
+int vqlcntini(ClientContext *)
+{
+    return 1;
+}
+
+/* STAND-IN: CONNECT is not built yet; a logon cannot succeed. */
+int vqlconcon(ClientContext *ctx, const char *)
+{
+    vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "CONNECT");
+    return 1;
+}
+
+/* STAND-IN: the profiles and the built-in COLUMN commands run once CONNECT
+** and START are built. */
+void vqlconsfiles2(ClientContext *) {}

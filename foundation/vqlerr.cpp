@@ -18,6 +18,7 @@
 #include "vqlnls.h"
 #include "vqlrpt.h"
 #include "vqlses.h"
+#include "vqlstr.h"
 
 namespace {
 
@@ -149,4 +150,22 @@ char *vqlerrg(ClientContext *ctx, int facility, uint32_t number)
     if (copy != nullptr)
         std::memcpy(copy, text, n + 1);
     return copy;
+}
+
+int vqlerr(ClientContext *ctx, const char *command, const char *option, const char *text)
+{
+    const char *start = vqlwsk(ctx, text);
+    const char *end = vqlwfi(ctx, start);
+    char word[60];
+    int cut = 0;
+    uint32_t copied = vqlst1cpdis(ctx, start, static_cast<uint32_t>(end - start), word, sizeof word, 10, &cut);
+    bool withOption = option != nullptr && option[0] != '\0';
+    const char *separator = withOption ? " " : "";
+    const char *optionText = withOption ? option : "";
+    if (!cut)
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 158, 7, command, separator, optionText, "", static_cast<int>(copied),
+                word, "");
+    else
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 735, 4, command, separator, optionText, word);
+    return static_cast<int>(end - text);
 }

@@ -203,7 +203,7 @@ struct ClientContext {
     /* Special characters, EDITFILE, SUFFIX */
     SpecialCharacters special;
     char *editFileName;
-    char suffix[16];
+    char suffix[21];
 
     /* Command texts */
     char statementLine[STATEMENT_LINE_SIZE];

@@ -17,6 +17,14 @@ int vqllof(ClientContext *ctx, const char *text);
 int vqlcntdetach(ClientContext *ctx);
 /* Frees the call-interface handles of the HandleSet. */
 void vqlhndfree(ClientContext *ctx);
+/* Creates the call-interface environment and handles; 0 on failure. */
+int vqlcntini(ClientContext *ctx);
+/* CONNECT with a logon text; 0 connected, else not. */
+int vqlconcon(ClientContext *ctx, const char *text);
+/* Pushes the profiles and runs the built-in COLUMN commands. */
+void vqlconsfiles2(ClientContext *ctx);
+/* Runs the SQL buffer. */
+int vqlxeqr(ClientContext *ctx);
 /* Frees every bind variable. */
 void vqlbndfreeall(ClientContext *ctx);
 

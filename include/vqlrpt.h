@@ -75,6 +75,13 @@ uint32_t vqlhtmemap(ClientContext *ctx, const char *source, char *dest, uint32_t
                     bool *cut);
 void vqlhtmfre(ClientContext *ctx, HtmlMarkupState *state);
 void vqlhtmstdend(ClientContext *ctx);
+/* Begins an HTML document on the standard output (the -M option). */
+void vqlhtmosbeg(ClientContext *ctx);
+
+/* The current date through a date format model into buffer; *length is the
+** buffer's size on entry and the bytes written on return.  0, or 1 with an
+** empty (zero-filled) buffer when the date cannot be formatted. */
+int vqlgdtgdate(ClientContext *ctx, char *buffer, uint32_t *length, const char *format, uint32_t formatLength);
 
 /* CLEAR: the teardown clears COLUMNS, BREAKS and COMPUTES through it. */
 int vqlcle(ClientContext *ctx, const char *text);

@@ -28,6 +28,12 @@ struct SubstitutionVariable {
     uint8_t dynamic;
 };
 
+/* The variable of that name (any case), or null. */
+SubstitutionVariable *vqlfve(ClientContext *ctx, const char *name);
+/* When the word names a variable, its value as the prompt shows it (in the
+** width of an empty format, at most size - 1 bytes) and 1; else 0. */
+int vqlfveprompt(ClientContext *ctx, const char *word, char *value, uint32_t size);
+
 /* Frees every variable of the store (name, value, record). */
 void vqlvarfreeall(ClientContext *ctx);
 

@@ -56,4 +56,3 @@
 1502 -          # http_proxy not reachable
 1549 s          # last successful login time: the formatted time
 9201 s          # a command whose module is not built yet: its name
-9500 s          # a command that this build does not have yet

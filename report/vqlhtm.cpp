@@ -258,3 +258,11 @@ void vqlhtmfre(ClientContext *ctx, HtmlMarkupState *state)
 /* STAND-IN: the markup writer is not built yet, so no document is ever begun
 ** on the standard output and there is nothing to close. */
 void vqlhtmstdend(ClientContext *) {}
+
+/* STAND-IN: the document prologue is not built yet; beginning the document
+** only records that it was asked for. */
+void vqlhtmosbeg(ClientContext *ctx)
+{
+    if (ctx->markup != nullptr)
+        ctx->markup->stdoutBegin = 1;
+}

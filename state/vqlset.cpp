@@ -25,3 +25,4 @@ int vqlsetcolsep(ClientContext *ctx)
     std::memcpy(ctx->colsepText, " ", 2);
     return 1;
 }
+

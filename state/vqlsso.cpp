@@ -88,9 +88,7 @@ void vqlssodefaults(ClientContext *ctx)
     s.lineSize = 80;
     s.space = 1;
     s.termOut = 1;
-    /* TRIMOUT starts ON; it is held OFF until the output-road tests set the
-    ** value they were written against. */
-    s.trimOut = 0;
+    s.trimOut = 1;
     s.trimSpool = 0;
     s.tab = 1;
     s.flush = 1;

@@ -21,3 +21,15 @@ void vqlvarfreeall(ClientContext *ctx)
     }
     ctx->variableCount = 0;
 }
+
+/* STAND-IN: the variable store is not built yet, so no name is ever defined. */
+SubstitutionVariable *vqlfve(ClientContext *, const char *)
+{
+    return nullptr;
+}
+
+/* STAND-IN: with no variable store, no prompt word is a variable. */
+int vqlfveprompt(ClientContext *, const char *, char *, uint32_t)
+{
+    return 0;
+}

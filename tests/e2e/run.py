@@ -17,6 +17,11 @@ A case file holds a few header lines and then sections:
     === stderr                 expected standard error
     === status                 expected exit status (default 0)
 
+A section header may end with "noeol" ("=== stdout noeol") when the text
+has no final line feed, as a prompt left waiting at the end of the input.
+In any section a line "@@include NAME" stands for the text of the file
+tests/e2e/include/NAME (shared expected texts such as the usage lines).
+
 Every case runs in a fresh temporary directory, which is also HOME and
 ZENDAL_HOME, with TZ=UTC and LANG=C.  In expected texts {TMP} stands for that
 directory.  Sections that are absent expect nothing (stdout, stderr) or 0.
@@ -39,6 +44,7 @@ def parse_case(path):
     headers = {"args": "", "env": [], "faketime": None, "database": None, "timeout": "60"}
     sections = {}
     files = {}
+    noeol = set()
     current = None
     with open(path, encoding="utf-8") as fh:
         lines = fh.read().split("\n")
@@ -51,6 +57,9 @@ def parse_case(path):
                 current = ("file", name[5:].strip())
                 files[current[1]] = []
             else:
+                if name.endswith(" noeol"):
+                    name = name[: -len(" noeol")].strip()
+                    noeol.add(name)
                 current = ("section", name)
                 sections[name] = []
             continue
@@ -72,10 +81,23 @@ def parse_case(path):
         else:
             sections[current[1]].append(line)
 
-    def text(lines_):
-        return "".join(l + "\n" for l in lines_)
+    include_dir = os.path.join(os.path.dirname(os.path.abspath(path)), "..", "include")
 
-    return headers, {k: text(v) for k, v in sections.items()}, {k: text(v) for k, v in files.items()}
+    def text(lines_):
+        out = []
+        for l in lines_:
+            if l.startswith("@@include "):
+                with open(os.path.join(include_dir, l[len("@@include "):].strip()), encoding="utf-8") as fh:
+                    out.append(fh.read())
+            else:
+                out.append(l + "\n")
+        return "".join(out)
+
+    texts = {k: text(v) for k, v in sections.items()}
+    for k in noeol:
+        if texts.get(k, "").endswith("\n"):
+            texts[k] = texts[k][:-1]
+    return headers, texts, {k: text(v) for k, v in files.items()}
 
 
 def find_faketime():
@@ -136,6 +158,8 @@ def main():
                 print("faketime library not found", file=sys.stderr)
                 return 1
             env["LD_PRELOAD"] = lib
+            # The sanitizer runtime would insist on being loaded first.
+            env["ASAN_OPTIONS"] += ":verify_asan_link_order=0"
             env["FAKETIME"] = "@" + headers["faketime"]
             env["FAKETIME_DONT_RESET"] = "1"
         stdin = sections.get("stdin", "").replace("{TMP}", tmp)

@@ -27,6 +27,8 @@ protected:
         ctx->libraryInstance = 1;
         ctx->terminalOutput = kTerminal;
         ctx->set.termOut = 1;
+        ctx->set.trimOut = 0;
+        ctx->set.tab = 0;
         ctx->spool = &spool;
         spool.file = kSpool;
         testsupport::heap().writes.clear();

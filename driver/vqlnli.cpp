@@ -1,0 +1,245 @@
+/*
+** The prompted line input that every interactive reader uses.  vqlnli shows
+** the prompt, reads one line from the top of the input-source stack, echoes
+** script lines, copies typed lines into the spool file and starts a script
+** for a line that begins with '@'.  vqlnligtl reads one raw line from the
+** current source: a waiting pending line first, then the file, the caller's
+** text or the URL document of the current level.
+*/
+#include <cstdio>
+#include <cstring>
+
+#include "vqlctx.h"
+#include "vqldrv.h"
+#include "vqldrvi.h"
+#include "vqlerr.h"
+#include "vqlfmt.h"
+#include "vqlinp.h"
+#include "vqlrpt.h"
+#include "vqlspool.h"
+
+namespace {
+
+constexpr uint32_t kRawLineSize = 15000;
+
+bool htmlOn(const ClientContext *ctx)
+{
+    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
+}
+
+bool spooling(const ClientContext *ctx)
+{
+    return ctx->spool != nullptr && ctx->spool->spooling;
+}
+
+void showPrompt(ClientContext *ctx, const char *prompt)
+{
+    char time[16];
+    uint32_t timeLength = sizeof time;
+    bool withTime = ctx->set.time &&
+                    vqlgdtgdate(ctx, time, &timeLength, "HH24:MI:SS", sizeof "HH24:MI:SS" - 1) == 0;
+    if (ctx->set.trimSpool)
+        ctx->printedLength = static_cast<uint32_t>(std::strlen(prompt)) + (htmlOn(ctx) ? 4 : 0);
+    if (withTime)
+        vqlfmt(ctx, CHANNEL_PROMPT, "%s %s", time, prompt);
+    else
+        vqlfmt(ctx, CHANNEL_PROMPT, "%s", prompt);
+    if (ctx->set.flush && !ctx->libraryInstance && !svqlflush(ctx))
+        vqlsef(ctx);
+}
+
+/* Tabs of an echoed line are expanded to the columns they had after the
+** prompt, so the echo lines up with what the user sees. */
+void echoLine(ClientContext *ctx, const char *line, uint32_t length, uint32_t promptWidth)
+{
+    if (length == 0) {
+        if (ctx->set.trimSpool)
+            ctx->printedLength = 3;
+        vqlfmt(ctx, CHANNEL_OUTPUT, "\n");
+        return;
+    }
+    char expanded[kRawLineSize];
+    uint32_t out = 0;
+    uint32_t column = promptWidth;
+    for (uint32_t i = 0; i < length && out + 8 < sizeof expanded; i++) {
+        if (line[i] == '\t') {
+            do {
+                expanded[out++] = ' ';
+                column++;
+            } while (column % 8 != 0 && out < sizeof expanded - 1);
+        } else {
+            expanded[out++] = line[i];
+            column++;
+        }
+    }
+    if (ctx->set.trimSpool)
+        ctx->printedLength = out + 10;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(out), expanded);
+}
+
+/* A typed line goes into the spool file as the user typed it. */
+bool spoolTypedLine(ClientContext *ctx, const char *line, uint32_t length)
+{
+    if (htmlOn(ctx) && ctx->markup->entmapOn) {
+        auto *mapped = static_cast<char *>(vqlaloe(ctx, 30000));
+        if (mapped == nullptr) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 1, 5000);
+            return false;
+        }
+        char copy[kRawLineSize];
+        std::snprintf(copy, sizeof copy, "%.*s", static_cast<int>(length), line);
+        uint32_t n = vqlhtmemap(ctx, copy, mapped, 30000, ctx->markup, nullptr);
+        vqlfmtf(ctx, ctx->spool->file, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(n), mapped);
+        vqlfre(ctx, mapped);
+        return true;
+    }
+    vqlfmtf(ctx, ctx->spool->file, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(length), line);
+    return true;
+}
+
+} // namespace
+
+int vqlnligtl(ClientContext *ctx, char *buffer, uint32_t size)
+{
+    if (ctx->interruptFlag->flag)
+        return NLI_INTERRUPT;
+    if (size == 0)
+        return 0;
+    if (ctx->pendingLine != nullptr) {
+        size_t n = std::strlen(ctx->pendingLine);
+        if (n > size - 1)
+            n = size - 1;
+        std::memcpy(buffer, ctx->pendingLine, n);
+        buffer[n] = '\0';
+        ctx->pendingLine = nullptr;
+        return static_cast<int>(n);
+    }
+
+    InputFrame *frame = ctx->scriptDepth < 0 ? &ctx->primaryInput : &ctx->inputFrames[ctx->scriptDepth];
+    uint32_t length = 0, status = 0;
+    int failed;
+    if (frame->kind == INPUT_FILE) {
+        /* A file is always read by the default reader, even in an embedded
+        ** instance whose input callback reads the caller's own source. */
+        QuilletInput saved = ctx->os->input;
+        bool swap = ctx->libraryInstance && saved != svqlinp;
+        if (swap)
+            ctx->os->input = svqlinp;
+        failed = vqlinp(ctx, buffer, size, &length, nullptr, 0, 1, frame->file, &status);
+        if (swap)
+            ctx->os->input = saved;
+    } else if (frame->kind == INPUT_URL) {
+        failed = vqlinpu(ctx, buffer, size, &length, frame, &status);
+    } else {
+        failed = vqlinpm(ctx, buffer, size, &length, frame, &status);
+    }
+    if (failed && status == 3) {
+        ctx->fatalCondition = 1;
+        ctx->interruptFlag->flag = 1;
+        return NLI_INTERRUPT;
+    }
+    /* Only a line that filled the buffer was cut; the last line of a file
+    ** without a line feed is whole. */
+    if (failed && status == 2 && length + 1 >= size)
+        vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 426, 1, static_cast<int>(length));
+    if (ctx->interruptFlag->flag)
+        return NLI_INTERRUPT;
+    if (failed && status == 1)
+        return 0;
+    return static_cast<int>(length);
+}
+
+int vqlnli(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size, int)
+{
+    if (size > 0)
+        buffer[0] = '\0';
+    if (ctx->interruptFlag->flag)
+        return NLI_INTERRUPT;
+
+    auto *raw = static_cast<char *>(vqlaloe(ctx, kRawLineSize));
+    if (raw == nullptr)
+        return NLI_END;
+    int result = NLI_END;
+    bool promptDue = true;
+    bool echoDue = false;
+    for (;;) {
+        if (ctx->exitSeen) {
+            result = NLI_END;
+            break;
+        }
+        bool shown = false;
+        if (promptDue) {
+            if (ctx->silent) {
+                if (ctx->scriptDepth < 0 && !ctx->libraryInstance && !svqlflush(ctx))
+                    vqlsef(ctx);
+            } else if (!ctx->libraryInstance && !(ctx->scriptDepth >= 0 && !ctx->set.echo) &&
+                       ctx->pendingLine == nullptr) {
+                showPrompt(ctx, prompt);
+                shown = true;
+            }
+        }
+        bool fromScript = ctx->scriptDepth >= 0;
+        int n = vqlnligtl(ctx, raw, kRawLineSize);
+        if (n < 0) {
+            result = n;
+            break;
+        }
+        if (n == 0) {
+            if (ctx->scriptDepth < 0) {
+                svqlcspter(ctx->os);
+                result = NLI_END;
+                break;
+            }
+            vqlret(ctx);
+            echoDue = shown && ctx->set.termOut;
+            if (ctx->scriptDepth == ctx->savedEchoDepth) {
+                ctx->set.echo = ctx->savedEcho;
+                ctx->savedEchoDepth = -2;
+            }
+            promptDue = true;
+            continue;
+        }
+        uint32_t length = static_cast<uint32_t>(n);
+        while (length > 0 && (raw[length - 1] == '\n' || raw[length - 1] == '\r' || raw[length - 1] == ' ' ||
+                              raw[length - 1] == '\t'))
+            length--;
+        raw[length] = '\0';
+
+        bool echoed = false;
+        bool echoWanted = ctx->libraryInstance ? ctx->set.echo != 0 : fromScript;
+        if ((shown || (echoDue && (ctx->scriptDepth < 0 || ctx->set.echo))) && echoWanted) {
+            echoLine(ctx, raw, length, shown ? static_cast<uint32_t>(std::strlen(prompt)) : 0);
+            echoed = true;
+        } else if (spooling(ctx) && shown) {
+            if (!spoolTypedLine(ctx, raw, length)) {
+                result = NLI_END;
+                break;
+            }
+        }
+        echoDue = false;
+        if ((echoed || shown) && htmlOn(ctx) && !(ctx->webEdition && !ctx->set.echo))
+            vqlhtm(ctx, 5);
+
+        const char *first = raw;
+        while (*first == ' ' || *first == '\t')
+            first++;
+        if (*first == '@') {
+            int started = vqlstaline(ctx, raw);
+            if (started == STA_NEXT_LINE) {
+                promptDue = true;
+                continue;
+            }
+            result = started;
+            break;
+        }
+        if (length > size - 1) {
+            result = NLI_TOO_LONG;
+            break;
+        }
+        std::memcpy(buffer, raw, length + 1);
+        result = NLI_LINE;
+        break;
+    }
+    vqlfre(ctx, raw);
+    return result;
+}
