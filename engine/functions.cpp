@@ -509,7 +509,8 @@ constexpr FunctionEntry kFunctions[] = {
 
 int registerFunctions(Session& s, Diag& d) {
     for (const auto& f : kFunctions) {
-        int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        // Innocuous: the functions may appear in views and defaults.
+        int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         int rc = sqlite3_create_function_v2(s.conn.get(), f.name, f.args, flags, &s, f.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
     }

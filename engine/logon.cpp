@@ -88,6 +88,7 @@ int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag&
             out.sessionUser = u.name;
         }
         out.privileges = u.privileges;
+        out.previousLogon = u.lastLogin;
         if (u.status == AccountStatus::grace) {
             int days = static_cast<int>(std::ceil(u.graceDaysLeft));
             status = warn(d, code::kPasswordWillExpire, std::to_string(days < 1 ? 1 : days));

@@ -29,6 +29,7 @@ struct LogonOutcome {
     uint32_t privileges = 0;     // the user's grants
     uint32_t mode = 0;           // the privilege the session holds (one mode bit) and 0x8
     bool preliminary = false;
+    std::string previousLogon;   // ISO time (UTC) of the user's last logon; empty for none
 };
 
 // Checks the credentials.  Returns kOk, kSuccessWithInfo (the password is in

@@ -1,0 +1,323 @@
+// Transaction control, ALTER SESSION, user administration and the client's
+// fixed blocks; see commands.h.  Names in these statements are checked as
+// identifiers before use, and values go through bound parameters.
+#include "engine/commands.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/codes.h"
+#include "engine/identifier.h"
+#include "engine/lexer.h"
+#include "engine/password.h"
+#include "engine/privileges.h"
+#include "engine/statement.h"
+
+namespace zeng {
+namespace {
+
+// The significant tokens of a statement as words (upper case), literals
+// and punctuation.
+struct Words {
+    std::string_view text;
+    std::vector<Token> toks;
+
+    size_t size() const { return toks.size(); }
+    std::string word(size_t i) const {
+        if (i >= toks.size() || toks[i].kind != TokenKind::word) return {};
+        return upperWord(text, toks[i]);
+    }
+    bool isOp(size_t i, std::string_view op) const {
+        return i < toks.size() && toks[i].kind == TokenKind::op && text.substr(toks[i].pos, toks[i].len) == op;
+    }
+    std::string raw(size_t i) const { return i < toks.size() ? std::string(text.substr(toks[i].pos, toks[i].len)) : ""; }
+    size_t offset(size_t i) const { return i < toks.size() ? toks[i].pos : text.size(); }
+};
+
+int splitWords(std::string_view text, Words& w, Diag& d) {
+    w.text = text;
+    std::vector<Token> all;
+    if (tokenize(text, all, d) != kOk) return kError;
+    for (const auto& t : all)
+        if (t.kind != TokenKind::space) w.toks.push_back(t);
+    if (!w.toks.empty() && w.isOp(w.toks.size() - 1, ";")) {
+        d.errorOffset = static_cast<int32_t>(w.toks.back().pos);
+        return raise(d, code::kInvalidCharacter);
+    }
+    return kOk;
+}
+
+int errorAt(Statement& st, Diag& d, size_t offset, int32_t c, std::string_view detail = {}) {
+    st.errorOffset = static_cast<uint16_t>(offset > 0xffff ? 0xffff : offset);
+    d.errorOffset = static_cast<int32_t>(st.errorOffset);
+    return detail.empty() ? raise(d, c) : raise(d, c, detail);
+}
+
+// A user name token: a word (folded) or a quoted name.
+bool userNameAt(const Words& w, size_t i, std::string& out) {
+    if (i >= w.size()) return false;
+    if (w.toks[i].kind == TokenKind::word || w.toks[i].kind == TokenKind::quoted)
+        return normaliseUserName(w.raw(i), out);
+    return false;
+}
+
+// A savepoint name: an identifier only.
+bool savepointNameAt(const Words& w, size_t i, std::string& out) {
+    if (i >= w.size()) return false;
+    if (w.toks[i].kind == TokenKind::word) {
+        out = w.word(i);
+        return isStoredUserName(out);
+    }
+    return false;
+}
+
+int runSavepointSql(Session& s, const char* verb, const std::string& name, Diag& d) {
+    // The name has passed isStoredUserName: letters, digits, '_', '$', '#'.
+    std::string sql = std::string(verb) + " \"ZDL_SP_" + name + "\"";
+    return execInternal(s.conn.get(), sql.c_str(), d);
+}
+
+}  // namespace
+
+int runTransactionControl(Statement& st, Diag& d) {
+    Session& s = *st.session;
+    Words w;
+    if (splitWords(st.text, w, d) != kOk) return kError;
+    std::string verb = w.word(0);
+    if (verb == "COMMIT") return commitTransaction(s, d);
+    if (verb == "SET") return kOk;   // SET TRANSACTION: one isolation level only
+    if (verb == "SAVEPOINT") {
+        std::string name;
+        if (!savepointNameAt(w, 1, name) || w.size() != 2) return errorAt(st, d, w.offset(1), code::kInvalidIdentifier, "savepoint name");
+        if (beginTransaction(s, d) != kOk) return kError;
+        return runSavepointSql(s, "SAVEPOINT", name, d);
+    }
+    // ROLLBACK [WORK] [TO [SAVEPOINT] name] [FORCE ...]
+    size_t i = 1;
+    if (w.word(i) == "WORK") ++i;
+    if (w.word(i) != "TO") return rollbackTransaction(s, d);
+    ++i;
+    if (w.word(i) == "SAVEPOINT") ++i;
+    std::string name;
+    if (!savepointNameAt(w, i, name)) return errorAt(st, d, w.offset(i), code::kInvalidIdentifier, "savepoint name");
+    if (!s.inTransaction) return errorAt(st, d, w.offset(i), code::kSavepointUnknown, name);
+    Diag inner;
+    if (runSavepointSql(s, "ROLLBACK TO", name, inner) != kOk) return errorAt(st, d, w.offset(i), code::kSavepointUnknown, name);
+    return kOk;
+}
+
+int runAlterSession(Statement& st, Diag& d) {
+    Session& s = *st.session;
+    Words w;
+    if (splitWords(st.text, w, d) != kOk) return kError;
+    if (w.word(2) != "SET") return kOk;   // ALTER SESSION ENABLE/DISABLE ...: nothing to do here
+    size_t i = 3;
+    while (i < w.size()) {
+        std::string name = w.word(i);
+        if (name.empty() || !w.isOp(i + 1, "=") || i + 2 >= w.size())
+            return errorAt(st, d, w.offset(i), code::kInvalidStatement);
+        const Token& v = w.toks[i + 2];
+        std::string value = v.kind == TokenKind::string ? stringValue(w.text, v) : w.raw(i + 2);
+        if (name == "NLS_DATE_FORMAT") {
+            if (setDateFormat(s, value, d) != kOk) {
+                st.errorOffset = static_cast<uint16_t>(v.pos);
+                return kError;
+            }
+        } else if (name == "NLS_TIMESTAMP_FORMAT" || name == "NLS_TIMESTAMP_TZ_FORMAT") {
+            zdate::DateModel m;
+            if (zdate::dateCompileFormat(value, m) != zdate::Status::ok)
+                return errorAt(st, d, v.pos, code::kDateFormatNotRecognised);
+            (name == "NLS_TIMESTAMP_FORMAT" ? s.timestampModel : s.timestampTzModel) = m;
+        }
+        // Other session settings are accepted and have no effect here.
+        i += 3;
+    }
+    return kOk;
+}
+
+namespace {
+
+bool privilegeWord(const std::string& w, uint32_t& bits) {
+    if (w == "SYSDBA") bits = priv::kSysdba;
+    else if (w == "SYSOPER") bits = priv::kSysoper;
+    else if (w == "SYSBACKUP") bits = priv::kSysbackup;
+    else if (w == "SYSKM") bits = priv::kSyskm;
+    else if (w == "SYSDG" || w == "SYSSBY") bits = priv::kSyssby;
+    else if (w == "DBA") bits = priv::kFirstAdministrator;
+    else if (w == "CONNECT" || w == "RESOURCE") bits = priv::kCreateSession;
+    else return false;
+    return true;
+}
+
+// CREATE USER / ALTER USER clauses: IDENTIFIED BY pw, PASSWORD EXPIRE,
+// ACCOUNT LOCK | UNLOCK; other clauses (DEFAULT TABLESPACE ...) are
+// accepted and ignored.
+struct UserClauses {
+    bool hasPassword = false;
+    std::string password;
+    bool expire = false;
+    int lock = 0;   // 1 lock, -1 unlock
+};
+
+int userClauses(Statement& st, const Words& w, size_t i, UserClauses& u, Diag& d) {
+    while (i < w.size()) {
+        std::string x = w.word(i);
+        if (x == "IDENTIFIED" && w.word(i + 1) == "BY" && i + 2 < w.size()) {
+            const Token& t = w.toks[i + 2];
+            if (t.kind == TokenKind::quoted) u.password = w.raw(i + 2).substr(1, t.len - 2);
+            else if (t.kind == TokenKind::word || t.kind == TokenKind::number) u.password = w.raw(i + 2);
+            else return errorAt(st, d, t.pos, code::kMissingPassword);
+            u.hasPassword = true;
+            i += 3;
+        } else if (x == "PASSWORD" && w.word(i + 1) == "EXPIRE") {
+            u.expire = true;
+            i += 2;
+        } else if (x == "ACCOUNT" && (w.word(i + 1) == "LOCK" || w.word(i + 1) == "UNLOCK")) {
+            u.lock = w.word(i + 1) == "LOCK" ? 1 : -1;
+            i += 2;
+        } else if (x == "DEFAULT" || x == "TEMPORARY" || x == "QUOTA" || x == "PROFILE") {
+            i += 2;
+            while (i < w.size() && (w.word(i) == "ON" || w.toks[i].kind != TokenKind::word || w.word(i) == "UNLIMITED")) ++i;
+        } else {
+            return errorAt(st, d, w.offset(i), code::kInvalidStatement);
+        }
+    }
+    return kOk;
+}
+
+}  // namespace
+
+int runUserAdmin(Statement& st, Diag& d) {
+    Session& s = *st.session;
+    Words w;
+    if (splitWords(st.text, w, d) != kOk) return kError;
+    if (!s.manageUsers()) return errorAt(st, d, w.offset(0), code::kInsufficientPrivileges);
+    Database& db = *s.db;
+    std::string verb = w.word(0);
+    if (verb == "GRANT" || verb == "REVOKE") {
+        // GRANT p[, p] TO user / REVOKE p[, p] FROM user
+        uint32_t bits = 0;
+        size_t i = 1;
+        for (;;) {
+            std::string p = w.word(i);
+            uint32_t b = 0;
+            if (p == "CREATE" && w.word(i + 1) == "SESSION") { b = priv::kCreateSession; ++i; }
+            else if (!privilegeWord(p, b)) return errorAt(st, d, w.offset(i), code::kUnimplemented, "this privilege");
+            bits |= b;
+            ++i;
+            if (!w.isOp(i, ",")) break;
+            ++i;
+        }
+        if (w.word(i) != (verb == "GRANT" ? "TO" : "FROM")) return errorAt(st, d, w.offset(i), code::kInvalidStatement);
+        std::string name;
+        if (!userNameAt(w, i + 1, name) || w.size() != i + 2) return errorAt(st, d, w.offset(i + 1), code::kInvalidIdentifier, "user name");
+        UserRecord u;
+        bool found = false;
+        if (findUser(db.sys.get(), name, u, found, d) != kOk) return kError;
+        if (!found) return errorAt(st, d, w.offset(i + 1), code::kUserNotFound, name);
+        uint32_t now = verb == "GRANT" ? (u.privileges | bits) : (u.privileges & ~bits);
+        return updatePrivileges(db.sys.get(), name, now, d);
+    }
+    std::string name;
+    if (!userNameAt(w, 2, name)) return errorAt(st, d, w.offset(2), code::kInvalidIdentifier, "user name");
+    if (verb == "DROP") {
+        if (name == s.user() || name == kSysSchema) return errorAt(st, d, w.offset(2), code::kInsufficientPrivileges);
+        if (dropUser(db, "\"" + name + "\"", d) != kOk) {
+            st.errorOffset = static_cast<uint16_t>(w.offset(2));
+            return kError;
+        }
+        return kOk;
+    }
+    UserClauses u;
+    if (userClauses(st, w, 3, u, d) != kOk) return kError;
+    std::string quoted = "\"" + name + "\"";
+    int rc = kOk;
+    if (verb == "CREATE") {
+        if (!u.hasPassword) {
+            rc = errorAt(st, d, w.offset(3), code::kMissingPassword);
+        } else {
+            rc = createUser(db, quoted, u.password, priv::kCreateSession, d);
+        }
+    } else {   // ALTER
+        if (u.hasPassword) rc = setUserPassword(db, quoted, u.password, d);
+    }
+    if (rc == kOk && u.lock != 0) rc = setUserStatus(db, quoted, u.lock > 0 ? AccountStatus::locked : AccountStatus::open, 0, d);
+    if (rc == kOk && u.expire) rc = setUserStatus(db, quoted, AccountStatus::expired, 0, d);
+    wipe(u.password);
+    return rc;
+}
+
+namespace {
+
+// The text with blanks collapsed and letters in upper case outside quotes.
+std::string normalised(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    char quote = 0;
+    for (char c : text) {
+        if (quote) {
+            out.push_back(c);
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.empty()) out.push_back(' ');
+        blank = false;
+        if (c == '\'' || c == '"') quote = c;
+        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+    }
+    return out;
+}
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+int putNumber(const BindSource& b, size_t slot, int64_t v, Diag& d) {
+    if (!b.put) return raise(d, code::kNotAllBound);
+    Value x;
+    x.type = SQLITE_INTEGER;
+    x.i = v;
+    return b.put(b.ctx, slot, x, d);
+}
+
+}  // namespace
+
+int runBlock(Statement& st, const BindSource& binds, Diag& d) {
+    std::string n = normalised(st.text);
+    // The blocks the client itself sends for SERVEROUTPUT, APPINFO and LOB
+    // variables; the engine has no server output yet, so there are never
+    // lines to return.
+    if (startsWith(n, "BEGIN DBMS_OUTPUT.ENABLE(") || n == "BEGIN DBMS_OUTPUT.DISABLE; END;" ||
+        startsWith(n, "BEGIN DBMS_APPLICATION_INFO.SET_MODULE(") ||
+        startsWith(n, "BEGIN DBMS_APPLICATION_INFO.SET_ACTION(") ||
+        startsWith(n, "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO("))
+        return kOk;
+    const auto& names = st.tr.slotNames;
+    auto slotOf = [&](const char* name) -> size_t {
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return i;
+        return names.size();
+    };
+    if (n == "BEGIN DBMS_OUTPUT.GET_LINES(:LINES, :NUMLINES); END;") {
+        size_t s = slotOf("NUMLINES");
+        if (s < names.size()) return putNumber(binds, s, 0, d);
+    }
+    if (n == "BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;") {
+        size_t s = slotOf("STATUS");
+        if (s < names.size()) return putNumber(binds, s, 1, d);
+    }
+    // BEGIN :name := empty_clob(); END;  (and empty_blob)
+    if (names.size() == 1 && startsWith(n, "BEGIN :") &&
+        (n.find(":= EMPTY_CLOB(); END;") != std::string::npos || n.find(":= EMPTY_BLOB(); END;") != std::string::npos)) {
+        if (!binds.put) return raise(d, code::kNotAllBound);
+        Value v;
+        v.type = SQLITE_BLOB;
+        v.tag = n.find("EMPTY_CLOB") != std::string::npos ? ValueTag::clob : ValueTag::blob;
+        return binds.put(binds.ctx, 0, v, d);
+    }
+    return errorAt(st, d, st.cls.verbOffset, code::kUnimplemented, "Kavel blocks and stored units");
+}
+
+}  // namespace zeng

@@ -1,0 +1,302 @@
+// Value conversions for defines and binds; see convert.h.
+#include "engine/convert.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/codes.h"
+#include "engine/functions.h"
+#include "platform/number/number.h"
+
+namespace zeng {
+namespace {
+
+bool isDateType(uint16_t t) { return t == kTypeDate; }
+bool isTimestampType(uint16_t t) { return t == kTypeTimestamp || t == kTypeTimestampTz || t == kTypeTimestampLtz; }
+
+std::string hexOf(const char* p, size_t n) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char b = static_cast<unsigned char>(p[i]);
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+std::string shortestDouble(double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+int numberOfCell(const Cell& c, znum::Number& n, Diag& d) {
+    switch (c.type) {
+    case SQLITE_INTEGER:
+        if (znum::numFromInt(c.i, n) != znum::Status::ok) return raise(d, code::kInvalidNumber);
+        return kOk;
+    case SQLITE_FLOAT:
+        if (znum::numFromDouble(c.d, n) != znum::Status::ok) return raise(d, code::kInvalidNumber);
+        return kOk;
+    case SQLITE_TEXT:
+        if (znum::numFromText(std::string_view(c.p, c.n), n) != znum::Status::ok) return raise(d, code::kInvalidNumber);
+        return kOk;
+    default:
+        return raise(d, code::kInconsistentTypes, "expected NUMBER got BINARY");
+    }
+}
+
+int doubleOfCell(const Cell& c, double& v, Diag& d) {
+    if (c.type == SQLITE_FLOAT) { v = c.d; return kOk; }
+    if (c.type == SQLITE_INTEGER) { v = static_cast<double>(c.i); return kOk; }
+    znum::Number n;
+    if (numberOfCell(c, n, d) != kOk) return kError;
+    if (znum::numToDouble(n, v) != znum::Status::ok) return raise(d, code::kInvalidNumber);
+    return kOk;
+}
+
+int intOfCell(const Cell& c, int64_t& v, Diag& d) {
+    if (c.type == SQLITE_INTEGER) { v = c.i; return kOk; }
+    if (c.type == SQLITE_FLOAT) {
+        if (!(c.d > -9.3e18 && c.d < 9.3e18)) return raise(d, code::kIntegerOverflow);
+        v = static_cast<int64_t>(c.d);
+        return kOk;
+    }
+    znum::Number n;
+    if (numberOfCell(c, n, d) != kOk) return kError;
+    if (znum::numToInt(n, v) != znum::Status::ok) return raise(d, code::kIntegerOverflow);
+    return kOk;
+}
+
+// Copies text into a define buffer by the rules of the external type.
+int putText(const std::string& text, uint16_t ext, void* buf, uint64_t cap, OutValue& out) {
+    char* p = static_cast<char*>(buf);
+    uint64_t room = ext == kExtString ? (cap > 0 ? cap - 1 : 0) : cap;
+    uint64_t n = text.size() <= room ? text.size() : room;
+    if (n < text.size()) {
+        // Never end a cut inside a character.
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
+    if (n) std::memcpy(p, text.data(), n);
+    uint64_t written = n;
+    if (ext == kExtChar)
+        while (written < cap) p[written++] = ' ';
+    if (ext == kExtString && cap > 0) p[n] = '\0';
+    out.length = static_cast<uint32_t>(ext == kExtChar ? written : n);
+    if (n < text.size()) {
+        out.indicator = text.size() <= 32767 ? static_cast<int16_t>(text.size()) : -2;
+        out.returnCode = code::kTruncated;
+        return kSuccessWithInfo;
+    }
+    return kOk;
+}
+
+int putBytes(const char* data, size_t len, void* buf, uint64_t cap, OutValue& out) {
+    uint64_t n = len <= cap ? len : cap;
+    if (n) std::memcpy(buf, data, n);
+    out.length = static_cast<uint32_t>(n);
+    if (n < len) {
+        out.indicator = len <= 32767 ? static_cast<int16_t>(len) : -2;
+        out.returnCode = code::kTruncated;
+        return kSuccessWithInfo;
+    }
+    return kOk;
+}
+
+Value numberValue(const znum::Number& n) {
+    Value v;
+    int64_t i = 0;
+    znum::Number back;
+    if (znum::numToInt(n, i) == znum::Status::ok && znum::numFromInt(i, back) == znum::Status::ok && back == n) {
+        v.type = SQLITE_INTEGER;
+        v.i = i;
+        return v;
+    }
+    v.type = SQLITE_FLOAT;
+    znum::numToDouble(n, v.d);
+    return v;
+}
+
+}  // namespace
+
+bool isNullCell(const Cell& c, const ColumnType& t) {
+    if (c.type == SQLITE_NULL) return true;
+    if (c.n == 0 && (c.type == SQLITE_TEXT || c.type == SQLITE_BLOB))
+        return !(c.type == SQLITE_BLOB && (t.type == kTypeClob || t.type == kTypeBlob));
+    return false;
+}
+
+bool valueText(Session& s, const ColumnType& t, const Cell& c, std::string& out) {
+    switch (c.type) {
+    case SQLITE_INTEGER: out = std::to_string(c.i); return true;
+    case SQLITE_FLOAT: {
+        if (t.type == kTypeBinaryFloat) { out = shortestDouble(static_cast<float>(c.d)); return true; }
+        if (t.type == kTypeBinaryDouble) { out = shortestDouble(c.d); return true; }
+        znum::Number n;
+        if (znum::numFromDouble(c.d, n) != znum::Status::ok) { out = shortestDouble(c.d); return true; }
+        out = znum::numToString(n);
+        return true;
+    }
+    case SQLITE_TEXT: {
+        std::string_view v(c.p, c.n);
+        bool date = isDateType(t.type) || c.subtype == kSubtypeDate;
+        bool stamp = isTimestampType(t.type) || c.subtype == kSubtypeTimestamp || c.subtype == kSubtypeTimestampTz;
+        if (date && formatSessionDate(s, v, out)) return true;
+        bool zone = t.type == kTypeTimestampTz || c.subtype == kSubtypeTimestampTz;
+        if (stamp && formatSessionTimestamp(s, v, zone, out)) return true;
+        out.assign(v);
+        return true;
+    }
+    case SQLITE_BLOB:
+        if (t.type == kTypeClob || t.type == kTypeLong) out.assign(c.p, c.n);
+        else out = hexOf(c.p, c.n);
+        return true;
+    default:
+        out.clear();
+        return false;
+    }
+}
+
+int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext, void* buf, uint64_t cap,
+               OutValue& out, Diag& d) {
+    out = OutValue{};
+    if (isNullCell(cell, col.type)) {
+        out.indicator = -1;
+        if (ext == kExtString && cap > 0) static_cast<char*>(buf)[0] = '\0';
+        return kOk;
+    }
+    switch (ext) {
+    case kExtVarchar2:
+    case kExtString:
+    case kExtLong:
+    case kExtChar: {
+        std::string text;
+        valueText(s, col.type, cell, text);
+        return putText(text, ext, buf, cap, out);
+    }
+    case kExtNumber: {
+        znum::Number n;
+        if (numberOfCell(cell, n, d) != kOk) return kError;
+        uint8_t image[22];
+        size_t size = 0;
+        if (znum::numToImage(n, image, sizeof image, &size) != znum::Status::ok) return raise(d, code::kInvalidNumber);
+        return putBytes(reinterpret_cast<const char*>(image), size, buf, cap, out);
+    }
+    case kExtInteger:
+    case kExtUnsigned: {
+        int64_t v = 0;
+        if (intOfCell(cell, v, d) != kOk) return kError;
+        bool ok = true;
+        auto fits = [&](int64_t lo, int64_t hi) { return v >= lo && v <= hi; };
+        switch (cap) {
+        case 1: ok = ext == kExtInteger ? fits(INT8_MIN, INT8_MAX) : fits(0, UINT8_MAX); { auto x = static_cast<int8_t>(v); std::memcpy(buf, &x, 1); } break;
+        case 2: ok = ext == kExtInteger ? fits(INT16_MIN, INT16_MAX) : fits(0, UINT16_MAX); { auto x = static_cast<int16_t>(v); std::memcpy(buf, &x, 2); } break;
+        case 4: ok = ext == kExtInteger ? fits(INT32_MIN, INT32_MAX) : fits(0, UINT32_MAX); { auto x = static_cast<int32_t>(v); std::memcpy(buf, &x, 4); } break;
+        case 8: ok = ext == kExtInteger || v >= 0; std::memcpy(buf, &v, 8); break;
+        default: return raise(d, code::kInconsistentTypes, "integer size");
+        }
+        if (!ok) return raise(d, code::kIntegerOverflow);
+        out.length = static_cast<uint32_t>(cap);
+        return kOk;
+    }
+    case kExtFloat:
+    case kExtBinaryFloat:
+    case kExtBinaryDouble: {
+        double v = 0;
+        if (doubleOfCell(cell, v, d) != kOk) return kError;
+        bool single = ext == kExtBinaryFloat || (ext == kExtFloat && cap == 4);
+        if (single) {
+            if (cap < 4) return raise(d, code::kInconsistentTypes, "float size");
+            float f = static_cast<float>(v);
+            std::memcpy(buf, &f, 4);
+            out.length = 4;
+        } else {
+            if (cap < 8) return raise(d, code::kInconsistentTypes, "double size");
+            std::memcpy(buf, &v, 8);
+            out.length = 8;
+        }
+        return kOk;
+    }
+    case kExtRaw:
+    case kExtLongRaw:
+        if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) return putBytes(cell.p, cell.n, buf, cap, out);
+        {
+            std::string text;
+            valueText(s, col.type, cell, text);
+            return putBytes(text.data(), text.size(), buf, cap, out);
+        }
+    default:
+        return raise(d, code::kInconsistentTypes, "no conversion to external type " + std::to_string(ext));
+    }
+}
+
+int fromExternal(uint16_t ext, const void* buf, uint64_t length, Value& out, Diag& d) {
+    out = Value{};
+    const char* p = static_cast<const char*>(buf);
+    if (!p && length > 0) return raise(d, code::kArgumentInvalid, "bind value");
+    switch (ext) {
+    case kExtVarchar2:
+    case kExtLong:
+    case kExtChar:
+        out.type = SQLITE_TEXT;
+        out.bytes.assign(p ? p : "", p ? length : 0);
+        return kOk;
+    case kExtString: {
+        size_t n = 0;
+        while (n < length && p[n] != '\0') ++n;
+        out.type = SQLITE_TEXT;
+        out.bytes.assign(p ? p : "", n);
+        return kOk;
+    }
+    case kExtNumber: {
+        znum::Number n;
+        auto bytes = reinterpret_cast<const uint8_t*>(p);
+        if (length == 0) return kOk;
+        if (znum::numFromImage(bytes, length, n) != znum::Status::ok &&
+            znum::numFromBytes(bytes, length, n) != znum::Status::ok)
+            return raise(d, code::kInvalidNumber);
+        out = numberValue(n);
+        return kOk;
+    }
+    case kExtInteger:
+    case kExtUnsigned: {
+        out.type = SQLITE_INTEGER;
+        switch (length) {
+        case 1: out.i = ext == kExtInteger ? static_cast<int8_t>(p[0]) : static_cast<uint8_t>(p[0]); break;
+        case 2: { int16_t a; uint16_t b; std::memcpy(&a, p, 2); std::memcpy(&b, p, 2); out.i = ext == kExtInteger ? a : b; break; }
+        case 4: { int32_t a; uint32_t b; std::memcpy(&a, p, 4); std::memcpy(&b, p, 4); out.i = ext == kExtInteger ? a : static_cast<int64_t>(b); break; }
+        case 8: std::memcpy(&out.i, p, 8); break;
+        default: return raise(d, code::kInconsistentTypes, "integer size");
+        }
+        return kOk;
+    }
+    case kExtFloat:
+    case kExtBinaryFloat:
+    case kExtBinaryDouble:
+        out.type = SQLITE_FLOAT;
+        if (length == 4) {
+            float f;
+            std::memcpy(&f, p, 4);
+            out.d = f;
+        } else if (length == 8) {
+            std::memcpy(&out.d, p, 8);
+        } else {
+            return raise(d, code::kInconsistentTypes, "float size");
+        }
+        if (std::isnan(out.d)) out.type = SQLITE_NULL;
+        return kOk;
+    case kExtRaw:
+    case kExtLongRaw:
+        out.type = SQLITE_BLOB;
+        out.bytes.assign(p ? p : "", p ? length : 0);
+        return kOk;
+    default:
+        return raise(d, code::kInconsistentTypes, "no conversion from external type " + std::to_string(ext));
+    }
+}
+
+}  // namespace zeng

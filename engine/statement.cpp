@@ -1,0 +1,548 @@
+// Statement preparation, execution and row delivery; see statement.h.
+#include "engine/statement.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/codes.h"
+#include "engine/commands.h"
+#include "engine/functions.h"
+#include "engine/lexer.h"
+
+namespace zeng {
+namespace {
+
+bool onlySpace(std::string_view s) {
+    std::vector<Token> toks;
+    Diag ignored;
+    if (tokenize(s, toks, ignored) != kOk) return false;
+    for (const auto& t : toks)
+        if (t.kind != TokenKind::space) return false;
+    return true;
+}
+
+bool iequal(const char* a, const std::string& b) {
+    if (!a) return false;
+    size_t n = std::strlen(a);
+    if (n != b.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+int translateOnce(Statement& st) {
+    if (st.translation != 0) return st.translation == 1 ? kOk : kError;
+    TranslateOptions o;
+    o.sessionUser = st.session->user();
+    o.cls = st.cls.cls;
+    o.commandType = st.cls.commandType;
+    if (translate(st.text, o, st.tr, st.translateError) == kOk) {
+        st.translation = 1;
+        return kOk;
+    }
+    st.translation = -1;
+    return kError;
+}
+
+void copyDiag(const Diag& from, Diag& to) {
+    for (const auto& r : from.records) to.records.push_back(r);
+    if (from.errorOffset >= 0) to.errorOffset = from.errorOffset;
+}
+
+// Where in the original text a failed compile points.
+size_t errorPosition(Statement& st, const Diag& d, int sqliteOffset) {
+    if (sqliteOffset >= 0) return st.tr.originalOffset(static_cast<size_t>(sqliteOffset));
+    // A missing table: point at its name in the text.
+    if (!d.empty() && d.firstCode() == code::kTableNotFound) {
+        const char* msg = sqlite3_errmsg(st.session->conn.get());
+        const char* name = std::strstr(msg, ": ");
+        if (name) {
+            std::string n(name + 2);
+            auto dot = n.rfind('.');
+            if (dot != std::string::npos) n = n.substr(dot + 1);
+            std::string upper = st.text;
+            for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (auto& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            size_t at = upper.find(n);
+            if (at != std::string::npos) {
+                // Back to the start of a qualified name.
+                while (at > 0 && (upper[at - 1] == '.' || std::isalnum(static_cast<unsigned char>(upper[at - 1])) ||
+                                  upper[at - 1] == '_' || upper[at - 1] == '"'))
+                    --at;
+                return at;
+            }
+        }
+    }
+    return st.cls.verbOffset;
+}
+
+int fail(Statement& st, Diag& d, size_t offset) {
+    st.errorOffset = static_cast<uint16_t>(offset > 0xffff ? 0xffff : offset);
+    d.errorOffset = static_cast<int32_t>(st.errorOffset);
+    return kError;
+}
+
+int compile(Statement& st, Diag& d) {
+    if (st.compiled) {
+        sqlite3_reset(st.stmt.get());
+        sqlite3_clear_bindings(st.stmt.get());
+        return kOk;
+    }
+    if (translateOnce(st) != kOk) {
+        copyDiag(st.translateError, d);
+        return fail(st, d, st.translateError.errorOffset >= 0 ? static_cast<size_t>(st.translateError.errorOffset)
+                                                              : st.cls.verbOffset);
+    }
+    Session& s = *st.session;
+    if (attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
+    const char* tail = nullptr;
+    s.userStatement = true;
+    int rc = sqlite3_prepare_v3(s.conn.get(), st.tr.sql.data(), static_cast<int>(st.tr.sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, st.stmt.out(), &tail);
+    s.userStatement = false;
+    if (rc != SQLITE_OK) {
+        int off = sqlite3_error_offset(s.conn.get());
+        raiseSqlite(d, s.conn.get(), rc);
+        st.stmt.reset();
+        return fail(st, d, errorPosition(st, d, off));
+    }
+    if (!st.stmt.get()) {
+        raise(d, code::kInvalidStatement);
+        return fail(st, d, st.cls.verbOffset);
+    }
+    size_t used = static_cast<size_t>(tail - st.tr.sql.data());
+    if (used < st.tr.sql.size() && !onlySpace(std::string_view(st.tr.sql).substr(used))) {
+        size_t at = used;
+        while (at < st.tr.sql.size() && std::isspace(static_cast<unsigned char>(st.tr.sql[at]))) ++at;
+        st.stmt.reset();
+        raise(d, code::kNotProperlyEnded);
+        return fail(st, d, st.tr.originalOffset(at));
+    }
+    st.compiled = true;
+    return kOk;
+}
+
+int bindValue(sqlite3_stmt* s, int index, const Value& v) {
+    switch (v.type) {
+    case SQLITE_INTEGER: return sqlite3_bind_int64(s, index, v.i);
+    case SQLITE_FLOAT: return sqlite3_bind_double(s, index, v.d);
+    case SQLITE_TEXT:
+        if (v.bytes.empty()) return sqlite3_bind_null(s, index);   // '' is NULL
+        return sqlite3_bind_text64(s, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    case SQLITE_BLOB:
+        if (v.bytes.empty() && v.tag == ValueTag::none) return sqlite3_bind_null(s, index);
+        return sqlite3_bind_blob64(s, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+    default: return sqlite3_bind_null(s, index);
+    }
+}
+
+int bindAll(Statement& st, const BindSource& binds, uint32_t iteration, Diag& d) {
+    for (size_t slot = 0; slot < st.tr.slotNames.size(); ++slot) {
+        Value v;
+        int rc = binds.get ? binds.get(binds.ctx, slot, iteration, v, d) : kNoData;
+        if (rc == kNoData) {
+            raise(d, code::kNotAllBound);
+            size_t off = st.cls.verbOffset;
+            for (const auto& p : st.tr.placeholders)
+                if (p.slot == slot) { off = p.offset; break; }
+            return fail(st, d, off);
+        }
+        if (rc != kOk) return kError;
+        int brc = bindValue(st.stmt.get(), static_cast<int>(slot + 1), v);
+        if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
+    }
+    return kOk;
+}
+
+// Describe of the select list from the declarations.
+void describeColumns(Statement& st) {
+    sqlite3_stmt* s = st.stmt.get();
+    int n = sqlite3_column_count(s);
+    st.columns.assign(static_cast<size_t>(n), ColumnInfo{});
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo& c = st.columns[static_cast<size_t>(i)];
+        const char* name = sqlite3_column_name(s, i);
+        const char* origin = sqlite3_column_origin_name(s, i);
+        const char* table = sqlite3_column_table_name(s, i);
+        const char* dbName = sqlite3_column_database_name(s, i);
+        const char* decl = sqlite3_column_decltype(s, i);
+        std::string nm = name ? name : "";
+        bool keep = origin && iequal(origin, nm);
+        for (const auto& q : st.tr.quotedNames)
+            if (q == nm) keep = true;
+        c.name = keep ? nm : serverColumnName(nm);
+        c.type = ColumnType{};
+        if (decl && typeFromDeclaration(decl, c.type)) {
+            // declared
+        } else {
+            c.type.type = 0;   // unknown until a value is seen
+        }
+        if (origin && table && dbName) {
+            int notNull = 0, pk = 0, autoinc = 0;
+            const char *dt = nullptr, *coll = nullptr;
+            if (sqlite3_table_column_metadata(st.session->conn.get(), dbName, table, origin, &dt, &coll, &notNull, &pk,
+                                              &autoinc) == SQLITE_OK)
+                c.nullable = !notNull && !pk;
+        }
+    }
+}
+
+bool needsMeasuring(const Statement& st) {
+    for (const auto& c : st.columns)
+        if (c.type.type == 0 || !c.type.sizeKnown) return true;
+    return false;
+}
+
+Value valueOf(sqlite3_stmt* s, int i) {
+    Value v;
+    v.type = sqlite3_column_type(s, i);
+    switch (v.type) {
+    case SQLITE_INTEGER: v.i = sqlite3_column_int64(s, i); break;
+    case SQLITE_FLOAT: v.d = sqlite3_column_double(s, i); break;
+    case SQLITE_TEXT: {
+        const unsigned char* t = sqlite3_column_text(s, i);
+        v.bytes.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, i)));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void* b = sqlite3_column_blob(s, i);
+        v.bytes.assign(static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(s, i)));
+        break;
+    }
+    default: break;
+    }
+    v.subtype = sqlite3_value_subtype(sqlite3_column_value(s, i));
+    return v;
+}
+
+// Types and sizes of the undeclared items, from the rows read ahead.
+void measure(Statement& st, bool complete) {
+    for (size_t i = 0; i < st.columns.size(); ++i) {
+        ColumnType& t = st.columns[i].type;
+        bool unknownType = t.type == 0;
+        size_t longest = 0;
+        const Value* first = nullptr;
+        for (const auto& row : st.lookahead) {
+            const Value& v = row[i];
+            if (v.type == SQLITE_NULL || (v.type == SQLITE_TEXT && v.bytes.empty())) continue;
+            if (!first) first = &v;
+            size_t len = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB ? v.bytes.size() : 0;
+            if (len > longest) longest = len;
+        }
+        if (unknownType) {
+            t = ColumnType{};
+            if (!first) {
+                t.type = kTypeVarchar2;
+            } else if (first->type == SQLITE_INTEGER || first->type == SQLITE_FLOAT) {
+                t.type = kTypeNumber; t.size = 22; t.scale = -127; t.sizeKnown = true;
+            } else if (first->subtype == kSubtypeDate) {
+                t.type = kTypeDate; t.size = 7; t.sizeKnown = true;
+            } else if (first->subtype == kSubtypeTimestamp) {
+                t.type = kTypeTimestamp; t.size = 11; t.sizeKnown = true;
+            } else if (first->subtype == kSubtypeTimestampTz) {
+                t.type = kTypeTimestampTz; t.size = 13; t.sizeKnown = true;
+            } else if (first->type == SQLITE_BLOB) {
+                t.type = kTypeRaw;
+            } else {
+                t.type = kTypeVarchar2;
+            }
+        }
+        if (!t.sizeKnown) {
+            uint32_t size = static_cast<uint32_t>(longest > kMaxVarchar2 ? kMaxVarchar2 : longest);
+            if (!complete && size < kDefaultTextSize) size = kDefaultTextSize;
+            t.size = size;
+            t.sizeKnown = true;
+        }
+    }
+}
+
+int stepError(Statement& st, int rc, Diag& d) {
+    raiseSqlite(d, st.session->conn.get(), rc);
+    st.finished = true;
+    st.pendingRow = false;
+    sqlite3_reset(st.stmt.get());
+    return kError;
+}
+
+int executeQuery(Statement& st, const BindSource& binds, uint32_t mode, Diag& d) {
+    if (compile(st, d) != kOk) return kError;
+    if (bindAll(st, binds, 0, d) != kOk) return kError;
+    describeColumns(st);
+    st.executed = true;
+    if (mode & kExecDescribeOnly) {
+        st.finished = true;
+        measure(st, false);
+        return kOk;
+    }
+    st.finished = false;
+    int rc = sqlite3_step(st.stmt.get());
+    if (rc == SQLITE_DONE) {
+        st.finished = true;
+        sqlite3_reset(st.stmt.get());
+    } else if (rc == SQLITE_ROW) {
+        st.pendingRow = true;
+    } else {
+        return stepError(st, rc, d);
+    }
+    if (!needsMeasuring(st)) return kOk;
+    // Read ahead to measure the undeclared items.
+    size_t bytes = 0;
+    int n = sqlite3_column_count(st.stmt.get());
+    while (st.pendingRow && st.lookahead.size() < kLookaheadRows && bytes < kLookaheadBytes) {
+        std::vector<Value> row;
+        row.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            row.push_back(valueOf(st.stmt.get(), i));
+            bytes += row.back().bytes.size() + sizeof(Value);
+        }
+        st.lookahead.push_back(std::move(row));
+        rc = sqlite3_step(st.stmt.get());
+        if (rc == SQLITE_DONE) {
+            st.pendingRow = false;
+            st.finished = true;
+            sqlite3_reset(st.stmt.get());
+        } else if (rc != SQLITE_ROW) {
+            st.lookahead.clear();
+            return stepError(st, rc, d);
+        }
+    }
+    measure(st, st.finished);
+    return kOk;
+}
+
+int execSavepoint(Session& s, const char* sql, Diag& d) { return execInternal(s.conn.get(), sql, d); }
+
+int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
+    if (compile(st, d) != kOk) return kError;
+    Session& s = *st.session;
+    if (beginTransaction(s, d) != kOk) return kError;
+    st.executed = true;
+    if (iterations == 0) iterations = 1;
+    for (uint32_t it = 0; it < iterations; ++it) {
+        if (execSavepoint(s, "SAVEPOINT ZDL_STATEMENT", d) != kOk) return kError;
+        sqlite3_reset(st.stmt.get());
+        int rc = SQLITE_OK;
+        if (bindAll(st, binds, it, d) != kOk) {
+            rc = SQLITE_ERROR;
+        } else {
+            while ((rc = sqlite3_step(st.stmt.get())) == SQLITE_ROW) {
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            if (rc != SQLITE_ERROR || d.empty()) raiseSqlite(d, s.conn.get(), rc);
+            sqlite3_reset(st.stmt.get());
+            // The failed statement alone is undone; the transaction goes on.
+            Diag ignored;
+            execSavepoint(s, "ROLLBACK TO ZDL_STATEMENT", ignored);
+            execSavepoint(s, "RELEASE ZDL_STATEMENT", ignored);
+            return kError;
+        }
+        st.rowCount += static_cast<uint64_t>(sqlite3_changes64(s.conn.get()));
+        sqlite3_reset(st.stmt.get());
+        if (execSavepoint(s, "RELEASE ZDL_STATEMENT", d) != kOk) return kError;
+    }
+    if (mode & kExecCommitOnSuccess) return commitTransaction(s, d);
+    return kOk;
+}
+
+int executeDdl(Statement& st, Diag& d) {
+    Session& s = *st.session;
+    if (translateOnce(st) == kOk && !st.tr.placeholders.empty()) {
+        raise(d, code::kBindInDdl);
+        return fail(st, d, st.tr.placeholders.front().offset);
+    }
+    // A definition ends the transaction before it, as the server does.
+    if (commitTransaction(s, d) != kOk) return kError;
+    st.executed = true;
+    if (st.translation == 1 && st.tr.noOp) return kOk;
+    if (st.translation == 1 && !st.tr.replaceView.empty()) {
+        // CREATE OR REPLACE VIEW: the statement's own view name, dropped first.
+        std::string drop = "DROP VIEW IF EXISTS " + st.tr.replaceView;
+        s.userStatement = true;
+        SqliteStmt ds;
+        int rc = sqlite3_prepare_v2(s.conn.get(), drop.c_str(), -1, ds.out(), nullptr);
+        s.userStatement = false;
+        if (rc == SQLITE_OK) rc = sqlite3_step(ds.get());
+        if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+            raiseSqlite(d, s.conn.get(), rc);
+            return fail(st, d, st.cls.verbOffset);
+        }
+    }
+    if (compile(st, d) != kOk) return kError;
+    int rc;
+    while ((rc = sqlite3_step(st.stmt.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        raiseSqlite(d, s.conn.get(), rc);
+        sqlite3_reset(st.stmt.get());
+        return kError;
+    }
+    st.rowCount = st.cls.commandType == 85 ? 0 : static_cast<uint64_t>(sqlite3_changes64(s.conn.get()));
+    sqlite3_reset(st.stmt.get());
+    // A definition changes the schema: prepared statements recompile on use.
+    return kOk;
+}
+
+}  // namespace
+
+int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d) {
+    (void)d;
+    auto st = std::make_unique<Statement>();
+    st->session = &s;
+    // A text handed over with its terminating NUL counted loses it.
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    st->text.assign(text);
+    st->cls = classify(st->text);
+    out = std::move(st);
+    return kOk;
+}
+
+int statementPlaceholders(Statement& st, Diag& d) {
+    bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml ||
+                        st.cls.cls == StatementClass::ddl;
+    if (translatable) {
+        if (translateOnce(st) == kOk) return kOk;
+        // A text that does not translate still has its placeholders.
+    }
+    if (st.translation == 0 || st.translation == -1) {
+        Translation t;
+        if (scanPlaceholders(st.text, t, d) != kOk) return kError;
+        if (st.translation == 0) {
+            st.tr = std::move(t);
+            st.translation = 2;   // placeholders only
+        } else {
+            st.tr.placeholders = t.placeholders;
+            st.tr.slotNames = t.slotNames;
+        }
+    }
+    return kOk;
+}
+
+int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
+    Session& s = *st.session;
+    closeCursor(st);
+    st.rowCount = 0;
+    st.errorOffset = 0;
+    st.executed = false;
+    if (s.logon.preliminary || !s.conn.get()) return raise(d, code::kNotAvailable);
+    startStatementClock(s);
+    switch (st.cls.cls) {
+    case StatementClass::query: return executeQuery(st, binds, mode, d);
+    case StatementClass::dml: return executeDml(st, binds, iterations, mode, d);
+    case StatementClass::ddl: return executeDdl(st, d);
+    case StatementClass::transaction: st.executed = true; return runTransactionControl(st, d);
+    case StatementClass::alterSession: st.executed = true; return runAlterSession(st, d);
+    case StatementClass::userAdmin: st.executed = true; return runUserAdmin(st, d);
+    case StatementClass::block: {
+        if (statementPlaceholders(st, d) != kOk) return kError;
+        st.executed = true;
+        int rc = runBlock(st, binds, d);
+        if (rc == kOk && (mode & kExecCommitOnSuccess)) return commitTransaction(s, d);
+        return rc;
+    }
+    case StatementClass::unsupported: {
+        std::string what;
+        for (char c : st.text.substr(st.cls.verbOffset, 40)) {
+            if (c == '\n' || c == '(' || c == ';') break;
+            what.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        }
+        while (!what.empty() && what.back() == ' ') what.pop_back();
+        raise(d, code::kUnimplemented, what);
+        return fail(st, d, st.cls.verbOffset);
+    }
+    case StatementClass::empty:
+    case StatementClass::unknown:
+    default:
+        raise(d, code::kInvalidStatement);
+        return fail(st, d, st.cls.verbOffset);
+    }
+}
+
+int fetchRow(Statement& st, Diag& d) {
+    if (!st.executed || st.cls.cls != StatementClass::query) return raise(d, code::kFetchOutOfSequence);
+    if (!st.lookahead.empty()) {
+        st.current = std::move(st.lookahead.front());
+        st.lookahead.pop_front();
+        st.currentFromBuffer = true;
+        ++st.rowCount;
+        return kOk;
+    }
+    st.currentFromBuffer = false;
+    if (st.pendingRow) {
+        st.pendingRow = false;
+        ++st.rowCount;
+        return kOk;
+    }
+    if (st.finished) return kNoData;
+    int rc = sqlite3_step(st.stmt.get());
+    if (rc == SQLITE_ROW) {
+        ++st.rowCount;
+        return kOk;
+    }
+    if (rc == SQLITE_DONE) {
+        st.finished = true;
+        sqlite3_reset(st.stmt.get());
+        return kNoData;
+    }
+    return stepError(st, rc, d);
+}
+
+void currentCell(const Statement& st, size_t column, Cell& out) {
+    out = Cell{};
+    if (st.currentFromBuffer) {
+        if (column >= st.current.size()) return;
+        const Value& v = st.current[column];
+        out.type = v.type;
+        out.i = v.i;
+        out.d = v.d;
+        out.p = v.bytes.data();
+        out.n = v.bytes.size();
+        out.subtype = v.subtype;
+        return;
+    }
+    sqlite3_stmt* s = st.stmt.get();
+    int i = static_cast<int>(column);
+    out.type = sqlite3_column_type(s, i);
+    switch (out.type) {
+    case SQLITE_INTEGER: out.i = sqlite3_column_int64(s, i); break;
+    case SQLITE_FLOAT: out.d = sqlite3_column_double(s, i); break;
+    case SQLITE_TEXT:
+        out.p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+        out.n = static_cast<size_t>(sqlite3_column_bytes(s, i));
+        break;
+    case SQLITE_BLOB:
+        out.p = static_cast<const char*>(sqlite3_column_blob(s, i));
+        out.n = static_cast<size_t>(sqlite3_column_bytes(s, i));
+        break;
+    default: break;
+    }
+    out.subtype = sqlite3_value_subtype(sqlite3_column_value(s, i));
+}
+
+void closeCursor(Statement& st) {
+    st.lookahead.clear();
+    st.current.clear();
+    st.currentFromBuffer = false;
+    st.pendingRow = false;
+    st.finished = true;
+    if (st.stmt.get()) sqlite3_reset(st.stmt.get());
+}
+
+std::string sqlId(std::string_view text) {
+    // 64-bit FNV-1a of the text, written in 13 base-32 digits.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    static constexpr char digits[] = "0123456789abcdfghjkmnpqrstuvwxyz";
+    std::string out(13, '0');
+    for (int i = 12; i >= 0; --i) {
+        out[static_cast<size_t>(i)] = digits[h & 31];
+        h >>= 5;
+    }
+    return out;
+}
+
+}  // namespace zeng

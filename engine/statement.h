@@ -1,0 +1,88 @@
+// Statements: prepared from any text (errors wait for execute, so that the
+// error and its offset belong to the execution), executed with bind values
+// taken through a BindSource, and read row by row.
+//
+// A query's first row is read at execute, so that run-time errors come
+// with the execute.  Select items whose type or size the declarations do
+// not give (expressions) are measured from the rows: the first rows are
+// read ahead and kept until they are fetched.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/classify.h"
+#include "engine/diag.h"
+#include "engine/session.h"
+#include "engine/sqlite_util.h"
+#include "engine/translate.h"
+#include "engine/types.h"
+#include "engine/value.h"
+
+namespace zeng {
+
+inline constexpr uint32_t kExecDescribeOnly = 16;
+inline constexpr uint32_t kExecCommitOnSuccess = 32;
+inline constexpr size_t kLookaheadRows = 1000;
+inline constexpr size_t kLookaheadBytes = 4u << 20;
+
+struct ColumnInfo {
+    std::string name;
+    ColumnType type;
+    bool nullable = true;
+};
+
+// Where bind values come from and where output values go.
+struct BindSource {
+    void* ctx = nullptr;
+    // Fills slot `slot` for iteration `iteration`; kNoData when the slot is
+    // not bound.
+    int (*get)(void* ctx, size_t slot, uint32_t iteration, Value& out, Diag& d) = nullptr;
+    // Stores an output value into a slot (blocks that assign to binds).
+    int (*put)(void* ctx, size_t slot, const Value& v, Diag& d) = nullptr;
+};
+
+struct Statement {
+    Session* session = nullptr;
+    std::string text;
+    Classification cls;
+    Translation tr;
+    int translation = 0;          // 0 not yet, 1 done, -1 failed (translateError)
+    Diag translateError;
+    SqliteStmt stmt;
+    std::vector<ColumnInfo> columns;
+    bool compiled = false;
+
+    bool executed = false;
+    bool finished = true;         // no more rows from `stmt`
+    bool pendingRow = false;      // `stmt` holds a row not yet delivered
+    bool currentFromBuffer = false;
+    std::deque<std::vector<Value>> lookahead;
+    std::vector<Value> current;
+    uint64_t rowCount = 0;        // rows processed: changed by DML, fetched by a query
+    uint16_t errorOffset = 0;     // parse-error offset of the last execute
+    bool warningCompiled = false;
+};
+
+int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d);
+
+// Placeholders of the text: every occurrence, and the distinct names.
+int statementPlaceholders(Statement& st, Diag& d);
+
+int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d);
+
+// Moves to the next row: kOk with a current row, kNoData at the end, kError.
+int fetchRow(Statement& st, Diag& d);
+void currentCell(const Statement& st, size_t column, Cell& out);
+
+// Ends a query's cursor (statement release, or a new execute).
+void closeCursor(Statement& st);
+
+// A stable identifier of the statement text (statement attribute 504).
+std::string sqlId(std::string_view text);
+
+}  // namespace zeng

@@ -1,0 +1,476 @@
+// Token rewriting of the dialect; see translate.h.
+#include "engine/translate.h"
+
+#include <algorithm>
+
+#include "engine/codes.h"
+#include "engine/lexer.h"
+#include "engine/types.h"
+
+namespace zeng {
+namespace {
+
+// Per-token edits decided before the text is written out.
+struct Edits {
+    std::vector<std::string> before, after, replacement;
+    std::vector<unsigned char> mode;   // 0 default rewrite, 1 replaced, 2 dropped
+    explicit Edits(size_t n) : before(n), after(n), replacement(n), mode(n, 0) {}
+    void replace(size_t i, std::string t) { mode[i] = 1; replacement[i] = std::move(t); }
+    void drop(size_t i) { mode[i] = 2; }
+};
+
+struct Ctx {
+    std::string_view text;
+    std::vector<Token> toks;
+    std::vector<size_t> sig;   // indices of the tokens that are not blanks or comments
+
+    std::string word(size_t s) const {   // upper-case word of significant token s, "" otherwise
+        if (s >= sig.size() || toks[sig[s]].kind != TokenKind::word) return {};
+        return upperWord(text, toks[sig[s]]);
+    }
+    bool isOp(size_t s, std::string_view op) const {
+        return s < sig.size() && toks[sig[s]].kind == TokenKind::op && text.substr(toks[sig[s]].pos, toks[sig[s]].len) == op;
+    }
+    TokenKind kind(size_t s) const { return toks[sig[s]].kind; }
+    std::string_view raw(size_t s) const { return text.substr(toks[sig[s]].pos, toks[sig[s]].len); }
+    size_t offset(size_t s) const { return s < sig.size() ? toks[sig[s]].pos : text.size(); }
+};
+
+int errorAt(Diag& d, const Ctx& c, size_t s, int32_t code, std::string_view detail = {}) {
+    d.errorOffset = static_cast<int32_t>(c.offset(s));
+    return detail.empty() ? raise(d, code) : raise(d, code, detail);
+}
+
+// Index of the significant token that closes the parenthesis opened at s.
+size_t matchParen(const Ctx& c, size_t s) {
+    int depth = 0;
+    for (size_t k = s; k < c.sig.size(); ++k) {
+        if (c.isOp(k, "(")) ++depth;
+        else if (c.isOp(k, ")") && --depth == 0) return k;
+    }
+    return c.sig.size();
+}
+
+bool isConstraintWord(const std::string& w) {
+    return w == "CONSTRAINT" || w == "PRIMARY" || w == "UNIQUE" || w == "CHECK" || w == "FOREIGN" ||
+           w == "REFERENCES" || w == "NOT" || w == "NULL" || w == "DEFAULT" || w == "COLLATE" || w == "GENERATED" ||
+           w == "AS" || w == "ENABLE" || w == "DISABLE";
+}
+
+// Rewrites one column definition [s, e): the type after the name, and the
+// DEFAULT expression into parentheses.
+int columnDefinition(Ctx& c, Edits& ed, size_t s, size_t e, Diag& d) {
+    if (s >= e) return kOk;
+    std::string first = c.word(s);
+    if (first == "CONSTRAINT" || first == "PRIMARY" || first == "UNIQUE" || first == "CHECK" || first == "FOREIGN")
+        return kOk;   // a table constraint
+    if (c.kind(s) != TokenKind::word && c.kind(s) != TokenKind::quoted) return errorAt(d, c, s, code::kInvalidIdentifier, c.raw(s));
+    size_t t = s + 1;
+    std::string typeWord = c.word(t);
+    if (t >= e || typeWord.empty() || isConstraintWord(typeWord)) return errorAt(d, c, t, code::kInvalidDatatype);
+    std::vector<std::string> words{typeWord};
+    size_t last = t++;
+    while (t < e && (c.word(t) == "RAW" || c.word(t) == "PRECISION" || c.word(t) == "VARYING")) {
+        words.push_back(c.word(t));
+        last = t++;
+    }
+    if (t < e && c.isOp(t, "(")) {
+        size_t close = matchParen(c, t);
+        if (close >= e) return errorAt(d, c, t, code::kInvalidDatatype);
+        for (size_t k = t; k <= close; ++k) {
+            if (c.kind(k) == TokenKind::word) words.push_back(c.word(k));
+            else words.emplace_back(c.raw(k));
+        }
+        last = close;
+        t = close + 1;
+    }
+    if (t < e && c.word(t) == "WITH") {
+        size_t k = t + 1;
+        std::vector<std::string> zone{"WITH"};
+        if (c.word(k) == "LOCAL") { zone.push_back("LOCAL"); ++k; }
+        if (c.word(k) == "TIME" && c.word(k + 1) == "ZONE") {
+            zone.push_back("TIME");
+            zone.push_back("ZONE");
+            words.insert(words.end(), zone.begin(), zone.end());
+            last = k + 1;
+            t = k + 2;
+        }
+    }
+    ColumnType ct;
+    if (parseDeclaredType(words, ct, d) != kOk) {
+        d.errorOffset = static_cast<int32_t>(c.offset(s + 1));
+        return kError;
+    }
+    ed.replace(c.sig[s + 1], storageDeclaration(ct));
+    for (size_t k = s + 2; k <= last; ++k) ed.drop(c.sig[k]);
+    // DEFAULT expr: SQLite takes a literal or a parenthesised expression.
+    for (size_t k = t; k < e; ++k) {
+        if (c.word(k) != "DEFAULT" || k + 1 >= e) continue;
+        size_t x = k + 1;
+        TokenKind kx = c.kind(x);
+        bool plain = kx == TokenKind::string || kx == TokenKind::number || c.isOp(x, "(") || c.word(x) == "NULL" ||
+                     ((c.isOp(x, "-") || c.isOp(x, "+")) && x + 1 < e && c.kind(x + 1) == TokenKind::number &&
+                      (x + 2 >= e || c.kind(x + 2) == TokenKind::word));
+        if (plain) break;
+        size_t y = x;
+        int depth = 0;
+        while (y < e) {
+            if (c.isOp(y, "(")) ++depth;
+            else if (c.isOp(y, ")")) --depth;
+            else if (depth == 0 && isConstraintWord(c.word(y))) break;
+            ++y;
+        }
+        if (y > x) {
+            ed.before[c.sig[x]] += "(";
+            ed.after[c.sig[y - 1]] += ")";
+        }
+        break;
+    }
+    return kOk;
+}
+
+// The elements of a parenthesised list [open+1, close), split at depth-0 commas.
+std::vector<std::pair<size_t, size_t>> listElements(const Ctx& c, size_t open, size_t close) {
+    std::vector<std::pair<size_t, size_t>> out;
+    int depth = 0;
+    size_t start = open + 1;
+    for (size_t k = open + 1; k < close; ++k) {
+        if (c.isOp(k, "(")) ++depth;
+        else if (c.isOp(k, ")")) --depth;
+        else if (depth == 0 && c.isOp(k, ",")) {
+            out.emplace_back(start, k);
+            start = k + 1;
+        }
+    }
+    out.emplace_back(start, close);
+    return out;
+}
+
+// Index after a (possibly qualified) object name starting at s.
+size_t skipName(const Ctx& c, size_t s) {
+    if (s >= c.sig.size()) return s;
+    ++s;
+    while (s + 1 < c.sig.size() && c.isOp(s, ".")) s += 2;
+    return s;
+}
+
+int createTable(Ctx& c, Edits& ed, Diag& d) {
+    size_t s = 1;
+    while (s < c.sig.size() && c.word(s) != "TABLE") {
+        if (c.word(s) == "GLOBAL" || c.word(s) == "TEMPORARY" || c.word(s) == "PRIVATE") ed.drop(c.sig[s]);
+        ++s;
+    }
+    size_t afterName = skipName(c, s + 1);
+    if (afterName < c.sig.size() && c.isOp(afterName, "(")) {
+        size_t close = matchParen(c, afterName);
+        if (close >= c.sig.size()) return errorAt(d, c, afterName, code::kUnexpectedEnd);
+        for (auto [a, b] : listElements(c, afterName, close))
+            if (columnDefinition(c, ed, a, b, d) != kOk) return kError;
+        // ON COMMIT DELETE|PRESERVE ROWS belongs to temporary tables.
+        size_t k = close + 1;
+        if (c.word(k) == "ON" && c.word(k + 1) == "COMMIT" && c.word(k + 3) == "ROWS")
+            for (size_t j = k; j <= k + 3; ++j) ed.drop(c.sig[j]);
+    }
+    return kOk;
+}
+
+int alterTable(Ctx& c, Edits& ed, Diag& d) {
+    size_t s = skipName(c, 2);
+    std::string action = c.word(s);
+    if (action == "MODIFY") return errorAt(d, c, s, code::kUnimplemented, "ALTER TABLE MODIFY");
+    if (action != "ADD") return kOk;
+    size_t first = s + 1;
+    if (c.word(first) == "COLUMN") ++first;
+    if (c.isOp(first, "(")) {
+        size_t close = matchParen(c, first);
+        if (close >= c.sig.size()) return errorAt(d, c, first, code::kUnexpectedEnd);
+        auto elements = listElements(c, first, close);
+        if (elements.size() != 1) return errorAt(d, c, first, code::kUnimplemented, "adding several columns at once");
+        ed.drop(c.sig[first]);
+        ed.drop(c.sig[close]);
+        return columnDefinition(c, ed, first + 1, close, d);
+    }
+    if (c.word(first) == "CONSTRAINT" || c.word(first) == "PRIMARY" || c.word(first) == "FOREIGN" ||
+        c.word(first) == "UNIQUE" || c.word(first) == "CHECK")
+        return errorAt(d, c, first, code::kUnimplemented, "adding a constraint to an existing table");
+    return columnDefinition(c, ed, first, c.sig.size(), d);
+}
+
+void dropTable(Ctx& c, Edits& ed) {
+    size_t s = skipName(c, 2);
+    for (size_t k = s; k < c.sig.size(); ++k) {
+        std::string w = c.word(k);
+        if (w == "CASCADE" || w == "CONSTRAINTS" || w == "PURGE") ed.drop(c.sig[k]);
+    }
+}
+
+void truncateTable(Ctx& c, Edits& ed) {
+    ed.replace(c.sig[0], "DELETE");
+    if (c.word(1) == "TABLE") ed.replace(c.sig[1], "FROM");
+    size_t s = skipName(c, 2);
+    for (size_t k = s; k < c.sig.size(); ++k) {
+        std::string w = c.word(k);
+        if (w == "DROP" || w == "REUSE" || w == "STORAGE" || w == "ALL") ed.drop(c.sig[k]);
+    }
+}
+
+void createView(Ctx& c, Edits& ed, Translation& out) {
+    bool orReplace = c.word(1) == "OR" && c.word(2) == "REPLACE";
+    size_t s = 1;
+    while (s < c.sig.size() && c.word(s) != "VIEW") {
+        ed.drop(c.sig[s]);
+        ++s;
+    }
+    if (orReplace) {
+        size_t e = skipName(c, s + 1);
+        for (size_t k = s + 1; k < e; ++k)
+            out.replaceView += c.kind(k) == TokenKind::word ? c.word(k) : std::string(c.raw(k));
+    }
+    // WITH READ ONLY / WITH CHECK OPTION at the end have no SQLite form.
+    size_t n = c.sig.size();
+    if (n >= 3 && c.word(n - 3) == "WITH" && ((c.word(n - 2) == "READ" && c.word(n - 1) == "ONLY") ||
+                                              (c.word(n - 2) == "CHECK" && c.word(n - 1) == "OPTION")))
+        for (size_t k = n - 3; k < n; ++k) ed.drop(c.sig[k]);
+}
+
+bool isPseudoColumn(const std::string& w) {
+    return w == "SYSDATE" || w == "SYSTIMESTAMP" || w == "USER" || w == "CURRENT_DATE" || w == "CURRENT_TIMESTAMP";
+}
+
+const char* pseudoColumnCall(const std::string& w) {
+    if (w == "SYSDATE" || w == "CURRENT_DATE") return "ZDL_SYSDATE()";
+    if (w == "SYSTIMESTAMP" || w == "CURRENT_TIMESTAMP") return "ZDL_SYSTIMESTAMP()";
+    return "ZDL_USER()";
+}
+
+// The default rewrite of significant token s; `changed` tells whether the
+// output differs from the token beyond letter case.
+std::string rewriteToken(Ctx& c, size_t s, std::string_view sessionUser, Translation& out, bool& changed) {
+    changed = false;
+    const Token& t = c.toks[c.sig[s]];
+    std::string_view raw = c.raw(s);
+    switch (t.kind) {
+    case TokenKind::word: {
+        std::string w = c.word(s);
+        bool afterDot = s > 0 && c.isOp(s - 1, ".");
+        bool beforeDot = c.isOp(s + 1, ".");
+        bool beforeParen = c.isOp(s + 1, "(");
+        if (!afterDot && !beforeDot && !beforeParen && isPseudoColumn(w)) {
+            changed = true;
+            return pseudoColumnCall(w);
+        }
+        if (w == "MINUS" && !afterDot && !beforeDot) return "EXCEPT";
+        if (!afterDot && beforeDot && s + 2 < c.sig.size() &&
+            (c.kind(s + 2) == TokenKind::word || c.kind(s + 2) == TokenKind::quoted)) {
+            if (std::find(out.schemas.begin(), out.schemas.end(), w) == out.schemas.end()) out.schemas.push_back(w);
+            if (w == sessionUser) return "MAIN";
+        }
+        if (w.find_first_of("$#") != std::string::npos) return "\"" + w + "\"";
+        return w;
+    }
+    case TokenKind::quoted:
+        out.quotedNames.emplace_back(raw.substr(1, raw.size() - 2));
+        return std::string(raw);
+    case TokenKind::string: {
+        if (raw == "''") {
+            changed = true;
+            return "NULL";
+        }
+        if (raw[0] == '\'') return std::string(raw);
+        changed = true;
+        std::string v = stringValue(c.text, t), q = "'";
+        for (char ch : v) {
+            q.push_back(ch);
+            if (ch == '\'') q.push_back('\'');
+        }
+        return q + "'";
+    }
+    case TokenKind::placeholder: {
+        changed = true;
+        std::string name = placeholderName(c.text, t);
+        Placeholder p;
+        p.name = name;
+        p.offset = t.pos;
+        auto it = std::find(out.slotNames.begin(), out.slotNames.end(), name);
+        p.duplicate = it != out.slotNames.end();
+        p.slot = static_cast<size_t>(it - out.slotNames.begin());
+        if (!p.duplicate) out.slotNames.push_back(name);
+        out.placeholders.push_back(p);
+        return "?" + std::to_string(p.slot + 1);
+    }
+    case TokenKind::op:
+        if (raw == "^=") return "<>";
+        return std::string(raw);
+    default:
+        return std::string(raw);
+    }
+}
+
+// Gives an alias to the items of the top-level select list whose text the
+// rewrite changed, so that they keep the server's name.
+void aliasSelectList(Ctx& c, Edits& ed, const std::vector<bool>& changed) {
+    size_t s = 0;
+    int depth = 0;
+    for (; s < c.sig.size(); ++s) {
+        if (c.isOp(s, "(")) ++depth;
+        else if (c.isOp(s, ")")) --depth;
+        else if (depth == 0 && c.word(s) == "SELECT") break;
+    }
+    if (s >= c.sig.size()) return;
+    size_t k = s + 1;
+    if (c.word(k) == "DISTINCT" || c.word(k) == "ALL" || c.word(k) == "UNIQUE") ++k;
+    size_t start = k;
+    depth = 0;
+    auto item = [&](size_t a, size_t b) {   // [a, b)
+        if (a >= b) return;
+        bool anyChange = false;
+        for (size_t j = a; j < b; ++j) anyChange = anyChange || changed[j];
+        if (!anyChange) return;
+        size_t last = b - 1;
+        bool lastIsName = c.kind(last) == TokenKind::word || c.kind(last) == TokenKind::quoted;
+        if (b - a >= 2 && lastIsName && !changed[last]) {
+            TokenKind pk = c.kind(last - 1);
+            bool prevEndsExpr = pk == TokenKind::word || pk == TokenKind::quoted || pk == TokenKind::number ||
+                                pk == TokenKind::string || pk == TokenKind::placeholder || c.isOp(last - 1, ")");
+            if (c.word(last - 1) == "AS" || prevEndsExpr) return;   // it has an alias
+        }
+        std::string_view expr = c.text.substr(c.offset(a), c.offset(last) + c.toks[c.sig[last]].len - c.offset(a));
+        std::string name = serverColumnName(expr), quoted;
+        for (char ch : name) {
+            quoted.push_back(ch);
+            if (ch == '"') quoted.push_back('"');
+        }
+        ed.after[c.sig[last]] += " AS \"" + quoted + "\"";
+    };
+    for (; k < c.sig.size(); ++k) {
+        if (c.isOp(k, "(")) ++depth;
+        else if (c.isOp(k, ")")) {
+            if (--depth < 0) break;
+        } else if (depth == 0 && c.isOp(k, ",")) {
+            item(start, k);
+            start = k + 1;
+        } else if (depth == 0 && (c.word(k) == "FROM" || c.word(k) == "INTO" || c.word(k) == "UNION" ||
+                                  c.word(k) == "MINUS" || c.word(k) == "INTERSECT" || c.word(k) == "EXCEPT" ||
+                                  c.word(k) == "ORDER")) {
+            break;
+        }
+    }
+    item(start, k);
+}
+
+}  // namespace
+
+size_t Translation::originalOffset(size_t outOffset) const {
+    if (spans.empty()) return 0;
+    auto it = std::upper_bound(spans.begin(), spans.end(), outOffset,
+                               [](size_t v, const Span& s) { return v < s.out; });
+    if (it == spans.begin()) return spans.front().in;
+    --it;
+    if (!it->exact) return it->in;
+    return it->in + std::min(outOffset - it->out, it->inLength);
+}
+
+std::string serverColumnName(std::string_view e) {
+    std::string out;
+    char quote = 0;
+    for (char ch : e) {
+        if (quote) {
+            if (ch == quote) quote = 0;
+            out.push_back(quote == '"' || ch == '"' ? ch : (ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch));
+            continue;
+        }
+        if (ch == '\'' || ch == '"') {
+            quote = ch;
+            out.push_back(ch);
+            continue;
+        }
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') continue;
+        out.push_back(ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch);
+    }
+    if (out.size() > 128) out.resize(128);
+    return out;
+}
+
+int scanPlaceholders(std::string_view text, Translation& out, Diag& d) {
+    out = Translation{};
+    Ctx c{text, {}, {}};
+    if (tokenize(text, c.toks, d) != kOk) return kError;
+    for (size_t i = 0; i < c.toks.size(); ++i) {
+        if (c.toks[i].kind == TokenKind::space) continue;
+        c.sig.push_back(i);
+    }
+    for (size_t s = 0; s < c.sig.size(); ++s) {
+        if (c.kind(s) != TokenKind::placeholder) continue;
+        bool changed = false;
+        rewriteToken(c, s, {}, out, changed);
+    }
+    out.sql.assign(text);
+    out.spans.push_back({0, 0, text.size(), true});
+    return kOk;
+}
+
+int translate(std::string_view text, const TranslateOptions& o, Translation& out, Diag& d) {
+    out = Translation{};
+    Ctx c{text, {}, {}};
+    if (tokenize(text, c.toks, d) != kOk) return kError;
+    for (size_t i = 0; i < c.toks.size(); ++i)
+        if (c.toks[i].kind != TokenKind::space) c.sig.push_back(i);
+    if (c.sig.empty()) return raise(d, code::kInvalidStatement);
+    if (c.isOp(c.sig.size() - 1, ";")) return errorAt(d, c, c.sig.size() - 1, code::kInvalidCharacter);
+
+    Edits ed(c.toks.size());
+    switch (o.commandType) {
+    case 1: if (createTable(c, ed, d) != kOk) return kError; break;
+    case 15: if (alterTable(c, ed, d) != kOk) return kError; break;
+    case 12: dropTable(c, ed); break;
+    case 85: truncateTable(c, ed); break;
+    case 21: createView(c, ed, out); break;
+    case 9:
+        if (c.word(1) == "BITMAP") ed.drop(c.sig[1]);
+        break;
+    case 29: out.noOp = true; break;
+    default: break;
+    }
+
+    // Rewrite every significant token, remembering which changed.
+    std::vector<std::string> rewritten(c.sig.size());
+    std::vector<bool> changed(c.sig.size(), false);
+    for (size_t s = 0; s < c.sig.size(); ++s) {
+        bool ch = false;
+        rewritten[s] = rewriteToken(c, s, o.sessionUser, out, ch);
+        changed[s] = ch;
+    }
+    if (o.cls == StatementClass::query) aliasSelectList(c, ed, changed);
+
+    size_t s = 0;
+    for (size_t i = 0; i < c.toks.size(); ++i) {
+        const Token& t = c.toks[i];
+        bool significant = s < c.sig.size() && c.sig[s] == i;
+        if (!ed.before[i].empty()) {
+            out.spans.push_back({out.sql.size(), t.pos, 0, false});
+            out.sql += ed.before[i];
+        }
+        if (ed.mode[i] == 2) {
+            // dropped
+        } else if (ed.mode[i] == 1) {
+            out.spans.push_back({out.sql.size(), t.pos, t.len, false});
+            out.sql += ed.replacement[i];
+        } else if (significant) {
+            const std::string& r = rewritten[s];
+            bool exact = r.size() == t.len && !changed[s];
+            out.spans.push_back({out.sql.size(), t.pos, t.len, exact});
+            out.sql += r;
+        } else {
+            out.spans.push_back({out.sql.size(), t.pos, t.len, true});
+            out.sql.append(text.substr(t.pos, t.len));
+        }
+        if (!ed.after[i].empty()) {
+            out.spans.push_back({out.sql.size(), t.pos + t.len, 0, false});
+            out.sql += ed.after[i];
+        }
+        if (significant) ++s;
+    }
+    return kOk;
+}
+
+}  // namespace zeng

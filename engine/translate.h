@@ -1,0 +1,69 @@
+// The dialect layer: rewrites a Zendal SQL text into the SQLite text that
+// runs it.  The rewrite works on tokens of the statement itself and never
+// puts outside input into the text: bind values stay placeholders.
+//
+// Rewrites: unquoted names to upper case (as the server keeps them);
+// SYSDATE, SYSTIMESTAMP, USER (and CURRENT_DATE, CURRENT_TIMESTAMP) to the
+// engine's functions; the literal '' to NULL; q'[...]' and N'...' to plain
+// literals; MINUS to EXCEPT; ":name" placeholders to numbered ones (one per
+// distinct name, case-insensitive); the session's own schema name as a
+// qualifier to MAIN; declared column types of CREATE TABLE and ALTER TABLE
+// ADD to their storage form (types.h); DEFAULT expressions into
+// parentheses; TRUNCATE TABLE to DELETE; the OR REPLACE of a view to a
+// drop before the create.  Select-list items whose text was rewritten get
+// an alias with the name the server would give them ("SYSDATE").
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/classify.h"
+#include "engine/diag.h"
+
+namespace zeng {
+
+struct Placeholder {
+    std::string name;     // upper case unless quoted
+    size_t offset = 0;    // in the original text
+    size_t slot = 0;      // index of the distinct name
+    bool duplicate = false;
+};
+
+struct Translation {
+    std::string sql;
+    struct Span {
+        size_t out;
+        size_t in;
+        size_t inLength;
+        bool exact;       // the output is the input byte for byte
+    };
+    std::vector<Span> spans;
+    std::vector<Placeholder> placeholders;   // every occurrence, in text order
+    std::vector<std::string> slotNames;      // the distinct names
+    std::vector<std::string> quotedNames;    // contents of "..." names
+    std::vector<std::string> schemas;        // qualifiers seen (upper case)
+    std::string replaceView;                 // CREATE OR REPLACE VIEW: the view's name
+    bool noOp = false;                       // nothing to run (COMMENT ON)
+
+    // Offset in the original text of an offset in `sql`.
+    size_t originalOffset(size_t outOffset) const;
+};
+
+struct TranslateOptions {
+    std::string_view sessionUser;
+    StatementClass cls = StatementClass::query;
+    uint16_t commandType = 0;
+};
+
+int translate(std::string_view text, const TranslateOptions& options, Translation& out, Diag& d);
+
+// Only the placeholders (for statements the engine does not rewrite).
+int scanPlaceholders(std::string_view text, Translation& out, Diag& d);
+
+// The name the server gives a select-list expression: blanks outside quotes
+// removed, letters outside double quotes in upper case.
+std::string serverColumnName(std::string_view expression);
+
+}  // namespace zeng

@@ -1,0 +1,78 @@
+// Declared column types of the dialect and how each is kept in SQLite.
+//
+// A column declared VARCHAR2(10 CHAR) is stored with the SQLite declared
+// type "VARCHAR2 CHAR(10)": the words keep the declared type (read back by
+// describe) and give the column the right SQLite affinity (TEXT here, so
+// that '0012' stays text).  The forms:
+//   VARCHAR2(n [BYTE])  VARCHAR2(n)          VARCHAR2(n CHAR)  VARCHAR2 CHAR(n)
+//   NVARCHAR2(n)        NVARCHAR2(n)         CHAR / NCHAR      as VARCHAR2
+//   NUMBER[(p[,s])]     NUMBER(p,s)          INTEGER, INT      INTEGER
+//   FLOAT[(b)]          FLOAT(b)             BINARY_FLOAT/DOUBLE  as written
+//   DATE                DATE TEXT            TIMESTAMP[(f)]    TIMESTAMP TEXT(f)
+//   ... WITH TIME ZONE  TIMESTAMP TZ TEXT(f) ... WITH LOCAL TIME ZONE  TIMESTAMP LTZ TEXT(f)
+//   CLOB, NCLOB, BLOB   as written           LONG              LONG TEXT
+//   RAW(n)              RAW BLOB(n)          LONG RAW          LONG RAW BLOB
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/diag.h"
+
+namespace zeng {
+
+// Server data type codes (describe attribute 2).
+inline constexpr uint16_t kTypeVarchar2 = 1;
+inline constexpr uint16_t kTypeNumber = 2;
+inline constexpr uint16_t kTypeLong = 8;
+inline constexpr uint16_t kTypeDate = 12;
+inline constexpr uint16_t kTypeRaw = 23;
+inline constexpr uint16_t kTypeLongRaw = 24;
+inline constexpr uint16_t kTypeChar = 96;
+inline constexpr uint16_t kTypeBinaryFloat = 100;
+inline constexpr uint16_t kTypeBinaryDouble = 101;
+inline constexpr uint16_t kTypeClob = 112;
+inline constexpr uint16_t kTypeBlob = 113;
+inline constexpr uint16_t kTypeTimestamp = 187;
+inline constexpr uint16_t kTypeTimestampTz = 188;
+inline constexpr uint16_t kTypeTimestampLtz = 232;
+
+inline constexpr uint32_t kDefaultTextSize = 4000;
+inline constexpr uint32_t kMaxVarchar2 = 32767;
+inline constexpr uint32_t kMaxChar = 2000;
+inline constexpr uint32_t kMaxBytesPerChar = 4;
+
+struct ColumnType {
+    uint16_t type = kTypeVarchar2;
+    uint32_t size = 0;            // data size in bytes
+    uint32_t charLength = 0;      // characters, when charSemantics
+    bool charSemantics = false;
+    bool sizeKnown = false;       // false: size comes from the values
+    int16_t precision = 0;        // NUMBER: 0 when unconstrained
+    int16_t scale = 0;            // NUMBER: -127 when unconstrained
+    uint8_t form = 1;             // 1 implicit, 2 national character set
+    uint8_t fraction = 6;         // TIMESTAMP fractional digits
+};
+
+// Parses a declared type given as upper-case words, numbers and
+// parentheses: {"VARCHAR2", "(", "10", "CHAR", ")"}.  Errors: 902 unknown
+// type, 910 bad length, 1727/1728 bad precision or scale.
+int parseDeclaredType(const std::vector<std::string>& words, ColumnType& out, Diag& d);
+
+// The SQLite declared type that keeps `t` (see above).
+std::string storageDeclaration(const ColumnType& t);
+
+// Reads a SQLite declared type back; types not made by storageDeclaration
+// (a table created from a query) are mapped by their affinity.  False when
+// there is no declared type at all.
+bool typeFromDeclaration(std::string_view decl, ColumnType& out);
+
+// The type as the dictionary shows it: "VARCHAR2(10 CHAR)", "NUMBER(5,2)".
+std::string typeDisplayName(const ColumnType& t);
+
+// Display size (describe attribute 3) of a column of this type.
+uint32_t displaySize(const ColumnType& t);
+
+}  // namespace zeng

@@ -1,0 +1,276 @@
+// Defines, array fetch into the caller's strided buffers, and LONG values
+// delivered in pieces.
+#include <cstring>
+
+#include "engine/codes.h"
+#include "engine/convert.h"
+#include "platform/zdx/zdx_internal.h"
+
+using namespace zdxi;
+
+namespace {
+
+char* elementOf(void* base, uint64_t stride, uint32_t i) {
+    return static_cast<char*>(base) + static_cast<uint64_t>(i) * stride;
+}
+
+void store16(void* base, uint32_t stride, uint32_t i, int16_t v) {
+    if (base) std::memcpy(elementOf(base, stride, i), &v, sizeof v);
+}
+
+void storeLength(const ZDXDefine* df, uint32_t i, uint32_t v) {
+    if (!df->length) return;
+    if (df->length16) {
+        uint16_t x = static_cast<uint16_t>(v > 65535 ? 65535 : v);
+        std::memcpy(elementOf(df->length, df->lengthSkip ? df->lengthSkip : 2, i), &x, sizeof x);
+    } else {
+        std::memcpy(elementOf(df->length, df->lengthSkip, i), &v, sizeof v);
+    }
+}
+
+void storeReturnCode(const ZDXDefine* df, uint32_t i, uint16_t v) {
+    if (df->returnCode) std::memcpy(elementOf(df->returnCode, df->returnCodeSkip, i), &v, sizeof v);
+}
+
+bool isLobType(uint16_t t) { return t == ZDX_EXT_CLOB || t == ZDX_EXT_BLOB; }
+
+// Writes column `c` of the current row into row `r` of its define.  Returns
+// kOk, kSuccessWithInfo (a value was cut) or kError.
+int writeColumn(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d) {
+    zeng::Statement& s = *st->st;
+    const zeng::ColumnInfo& col = s.columns[c];
+    zeng::Cell cell;
+    zeng::currentCell(s, c, cell);
+    bool isNull = zeng::isNullCell(cell, col.type);
+    if (isLobType(df->dataType)) {
+        uint64_t stride = df->valueSkip ? df->valueSkip : sizeof(void*);
+        ZDXLobLocator* loc = nullptr;
+        if (df->value) std::memcpy(&loc, elementOf(df->value, stride, r), sizeof loc);
+        if (!as<ZDXLobLocator>(loc, ZDX_DTYPE_LOB)) return zeng::raise(d, zeng::code::kInvalidLob);
+        loc->clob = df->dataType == ZDX_EXT_CLOB;
+        loc->temporary = false;
+        loc->initialised = !isNull;
+        if (isNull) loc->data.clear();
+        else if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) loc->data.assign(cell.p, cell.n);
+        else {
+            std::string text;
+            zeng::valueText(*s.session, col.type, cell, text);
+            loc->data = text;
+        }
+        if (isNull && !df->indicator) return zeng::raise(d, zeng::code::kFetchedNull);
+        store16(df->indicator, df->indicatorSkip, r, isNull ? -1 : 0);
+        storeLength(df, r, isNull ? 0 : static_cast<uint32_t>(sizeof(void*)));
+        storeReturnCode(df, r, 0);
+        return zeng::kOk;
+    }
+    uint64_t cap = df->valueSize > 0 ? static_cast<uint64_t>(df->valueSize) : 0;
+    uint64_t stride = df->valueSkip ? df->valueSkip : cap;
+    zeng::OutValue out;
+    void* target = df->value ? elementOf(df->value, stride, r) : nullptr;
+    if (!target) cap = 0;
+    int rc = zeng::toExternal(*s.session, col, cell, df->dataType, target, cap, out, d);
+    if (rc == zeng::kError) return rc;
+    if (out.indicator == -1 && !df->indicator) return zeng::raise(d, zeng::code::kFetchedNull);
+    store16(df->indicator, df->indicatorSkip, r, out.indicator);
+    storeLength(df, r, out.length);
+    storeReturnCode(df, r, out.returnCode);
+    return rc;
+}
+
+// Starts the pieces of a LONG column defined for dynamic fetch.
+void startPieces(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r) {
+    zeng::Statement& s = *st->st;
+    zeng::Cell cell;
+    zeng::currentCell(s, c, cell);
+    PieceState& p = st->piece;
+    p = PieceState{};
+    p.active = true;
+    p.define = df;
+    p.column = c;
+    p.row = r;
+    if (!zeng::isNullCell(cell, s.columns[c].type)) zeng::valueText(*s.session, s.columns[c].type, cell, p.value);
+    p.nextPiece = ZDX_FIRST_PIECE;
+}
+
+bool dynamicLong(const ZDXDefine* df) { return df && (df->mode & ZDX_DYNAMIC_FETCH); }
+
+// Fills rows [from, rows) of the defines; the status of the call.
+int32_t fillRows(ZDXStmt* st, ZDXError* err, uint32_t from, uint32_t rows, bool& info) {
+    zeng::Statement& s = *st->st;
+    zeng::Diag d;
+    for (uint32_t r = from; r < rows; ++r) {
+        int rc = zeng::fetchRow(s, d);
+        if (rc == zeng::kNoData) {
+            st->queryOpen = false;
+            zeng::raise(d, zeng::code::kNoDataFound);
+            return report(err, d, ZDX_NO_DATA);
+        }
+        if (rc != zeng::kOk) {
+            st->queryOpen = false;
+            return report(err, d, ZDX_ERROR);
+        }
+        st->lastFetched = r + 1;
+        ZDXDefine* pieceDefine = nullptr;
+        size_t pieceColumn = 0;
+        for (size_t c = 0; c < s.columns.size() && c < st->defines.size(); ++c) {
+            ZDXDefine* df = st->defines[c];
+            if (!df) continue;
+            if (dynamicLong(df)) {
+                if (!pieceDefine) { pieceDefine = df; pieceColumn = c; }
+                continue;
+            }
+            int wrc = writeColumn(st, df, c, r, d);
+            if (wrc == zeng::kError) return report(err, d, ZDX_ERROR);
+            if (wrc == zeng::kSuccessWithInfo) info = true;
+        }
+        if (pieceDefine) {
+            startPieces(st, pieceDefine, pieceColumn, r);
+            st->piece.row = r;
+            st->piece.buffer = nullptr;
+            st->pieceRows = rows;
+            return ZDX_NEED_DATA;
+        }
+    }
+    if (info) {
+        zeng::raise(d, zeng::code::kTruncated);
+        return report(err, d, ZDX_SUCCESS_WITH_INFO);
+    }
+    return ZDX_SUCCESS;
+}
+
+// Hands the next piece of the LONG value to the buffer set by
+// ZDXStmtSetPieceInfo.
+int32_t continuePieces(ZDXStmt* st, ZDXError* err) {
+    PieceState& p = st->piece;
+    if (!p.buffer || !p.bufferLength) return fail(err, zeng::code::kFetchOutOfSequence);
+    size_t left = p.value.size() - p.sent;
+    size_t n = left < *p.bufferLength ? left : *p.bufferLength;
+    if (n) std::memcpy(p.buffer, p.value.data() + p.sent, n);
+    *p.bufferLength = static_cast<uint32_t>(n);
+    p.sent += n;
+    p.buffer = nullptr;
+    p.bufferLength = nullptr;
+    if (p.sent < p.value.size()) {
+        p.nextPiece = ZDX_NEXT_PIECE;
+        return ZDX_NEED_DATA;
+    }
+    uint32_t nextRow = p.row + 1;
+    uint32_t rows = st->pieceRows;
+    p = PieceState{};
+    if (nextRow >= rows) return ZDX_SUCCESS;
+    bool info = false;
+    return fillRows(st, err, nextRow, rows, info);
+}
+
+int32_t defineCommon(ZDXStmt* st, ZDXDefine** definep, ZDXError* err, uint32_t position, void* value,
+                     int64_t valueSize, uint16_t type, void* indicator, void* length, bool length16,
+                     uint16_t* returnCode, uint32_t mode) {
+    if (!as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !definep || !begin(err)) return ZDX_INVALID_HANDLE;
+    ZDX_FAULT_POINT(st->env, "ZDXDefine", err);
+    if (!st->st) return fail(err, zeng::code::kNotPrepared);
+    if (position == 0 || position > 1000) return fail(err, zeng::code::kNotInSelectList);
+    if (st->st->executed && position > st->st->columns.size()) return fail(err, zeng::code::kNotInSelectList);
+    if (st->defines.size() < position) st->defines.resize(position, nullptr);
+    ZDXDefine*& df = st->defines[position - 1];
+    if (!df) {
+        df = new ZDXDefine;
+        df->type = ZDX_HTYPE_DEFINE;
+        df->env = st->env;
+        df->stmt = st;
+    }
+    df->position = position;
+    df->value = value;
+    df->valueSize = valueSize;
+    df->dataType = type;
+    df->indicator = indicator;
+    df->length = length;
+    df->length16 = length16;
+    df->returnCode = returnCode;
+    df->mode = mode;
+    df->valueSkip = 0;
+    df->indicatorSkip = 2;
+    df->lengthSkip = length16 ? 2 : 4;
+    df->returnCodeSkip = 2;
+    *definep = df;
+    return ZDX_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t ZDXDefineByPos(ZDXStmt* st, ZDXDefine** define, ZDXError* err, uint32_t position, void* value,
+                       int32_t valueSize, uint16_t type, void* indicator, uint16_t* length, uint16_t* returnCode,
+                       uint32_t mode) {
+    return defineCommon(st, define, err, position, value, valueSize, type, indicator, length, true, returnCode, mode);
+}
+
+int32_t ZDXDefineByPos2(ZDXStmt* st, ZDXDefine** define, ZDXError* err, uint32_t position, void* value,
+                        int64_t valueSize, uint16_t type, void* indicator, uint32_t* length, uint16_t* returnCode,
+                        uint32_t mode) {
+    return defineCommon(st, define, err, position, value, valueSize, type, indicator, length, false, returnCode, mode);
+}
+
+int32_t ZDXDefineArrayOfStruct(ZDXDefine* define, ZDXError* err, uint32_t valueSkip, uint32_t indicatorSkip,
+                               uint32_t lengthSkip, uint32_t returnCodeSkip) {
+    if (!as<ZDXDefine>(define, ZDX_HTYPE_DEFINE) || !begin(err)) return ZDX_INVALID_HANDLE;
+    define->valueSkip = valueSkip;
+    define->indicatorSkip = indicatorSkip;
+    define->lengthSkip = lengthSkip;
+    define->returnCodeSkip = returnCodeSkip;
+    return ZDX_SUCCESS;
+}
+
+int32_t ZDXDefineObject(ZDXDefine* define, ZDXError* err, const ZDXType*, void**, uint32_t*, void**, uint32_t*) {
+    if (!as<ZDXDefine>(define, ZDX_HTYPE_DEFINE) || !begin(err)) return ZDX_INVALID_HANDLE;
+    return fail(err, zeng::code::kUnimplemented, "object types");
+}
+
+int32_t ZDXStmtFetch2(ZDXStmt* st, ZDXError* err, uint32_t rows, uint16_t orientation, int32_t, uint32_t) {
+    if (!as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !begin(err)) return ZDX_INVALID_HANDLE;
+    ZDX_FAULT_POINT(st->env, "ZDXStmtFetch2", err);
+    if (!st->st || !st->svc || !st->svc->session || !st->svc->session->engine) return fail(err, zeng::code::kNotLoggedOn);
+    if (orientation != ZDX_FETCH_NEXT && orientation != 0)
+        return fail(err, zeng::code::kUnimplemented, "scrollable cursors");
+    zeng::Statement& s = *st->st;
+    if (!s.executed || s.cls.cls != zeng::StatementClass::query) return fail(err, zeng::code::kFetchOutOfSequence);
+    zeng::clearBreak(*s.session);
+    if (st->piece.active) return continuePieces(st, err);
+    st->lastFetched = 0;
+    if (rows == 0) {
+        // A fetch of no rows closes the cursor.
+        zeng::closeCursor(s);
+        st->queryOpen = false;
+        return ZDX_SUCCESS;
+    }
+    bool info = false;
+    return fillRows(st, err, 0, rows, info);
+}
+
+int32_t ZDXStmtGetPieceInfo(ZDXStmt* st, ZDXError* err, void** handle, uint32_t* type, uint8_t* direction,
+                            uint32_t* iteration, uint32_t* index, uint8_t* piece) {
+    if (!as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !begin(err)) return ZDX_INVALID_HANDLE;
+    if (!st->piece.active) return fail(err, zeng::code::kFetchOutOfSequence);
+    if (handle) *handle = st->piece.define;
+    if (type) *type = ZDX_HTYPE_DEFINE;
+    if (direction) *direction = ZDX_PARAM_OUT;
+    if (iteration) *iteration = st->piece.row;
+    if (index) *index = 0;
+    if (piece) *piece = st->piece.nextPiece;
+    return ZDX_SUCCESS;
+}
+
+int32_t ZDXStmtSetPieceInfo(void* handle, uint32_t type, ZDXError* err, const void* buffer, uint32_t* length,
+                            uint8_t, const void*, uint16_t*) {
+    if (type != ZDX_HTYPE_DEFINE) return ZDX_INVALID_HANDLE;
+    auto* df = as<ZDXDefine>(handle, ZDX_HTYPE_DEFINE);
+    if (!df || !begin(err)) return ZDX_INVALID_HANDLE;
+    ZDXStmt* st = df->stmt;
+    if (!st->piece.active || st->piece.define != df) return fail(err, zeng::code::kFetchOutOfSequence);
+    if (!length || (!buffer && *length > 0)) return fail(err, zeng::code::kArgumentInvalid, "piece buffer");
+    st->piece.buffer = const_cast<void*>(buffer);
+    st->piece.bufferLength = length;
+    return ZDX_SUCCESS;
+}
+
+}  // extern "C"

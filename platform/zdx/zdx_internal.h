@@ -1,0 +1,222 @@
+// The handles of the call interface and the helpers every function uses.
+// Each handle starts with a header (a mark, its type, its environment);
+// the environment owns every handle and descriptor made under it.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/database.h"
+#include "engine/diag.h"
+#include "engine/faults.h"
+#include "engine/password.h"
+#include "engine/session.h"
+#include "engine/statement.h"
+#include "platform/date/date.h"
+#include "platform/zdx/zdx.h"
+
+namespace zdxi {
+
+inline constexpr uint32_t kMark = 0x5A445848;   // "ZDXH"
+
+struct Header {
+    uint32_t mark = kMark;
+    uint32_t type = 0;
+    ZDXEnv* env = nullptr;
+    virtual ~Header() { mark = 0; }
+};
+
+}  // namespace zdxi
+
+struct ZDXEnv : zdxi::Header {
+    uint32_t mode = 0;
+    std::recursive_mutex mutex;                 // guards `children` in threaded mode
+    std::unordered_set<zdxi::Header*> children;
+    std::vector<zeng::DiagRecord> records;      // errors reported on the environment
+#ifdef ZENDAL_TEST_HOOKS
+    zeng::FaultTable faults;
+#endif
+};
+
+struct ZDXError : zdxi::Header {
+    std::vector<zeng::DiagRecord> records;
+};
+
+struct ZDXServer : zdxi::Header {
+    std::shared_ptr<zeng::Database> db;
+    bool attached = false;
+};
+
+struct ZDXSession : zdxi::Header {
+    std::string user, password, edition, driver;
+    uint32_t lobPrefetch = 0;
+    std::unique_ptr<zeng::Session> engine;
+    ZDXServer* server = nullptr;
+    ZDXDateTime* lastLogon = nullptr;           // owned
+    std::string language = "AMERICAN_AMERICA.AL32UTF8";
+    ~ZDXSession() override;
+};
+
+struct ZDXStmt;
+
+struct ZDXSvcCtx : zdxi::Header {
+    ZDXServer* server = nullptr;
+    ZDXSession* session = nullptr;
+    uint32_t cacheSize = 0;
+    std::list<ZDXStmt*> cache;                  // released statements, most recent first
+};
+
+struct ZDXBind : zdxi::Header {
+    ZDXStmt* stmt = nullptr;
+    uint32_t position = 0;                      // occurrence, from 1; 0 when bound by name
+    std::string name;                           // when bound by name (upper case unless quoted)
+    void* value = nullptr;
+    int64_t valueSize = 0;
+    uint16_t dataType = 0;
+    void* indicator = nullptr;
+    void* length = nullptr;
+    bool length16 = false;
+    uint16_t* returnCode = nullptr;
+    uint32_t maxElements = 0;
+    uint32_t* currentElements = nullptr;
+    uint32_t valueSkip = 0, indicatorSkip = 2, lengthSkip = 4, returnCodeSkip = 2;
+    uint32_t maxChars = 0;
+    uint8_t form = 1;
+};
+
+struct ZDXDefine : zdxi::Header {
+    ZDXStmt* stmt = nullptr;
+    uint32_t position = 0;
+    void* value = nullptr;
+    int64_t valueSize = 0;
+    uint16_t dataType = 0;
+    void* indicator = nullptr;
+    void* length = nullptr;
+    bool length16 = false;
+    uint16_t* returnCode = nullptr;
+    uint32_t mode = 0;
+    uint32_t valueSkip = 0, indicatorSkip = 2, lengthSkip = 4, returnCodeSkip = 2;
+    uint8_t form = 1;
+};
+
+struct ZDXParam : zdxi::Header {
+    zeng::ColumnInfo column;
+    std::string typeName, schemaName;
+    uint8_t ptype = ZDX_PTYPE_COL;
+    // A table's descriptor: its column list.
+    std::vector<std::unique_ptr<ZDXParam>> list;
+    bool isList = false;
+};
+
+struct ZDXDescribe : zdxi::Header {
+    std::unique_ptr<ZDXParam> object;
+};
+
+// State of a LONG column delivered in pieces.
+struct PieceState {
+    bool active = false;          // a row is waiting for its pieces
+    ZDXDefine* define = nullptr;
+    size_t column = 0;
+    std::string value;            // the whole LONG value of the row
+    size_t sent = 0;
+    void* buffer = nullptr;       // set by ZDXStmtSetPieceInfo
+    uint32_t* bufferLength = nullptr;
+    uint8_t nextPiece = ZDX_FIRST_PIECE;
+    uint32_t row = 0;             // row of the batch being filled
+};
+
+struct ZDXStmt : zdxi::Header {
+    ZDXSvcCtx* svc = nullptr;
+    std::unique_ptr<zeng::Statement> st;
+    std::vector<ZDXBind*> binds;                // owned
+    std::vector<ZDXDefine*> defines;            // owned, by position - 1 (null: not defined)
+    std::vector<std::unique_ptr<ZDXParam>> params;
+    uint32_t prefetchRows = 1;
+    uint32_t lastFetched = 0;
+    std::string sqlIdText;
+    std::string cacheKey;
+    bool inCache = false;
+    PieceState piece;
+    uint32_t pieceRows = 0;                     // rows asked for by the fetch that started the pieces
+    bool queryOpen = false;                     // executed query with rows left
+    ~ZDXStmt() override;
+};
+
+struct ZDXLobLocator : zdxi::Header {
+    bool initialised = false;
+    bool clob = true;
+    bool temporary = false;
+    std::string data;
+    std::string directory, fileName;            // file locators
+};
+
+struct ZDXResultSet : zdxi::Header {};
+
+struct ZDXDateTime : zdxi::Header {
+    zdate::DateTime value;
+};
+
+struct ZDXString {
+    uint32_t size;
+    char text[1];
+};
+
+struct ZDXRaw {
+    uint32_t size;
+    uint8_t bytes[1];
+};
+
+namespace zdxi {
+
+// A handle of the expected type, or null.
+template <class T>
+T* as(const void* h, uint32_t type) {
+    if (!h) return nullptr;
+    auto* hdr = static_cast<Header*>(const_cast<void*>(h));
+    if (hdr->mark != kMark || hdr->type != type) return nullptr;
+    return static_cast<T*>(hdr);
+}
+
+// Begins a call on an error handle: clears its records.  False when the
+// error handle is missing or not one.
+bool begin(ZDXError* err);
+
+// Copies the engine's records into the error handle and returns `status`.
+int32_t report(ZDXError* err, const zeng::Diag& d, int32_t status);
+// Adds one record with the standard text of `code` and returns -1.
+int32_t fail(ZDXError* err, int32_t code, std::string_view detail = {});
+
+// Registers a new handle under its environment (takes ownership).
+void adopt(ZDXEnv* env, Header* h);
+// Removes a handle from its environment and deletes it.
+void release(Header* h);
+
+// The engine session of a service context, or a record saying why not.
+zeng::Session* sessionOf(ZDXSvcCtx* svc, ZDXError* err);
+
+// Text attribute helpers.
+void setText(std::string& target, const void* value, uint32_t size);
+
+#ifdef ZENDAL_TEST_HOOKS
+bool injected(ZDXEnv* env, const char* function, ZDXError* err, int32_t& status);
+#endif
+
+}  // namespace zdxi
+
+// Returns the injected status from a call when a test armed a fault for it.
+#ifdef ZENDAL_TEST_HOOKS
+#define ZDX_FAULT_POINT(env, function, err)                              \
+    do {                                                                 \
+        int32_t zdxInjected = 0;                                         \
+        if (zdxi::injected((env), (function), (err), zdxInjected)) return zdxInjected; \
+    } while (0)
+#else
+#define ZDX_FAULT_POINT(env, function, err) \
+    do {                                    \
+    } while (0)
+#endif
