@@ -106,9 +106,10 @@ TEST(DriverProcess, AnInterruptReturnsToCommandLevel)
     std::string out = readAvailable(c.out, "  3  ", 20000);
     ASSERT_NE(out.find("  3  "), std::string::npos) << out;
     kill(c.pid, SIGINT);
-    // The interrupted read is resumed; the line it brings is abandoned with
-    // the statement, and the next statement starts afresh.
-    const std::string rest = "/\nselect 2 from dual;\n";
+    // Whether the interrupt is seen during the read (the blank line it brings
+    // is abandoned with the statement) or before it (the blank line does
+    // nothing at command level), the next statement starts afresh.
+    const std::string rest = "\nselect 2 from dual;\n";
     ASSERT_EQ(write(c.in, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
     close(c.in);
     c.in = -1;
@@ -118,10 +119,12 @@ TEST(DriverProcess, AnInterruptReturnsToCommandLevel)
     close(c.out);
     ASSERT_TRUE(WIFEXITED(status)) << "the program must not die of the interrupt";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string tail = "  3  \nSQL> Statement execution is not available in this build; the buffer holds:\n"
+    const std::string tail = "SQL> Statement execution is not available in this build; the buffer holds:\n"
                              "select 2 from dual\nSQL> ";
     ASSERT_GE(out.size(), tail.size());
-    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
+    EXPECT_NE(out.find("  3  \nSQL> "), std::string::npos) << "a line feed after the interrupt, then command level";
+    EXPECT_EQ(out.find("select 1"), std::string::npos) << "the interrupted statement does not run";
 }
 
 } // namespace
