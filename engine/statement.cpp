@@ -83,6 +83,16 @@ int fail(Statement& st, Diag& d, size_t offset) {
     return kError;
 }
 
+// True when sql[0, end) compiles on its own.
+bool endsCompleteStatement(Session& s, const std::string& sql, size_t end) {
+    sqlite3_stmt* probe = nullptr;
+    s.userStatement = true;
+    int rc = sqlite3_prepare_v2(s.conn.get(), sql.data(), static_cast<int>(end), &probe, nullptr);
+    s.userStatement = false;
+    sqlite3_finalize(probe);
+    return rc == SQLITE_OK && probe != nullptr;
+}
+
 int compile(Statement& st, Diag& d) {
     if (st.compiled) {
         sqlite3_reset(st.stmt.get());
@@ -103,8 +113,14 @@ int compile(Statement& st, Diag& d) {
     s.userStatement = false;
     if (rc != SQLITE_OK) {
         int off = sqlite3_error_offset(s.conn.get());
+        bool syntax = std::strstr(sqlite3_errmsg(s.conn.get()), "syntax error") != nullptr;
         raiseSqlite(d, s.conn.get(), rc);
         st.stmt.reset();
+        if (syntax && off > 0 && endsCompleteStatement(s, st.tr.sql, static_cast<size_t>(off))) {
+            // The text before the bad word is a whole statement: the rest
+            // is too much, as "SQL command not properly ended" says.
+            d.records.back() = DiagRecord{code::kNotProperlyEnded, std::string(standardText(code::kNotProperlyEnded))};
+        }
         return fail(st, d, errorPosition(st, d, off));
     }
     if (!st.stmt.get()) {

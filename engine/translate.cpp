@@ -58,8 +58,9 @@ bool isConstraintWord(const std::string& w) {
 }
 
 // Rewrites one column definition [s, e): the type after the name, and the
-// DEFAULT expression into parentheses.
-int columnDefinition(Ctx& c, Edits& ed, size_t s, size_t e, Diag& d) {
+// DEFAULT expression into parentheses.  A key column is NOT NULL, as the
+// server has it (SQLite would take NULLs in a key that is not an integer).
+int columnDefinition(Ctx& c, Edits& ed, size_t s, size_t e, Diag& d, const std::vector<std::string>& keyColumns = {}) {
     if (s >= e) return kOk;
     std::string first = c.word(s);
     if (first == "CONSTRAINT" || first == "PRIMARY" || first == "UNIQUE" || first == "CHECK" || first == "FOREIGN")
@@ -103,6 +104,14 @@ int columnDefinition(Ctx& c, Edits& ed, size_t s, size_t e, Diag& d) {
     }
     ed.replace(c.sig[s + 1], storageDeclaration(ct));
     for (size_t k = s + 2; k <= last; ++k) ed.drop(c.sig[k]);
+    std::string name = c.kind(s) == TokenKind::word ? c.word(s) : std::string(c.raw(s).substr(1, c.raw(s).size() - 2));
+    bool key = std::find(keyColumns.begin(), keyColumns.end(), name) != keyColumns.end();
+    bool notNull = false;
+    for (size_t k = t; k < e; ++k) {
+        if (c.word(k) == "PRIMARY" && c.word(k + 1) == "KEY") key = true;
+        if (c.word(k) == "NOT" && c.word(k + 1) == "NULL") notNull = true;
+    }
+    if (key && !notNull) ed.after[c.sig[e - 1]] += " NOT NULL";
     // DEFAULT expr: SQLite takes a literal or a parenthesised expression.
     for (size_t k = t; k < e; ++k) {
         if (c.word(k) != "DEFAULT" || k + 1 >= e) continue;
@@ -164,8 +173,20 @@ int createTable(Ctx& c, Edits& ed, Diag& d) {
     if (afterName < c.sig.size() && c.isOp(afterName, "(")) {
         size_t close = matchParen(c, afterName);
         if (close >= c.sig.size()) return errorAt(d, c, afterName, code::kUnexpectedEnd);
-        for (auto [a, b] : listElements(c, afterName, close))
-            if (columnDefinition(c, ed, a, b, d) != kOk) return kError;
+        auto elements = listElements(c, afterName, close);
+        // Columns of a table-level PRIMARY KEY (a, b).
+        std::vector<std::string> keyColumns;
+        for (auto [a, b] : elements) {
+            size_t k = a;
+            if (c.word(k) == "CONSTRAINT") k += 2;
+            if (c.word(k) != "PRIMARY" || c.word(k + 1) != "KEY" || !c.isOp(k + 2, "(")) continue;
+            for (size_t j = k + 3; j < b && !c.isOp(j, ")"); ++j) {
+                if (c.kind(j) == TokenKind::word) keyColumns.push_back(c.word(j));
+                else if (c.kind(j) == TokenKind::quoted) keyColumns.emplace_back(c.raw(j).substr(1, c.raw(j).size() - 2));
+            }
+        }
+        for (auto [a, b] : elements)
+            if (columnDefinition(c, ed, a, b, d, keyColumns) != kOk) return kError;
         // ON COMMIT DELETE|PRESERVE ROWS belongs to temporary tables.
         size_t k = close + 1;
         if (c.word(k) == "ON" && c.word(k + 1) == "COMMIT" && c.word(k + 3) == "ROWS")
@@ -300,6 +321,11 @@ std::string rewriteToken(Ctx& c, size_t s, std::string_view sessionUser, Transla
     }
     case TokenKind::op:
         if (raw == "^=") return "<>";
+        if (raw == "/") {
+            // Division is exact, not integer division: 7 / 2 is 3.5.
+            changed = true;
+            return "* 1.0 /";
+        }
         return std::string(raw);
     default:
         return std::string(raw);
