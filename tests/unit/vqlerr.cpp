@@ -96,6 +96,21 @@ TEST_F(Messages, HtmlLineBreakExceptions)
     ctx->markup->markupFlags &= ~1;
 }
 
+TEST_F(Messages, UnknownWordReportShowsTenColumnsAtMost)
+{
+    const char *text = "  abcdefghijklmnop rest";
+    EXPECT_EQ(vqlerr(ctx, "SET", nullptr, text), 18) << "the offset of the end of the word";
+    EXPECT_NE(all().find("QU2-0735: "), std::string::npos) << all();
+    EXPECT_NE(all().find("abcdefghij"), std::string::npos);
+    EXPECT_EQ(all().find("abcdefghijk"), std::string::npos);
+
+    testsupport::heap().writes.clear();
+    EXPECT_EQ(vqlerr(ctx, "SET", "MARKUP", "xyz"), 3);
+    EXPECT_NE(all().find("QU2-0158: "), std::string::npos) << all();
+    EXPECT_NE(all().find("SET MARKUP"), std::string::npos) << all();
+    EXPECT_NE(all().find("\"xyz\""), std::string::npos) << all();
+}
+
 TEST_F(Messages, InternalErrorSeverityOneGoesOn)
 {
     vqlieri(ctx, 2285, 1, 2, 7u, 8u);
