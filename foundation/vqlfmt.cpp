@@ -57,6 +57,39 @@ uint32_t workBufferSize(const ClientContext *ctx)
     return twice <= 32767 ? 32768 : static_cast<uint32_t>(twice + 1);
 }
 
+/* The terminal copy with TAB ON: blank runs become tabs.  Trailing blanks
+** that the compression drops come back unless TRIMOUT drops them anyway;
+** they go out as a piece of their own because the compressed text may now be
+** shorter than they are. */
+void writeCompressed(ClientContext *ctx, uint32_t channel, char *text, uint32_t length, bool keepTrailing)
+{
+    uint32_t trailing = 0;
+    while (trailing < length && text[length - 1 - trailing] == ' ')
+        trailing++;
+    uint32_t compressed = static_cast<uint32_t>(znls::nlsStrCompress(text, length));
+    if (compressed > 0)
+        vqlout(ctx, terminalFile(ctx), channel, text, compressed);
+    if (!keepTrailing)
+        return;
+    static constexpr char kBlanks[] = "                                ";
+    while (trailing > 0) {
+        uint32_t piece = trailing < 32 ? trailing : 32;
+        vqlout(ctx, terminalFile(ctx), channel, kBlanks, piece);
+        trailing -= piece;
+    }
+}
+
+/* Each trailing line feed is written on its own, terminal first. */
+void writeNewlines(ClientContext *ctx, uint32_t channel, uint32_t count, bool terminal, bool spool)
+{
+    for (uint32_t i = 0; i < count; i++) {
+        if (terminal)
+            vqlout(ctx, terminalFile(ctx), channel, "\n", 1);
+        if (spool)
+            vqlout(ctx, spoolFile(ctx), channel, "\n", 1);
+    }
+}
+
 /* Single-byte path: content and trailing newlines are written apart so that
 ** trimming applies to the content only. */
 void writeSingleByte(ClientContext *ctx, uint32_t channel, char *text, uint32_t length, bool terminal, bool spool)
@@ -97,23 +130,7 @@ void writeSingleByte(ClientContext *ctx, uint32_t channel, char *text, uint32_t 
     if (terminal) {
         uint32_t c = (ctx->set.trimOut && cutToPrinted) ? printed : content;
         if (ctx->set.tab) {
-            uint32_t trailing = 0;
-            while (trailing < c && text[c - 1 - trailing] == ' ')
-                trailing++;
-            uint32_t compressed = static_cast<uint32_t>(znls::nlsStrCompress(text, c));
-            /* Blanks dropped by the compression come back unless TRIMOUT
-            ** would drop them anyway; they go out as a piece of their own
-            ** because the compressed text may now be shorter than they are. */
-            if (compressed > 0)
-                vqlout(ctx, terminalFile(ctx), channel, text, compressed);
-            if (!(ctx->set.trimOut && newlines > 0)) {
-                static constexpr char kBlanks[] = "                                ";
-                while (trailing > 0) {
-                    uint32_t piece = trailing < 32 ? trailing : 32;
-                    vqlout(ctx, terminalFile(ctx), channel, kBlanks, piece);
-                    trailing -= piece;
-                }
-            }
+            writeCompressed(ctx, channel, text, c, !(ctx->set.trimOut && newlines > 0));
         } else {
             if (ctx->set.trimOut && newlines > 0)
                 while (c > 0 && text[c - 1] == ' ')
@@ -123,12 +140,7 @@ void writeSingleByte(ClientContext *ctx, uint32_t channel, char *text, uint32_t 
         }
     }
 
-    for (uint32_t i = 0; i < newlines; i++) {
-        if (terminal)
-            vqlout(ctx, terminalFile(ctx), channel, "\n", 1);
-        if (spool)
-            vqlout(ctx, spoolFile(ctx), channel, "\n", 1);
-    }
+    writeNewlines(ctx, channel, newlines, terminal, spool);
     flushRule(ctx);
 }
 
@@ -165,30 +177,12 @@ void writeMultibyte(ClientContext *ctx, uint32_t channel, char *text, uint32_t l
         bool tabApplies = ctx->set.tab && bytesNoNewline == width && length > newlines;
         uint32_t c = (ctx->set.trimOut && newlines > 0) ? contentEnd : length - newlines;
         if (tabApplies) {
-            uint32_t trailing = 0;
-            while (trailing < c && text[c - 1 - trailing] == ' ')
-                trailing++;
-            uint32_t compressed = static_cast<uint32_t>(znls::nlsStrCompress(text, c));
-            if (compressed > 0)
-                vqlout(ctx, terminalFile(ctx), channel, text, compressed);
-            if (!(ctx->set.trimOut && newlines > 0)) {
-                static constexpr char kBlanks[] = "                                ";
-                while (trailing > 0) {
-                    uint32_t piece = trailing < 32 ? trailing : 32;
-                    vqlout(ctx, terminalFile(ctx), channel, kBlanks, piece);
-                    trailing -= piece;
-                }
-            }
+            writeCompressed(ctx, channel, text, c, !(ctx->set.trimOut && newlines > 0));
         } else if (c > 0) {
             vqlout(ctx, terminalFile(ctx), channel, text, c);
         }
     }
-    for (uint32_t i = 0; i < newlines; i++) {
-        if (terminal)
-            vqlout(ctx, terminalFile(ctx), channel, "\n", 1);
-        if (spool)
-            vqlout(ctx, spoolFile(ctx), channel, "\n", 1);
-    }
+    writeNewlines(ctx, channel, newlines, terminal, spool);
     flushRule(ctx);
 }
 
