@@ -103,7 +103,7 @@ int columnDefinition(Ctx& c, Edits& ed, size_t s, size_t e, Diag& d, const std::
         return kError;
     }
     ed.replace(c.sig[s + 1], storageDeclaration(ct));
-    for (size_t k = s + 2; k <= last; ++k) ed.drop(c.sig[k]);
+    for (size_t k = c.sig[s + 1] + 1; k <= c.sig[last]; ++k) ed.drop(k);   // the rest of the type, blanks too
     std::string name = c.kind(s) == TokenKind::word ? c.word(s) : std::string(c.raw(s).substr(1, c.raw(s).size() - 2));
     bool key = std::find(keyColumns.begin(), keyColumns.end(), name) != keyColumns.end();
     bool notNull = false;
@@ -469,9 +469,17 @@ int translate(std::string_view text, const TranslateOptions& o, Translation& out
     if (o.cls == StatementClass::query) aliasSelectList(c, ed, changed);
 
     size_t s = 0;
+    bool afterDrop = false;
     for (size_t i = 0; i < c.toks.size(); ++i) {
         const Token& t = c.toks[i];
         bool significant = s < c.sig.size() && c.sig[s] == i;
+        // The blank after a dropped word goes with it (comments stay).
+        bool blank = !significant && text.substr(t.pos, t.len).find_first_not_of(" \t\r\n") == std::string_view::npos;
+        if (afterDrop && blank && (out.sql.empty() || out.sql.back() == ' ' || out.sql.back() == '(')) {
+            afterDrop = false;
+            continue;
+        }
+        afterDrop = ed.mode[i] == 2;
         if (!ed.before[i].empty()) {
             out.spans.push_back({out.sql.size(), t.pos, 0, false});
             out.sql += ed.before[i];

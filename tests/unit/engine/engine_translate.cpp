@@ -1,0 +1,144 @@
+// The dialect rewrite: what SQLite receives for a Zendal text, where the
+// offsets of the result point back to, and the placeholders it finds.
+#include <gtest/gtest.h>
+
+#include "engine/codes.h"
+#include "engine/translate.h"
+
+namespace {
+
+using namespace zeng;
+
+std::string rewrite(const std::string& sql, uint16_t commandType = 3, StatementClass cls = StatementClass::query) {
+    Translation t;
+    Diag d;
+    TranslateOptions o;
+    o.sessionUser = "TESTER";
+    o.cls = cls;
+    o.commandType = commandType;
+    if (translate(sql, o, t, d) != kOk) return "error " + std::to_string(d.firstCode()) + "@" + std::to_string(d.errorOffset);
+    return t.sql;
+}
+
+TEST(Translate, RewritesOfQueries) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"select ename from emp", "SELECT ENAME FROM EMP"},
+        {"select sysdate, user from dual", "SELECT ZDL_SYSDATE() AS \"SYSDATE\", ZDL_USER() AS \"USER\" FROM DUAL"},
+        {"select x.user from t x", "SELECT X.USER FROM T X"},
+        {"select 'sysdate -- not a comment' from dual", "SELECT 'sysdate -- not a comment' FROM DUAL"},
+        {"select a /* user */ from t -- sysdate", "SELECT A /* user */ FROM T -- sysdate"},
+        {"select * from t where s = ''", "SELECT * FROM T WHERE S = NULL"},
+        {"select a from t minus select b from u", "SELECT A FROM T EXCEPT SELECT B FROM U"},
+        {"select * from tester.emp, sys.dual", "SELECT * FROM MAIN.EMP, SYS.DUAL"},
+        {"select emp# from t", "SELECT \"EMP#\" FROM T"},
+        {"select q'{it's}' from dual", "SELECT 'it''s' AS \"Q'{IT'S}'\" FROM DUAL"},
+        {"select n'abc' x from dual", "SELECT 'abc' X FROM DUAL"},
+        {"select a from t where b ^= 1", "SELECT A FROM T WHERE B <> 1"},
+        {"select 7/2 from dual", "SELECT 7* 1.0 /2 AS \"7/2\" FROM DUAL"},
+        {"select \"Mixed\" from t", "SELECT \"Mixed\" FROM T"},
+        {"select sysdate d from dual", "SELECT ZDL_SYSDATE() D FROM DUAL"},
+        {"select nvl(sysdate, null) as \"When\" from dual", "SELECT NVL(ZDL_SYSDATE(), NULL) AS \"When\" FROM DUAL"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rewrite(c.in), c.out) << c.in;
+}
+
+TEST(Translate, DeclaredTypesAndDefaults) {
+    EXPECT_EQ(rewrite("create table t (a varchar2(10 char), b number(5,2) default 0, c date default sysdate not null, "
+                      "d long, e raw(8), f timestamp(3) with time zone, g nvarchar2(4))",
+                      1, StatementClass::ddl),
+              "CREATE TABLE T (A VARCHAR2 CHAR(10), B NUMBER(5,2) DEFAULT 0, C DATE TEXT DEFAULT (ZDL_SYSDATE()) NOT "
+              "NULL, D LONG TEXT, E RAW BLOB(8), F TIMESTAMP TZ TEXT(3), G NVARCHAR2(4))");
+    EXPECT_EQ(rewrite("create table k (id integer primary key, c char)", 1, StatementClass::ddl),
+              "CREATE TABLE K (ID INTEGER PRIMARY KEY NOT NULL, C CHAR(1))");
+    EXPECT_EQ(rewrite("alter table t add (x varchar2(3))", 15, StatementClass::ddl),
+              "ALTER TABLE T ADD X VARCHAR2(3)");
+    EXPECT_EQ(rewrite("create global temporary table g (a number) on commit preserve rows", 1, StatementClass::ddl),
+              "CREATE TABLE G (A NUMBER) ");
+    EXPECT_EQ(rewrite("create table r (a long raw not null, b varchar2(2) not null)", 1, StatementClass::ddl),
+              "CREATE TABLE R (A LONG RAW BLOB NOT NULL, B VARCHAR2(2) NOT NULL)");
+    EXPECT_EQ(rewrite("truncate table t", 85, StatementClass::ddl), "DELETE FROM T");
+    EXPECT_EQ(rewrite("drop table t cascade constraints purge", 12, StatementClass::ddl), "DROP TABLE T ");
+    struct Bad {
+        const char* sql;
+        int32_t code;
+    } bad[] = {
+        {"create table t (a varchar2)", code::kInvalidLength},
+        {"create table t (a number(40))", code::kPrecisionOutOfRange},
+        {"create table t (a blob(3))", code::kInvalidDatatype},
+        {"create table t (a wibble)", code::kInvalidDatatype},
+        {"create table t (a)", code::kInvalidDatatype},
+        {"alter table t modify (a number)", code::kUnimplemented},
+    };
+    for (const auto& b : bad) {
+        std::string r = rewrite(b.sql, b.sql[0] == 'a' ? 15 : 1, StatementClass::ddl);
+        EXPECT_EQ(r.substr(0, 6 + std::to_string(b.code).size()), "error " + std::to_string(b.code)) << b.sql << " " << r;
+    }
+}
+
+TEST(Translate, PlaceholdersAndOffsets) {
+    Translation t;
+    Diag d;
+    TranslateOptions o;
+    o.sessionUser = "TESTER";
+    std::string sql = "select :a, :B,  :\"c\", :a from dual where sysdate > :1";
+    ASSERT_EQ(translate(sql, o, t, d), kOk);
+    ASSERT_EQ(t.placeholders.size(), 5u);
+    EXPECT_EQ(t.slotNames, (std::vector<std::string>{"A", "B", "c", "1"}));
+    EXPECT_TRUE(t.placeholders[3].duplicate);
+    EXPECT_EQ(t.placeholders[3].slot, 0u);
+    EXPECT_EQ(t.placeholders[1].offset, sql.find(":B"));
+    // An offset in the rewritten text leads back to the same word.
+    size_t out = t.sql.find("DUAL");
+    EXPECT_EQ(t.originalOffset(out), sql.find("dual"));
+    EXPECT_EQ(t.originalOffset(t.sql.find("?4")), sql.find(":1"));
+}
+
+TEST(Translate, MalformedTexts) {
+    EXPECT_EQ(rewrite("select 'open from t"), "error 1756@7");
+    EXPECT_EQ(rewrite("select \"open from t"), "error 1740@7");
+    EXPECT_EQ(rewrite("select 1 from dual;"), "error 911@18");
+    EXPECT_EQ(rewrite("   "), "error 900@-1");
+}
+
+TEST(Translate, ServerColumnNames) {
+    EXPECT_EQ(serverColumnName("count(*)"), "COUNT(*)");
+    EXPECT_EQ(serverColumnName("a +  b"), "A+B");
+    EXPECT_EQ(serverColumnName("'a b'"), "'A B'");
+    EXPECT_EQ(serverColumnName("\"Mixed\" || x"), "\"Mixed\"||X");
+}
+
+TEST(Classify, StatementClassesAndCommandTypes) {
+    struct Case {
+        const char* sql;
+        StatementClass cls;
+        uint16_t type;
+    } cases[] = {
+        {"-- leading comment\n select 1 from dual", StatementClass::query, 3},
+        {"/* x */ ((with a as (select 1 from dual) select * from a))", StatementClass::query, 3},
+        {"insert into t values (1)", StatementClass::dml, 2},
+        {"create unique index i on t(a)", StatementClass::ddl, 9},
+        {"create or replace force view v as select 1 a from dual", StatementClass::ddl, 21},
+        {"create global temporary table g (a number)", StatementClass::ddl, 1},
+        {"create or replace package body p as end;", StatementClass::block, 97},
+        {"alter session set nls_date_format = 'YYYY'", StatementClass::alterSession, 42},
+        {"create user u identified by p", StatementClass::userAdmin, 51},
+        {"grant sysdba to u", StatementClass::userAdmin, 17},
+        {"savepoint s", StatementClass::transaction, 46},
+        {"", StatementClass::empty, 0},
+        {"frobnicate", StatementClass::unknown, 0},
+    };
+    for (const auto& c : cases) {
+        Classification k = classify(c.sql);
+        EXPECT_EQ(k.cls, c.cls) << c.sql;
+        EXPECT_EQ(k.commandType, c.type) << c.sql;
+    }
+    // The client's map and back.
+    for (uint16_t code = 0; code < 57; ++code) EXPECT_EQ(functionCode(commandTypeOfCode(code)), code);
+    EXPECT_EQ(functionCode(85), 85);
+    EXPECT_EQ(functionCode(189), 189);
+}
+
+}  // namespace
