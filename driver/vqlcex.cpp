@@ -42,14 +42,6 @@ void freeTitle(ClientContext *ctx, TitleRecord *&title)
     title = nullptr;
 }
 
-/* The fixed elements carry static names ("row", "page", "report"), never
-** owned ones, so only the element itself is freed. */
-void freeFixedElement(ClientContext *ctx, BreakElement *&element)
-{
-    vqlfre(ctx, element);
-    element = nullptr;
-}
-
 void wipe(char *block, uint32_t size)
 {
     if (block == nullptr)
@@ -159,9 +151,11 @@ OsContext *vqlcexf(ClientContext *ctx)
     freeTitle(ctx, ctx->btitle);
     freeTitle(ctx, ctx->repheader);
     freeTitle(ctx, ctx->repfooter);
-    freeFixedElement(ctx, ctx->rowElement);
-    freeFixedElement(ctx, ctx->reportElement);
-    freeFixedElement(ctx, ctx->pageElement);
+    /* The fixed break elements carry static names ("row", "page", "report"),
+    ** never owned ones, so only the elements themselves are freed. */
+    release(ctx, ctx->rowElement);
+    release(ctx, ctx->reportElement);
+    release(ctx, ctx->pageElement);
     vqlaicex(ctx, ctx->appInfoStack);
     ctx->appInfoStack = nullptr;
     release(ctx, ctx->bufferText);

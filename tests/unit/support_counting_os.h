@@ -99,3 +99,45 @@ inline std::string writtenTo(void *file)
 }
 
 } // namespace testsupport
+
+#include <gtest/gtest.h>
+
+#include "vqlini.h"
+
+namespace testsupport {
+
+// A test with one embedded instance built through the counting callbacks;
+// at the end the instance is torn down and nothing may be left allocated.
+class InstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset();
+        beforeInstance();
+        os = makeOs();
+        ASSERT_NE(os, nullptr);
+        ctx = vqlini(os);
+        ASSERT_NE(ctx, nullptr);
+        ctx->libraryInstance = 1;
+        heap().requests.clear();
+        heap().output.clear();
+        heap().writes.clear();
+    }
+    void TearDown() override
+    {
+        heap().failAll = false;
+        heap().failAt = 0;
+        afterInstance();
+        if (ctx != nullptr)
+            vqlcex(ctx, 1);
+        EXPECT_TRUE(heap().live.empty()) << heap().live.size() << " blocks left";
+    }
+    // Hooks for what a test needs around the instance (environment, records).
+    virtual void beforeInstance() {}
+    virtual void afterInstance() {}
+
+    OsContext *os = nullptr;
+    ClientContext *ctx = nullptr;
+};
+
+} // namespace testsupport

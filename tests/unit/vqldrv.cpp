@@ -12,22 +12,8 @@
 
 namespace {
 
-class Logon : public ::testing::Test {
+class Logon : public testsupport::InstanceTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::reset();
-        os = testsupport::makeOs();
-        ctx = vqlini(os);
-        ASSERT_NE(ctx, nullptr);
-        ctx->libraryInstance = 1;
-    }
-    void TearDown() override
-    {
-        vqlcex(ctx, 1);
-        EXPECT_TRUE(testsupport::heap().live.empty());
-    }
-
     // Runs the words as the driver does; "" when a word is refused.
     std::string rewrite(std::vector<std::string> words)
     {
@@ -46,9 +32,6 @@ protected:
         }
         return logon.text;
     }
-
-    OsContext *os = nullptr;
-    ClientContext *ctx = nullptr;
 };
 
 TEST_F(Logon, WordsBecomeTheLogonText)

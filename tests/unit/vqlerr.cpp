@@ -12,23 +12,13 @@ namespace {
 char terminalMark;
 void *const kTerminal = &terminalMark;
 
-class Messages : public ::testing::Test {
+class Messages : public testsupport::InstanceTest {
 protected:
+    void beforeInstance() override {}
     void SetUp() override
     {
-        testsupport::reset();
-        os = testsupport::makeOs();
-        ctx = vqlini(os);
-        ASSERT_NE(ctx, nullptr);
-        ctx->libraryInstance = 1;
+        InstanceTest::SetUp();
         ctx->terminalOutput = kTerminal;
-        testsupport::heap().writes.clear();
-    }
-    void TearDown() override
-    {
-        if (ctx != nullptr)
-            vqlcex(ctx, 1);
-        EXPECT_TRUE(testsupport::heap().live.empty());
     }
     std::string all() { return testsupport::writtenTo(kTerminal); }
     std::vector<uint32_t> channels()
@@ -44,8 +34,6 @@ protected:
         ctx->markup->rowBufferSize = 4096;
         ctx->markup->rowBuffer = static_cast<char *>(vqlaloe(ctx, 4096));
     }
-    OsContext *os = nullptr;
-    ClientContext *ctx = nullptr;
 };
 
 TEST_F(Messages, PrefixAndChannelFollowTheKind)

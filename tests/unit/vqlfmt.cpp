@@ -14,38 +14,29 @@ char terminalMark, spoolMark;
 void *const kTerminal = &terminalMark;
 void *const kSpool = &spoolMark;
 
-class Output : public ::testing::Test {
+class Output : public testsupport::InstanceTest {
 protected:
+    // The byte-oriented path unless a test asks for another set.
+    virtual const char *charset() const { return "AMERICAN_AMERICA.ASCII7"; }
+    void beforeInstance() override { setenv("ZENDAL_LANG", charset(), 1); }
+    void afterInstance() override
+    {
+        unsetenv("ZENDAL_LANG");
+        ctx->spool = nullptr;
+    }
     void SetUp() override
     {
-        testsupport::reset();
-        // The byte-oriented path unless a test asks for another set.
-        setenv("ZENDAL_LANG", charset(), 1);
-        os = testsupport::makeOs();
-        ctx = vqlini(os);
-        ASSERT_NE(ctx, nullptr);
-        ctx->libraryInstance = 1;
+        InstanceTest::SetUp();
         ctx->terminalOutput = kTerminal;
         ctx->set.termOut = 1;
         ctx->set.trimOut = 0;
         ctx->set.tab = 0;
         ctx->spool = &spool;
         spool.file = kSpool;
-        testsupport::heap().writes.clear();
-    }
-    virtual const char *charset() const { return "AMERICAN_AMERICA.ASCII7"; }
-    void TearDown() override
-    {
-        unsetenv("ZENDAL_LANG");
-        ctx->spool = nullptr;
-        vqlcex(ctx, 1);
-        EXPECT_TRUE(testsupport::heap().live.empty());
     }
     std::string terminal() { return testsupport::writtenTo(kTerminal); }
     std::string spooled() { return testsupport::writtenTo(kSpool); }
 
-    OsContext *os = nullptr;
-    ClientContext *ctx = nullptr;
     SpoolState spool{};
 };
 

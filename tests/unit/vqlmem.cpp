@@ -5,32 +5,10 @@
 #include <cstring>
 
 #include "support_counting_os.h"
-#include "vqlini.h"
 
 namespace {
 
-class Memory : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        testsupport::reset();
-        os = testsupport::makeOs();
-        ASSERT_NE(os, nullptr);
-        ctx = vqlini(os);
-        ASSERT_NE(ctx, nullptr);
-        ctx->libraryInstance = 1;
-        testsupport::heap().requests.clear();
-        testsupport::heap().output.clear();
-    }
-    void TearDown() override
-    {
-        testsupport::heap().failAll = false;
-        vqlcex(ctx, 1);
-        EXPECT_TRUE(testsupport::heap().live.empty()) << testsupport::heap().live.size() << " blocks left";
-    }
-    OsContext *os = nullptr;
-    ClientContext *ctx = nullptr;
-};
+using Memory = testsupport::InstanceTest;
 
 TEST_F(Memory, ReportingAllocationRoundsToSpareBytes)
 {
