@@ -73,7 +73,7 @@ int intOfCell(const Cell& c, int64_t& v, Diag& d) {
 }
 
 // Copies text into a define buffer by the rules of the external type.
-int putText(const std::string& text, uint16_t ext, void* buf, uint64_t cap, OutValue& out) {
+int putText(std::string_view text, uint16_t ext, void* buf, uint64_t cap, OutValue& out) {
     char* p = static_cast<char*>(buf);
     uint64_t room = ext == kExtString ? (cap > 0 ? cap - 1 : 0) : cap;
     uint64_t n = text.size() <= room ? text.size() : room;
@@ -174,6 +174,9 @@ int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext
     case kExtString:
     case kExtLong:
     case kExtChar: {
+        bool plainText = cell.type == SQLITE_TEXT && cell.subtype == 0 && !isDateType(col.type.type) &&
+                         !isTimestampType(col.type.type);
+        if (plainText) return putText(std::string_view(cell.p, cell.n), ext, buf, cap, out);
         std::string text;
         valueText(s, col.type, cell, text);
         return putText(text, ext, buf, cap, out);

@@ -73,7 +73,9 @@ int resolveIdentifier(std::string_view identifier, std::string& dir, std::string
 }
 
 int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d) {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+    // One thread uses a connection at a time (a break only interrupts it,
+    // which SQLite allows from any thread), so no per-call locking.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
     if (create) {
         // A new schema file is readable by its owner only: it may hold hashes.
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

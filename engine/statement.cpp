@@ -193,6 +193,7 @@ void describeColumns(Statement& st) {
             // declared
         } else {
             c.type.type = 0;   // unknown until a value is seen
+            c.computed = true;
         }
         if (origin && table && dbName) {
             int notNull = 0, pk = 0, autoinc = 0;
@@ -533,7 +534,9 @@ void currentCell(const Statement& st, size_t column, Cell& out) {
         break;
     default: break;
     }
-    out.subtype = sqlite3_value_subtype(sqlite3_column_value(s, i));
+    // Only an expression can carry a date mark.
+    if (column < st.columns.size() && st.columns[column].computed)
+        out.subtype = sqlite3_value_subtype(sqlite3_column_value(s, i));
 }
 
 void closeCursor(Statement& st) {

@@ -34,6 +34,7 @@ struct ColumnInfo {
     std::string name;
     ColumnType type;
     bool nullable = true;
+    bool computed = false;    // no declaration: an expression, typed by its values
 };
 
 // Where bind values come from and where output values go.
