@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
+#include "platform/date/date.h"
 #include "platform/file/file.h"
 #include "vqladm.h"
 #include "vqlcmdtab.h"
@@ -260,12 +262,42 @@ void vqlinifreedate(ClientContext *ctx, SessionDateFormat *record)
     vqlfre(ctx, record);
 }
 
-/* STAND-IN: the date services are not built into the session set-up yet;
-** the session keeps the default format "DD-MON-YY" until they are. */
+/* The session date format: the language's format, compiled once to learn how
+** wide a formatted date can be.  A format the date services refuse leaves
+** the default "DD-MON-YY" in force. */
 int vqlinisetcurdatefmt(ClientContext *ctx)
 {
     vqlinifreedate(ctx, ctx->sessionDateFormat);
     ctx->sessionDateFormat = vqlinidefdate(ctx);
+    SessionDateFormat *record = ctx->sessionDateFormat;
+    if (record == nullptr)
+        return 0;
+    if (ctx->nlsLanguage != nullptr)
+        znls::nlsLangInfo(*ctx->nlsLanguage, znls::LangItem::dateFormat, record->text, sizeof record->text);
+    if (record->text[0] == '\0')
+        std::snprintf(record->text, sizeof record->text, "%s", "DD-MON-YY");
+
+    void *area = vqlaloe(ctx, sizeof(zdate::DateModel));
+    if (area == nullptr) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 0);
+        vqlinifreedate(ctx, ctx->sessionDateFormat);
+        ctx->sessionDateFormat = vqlinidefdate(ctx);
+        return ctx->sessionDateFormat != nullptr ? 1 : 0;
+    }
+    auto *model = new (area) zdate::DateModel{};
+    zdate::Status status = zdate::dateCompileFormat(record->text, *model);
+    if (status == zdate::Status::ok) {
+        size_t widest = zdate::dateMaxWidth(*model);
+        size_t plain = std::strlen("DD-MON-YY");
+        record->width = static_cast<uint32_t>(widest > plain ? widest : plain);
+    }
+    model->~DateModel();
+    vqlfre(ctx, area);
+    if (status != zdate::Status::ok) {
+        vqlieri(ctx, 2021, 1, 2, 1u, static_cast<uint32_t>(status));
+        vqlinifreedate(ctx, ctx->sessionDateFormat);
+        ctx->sessionDateFormat = vqlinidefdate(ctx);
+    }
     return ctx->sessionDateFormat != nullptr ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 // failures at every allocation that report their category and code.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -11,6 +12,7 @@
 #include "vqlini.h"
 #include "vqlrpt.h"
 #include "vqlses.h"
+#include "vqlnls.h"
 
 namespace {
 
@@ -221,6 +223,29 @@ TEST_F(Instance, EnvironmentSettings)
         vqlcex(ctx, 1);
         unsetenv(c.name);
     }
+}
+
+} // namespace
+
+namespace {
+
+using SessionDate = testsupport::InstanceTest;
+
+TEST_F(SessionDate, TheLanguageFormatSetsTheWidth)
+{
+    std::snprintf(ctx->nlsLanguage->dateFormat, sizeof ctx->nlsLanguage->dateFormat, "%s", "DD-MONTH-YYYY HH24:MI");
+    ASSERT_EQ(vqlinisetcurdatefmt(ctx), 1);
+    EXPECT_STREQ(ctx->sessionDateFormat->text, "DD-MONTH-YYYY HH24:MI");
+    EXPECT_EQ(ctx->sessionDateFormat->width, 23u);
+}
+
+TEST_F(SessionDate, ARefusedFormatLeavesTheDefault)
+{
+    std::snprintf(ctx->nlsLanguage->dateFormat, sizeof ctx->nlsLanguage->dateFormat, "%s", "DD-XQ-YY");
+    ASSERT_EQ(vqlinisetcurdatefmt(ctx), 1);
+    EXPECT_STREQ(ctx->sessionDateFormat->text, "DD-MON-YY");
+    EXPECT_EQ(ctx->sessionDateFormat->width, 9u);
+    EXPECT_NE(testsupport::heap().output.find("2021"), std::string::npos) << testsupport::heap().output;
 }
 
 } // namespace
