@@ -47,6 +47,25 @@ int applySettings(sqlite3* db, Diag& d) {
 
 }  // namespace
 
+int ensureDual(sqlite3* schema, Diag& d) {
+    SqliteStmt st;
+    if (prepareInternal(schema, "SELECT COUNT(*) FROM MAIN.sqlite_schema WHERE type = 'table' AND name = 'DUAL'", st, d) != kOk)
+        return kError;
+    int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW) return raiseSqlite(d, schema, rc);
+    if (sqlite3_column_int(st.get(), 0) > 0) return kOk;
+    st.reset();
+    if (execInternal(schema, "BEGIN; CREATE TABLE MAIN.DUAL(DUMMY VARCHAR2(1)); INSERT INTO MAIN.DUAL VALUES('X'); COMMIT",
+                     d) != kOk) {
+        if (!sqlite3_get_autocommit(schema)) {
+            Diag ignored;
+            execInternal(schema, "ROLLBACK", ignored);
+        }
+        return kError;
+    }
+    return kOk;
+}
+
 int resolveIdentifier(std::string_view identifier, std::string& dir, std::string& shownName, Diag& d) {
     std::string_view id = trim(identifier);
     std::string fromEnv;
@@ -165,7 +184,7 @@ int createUser(Database& db, std::string_view typedName, std::string_view passwo
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
         SqliteDb schema;
-        if (openSchemaFile(path, true, schema, d) != kOk) return kError;
+        if (openSchemaFile(path, true, schema, d) != kOk || ensureDual(schema.get(), d) != kOk) return kError;
     }
     return insertUser(db.sys.get(), u, d);
 }

@@ -51,6 +51,10 @@ int dropUser(Database& db, std::string_view typedName, Diag& d);
 int setUserStatus(Database& db, std::string_view typedName, AccountStatus s, int graceDays, Diag& d);
 int setUserPassword(Database& db, std::string_view typedName, std::string_view password, Diag& d);
 
+// Every schema file has its own DUAL (a view sees only its own schema);
+// made when missing, which costs a write only the first time.
+int ensureDual(sqlite3* schema, Diag& d);
+
 // Opens a schema file with the engine's settings (WAL journal, busy timeout,
 // owner-only permissions for a new file).
 int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d);

@@ -76,7 +76,7 @@ int authorize(void* arg, int action, const char* a, const char* b, const char* d
     case SQLITE_DROP_INDEX:
     case SQLITE_CREATE_TRIGGER:
     case SQLITE_DROP_TRIGGER:
-        if (sysFile && (isCatalogueTable(a) || iequals(a, "DUAL"))) return SQLITE_DENY;
+        if ((sysFile && isCatalogueTable(a)) || iequals(a, "DUAL")) return SQLITE_DENY;
         return SQLITE_OK;
     default:
         return SQLITE_OK;
@@ -143,6 +143,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     sqlite3_db_config(c, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     if (execInternal(c, "PRAGMA foreign_keys=ON", d) != kOk) return kError;
     if (schema != kSysSchema && attachOne(*s, kSysSchema, true, d) != kOk) return kError;
+    if (ensureDual(c, d) != kOk) return kError;
     if (registerFunctions(*s, d) != kOk) return kError;
     out = std::move(s);
     return kOk;

@@ -34,8 +34,12 @@ void adopt(ZDXEnv* env, Header* h) {
 void release(Header* h) {
     if (!h) return;
     if (ZDXEnv* env = h->env) {
+        // Deleted under the lock, so that a break from another thread never
+        // meets a half-freed handle.
         std::lock_guard<std::recursive_mutex> lock(env->mutex);
         env->children.erase(h);
+        delete h;
+        return;
     }
     delete h;
 }

@@ -54,7 +54,11 @@ int32_t openEngineSession(ZDXSvcCtx* svc, ZDXSession* ses, const zeng::LogonOutc
                           zeng::Diag& d, ZDXError* err) {
     std::unique_ptr<zeng::Session> engine;
     if (zeng::openSession(svc->server->db, outcome, engine, d) != zeng::kOk) return report(err, d, ZDX_ERROR);
-    ses->engine = std::move(engine);
+    {
+        // A break from another thread reads the session under this lock.
+        std::lock_guard<std::recursive_mutex> lock(svc->env->mutex);
+        ses->engine = std::move(engine);
+    }
     ses->server = svc->server;
     svc->session = ses;
     setLastLogon(ses, outcome.previousLogon);
@@ -142,7 +146,10 @@ int32_t ZDXSessionEnd(ZDXSvcCtx* svc, ZDXError* err, ZDXSession* ses, uint32_t) 
     // Statements of the session die with it.
     for (auto* st : svc->cache) release(st);
     svc->cache.clear();
-    zeng::closeSession(ses->engine);
+    {
+        std::lock_guard<std::recursive_mutex> lock(svc->env->mutex);
+        zeng::closeSession(ses->engine);
+    }
     return report(err, d, status);
 }
 
@@ -260,12 +267,16 @@ int32_t ZDXPing(ZDXSvcCtx* svc, ZDXError* err, uint32_t) {
 int32_t ZDXBreak(void* handle, ZDXError* err) {
     // Called from another thread while a call runs on the same handles: it
     // writes nothing into the error handle unless it fails.
+    auto* hdr = static_cast<Header*>(handle);
+    if (!hdr || hdr->mark != kMark || !hdr->env) return ZDX_INVALID_HANDLE;
+    // Handles are not freed while this lock is held, nor sessions ended.
+    std::lock_guard<std::recursive_mutex> lock(hdr->env->mutex);
     ZDXSession* ses = nullptr;
     if (auto* svc = as<ZDXSvcCtx>(handle, ZDX_HTYPE_SVCCTX)) ses = svc->session;
     else if (auto* s = as<ZDXSession>(handle, ZDX_HTYPE_SESSION)) ses = s;
     else if (!as<ZDXServer>(handle, ZDX_HTYPE_SERVER)) return ZDX_INVALID_HANDLE;
     if (!as<ZDXError>(err, ZDX_HTYPE_ERROR)) return ZDX_INVALID_HANDLE;
-    if (ses && ses->engine) zeng::requestBreak(*ses->engine);
+    if (ses && as<ZDXSession>(ses, ZDX_HTYPE_SESSION) && ses->engine) zeng::requestBreak(*ses->engine);
     return ZDX_SUCCESS;
 }
 

@@ -4,6 +4,8 @@
 // attributes answer as the client expects.
 #include <unistd.h>
 
+#include <fstream>
+
 #include "zdx_test_support.h"
 
 namespace {
@@ -83,6 +85,22 @@ TEST_F(ZdxLogon, FailuresGiveRecordsWithTheirCodes) {
         ZDXStmt* st = nullptr;
         EXPECT_EQ(ZDXStmtPrepare2(c.svc, &st, c.err, "SELECT 1 FROM DUAL", 18, nullptr, 0, 1, 0), ZDX_ERROR);
     }
+}
+
+TEST_F(ZdxLogon, DamagedDatabaseFileIsNotAvailable) {
+    std::string dir = home.dbDir("broken");
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream f(dir + "/SYS.zdb");
+        for (int i = 0; i < 200; ++i) f << "not a database page ";
+    }
+    Connection c;
+    EXPECT_EQ(c.logon("broken", "tester", kTestPassword), ZDX_ERROR);
+    EXPECT_EQ(c.code(), 1034);
+    int32_t second = 0;
+    char text[256];
+    ASSERT_EQ(ZDXErrorGet(c.err, 2, nullptr, &second, text, sizeof text, ZDX_HTYPE_ERROR), ZDX_SUCCESS);
+    EXPECT_EQ(second, 1578) << text;
 }
 
 TEST_F(ZdxLogon, ExpiredPasswordIsChangedAndTheSessionBegins) {

@@ -77,6 +77,18 @@ TEST_F(ZdxTransactions, DefinitionsCommitTheWorkBeforeThem) {
     EXPECT_EQ(a.code(), 902);
     ASSERT_EQ(a.exec("TRUNCATE TABLE acct"), ZDX_SUCCESS) << a.text();
     EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM acct"), "0");
+    // Views keep the dialect's functions and can be replaced.
+    ASSERT_EQ(a.exec("CREATE OR REPLACE VIEW v AS SELECT NVL(amount, -1) x, DECODE(id, 1, 'one') y FROM acct"),
+              ZDX_SUCCESS)
+        << a.text();
+    ASSERT_EQ(a.exec("INSERT INTO acct VALUES (1, NULL)"), ZDX_SUCCESS);
+    EXPECT_EQ(a.scalar("SELECT x || y FROM v"), "-1one");
+    ASSERT_EQ(a.exec("CREATE OR REPLACE VIEW v AS SELECT 2 x FROM dual"), ZDX_SUCCESS) << a.text();
+    EXPECT_EQ(a.scalar("SELECT x FROM v"), "2");
+    ASSERT_EQ(a.exec("CREATE TABLE dflt (a NUMBER, d DATE DEFAULT SYSDATE, u VARCHAR2(30) DEFAULT USER)"), ZDX_SUCCESS)
+        << a.text();
+    ASSERT_EQ(a.exec("INSERT INTO dflt (a) VALUES (1)"), ZDX_SUCCESS) << a.text();
+    EXPECT_EQ(a.scalar("SELECT u FROM dflt WHERE d IS NOT NULL"), "TESTER");
 }
 
 TEST_F(ZdxTransactions, BreakStopsALongQueryAndTheConnectionStaysUsable) {
