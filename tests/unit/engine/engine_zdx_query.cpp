@@ -59,7 +59,9 @@ TEST_F(ZdxQuery, ArrayFetchInBatchesWithNullsAndAFinalPartialBatch) {
             uint64_t total = 0;
             ASSERT_EQ(ZDXAttrGet(st, ZDX_HTYPE_STMT, &total, nullptr, ZDX_ATTR_UB8_ROW_COUNT, c.err), ZDX_SUCCESS);
             uint64_t got = total - seen;
-            if (rc == ZDX_SUCCESS) EXPECT_EQ(got, batch);
+            if (rc == ZDX_SUCCESS) {
+                EXPECT_EQ(got, batch);
+            }
             for (uint64_t r = 0; r < got; ++r) {
                 const Row& row = rows[r];
                 uint64_t id = seen + r + 1;
