@@ -332,6 +332,118 @@ std::string rewriteToken(Ctx& c, size_t s, std::string_view sessionUser, Transla
     }
 }
 
+// --- concatenation ------------------------------------------------------------
+// The server's || treats NULL as an empty string ('a' || NULL is 'a'); in
+// SQLite it gives NULL.  Each chain a || b || c becomes
+// NULLIF(COALESCE(a,'') || COALESCE(b,'') || COALESCE(c,''), ''), which is
+// NULL only when every part is.  || binds tighter than every other binary
+// operator, so each operand is one primary expression.
+
+bool isClauseWord(const std::string& w) {
+    static const char* const words[] = {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "ON", "AS", "WHEN",
+                                        "THEN", "ELSE", "VALUES", "SET", "BY", "HAVING", "IS", "LIKE", "BETWEEN",
+                                        "EXISTS", "UNION", "ALL", "DISTINCT", "INTO", "RETURNING", "USING", "CASE"};
+    for (const char* x : words)
+        if (w == x) return true;
+    return false;
+}
+
+// Start of the primary expression that ends at significant token e; npos
+// when it cannot be told.
+size_t operandStart(const Ctx& c, size_t e) {
+    if (e >= c.sig.size()) return std::string::npos;
+    if (c.isOp(e, ")")) {
+        int depth = 0;
+        for (size_t k = e + 1; k-- > 0;) {
+            if (c.isOp(k, ")")) ++depth;
+            else if (c.isOp(k, "(") && --depth == 0) {
+                if (k > 0 && c.kind(k - 1) == TokenKind::word && !isClauseWord(c.word(k - 1))) return k - 1;
+                return k;
+            }
+        }
+        return std::string::npos;
+    }
+    if (c.word(e) == "END") {
+        int depth = 0;
+        for (size_t k = e + 1; k-- > 0;) {
+            if (c.word(k) == "END") ++depth;
+            else if (c.word(k) == "CASE" && --depth == 0) return k;
+        }
+        return std::string::npos;
+    }
+    TokenKind k = c.kind(e);
+    if (k == TokenKind::string || k == TokenKind::number || k == TokenKind::placeholder) return e;
+    if (k == TokenKind::word || k == TokenKind::quoted) {
+        if (k == TokenKind::word && isClauseWord(c.word(e))) return std::string::npos;
+        size_t st = e;
+        while (st >= 2 && c.isOp(st - 1, ".") && (c.kind(st - 2) == TokenKind::word || c.kind(st - 2) == TokenKind::quoted))
+            st -= 2;
+        return st;
+    }
+    return std::string::npos;
+}
+
+// End of the primary expression that starts at significant token s.
+size_t operandEnd(const Ctx& c, size_t s) {
+    if (s >= c.sig.size()) return std::string::npos;
+    if (c.isOp(s, "-") || c.isOp(s, "+")) return operandEnd(c, s + 1);
+    if (c.isOp(s, "(")) {
+        size_t close = matchParen(c, s);
+        return close < c.sig.size() ? close : std::string::npos;
+    }
+    if (c.word(s) == "CASE") {
+        int depth = 0;
+        for (size_t k = s; k < c.sig.size(); ++k) {
+            if (c.word(k) == "CASE") ++depth;
+            else if (c.word(k) == "END" && --depth == 0) return k;
+        }
+        return std::string::npos;
+    }
+    TokenKind k = c.kind(s);
+    if (k == TokenKind::string || k == TokenKind::number || k == TokenKind::placeholder) return s;
+    if (k == TokenKind::word || k == TokenKind::quoted) {
+        if (k == TokenKind::word && isClauseWord(c.word(s))) return std::string::npos;
+        size_t e = s;
+        while (e + 2 < c.sig.size() && c.isOp(e + 1, ".") &&
+               (c.kind(e + 2) == TokenKind::word || c.kind(e + 2) == TokenKind::quoted))
+            e += 2;
+        if (e + 1 < c.sig.size() && c.isOp(e + 1, "(")) {
+            size_t close = matchParen(c, e + 1);
+            return close < c.sig.size() ? close : std::string::npos;
+        }
+        return e;
+    }
+    return std::string::npos;
+}
+
+void rewriteConcatenation(Ctx& c, Edits& ed, std::vector<bool>& changed) {
+    for (size_t s = 0; s < c.sig.size(); ++s) {
+        if (!c.isOp(s, "||")) continue;
+        if (s == 0) continue;
+        size_t first = operandStart(c, s - 1);
+        if (first == std::string::npos) continue;
+        // The operands of the chain.
+        std::vector<std::pair<size_t, size_t>> parts{{first, s - 1}};
+        size_t k = s;
+        bool ok = true;
+        while (k < c.sig.size() && c.isOp(k, "||")) {
+            size_t e = operandEnd(c, k + 1);
+            if (e == std::string::npos) { ok = false; break; }
+            parts.emplace_back(k + 1, e);
+            k = e + 1;
+        }
+        if (!ok) continue;
+        ed.before[c.sig[parts.front().first]] = "NULLIF(" + ed.before[c.sig[parts.front().first]];
+        for (auto [a, b] : parts) {
+            ed.before[c.sig[a]] += "COALESCE(";
+            ed.after[c.sig[b]] = ",'')" + ed.after[c.sig[b]];
+        }
+        ed.after[c.sig[parts.back().second]] += ", '')";
+        for (size_t j = parts.front().first; j <= parts.back().second; ++j) changed[j] = true;
+        s = parts.back().second;
+    }
+}
+
 // Gives an alias to the items of the top-level select list whose text the
 // rewrite changed, so that they keep the server's name.
 void aliasSelectList(Ctx& c, Edits& ed, const std::vector<bool>& changed) {
@@ -466,6 +578,8 @@ int translate(std::string_view text, const TranslateOptions& o, Translation& out
         rewritten[s] = rewriteToken(c, s, o.sessionUser, out, ch);
         changed[s] = ch;
     }
+    if (o.cls == StatementClass::query || o.cls == StatementClass::dml || o.commandType == 21)
+        rewriteConcatenation(c, ed, changed);
     if (o.cls == StatementClass::query) aliasSelectList(c, ed, changed);
 
     size_t s = 0;

@@ -45,6 +45,16 @@ TEST(Translate, RewritesOfQueries) {
     for (const auto& c : cases) EXPECT_EQ(rewrite(c.in), c.out) << c.in;
 }
 
+TEST(Translate, ConcatenationTreatsNullAsEmpty) {
+    EXPECT_EQ(rewrite("select a || b from t"), "SELECT NULLIF(COALESCE(A,'') || COALESCE(B,''), '') AS \"A||B\" FROM T");
+    EXPECT_EQ(rewrite("select x.a||'-'||nvl(b, c) n from t x"),
+              "SELECT NULLIF(COALESCE(X.A,'')||COALESCE('-','')||COALESCE(NVL(B, C),''), '') N FROM T X");
+    EXPECT_EQ(rewrite("select (a || b) || c z from t"),
+              "SELECT NULLIF(COALESCE((NULLIF(COALESCE(A,'') || COALESCE(B,''), '')),'') || COALESCE(C,''), '') Z FROM T");
+    EXPECT_EQ(rewrite("select case when a = 1 then 'x' end || :p z from t"),
+              "SELECT NULLIF(COALESCE(CASE WHEN A = 1 THEN 'x' END,'') || COALESCE(?1,''), '') Z FROM T");
+}
+
 TEST(Translate, DeclaredTypesAndDefaults) {
     EXPECT_EQ(rewrite("create table t (a varchar2(10 char), b number(5,2) default 0, c date default sysdate not null, "
                       "d long, e raw(8), f timestamp(3) with time zone, g nvarchar2(4))",

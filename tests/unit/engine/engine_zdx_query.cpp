@@ -237,6 +237,8 @@ TEST_F(ZdxQuery, DialectFunctionsAndEmptyStringIsNull) {
         {"SELECT q'[it's]' FROM DUAL", "it's"},
         {"SELECT LENGTH('') FROM DUAL", "<null>"},
         {"SELECT CONCAT('a', NULL) FROM DUAL", "a"},
+        {"SELECT 'a' || NULL || 'b' FROM DUAL", "ab"},
+        {"SELECT COUNT(*) FROM DUAL WHERE NULL || NULL IS NULL", "1"},
         {"SELECT MOD(7, 0) FROM DUAL", "7"},
         {"SELECT COUNT(*) FROM DUAL WHERE '' IS NULL", "1"},
         {"SELECT 1 FROM DUAL MINUS SELECT 2 FROM DUAL", "1"},
