@@ -385,8 +385,8 @@ size_t operandStart(const Ctx& c, size_t e) {
 
 // End of the primary expression that starts at significant token s.
 size_t operandEnd(const Ctx& c, size_t s) {
+    while (s < c.sig.size() && (c.isOp(s, "-") || c.isOp(s, "+"))) ++s;   // unary signs
     if (s >= c.sig.size()) return std::string::npos;
-    if (c.isOp(s, "-") || c.isOp(s, "+")) return operandEnd(c, s + 1);
     if (c.isOp(s, "(")) {
         size_t close = matchParen(c, s);
         return close < c.sig.size() ? close : std::string::npos;

@@ -143,6 +143,7 @@ int32_t ZDXAttrGet(const void* handle, uint32_t type, void* value, uint32_t* siz
         case ZDX_ATTR_PARSE_ERROR_OFFSET: put<uint16_t>(value, s.errorOffset); break;
         case ZDX_ATTR_STATEMENT: putText(value, size, s.text); break;
         case ZDX_ATTR_BIND_COUNT: {
+            if (!liveSession(st, err)) return ZDX_ERROR;
             zeng::Diag d;
             zeng::statementPlaceholders(*st->st, d);
             put<uint32_t>(value, static_cast<uint32_t>(st->st->tr.placeholders.size()));

@@ -52,6 +52,16 @@ zeng::Session* sessionOf(ZDXSvcCtx* svc, ZDXError* err) {
     return svc->session->engine.get();
 }
 
+zeng::Session* liveSession(ZDXStmt* st, ZDXError* err) {
+    ZDXSvcCtx* svc = st->svc;
+    if (!st->st || !svc || !svc->session || svc->session != st->session || st->session->generation != st->generation ||
+        !st->session->engine) {
+        fail(err, zeng::code::kNotLoggedOn);
+        return nullptr;
+    }
+    return st->session->engine.get();
+}
+
 void setText(std::string& target, const void* value, uint32_t size) {
     if (!value) {
         target.clear();

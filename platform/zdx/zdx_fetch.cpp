@@ -229,7 +229,7 @@ int32_t ZDXDefineObject(ZDXDefine* define, ZDXError* err, const ZDXType*, void**
 int32_t ZDXStmtFetch2(ZDXStmt* st, ZDXError* err, uint32_t rows, uint16_t orientation, int32_t, uint32_t) {
     if (!as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !begin(err)) return ZDX_INVALID_HANDLE;
     ZDX_FAULT_POINT(st->env, "ZDXStmtFetch2", err);
-    if (!st->st || !st->svc || !st->svc->session || !st->svc->session->engine) return fail(err, zeng::code::kNotLoggedOn);
+    if (!liveSession(st, err)) return ZDX_ERROR;
     if (orientation != ZDX_FETCH_NEXT && orientation != 0)
         return fail(err, zeng::code::kUnimplemented, "scrollable cursors");
     zeng::Statement& s = *st->st;

@@ -59,6 +59,7 @@ struct ZDXSession : zdxi::Header {
     ZDXServer* server = nullptr;
     ZDXDateTime* lastLogon = nullptr;           // owned
     std::string language = "AMERICAN_AMERICA.AL32UTF8";
+    uint64_t generation = 0;                    // counts the sessions begun on this handle
     ~ZDXSession() override;
 };
 
@@ -132,6 +133,8 @@ struct PieceState {
 
 struct ZDXStmt : zdxi::Header {
     ZDXSvcCtx* svc = nullptr;
+    ZDXSession* session = nullptr;              // the session it was prepared in
+    uint64_t generation = 0;                    // ... and which of its sessions
     std::unique_ptr<zeng::Statement> st;
     std::vector<ZDXBind*> binds;                // owned
     std::vector<ZDXDefine*> defines;            // owned, by position - 1 (null: not defined)
@@ -198,6 +201,10 @@ void release(Header* h);
 
 // The engine session of a service context, or a record saying why not.
 zeng::Session* sessionOf(ZDXSvcCtx* svc, ZDXError* err);
+
+// The engine session a statement belongs to, when that session is still
+// the one running on its service context; else a record (1012) and null.
+zeng::Session* liveSession(ZDXStmt* st, ZDXError* err);
 
 // Text attribute helpers.
 void setText(std::string& target, const void* value, uint32_t size);

@@ -58,6 +58,7 @@ int32_t openEngineSession(ZDXSvcCtx* svc, ZDXSession* ses, const zeng::LogonOutc
         // A break from another thread reads the session under this lock.
         std::lock_guard<std::recursive_mutex> lock(svc->env->mutex);
         ses->engine = std::move(engine);
+        ++ses->generation;
     }
     ses->server = svc->server;
     svc->session = ses;

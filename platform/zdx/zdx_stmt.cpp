@@ -146,7 +146,7 @@ zeng::Session* callSession(ZDXStmt* st, ZDXError* err) {
         fail(err, zeng::code::kNotPrepared);
         return nullptr;
     }
-    return sessionOf(st->svc, err);
+    return liveSession(st, err);
 }
 
 int32_t statusOf(int rc) {
@@ -212,7 +212,7 @@ int32_t ZDXStmtPrepare2(ZDXSvcCtx* svc, ZDXStmt** stmtp, ZDXError* err, const ch
     // The statement cache: a released statement of the same text (or key).
     for (auto it = svc->cache.begin(); it != svc->cache.end(); ++it) {
         ZDXStmt* c = *it;
-        if (c->cacheKey == cacheKey && c->st && c->st->session == s) {
+        if (c->cacheKey == cacheKey && c->st && c->session == svc->session && c->generation == svc->session->generation) {
             svc->cache.erase(it);
             c->inCache = false;
             for (auto* df : c->defines) delete df;
@@ -228,6 +228,8 @@ int32_t ZDXStmtPrepare2(ZDXSvcCtx* svc, ZDXStmt** stmtp, ZDXError* err, const ch
     st->type = ZDX_HTYPE_STMT;
     adopt(svc->env, st);
     st->svc = svc;
+    st->session = svc->session;
+    st->generation = svc->session->generation;
     st->cacheKey = cacheKey;
     zeng::Diag d;
     zeng::prepareStatement(*s, sql, st->st, d);
@@ -241,9 +243,12 @@ int32_t ZDXStmtRelease(ZDXStmt* st, ZDXError* err, const char*, uint32_t, uint32
     ZDX_FAULT_POINT(st->env, "ZDXStmtRelease", err);
     ZDXSvcCtx* svc = st->svc;
     if (st->inCache) return ZDX_SUCCESS;
-    if (st->st) zeng::closeCursor(*st->st);
+    if (st->st && st->svc && st->svc->session == st->session && st->session && st->session->engine &&
+        st->session->generation == st->generation)
+        zeng::closeCursor(*st->st);
     st->queryOpen = false;
-    if (svc && svc->cacheSize > 0 && st->st && svc->session && svc->session->engine) {
+    if (svc && svc->cacheSize > 0 && st->st && svc->session == st->session && svc->session->engine &&
+        svc->session->generation == st->generation) {
         st->inCache = true;
         svc->cache.push_front(st);
         while (svc->cache.size() > svc->cacheSize) {
@@ -262,9 +267,9 @@ int32_t ZDXStmtExecute(ZDXSvcCtx* svc, ZDXStmt* st, ZDXError* err, uint32_t iter
     if (!as<ZDXSvcCtx>(svc, ZDX_HTYPE_SVCCTX) || !as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !begin(err))
         return ZDX_INVALID_HANDLE;
     ZDX_FAULT_POINT(svc->env, "ZDXStmtExecute", err);
+    if (st->svc != svc) return fail(err, zeng::code::kNotLoggedOn);
     zeng::Session* s = callSession(st, err);
     if (!s) return ZDX_ERROR;
-    if (sessionOf(svc, err) != s) return fail(err, zeng::code::kNotLoggedOn);
     zeng::clearBreak(*s);
     st->piece = PieceState{};
     st->lastFetched = 0;

@@ -188,3 +188,23 @@ TEST(ZdxHandles, InvalidHandlesAndUnknownAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZdxLogon, StatementsOfAnEndedSessionAreRefused) {
+    zdxtest::Connection c;
+    ASSERT_EQ(c.logon("db1", "tester", enginetest::kTestPassword), ZDX_SUCCESS);
+    ZDXStmt* st = c.prepare("SELECT 1 FROM DUAL");
+    ASSERT_EQ(ZDXSessionEnd(c.svc, c.err, c.ses, 0), ZDX_SUCCESS);
+    EXPECT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_ERROR);
+    EXPECT_EQ(c.code(), 1012);
+    // A new session on the same handles does not revive the old statement.
+    ASSERT_EQ(ZDXServerDetach(c.srv, c.err, 0), ZDX_SUCCESS);
+    ASSERT_EQ(c.logon("db1", "tester", enginetest::kTestPassword), ZDX_SUCCESS) << c.text();
+    EXPECT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_ERROR);
+    EXPECT_EQ(ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0), ZDX_ERROR);
+    EXPECT_EQ(ZDXStmtRelease(st, c.err, nullptr, 0, 0), ZDX_SUCCESS);
+    EXPECT_EQ(c.scalar("SELECT 2 FROM DUAL"), "2");
+}
+
+}  // namespace
