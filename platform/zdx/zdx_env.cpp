@@ -235,6 +235,13 @@ int32_t ZDXErrorGet(void* handle, uint32_t recordNumber, char* sqlState, int32_t
     } else {
         return ZDX_INVALID_HANDLE;
     }
+#ifdef ZENDAL_TEST_HOOKS
+    // A fault here (say -3123, still executing) leaves the records alone.
+    if (ZDXEnv* env = static_cast<Header*>(handle)->env) {
+        int32_t status = 0, code = 0;
+        if (env->faults.take("ZDXErrorGet", status, code)) return status;
+    }
+#endif
     if (sqlState) sqlState[0] = '\0';
     if (recordNumber == 0 || recordNumber > records->size()) return ZDX_NO_DATA;
     const auto& r = (*records)[recordNumber - 1];

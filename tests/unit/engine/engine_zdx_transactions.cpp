@@ -178,6 +178,15 @@ TEST_F(ZdxTransactions, InjectedFaultsReturnTheirStatusAndCode) {
     EXPECT_EQ(ZDXStmtFetch2(st, a.err, 1, ZDX_FETCH_NEXT, 0, 0), ZDX_SUCCESS_WITH_INFO);
     EXPECT_EQ(a.code(), 1406);
     ZDXStmtRelease(st, a.err, nullptr, 0, 0);
+    // A record read that is still executing, then the record itself.
+    EXPECT_EQ(a.exec("INSERT INTO acct VALUES (1, 1)"), ZDX_ERROR);
+    ASSERT_EQ(ZDXTestInjectFault(a.env, "ZDXErrorGet", 0, 2, ZDX_STILL_EXECUTING, 0), ZDX_SUCCESS);
+    int32_t code = 0;
+    char text[100];
+    EXPECT_EQ(ZDXErrorGet(a.err, 1, nullptr, &code, text, sizeof text, ZDX_HTYPE_ERROR), ZDX_STILL_EXECUTING);
+    EXPECT_EQ(ZDXErrorGet(a.err, 1, nullptr, &code, text, sizeof text, ZDX_HTYPE_ERROR), ZDX_STILL_EXECUTING);
+    EXPECT_EQ(ZDXErrorGet(a.err, 1, nullptr, &code, text, sizeof text, ZDX_HTYPE_ERROR), ZDX_SUCCESS);
+    EXPECT_EQ(code, 1);
     EXPECT_EQ(ZDXTestInjectFault(a.env, nullptr, 0, 0, 0, 0), ZDX_SUCCESS);
 }
 #endif
