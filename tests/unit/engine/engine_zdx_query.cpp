@@ -284,6 +284,37 @@ TEST_F(ZdxQuery, NumbersInTheServerFormat) {
     ZDXStmtRelease(st, c.err, nullptr, 0, 0);
 }
 
+TEST_F(ZdxQuery, BinaryFloatAndDoubleTravelAsMachineValues) {
+    ASSERT_EQ(c.exec("CREATE TABLE fp (f BINARY_FLOAT, d BINARY_DOUBLE)"), ZDX_SUCCESS) << c.text();
+    ZDXStmt* ins = c.prepare("INSERT INTO fp VALUES (:f, :d)");
+    float f = 1.5f;
+    double dv = -2.25e-3;
+    ZDXBind *b1 = nullptr, *b2 = nullptr;
+    ZDXBindByPos2(ins, &b1, c.err, 1, &f, 4, ZDX_EXT_BINARY_FLOAT, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    ZDXBindByPos2(ins, &b2, c.err, 2, &dv, 8, ZDX_EXT_BINARY_DOUBLE, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    ASSERT_EQ(ZDXStmtExecute(c.svc, ins, c.err, 1, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
+    ZDXStmtRelease(ins, c.err, nullptr, 0, 0);
+    auto items = describe(c, "SELECT f, d FROM fp");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].type, 100);
+    EXPECT_EQ(items[1].type, 101);
+    ZDXStmt* st = c.prepare("SELECT f, d FROM fp");
+    ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS);
+    float gf = 0;
+    double gd = 0;
+    int16_t i1, i2;
+    uint32_t l1, l2;
+    ZDXDefine* d = nullptr;
+    ZDXDefineByPos2(st, &d, c.err, 1, &gf, 4, ZDX_EXT_BINARY_FLOAT, &i1, &l1, nullptr, 0);
+    ZDXDefineByPos2(st, &d, c.err, 2, &gd, 8, ZDX_EXT_BINARY_DOUBLE, &i2, &l2, nullptr, 0);
+    ASSERT_EQ(ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0), ZDX_SUCCESS) << c.text();
+    EXPECT_EQ(gf, 1.5f);
+    EXPECT_EQ(gd, -2.25e-3);
+    EXPECT_EQ(l1, 4u);
+    EXPECT_EQ(l2, 8u);
+    ZDXStmtRelease(st, c.err, nullptr, 0, 0);
+}
+
 TEST_F(ZdxQuery, BindsByPositionAndByNameAndBindInfo) {
     ASSERT_EQ(c.exec("CREATE TABLE p (id NUMBER, name VARCHAR2(20))"), ZDX_SUCCESS);
     // Array insert: three iterations over strided arrays.
