@@ -51,7 +51,7 @@ Words firstWords(std::string_view t) {
         i = skipSpace(t, i, false);
         if (i < t.size() && t[i] == '"') {   // a quoted name counts as a word
             size_t e = t.find('"', i + 1);
-            out.w[k] = "\"";
+            out.w[k].assign(1, '"');
             i = e == std::string_view::npos ? t.size() : e + 1;
             continue;
         }

@@ -206,6 +206,7 @@ Status readItem(const DateModel& m, uint16_t k, Cursor& c, Reading& r) {
     }
 
     Field f = fieldOf(e);
+    if (f == fNone) return Status::notReadable;
     if (r.seen[f]) return Status::duplicateField;
     r.seen[f] = true;
     // Without FX, separators the model does not have are passed over too
