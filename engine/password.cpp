@@ -63,9 +63,9 @@ bool verifyPassword(std::string_view password, const std::string& hash) {
 
 void spendVerificationTime(std::string_view password) {
     std::string phrase(password.substr(0, kMaxPasswordLength));
-    if (phrase.find('\0') != std::string::npos || phrase.empty()) phrase = "x";
+    bool usable = !phrase.empty() && phrase.find('\0') == std::string::npos;
     CryptArea area;
-    crypt_r(phrase.c_str(), kDummySetting, area.data.get());
+    crypt_r(usable ? phrase.c_str() : "x", kDummySetting, area.data.get());
     wipe(phrase);
 }
 

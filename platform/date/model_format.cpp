@@ -31,6 +31,9 @@ struct Output {
 
 void putNumber(Output& o, int64_t value, int width, bool fill) {
     char buf[24];
+    /* No element is wider than a 64-bit value's digits. */
+    if (width > 20)
+        width = 20;
     if (fill)
         std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(value));
     else
