@@ -8,13 +8,6 @@
 int vqllof(ClientContext *, const char *) { return 1; }
 int vqlcntdetach(ClientContext *) { return 0; }
 
-/* STAND-IN: the call-interface environment is created with sessions; until
-** then there is nothing to create and start-up goes on. */
-int vqlcntini(ClientContext *)
-{
-    return 1;
-}
-
 /* STAND-IN: CONNECT is not built yet; a logon cannot succeed. */
 int vqlconcon(ClientContext *ctx, const char *)
 {
