@@ -237,6 +237,8 @@ struct CallRequest {
     uint32_t opcode;
     ZDXServer *server;
     union {
+        /* First, so that `CallRequest r{}` clears the whole block. */
+        uint64_t words[16];
         ZopHandleAlloc handleAlloc;
         ZopHandleFree handleFree;
         ZopDescriptorAlloc descriptorAlloc;
@@ -299,6 +301,8 @@ struct CallRequest {
         ZopServerRelease2 serverRelease2;
     } args;
 };
+static_assert(sizeof(CallRequest::args) == sizeof(CallRequest::args.words),
+              "the clearing member must cover every argument block");
 
 /* The gateway: makes the call the request names and returns its status;
 ** an unknown code is internal error 2140 and returns 0. */
