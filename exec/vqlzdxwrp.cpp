@@ -10,13 +10,14 @@
 #include "vqlctx.h"
 #include "vqlerr.h"
 #include "vqlfmt.h"
+#include "vqlpoe.h"
 #include "vqlzdx.h"
 #include "vqlzdxgrp.h"
 
-/* STAND-IN: the call-interface status handler is not built yet; until it
-** is, a failed call reported here prints nothing and the caller's own
-** message (or result) is all the user sees. */
-void vqlzdxreport(ClientContext *, void *, uint32_t, int32_t) {}
+void vqlzdxreport(ClientContext *ctx, void *handle, uint32_t type, int32_t status)
+{
+    vqlpoezdxerr(ctx, nullptr, handle, type, status);
+}
 
 int vqlzdxGetLoc(ClientContext *ctx, void **slot, uint32_t type)
 {

@@ -403,6 +403,22 @@ TEST_F(GatewayTest, FailedHandleAllocationReturnsTheStatus)
     EXPECT_EQ(slot, nullptr);
     ZDXTestInjectFault(env, nullptr, 0, 0, 0, 0);
 }
+
+// A descriptor that cannot be had goes to the status handler with the
+// environment and leaves the slot empty.
+TEST_F(GatewayTest, FailedDescriptorGoesToTheStatusHandler)
+{
+    ASSERT_TRUE(start());
+    auto *env = static_cast<ZDXEnv *>(h->environment);
+    ASSERT_EQ(ZDXTestInjectFault(env, "ZDXDescriptorAlloc", 0, 1, ZDX_ERROR, 4031), 0);
+    void *lob = reinterpret_cast<void *>(1);
+    EXPECT_EQ(vqlzdxGetLoc(ctx, &lob, ZDX_DTYPE_LOB), 0);
+    EXPECT_EQ(lob, nullptr);
+    // The library's injected fault leaves no record on the environment, so
+    // only the status handler's own lines show that it was reached.
+    EXPECT_NE(heap().output, "");
+    ZDXTestInjectFault(env, nullptr, 0, 0, 0, 0);
+}
 #endif
 
 TEST_F(GatewayTest, LegacyHandOverIsSilentWhileDetached)
