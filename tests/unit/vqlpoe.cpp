@@ -14,6 +14,7 @@
 #include "support_counting_os.h"
 #include "vqlbuf.h"
 #include "vqlpoe.h"
+#include "vqlrpt.h"
 
 namespace {
 
@@ -170,6 +171,66 @@ TEST_F(StatusHandler, ExecuteMarksItsOwnText)
     vqlpoezdxerr(ctx, &statement, err(), ZDX_HTYPE_ERROR, rc);
     EXPECT_TRUE(startsWith(out(), "select 1, y from dual\n" + std::string(10, ' ') + "*\nError on line 1:\n"))
         << out();
+}
+
+// A position that cannot be read is reported from the second error handle;
+// the statement's own error still follows under a header without a line.
+TEST_F(StatusHandler, PositionThatCannotBeRead)
+{
+    int32_t rc = run({"select * from nosuch"});
+    ASSERT_EQ(rc, ZDX_ERROR);
+    ZDXTestInjectFault(server->conn.env, "ZDXAttrGet", 0, 1, ZDX_ERROR, 1013);
+    EXPECT_EQ(vqlpoezdxerr(ctx, &statement, err(), ZDX_HTYPE_ERROR, rc), 942);
+    ZDXTestInjectFault(server->conn.env, nullptr, 0, 0, 0, 0);
+    std::string text = out();
+    EXPECT_TRUE(startsWith(text, "Error:\nZDL-01013")) << text;
+    EXPECT_NE(text.find("\n\n\nError:\n" + kMissing + "\n\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('*'), std::string::npos) << text;
+    EXPECT_EQ(ctx->sqlcode, 942);
+
+    testsupport::heap().writes.clear();
+    rc = run({"select * from nosuch"});
+    ZDXStmtRelease(static_cast<ZDXStmt *>(statement.statementHandle), nullptr, nullptr, 0, 0);
+    statement.statementHandle = nullptr;   // a statement whose prepare failed
+    vqlpoezdxerr(ctx, &statement, err(), ZDX_HTYPE_ERROR, rc);
+    text = out();
+    EXPECT_NE(text.find("state 2131"), std::string::npos) << text;
+    EXPECT_NE(text.find("Error:\n" + kMissing), std::string::npos) << text;
+}
+
+TEST_F(StatusHandler, HtmlWrapsThePositionAndBreaksEachLine)
+{
+    ctx->markup->markupFlags |= 1;
+    ctx->markup->rowBufferSize = 4096;
+    ctx->markup->rowBuffer = static_cast<char *>(vqlaloe(ctx, 4096));
+    int32_t rc = run({"select * from nosuch"});
+    vqlpoezdxerr(ctx, &statement, err(), ZDX_HTYPE_ERROR, rc);
+    EXPECT_EQ(out(), "<pre>\nselect * from nosuch\n" + std::string(14, ' ') + "*\n</pre>\nError on line 1:\n<br>\n" +
+                         kMissing + "<br>\n\n\n");
+    EXPECT_EQ(ctx->markup->preOpen, 0);
+}
+
+// A record read that answers "still executing" is repeated; one that never
+// stops gives up after 1000 calls with an internal error.
+TEST_F(StatusHandler, StillExecutingRecordReads)
+{
+    int32_t rc = run({"select * from nosuch"});
+    ASSERT_EQ(rc, ZDX_ERROR);
+    ZDXTestInjectFault(server->conn.env, "ZDXErrorGet", 0, 5, ZDX_STILL_EXECUTING, 0);
+    EXPECT_EQ(vqlpoepzdxe(ctx, err(), ZDX_HTYPE_ERROR), 942);
+    EXPECT_EQ(out(), kMissing + "\n\n");
+
+    testsupport::heap().writes.clear();
+    ZDXTestInjectFault(server->conn.env, "ZDXErrorGet", 0, 0, ZDX_STILL_EXECUTING, 0);
+    EXPECT_EQ(vqlpoepzdxe(ctx, err(), ZDX_HTYPE_ERROR), 0);
+    EXPECT_EQ(vqlpoegen(ctx, err(), ZDX_HTYPE_ERROR, ZDX_ERROR, 0), 0);
+    EXPECT_EQ(vqlpoegen(ctx, err(), ZDX_HTYPE_ERROR, ZDX_ERROR, 1), 0);
+    EXPECT_EQ(vqlpoeFndErrorCode(ctx, err(), ZDX_HTYPE_ERROR, ZDX_ERROR, "exist"), 0);
+    ZDXTestInjectFault(server->conn.env, nullptr, 0, 0, 0, 0);
+    std::string text = out();
+    EXPECT_NE(text.find("state 2135, values 4294964173, 1000 and 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("state 2136, values 4294964173, 1000 and 0"), std::string::npos) << text;
+    EXPECT_EQ(ctx->sqlcode, 0) << "no record read: SQLCODE is 0, not whatever the code word held";
 }
 
 TEST_F(StatusHandler, OffsetBeyondAnEmptyBuffer)
