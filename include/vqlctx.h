@@ -108,16 +108,19 @@ struct BufferLineEntry {
     char *start;        /* the line's first byte inside the working text */
 };
 
-/* The call-interface handles, with a second set for the statistics session. */
+/* The call-interface handles, with a second set for the statistics session,
+** in slot order: 0 environment, 1 server, 2 statistics server, 3 service
+** context, 4 statistics service context, 5 error, 6 statistics error,
+** 7 session, 8 statistics session. */
 struct HandleSet {
     void *environment;
     void *server;
-    void *serviceContext;
-    void *error;
-    void *session;
     void *server2;
+    void *serviceContext;
     void *serviceContext2;
+    void *error;
     void *error2;
+    void *session;
     void *session2;
 };
 
