@@ -172,6 +172,8 @@ int printMultibyte(ClientContext *ctx, const char *text)
 
 int vqlpoep(ClientContext *ctx, const char *text)
 {
+    if (text == nullptr)
+        return 1;
     int result = 1;
     if (vqlnlsmultibyte(ctx))
         result = printMultibyte(ctx, text);
