@@ -144,6 +144,7 @@ OsContext *vqlcexf(ClientContext *ctx)
     release(ctx, ctx->logSourceText);
     release(ctx, ctx->instanceText);
     release(ctx, ctx->endBufToken);
+    release(ctx, ctx->errorStatementCopy);
     freeBufferValue(ctx, ctx->sqlBuffer);
     freeBufferValue(ctx, ctx->commandBuffer);
     ctx->currentBuffer = nullptr;
