@@ -23,21 +23,19 @@ void freeLevel(ClientContext *ctx, AppInfoLevel *&level)
 AppInfoStack *vqlaiini(ClientContext *ctx, AppInfoStack *old)
 {
     vqlaicex(ctx, old);
-    auto *stack = static_cast<AppInfoStack *>(vqlaloe(ctx, sizeof(AppInfoStack)));
+    auto *stack = vqlalorec<AppInfoStack>(ctx);
     if (stack == nullptr)
         return nullptr;
-    std::memset(stack, 0, sizeof *stack);
 
     const char *product = ctx->webEdition ? "WebQuillet" : "Quillet";
     size_t n = std::strlen(product);
-    auto *level = static_cast<AppInfoLevel *>(vqlaloe(ctx, sizeof(AppInfoLevel)));
+    auto *level = vqlalorec<AppInfoLevel>(ctx);
     char *text = level != nullptr ? static_cast<char *>(vqlaloe(ctx, n + 1)) : nullptr;
     if (text == nullptr) {
         vqlfre(ctx, level);
         vqlfre(ctx, stack);
         return nullptr;
     }
-    std::memset(level, 0, sizeof *level);
     std::memcpy(text, product, n + 1);
     level->text = text;
     level->length = static_cast<uint32_t>(n);

@@ -10,10 +10,9 @@
 AutotraceRecord *vqlatiint(ClientContext *ctx, AutotraceRecord *old)
 {
     vqlatifre(ctx, old);
-    auto *record = static_cast<AutotraceRecord *>(vqlaloe(ctx, sizeof(AutotraceRecord)));
+    auto *record = vqlalorec<AutotraceRecord>(ctx);
     if (record == nullptr)
         return nullptr;
-    std::memset(record, 0, sizeof *record);
     record->mode = AUTOTRACE_OFF;
     return record;
 }

@@ -10,10 +10,9 @@
 
 CopyEngineRecord *cpygloini(ClientContext *ctx, void *nlsGlobal)
 {
-    auto *record = static_cast<CopyEngineRecord *>(vqlaloe(ctx, sizeof(CopyEngineRecord)));
+    auto *record = vqlalorec<CopyEngineRecord>(ctx);
     if (record == nullptr)
         return nullptr;
-    std::memset(record, 0, sizeof *record);
     record->fixedStatement = static_cast<char *>(vqlaloe(ctx, COPY_FIXED_STATEMENT_SIZE));
     if (record->fixedStatement == nullptr) {
         vqlfre(ctx, record);

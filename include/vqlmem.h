@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 struct ClientContext;
 struct OsContext;
@@ -20,6 +22,18 @@ void *vqlalo(ClientContext *ctx, uint64_t size);
 void *vqlalor(ClientContext *ctx, void *block, uint64_t size);
 void *vqlaloi(OsContext *os, uint64_t size);
 void vqlfre(ClientContext *ctx, void *block);
+
+/* A record of type T from vqlaloe, cleared to zero; null after the failure
+** report.  Records are plain data: clearing is their construction. */
+template <typename T>
+T *vqlalorec(ClientContext *ctx)
+{
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    void *block = vqlaloe(ctx, sizeof(T));
+    if (block != nullptr)
+        std::memset(block, 0, sizeof(T));
+    return static_cast<T *>(block);
+}
 
 /* The size the allocate callback is asked for: n + 12 rounded up to 4. */
 constexpr uint64_t vqlaloRoundedSize(uint64_t n) { return (n + 15) & ~uint64_t{3}; }

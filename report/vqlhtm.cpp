@@ -228,10 +228,9 @@ uint32_t vqlhtmemap(ClientContext *ctx, const char *source, char *dest, uint32_t
 
 HtmlMarkupState *vqlhtmini(ClientContext *ctx)
 {
-    auto *state = static_cast<HtmlMarkupState *>(vqlaloe(ctx, sizeof(HtmlMarkupState)));
+    auto *state = vqlalorec<HtmlMarkupState>(ctx);
     if (state == nullptr)
         return nullptr;
-    std::memset(state, 0, sizeof *state);
     state->entmapOn = 1;
     state->htmlHeadingsDue = 1;
     ctx->markup = state;
