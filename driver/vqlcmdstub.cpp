@@ -80,7 +80,6 @@ int vqlapp(ClientContext *ctx, const char *) { return notBuilt(ctx, "APPEND"); }
 int vqlrep(ClientContext *ctx, uint32_t, const char *) { return notBuilt(ctx, "Line replacement"); }
 
 /* ---- Connection and statement execution -------------------------------- */
-int vqlcon(ClientContext *ctx, const char *) { return notBuilt(ctx, "CONNECT"); }
 int vqlpas(ClientContext *ctx, const char *) { return notBuilt(ctx, "PASSWORD"); }
 int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }
 int vqlvar(ClientContext *ctx, const char *) { return notBuilt(ctx, "VARIABLE"); }

@@ -1,20 +1,459 @@
 /*
-** CONNECT and DISCONNECT.  STAND-IN: sessions are not built yet; DISCONNECT
-** and the detach have nothing to end.
+** CONNECT and DISCONNECT at command level: the logon text is split and
+** completed, the old session dropped, the new one attached and begun, the
+** server errors with a remedy handled (an idle instance, an expired
+** password, a refused privileged logon), and the new session prepared.
+** Every buffer that held a password is wiped before it is freed.
 */
+#include <cstring>
+#include <string_view>
+#include <strings.h>
+
+#include "platform/logon/logon.h"
+#include "vqlcmdtab.h"
+#include "vqlcon.h"
+#include "vqlctx.h"
+#include "vqldrv.h"
 #include "vqlerr.h"
 #include "vqlexec.h"
+#include "vqlfmt.h"
+#include "vqlmsgf.h"
+#include "vqlpoe.h"
+#include "vqlrpt.h"
+#include "vqlses.h"
+#include "vqlvar.h"
+#include "vqlzdx.h"
 
-int vqllof(ClientContext *, const char *) { return 1; }
-int vqlcntdetach(ClientContext *) { return 0; }
+namespace {
 
-/* STAND-IN: CONNECT is not built yet; a logon cannot succeed. */
-int vqlconcon(ClientContext *ctx, const char *)
+constexpr const char *kFlaggerNames[] = {"Off", "Entry", "Intermediate", "Full"};
+
+/* One zero-filled work buffer, wiped again before it is freed. */
+struct WorkBuffer {
+    ClientContext *ctx;
+    char *p = nullptr;
+    uint32_t size = 0;
+    WorkBuffer(ClientContext *c, uint32_t n) : ctx(c), size(n)
+    {
+        p = static_cast<char *>(vqlaloe(ctx, n));
+        if (p != nullptr)
+            std::memset(p, 0, n);
+    }
+    ~WorkBuffer()
+    {
+        if (p == nullptr)
+            return;
+        volatile char *v = p;
+        for (uint32_t i = 0; i < size; i++)
+            v[i] = 0;
+        vqlfre(ctx, p);
+    }
+    WorkBuffer(const WorkBuffer &) = delete;
+    WorkBuffer &operator=(const WorkBuffer &) = delete;
+};
+
+void flaggerNotice(ClientContext *ctx)
 {
-    vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "CONNECT");
+    uint32_t level = ctx->set.flagger;
+    if (level == 0)
+        return;
+    vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 576, 1, "");
+    vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 575, 1, kFlaggerNames[level < 4 ? level : 0]);
+}
+
+void clearUser(ClientContext *ctx)
+{
+    ctx->set.userVariableText[0] = '\0';
+    vqldf1(ctx, "_USER", "");
+    vqldf1(ctx, "_PRIVILEGE", "");
+}
+
+bool blank(const char *text)
+{
+    for (; *text != '\0'; text++)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    return true;
+}
+
+uint32_t privilegeMode(ClientContext *ctx, int kind, char *user, char *password, uint32_t passwordSize)
+{
+    switch (kind) {
+    case zlogon::kPrivNone:
+        return 0;
+    case zlogon::kPrivSysdba:
+        return SESMODE_SYSDBA;
+    case zlogon::kPrivSysoper:
+        return SESMODE_SYSOPER;
+    case zlogon::kPrivNolog:
+        user[0] = '\0';
+        if (passwordSize > 5)
+            std::memcpy(password, "nolog", 6);
+        return 0;
+    case zlogon::kPrivSysstg:
+        return SESMODE_SYSSTG;
+    case zlogon::kPrivSysbackup:
+        return SESMODE_SYSBACKUP;
+    case zlogon::kPrivSyssby:
+        return SESMODE_SYSSBY;
+    case zlogon::kPrivSyskm:
+        return SESMODE_SYSKM;
+    case zlogon::kPrivSysclu:
+        return SESMODE_SYSCLU;
+    default:
+        vqlieri(ctx, 2345, 0, 1, static_cast<uint32_t>(kind));
+        return 0;
+    }
+}
+
+bool singlePrivilege(uint32_t mode)
+{
+    return mode == SESMODE_SYSDBA || mode == SESMODE_SYSOPER || mode == SESMODE_SYSSTG || mode == SESMODE_SYSBACKUP ||
+           mode == SESMODE_SYSSBY || mode == SESMODE_SYSKM || mode == SESMODE_SYSCLU;
+}
+
+/* The mode of the expired-password change for the first privilege asked. */
+uint32_t changeMode(uint32_t mode)
+{
+    if (mode & SESMODE_SYSDBA)
+        return 24;
+    if (mode & SESMODE_SYSOPER)
+        return 40;
+    if (mode & SESMODE_SYSSTG)
+        return 0x800048;
+    if (mode & SESMODE_SYSBACKUP)
+        return 136;
+    if (mode & SESMODE_SYSSBY)
+        return 264;
+    if (mode & SESMODE_SYSKM)
+        return 520;
+    return 8;
+}
+
+bool noPreliminaryFallback(int32_t code)
+{
+    static constexpr int32_t kCodes[] = {20, 38802, 1017, 1031, 28000, 39710, 47400, 65162, 46900};
+    for (int32_t c : kCodes)
+        if (c == code)
+            return true;
+    return false;
+}
+
+bool warningShown(int32_t code)
+{
+    static constexpr int32_t kCodes[] = {28002, 28055, 28011, 28007, 28054, 28001, 28306};
+    for (int32_t c : kCodes)
+        if (c == code)
+            return true;
+    return false;
+}
+
+int32_t reportStatus(ClientContext *ctx, int32_t status)
+{
+    return vqlpoezdxerr(ctx, nullptr, ctx->handles->error, ZDX_HTYPE_ERROR, status);
+}
+
+bool scriptRunning(const ClientContext *ctx)
+{
+    return ctx->scriptDepth >= 0;
+}
+
+/* The program ends as after EXIT. */
+void endProgram(ClientContext *ctx)
+{
+    ctx->exitSeen = 1;
+}
+
+} // namespace
+
+int vqlconpar(ClientContext *ctx, const char *text, char *user, uint32_t userSize, char *password,
+              uint32_t passwordSize, char *identifier, uint32_t identifierSize, char *edition, uint32_t editionSize,
+              uint32_t *modeOut)
+{
+    std::memset(user, 0, userSize);
+    std::memset(password, 0, passwordSize);
+    std::memset(identifier, 0, identifierSize);
+    std::memset(edition, 0, editionSize);
+    int kind = 0;
+    zlogon::Status status = zlogon::logonParseSized(std::string_view(text), {user, userSize}, {password, passwordSize},
+                                                    {identifier, identifierSize}, {edition, editionSize}, &kind);
+    if (status != zlogon::kOk) {
+        /* nothing of a half-parsed password may stay */
+        std::memset(password, 0, passwordSize);
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 306, 0);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 692, 0);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 693, 0);
+        return 0;
+    }
+    *modeOut = privilegeMode(ctx, kind, user, password, passwordSize);
     return 1;
 }
 
-/* STAND-IN: the profiles and the built-in COLUMN commands run once CONNECT
-** and START are built. */
-void vqlconsfiles2(ClientContext *) {}
+int vqlconcon(ClientContext *ctx, const char *text)
+{
+    if (text == nullptr) {
+        vqlieri(ctx, 2351, 0, 0);
+        return 1;
+    }
+    SessionRecord *s = ctx->session;
+    HandleSet *h = ctx->handles;
+
+    /* 1. Is the old session still there? */
+    uint32_t serverStatus = 0;
+    {
+        CallRequest r{};
+        r.opcode = ZOP_ATTR_GET;
+        r.args.attrGet = {h->server, ZDX_HTYPE_SERVER, &serverStatus, nullptr, ZDX_ATTR_SERVER_STATUS,
+                          static_cast<ZDXError *>(h->error)};
+        if (vqlzdx(ctx, &r) != 0) {
+            vqlsessvar(ctx, s, SESVAR_STATE, SESSION_NOT_CONNECTED);
+            clearUser(ctx);
+            return 1;
+        }
+    }
+    s->serverStatus = serverStatus;
+    bool connected = vqlsesconnected(s) && serverStatus != 0;
+
+    size_t textLength = std::strlen(text);
+    uint32_t size = textLength > LOGON_PART_SIZE ? static_cast<uint32_t>(textLength) + 1 : LOGON_PART_SIZE;
+    WorkBuffer user(ctx, size), password(ctx, size), identifier(ctx, size), edition(ctx, size);
+    if (user.p == nullptr || password.p == nullptr || identifier.p == nullptr || edition.p == nullptr)
+        return 1;
+
+    /* 2. */
+    uint32_t mode = 0;
+    if (!blank(text) &&
+        !vqlconpar(ctx, text, user.p, size, password.p, size, identifier.p, size, edition.p, size, &mode))
+        return 1;
+
+    /* 3. Under RESTRICT a local (bequeath) connection is refused. */
+    if (ctx->commandRegistry != nullptr && ctx->commandRegistry->restrictLevel != 0 && identifier.p[0] != '\0') {
+        uint32_t answer = 0;
+        CallRequest r{};
+        r.opcode = ZOP_IS_CONNECTSTRING_BEQ;
+        r.args.isConnectstringBEQ = {identifier.p, &answer};
+        vqlzdx(ctx, &r);
+        if (answer) {
+            if (connected) {
+                vqlcntdis(ctx, identifier.p);
+                vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 235, 0);
+                clearUser(ctx);
+            }
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 931, 0);
+            return 1;
+        }
+    }
+
+    /* 4. */
+    if (ctx->embeddedStart != nullptr && ctx->embeddedStart->mode == 1 && singlePrivilege(mode)) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 927, 0);
+        return 1;
+    }
+
+    /* 5. */
+    if ((user.p[0] == '\0' || password.p[0] == '\0') && user.p[0] != '/') {
+        int asked = vqlconid(ctx, user.p, size, password.p, size, identifier.p, size, edition.p, size, &mode);
+        if (asked != 0)
+            return 1;
+    }
+
+    /* 6. */
+    bool dropped = false;
+    if (connected) {
+        vqlcntdis(ctx, identifier.p);
+        vqldf1(ctx, "_Z_VERSION", "");
+        vqldf1(ctx, "_Z_RELEASE", "");
+        dropped = true;
+    }
+
+    /* 7. */
+    uint32_t credentialKind =
+        password.p[0] == '\0' && (user.p[0] == '/' || (mode & SESMODE_PRIVILEGED) != 0) ? 2u : 1u;
+
+    /* 8. */
+    bool failed = false;
+    if (ctx->webEdition && identifier.p[0] != '\0') {
+        char upper[LOGON_PART_SIZE];
+        size_t n = std::strlen(identifier.p);
+        if (n >= sizeof upper)
+            n = sizeof upper - 1;
+        for (size_t i = 0; i < n; i++)
+            upper[i] = static_cast<char>(identifier.p[i] >= 'a' && identifier.p[i] <= 'z' ? identifier.p[i] - 32
+                                                                                              : identifier.p[i]);
+        upper[n] = '\0';
+        static constexpr const char *kRefused[] = {"(PROTOCOL=BEQ)", "(PRO=BEQ)", "(COMMAND=", "(CMD="};
+        for (const char *word : kRefused)
+            if (std::strstr(upper, word) != nullptr)
+                failed = true;
+        if (failed)
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 931, 0);
+    }
+
+    /* 9. */
+    int32_t status = 0;
+    int32_t code = 0;
+    bool sessionMade = false;
+    if (!failed) {
+        status = vqlcntcon(ctx, user.p, password.p, identifier.p, edition.p, credentialKind, mode);
+        if (status != 0) {
+            char errorText[ERROR_TEXT_SIZE] = "";
+            vqlpoerec(h->error, ZDX_HTYPE_ERROR, 1, &code, errorText, sizeof errorText);
+        }
+        bool privileged = (mode & SESMODE_PRIVILEGED) != 0;
+        if (status == 0) {
+            sessionMade = true;
+        } else if (status == 1) {
+            /* 11. */
+            if (warningShown(code))
+                reportStatus(ctx, status);
+            vqlsessvar(ctx, s, SESVAR_STATE, SESSION_CONNECTED);
+            sessionMade = true;
+        } else if (code == 1034 && privileged && edition.p[0] == '\0') {
+            int32_t again = vqlcntses(ctx, credentialKind, mode | SESMODE_PRELIM);
+            if (again == -1) {
+                reportStatus(ctx, again);
+                failed = true;
+            } else {
+                vqlsessvar(ctx, s, SESVAR_STATE, SESSION_IDLE_INSTANCE);
+                sessionMade = true;
+            }
+        } else if (code == 28001) {
+            reportStatus(ctx, status);
+            if (ctx->webEdition ||
+                !vqlpasc(ctx, user.p, static_cast<uint32_t>(std::strlen(user.p)), password.p,
+                         static_cast<uint32_t>(std::strlen(password.p)), changeMode(mode))) {
+                failed = true;
+            } else {
+                vqlcntver(ctx);
+                vqlsessvar(ctx, s, SESVAR_STATE, SESSION_CONNECTED);
+                sessionMade = true;
+            }
+        } else if ((code >= 12150 && code <= 12299) || (code >= 12500 && code <= 12699)) {
+            reportStatus(ctx, status);
+            failed = true;
+        } else if (code == 1034 && edition.p[0] != '\0') {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 381, 1, "ZENDAL");
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1538, 0);
+            return 1;
+        } else if (privileged && !noPreliminaryFallback(code)) {
+            int32_t again = vqlcntses(ctx, credentialKind, mode | SESMODE_PRELIM);
+            if (again == 0 || again == 1) {
+                vqlsessvar(ctx, s, SESVAR_STATE, SESSION_PRELIMINARY);
+                sessionMade = true;
+            } else {
+                char errorText[ERROR_TEXT_SIZE] = "";
+                int32_t first = 0;
+                vqlpoerec(h->error, ZDX_HTYPE_ERROR, 1, &first, errorText, sizeof errorText);
+                const char *format = first == 24542 ? vqlmsgtext(ctx, FACILITY_QU2, 239) : nullptr;
+                if (format != nullptr) {
+                    /* the message text is checked against its arguments when
+                    ** the message file is built */
+                    vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 239, 1, errorText);
+                } else {
+                    reportStatus(ctx, again);
+                }
+                failed = true;
+            }
+        } else {
+            reportStatus(ctx, status);
+            if (status != -1 && ctx->pendingLine == nullptr && scriptRunning(ctx) && !s->connectedBefore)
+                endProgram(ctx);
+            failed = true;
+        }
+    }
+
+    /* 12. */
+    if (sessionMade && !failed) {
+        if (vqlcntset(ctx, user.p, password.p, edition.p, identifier.p))
+            return 0;
+        vqlcntdis(ctx, identifier.p);
+        clearUser(ctx);
+        if (ctx->sqlcode != 1017 && ctx->sqlcode != 65231 && ctx->sqlcode != 12514)
+            endProgram(ctx);
+        return 1;
+    }
+
+    /* 14. */
+    if (dropped)
+        vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 235, 0);
+    vqlsessvar(ctx, s, SESVAR_STATE, SESSION_NOT_CONNECTED);
+    clearUser(ctx);
+    return 1;
+}
+
+int vqlcon(ClientContext *ctx, const char *text)
+{
+    if (text == nullptr) {
+        vqlieri(ctx, 2349, 0, 0);
+        return 0;
+    }
+    flaggerNotice(ctx);
+
+    WorkBuffer reply(ctx, 5000);
+    const char *logon = text;
+    if (blank(text)) {
+        if (reply.p == nullptr)
+            return 0;
+        const char *prompt = vqlmsgtext(ctx, FACILITY_QU2, 231);
+        int read = vqlnli(ctx, prompt != nullptr ? prompt : "", reply.p, reply.size - 1, 0);
+        if (read == NLI_TOO_LONG) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 232, 1, 4998);
+            ctx->sqlcode = 1017;
+        } else if (read < 0) {
+            return 0;
+        }
+        logon = reply.p;
+    }
+
+    if (vqlconcon(ctx, logon) != 0)
+        return 0;
+    if (!ctx->silent) {
+        SessionRecord *s = ctx->session;
+        /* "Connected." is message 701 and the preliminary notice 102 in
+        ** this message file, as the start-up banner uses them. */
+        if (s->preliminaryRequested & 1)
+            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 782, 0);
+        else if (s->mode & SESMODE_PRELIM)
+            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 102, 0);
+        else
+            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 701, 0);
+    }
+    vqlconsfiles(ctx);
+    return 1;
+}
+
+int vqllof(ClientContext *ctx, const char *)
+{
+    flaggerNotice(ctx);
+    SessionRecord *s = ctx->session;
+    if (!vqlsesconnected(s)) {
+        clearUser(ctx);
+        return 1;
+    }
+    int32_t status = vqlcntdis(ctx, s->connectIdentifier);
+    if (!ctx->silent && !ctx->suppressBanners) {
+        const SubstitutionVariable *v = vqlfve(ctx, "_Z_VERSION");
+        const char *version = v != nullptr && v->type == VAR_CHAR && v->value != nullptr ? v->value : "ZENDAL";
+        if (svqllof(ctx->os) != 0) {
+            if (version[0] != '\0') {
+                bool html = ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
+                if (html)
+                    vqlhtm(ctx, 4);
+                const char *tail = "";
+                if (status != 0) {
+                    tail = vqlmsgtext(ctx, FACILITY_QU2, 230);
+                    if (tail == nullptr)
+                        tail = "";
+                }
+                vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 229, 2, version, tail);
+                if (html)
+                    vqlhtmend(ctx, 4);
+            } else {
+                vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 687, 0);
+            }
+        }
+    }
+    vqlsessvar(ctx, s, SESVAR_STATE, SESSION_NOT_CONNECTED);
+    clearUser(ctx);
+    return 1;
+}

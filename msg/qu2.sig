@@ -17,6 +17,7 @@
 0158 ssssdss    # unknown option: command, separator, option, "", byte count, word, ""
 0161 d          # GET: the number of a line without a line feed
 0223 s          # error position beyond an empty buffer: the buffer name
+0229 ss         # disconnect banner: version text, "" or the QU2-0230 text
 0232 d          # reply too long: the length read at most
 0233 d          # no logon tries left: the count
 0238 ds         # error header: line number, text
@@ -31,8 +32,11 @@
 0323 -          # TIMING: no memory for a timer
 0341 dd         # substitution overflow: the maximum, 1
 0357 -          # no memory for a text copy
+0381 s          # instance not running: the product name
 0426 d          # input line cut: the length read
 0564 s          # SHOW ERRORS and friends: the token
+0575 s          # flagging level name
+0576 s          # flagger notice: ""
 0591 s          # allocation failure: the size as decimal text
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
 0640 -          # not connected
