@@ -59,8 +59,6 @@ int vqlexi(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXIT"); }
 int vqlset(ClientContext *ctx, const char *) { return notBuilt(ctx, "SET"); }
 int vqlsho(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHOW"); }
 int vqlesv(ClientContext *ctx, const char *) { return notBuilt(ctx, "STORE"); }
-int vqldef(ClientContext *ctx, const char *) { return notBuilt(ctx, "DEFINE"); }
-int vqlund(ClientContext *ctx, const char *) { return notBuilt(ctx, "UNDEFINE"); }
 int vqlacc(ClientContext *ctx, const char *) { return notBuilt(ctx, "ACCEPT"); }
 int vqltim(ClientContext *ctx, const char *) { return notBuilt(ctx, "TIMING"); }
 int vqlcsp(ClientContext *ctx, const char *) { return notBuilt(ctx, "SPOOL"); }

@@ -70,7 +70,34 @@ bool initFileServices(ClientContext *ctx)
 /* STAND-IN: the variable store is not built yet; _DATE (the dynamic date
 ** variable), _QUILLET_RELEASE and _EDITOR, and the reset of the connect
 ** identifier family, are defined here once it is. */
-void definePredefinedVariables(ClientContext *) {}
+void definePredefinedVariables(ClientContext *ctx)
+{
+    /* An empty _DATE follows the clock.  A store that fails for want of
+    ** memory leaves nothing allocated and the instance usable. */
+    vqldde(ctx, "_DATE", "");
+
+    uint32_t packed = 0, fullPacked = 0;
+    const char *statusText = nullptr, *fullText = nullptr;
+    vqlvsn(ctx, &packed, &statusText, &fullPacked, &fullText);
+    uint32_t parts[5] = {};
+    vqlvsnunpack(fullPacked, parts);
+    char release[32];
+    std::snprintf(release, sizeof release, "%llu",
+                  static_cast<unsigned long long>(parts[0]) * 100000000ull + parts[1] * 1000000ull +
+                      parts[2] * 10000ull + parts[3] * 100ull + parts[4]);
+    vqldde(ctx, "_QUILLET_RELEASE", release);
+
+    /* STAND-IN: the OS layer's default-editor query (svqlede) is not built
+    ** yet; this reads the same environment variables it will. */
+    const char *editor = std::getenv("EDITOR");
+    if (editor == nullptr || editor[0] == '\0')
+        editor = std::getenv("VISUAL");
+    if (editor == nullptr || editor[0] == '\0')
+        editor = "vi";
+    char command[4992 + 16];
+    std::snprintf(command, sizeof command, "_EDITOR=%.4991s", editor);
+    vqldef(ctx, command);
+}
 
 bool build(ClientContext *ctx, InitFailure &failure)
 {

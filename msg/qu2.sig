@@ -11,6 +11,14 @@
 0041 -          # follows QU2-0039 and QU2-0736
 0042 sdss       # unknown command: "", bytes shown, copy, ""
 0044 -          # the fourth unknown command in a row
+0055 s          # _DATE refresh: the variable name
+0056 s          # follows QU2-0055: the variable name
+0134 -          # DEFINE listing of an empty table
+0135 s          # DEFINE name: the name
+0136 -          # DEFINE: text after the name
+0137 -          # DEFINE: empty value
+0138 s          # DEFINE store failed: the name
+0142 -          # DEFINE listing: stands in for a DATE or BUFFER value
 0146 - d        # out of memory: raised bare, with a size and with a byte length
 0153 s          # connected banner: the server's version text
 0157 d          # logon attempts used up: the count
@@ -23,17 +31,22 @@
 0238 ds         # error header: line number, text
 0239 s          # error header without a line: text
 0240 s          # substitution prompt: the variable name
+0249 s          # prompt expansion: the variable name
 0282 d          # maximum operand length (1)
 0283 d          # maximum operand length (other than 1)
 0311 -          # string operand missing
 0312 ds         # unterminated operand: precision 1, the quote character
 0313 ds         # bad operand: bytes shown, operand
 0314 ds         # bad long operand: bytes shown (10), operand
+0317 -          # name scanner: nothing after the blanks
+0318 dsd        # name scanner: bytes shown (5), name, limit
 0323 -          # TIMING: no memory for a timer
 0341 dd         # substitution overflow: the maximum, 1
 0357 -          # no memory for a text copy
 0381 s          # instance not running: the product name
+0392 -          # UNDEFINE of the current buffer
 0426 d          # input line cut: the length read
+0553 s          # DEFINE: the word that is not a name
 0564 s          # SHOW ERRORS and friends: the token
 0575 s          # flagging level name
 0576 s          # flagger notice: ""

@@ -1,35 +1,91 @@
 /*
-** The substitution-variable store's release.  The store's other operations
-** come with DEFINE and the variable store.
+** The substitution-variable table: finding a variable by name, removing
+** one, releasing them all at teardown, and the prompt's view of a variable.
+** Slots 0 .. variableCount-1 hold the variables in creation order, which is
+** the order DEFINE lists them in, so removal closes the gap rather than
+** moving the last variable into it.
 */
+#include <cstring>
+#include <strings.h>
+
 #include "vqlctx.h"
+#include "vqlerr.h"
+#include "vqlstr.h"
 #include "vqlvar.h"
+
+namespace {
+
+void freeVariable(ClientContext *ctx, SubstitutionVariable *v)
+{
+    vqlfre(ctx, v->name);
+    /* A BUFFER variable's value is a BufferValue record with its text. */
+    if (v->type == VAR_BUFFER && v->value != nullptr)
+        vqlfre(ctx, reinterpret_cast<BufferValue *>(v->value)->data);
+    vqlfre(ctx, v->value);
+    vqlfre(ctx, v);
+}
+
+} // namespace
 
 void vqlvarfreeall(ClientContext *ctx)
 {
     for (uint32_t i = 0; i < ctx->variableCount && i < VARIABLE_LIMIT; i++) {
-        SubstitutionVariable *v = ctx->variables[i];
-        if (v == nullptr)
-            continue;
-        vqlfre(ctx, v->name);
-        /* A BUFFER variable's value is a BufferValue record with its text. */
-        if (v->type == VAR_BUFFER && v->value != nullptr)
-            vqlfre(ctx, reinterpret_cast<BufferValue *>(v->value)->data);
-        vqlfre(ctx, v->value);
-        vqlfre(ctx, v);
+        if (ctx->variables[i] != nullptr)
+            freeVariable(ctx, ctx->variables[i]);
         ctx->variables[i] = nullptr;
     }
     ctx->variableCount = 0;
+    /* The pseudo-variable owns its value only while it holds a number. */
+    SubstitutionVariable *pseudo = ctx->pseudoVariable;
+    if (pseudo != nullptr && pseudo->type == VAR_NUMBER && pseudo->value != nullptr) {
+        vqlfre(ctx, pseudo->value);
+        pseudo->value = nullptr;
+    }
 }
 
-/* STAND-IN: the variable store is not built yet, so no name is ever defined. */
-SubstitutionVariable *vqlfve(ClientContext *, const char *)
+SubstitutionVariable *vqlfve(ClientContext *ctx, const char *name)
 {
+    if (name == nullptr)
+        return nullptr;
+    for (uint32_t i = 0; i < ctx->variableCount && i < VARIABLE_LIMIT; i++) {
+        SubstitutionVariable *v = ctx->variables[i];
+        if (v != nullptr && v->name != nullptr && vqlstc(ctx, v->name, name))
+            return v;
+    }
     return nullptr;
 }
 
-/* STAND-IN: with no variable store, no prompt word is a variable. */
-int vqlfveprompt(ClientContext *, const char *, char *, uint32_t)
+void vqlfrs(ClientContext *ctx, SubstitutionVariable *variable)
 {
-    return 0;
+    uint32_t count = ctx->variableCount < VARIABLE_LIMIT ? ctx->variableCount : VARIABLE_LIMIT;
+    for (uint32_t i = 0; i < count; i++) {
+        if (ctx->variables[i] != variable)
+            continue;
+        freeVariable(ctx, variable);
+        std::memmove(&ctx->variables[i], &ctx->variables[i + 1], (count - i - 1) * sizeof ctx->variables[0]);
+        ctx->variables[count - 1] = nullptr;
+        ctx->variableCount = count - 1;
+        return;
+    }
+}
+
+int vqlfveprompt(ClientContext *ctx, const char *word, char *value, uint32_t size)
+{
+    if (size == 0)
+        return 0;
+    /* SQL.option words are read as operands by the prompt, not as variables. */
+    if (strncasecmp(word, "sql.", 4) == 0)
+        return 0;
+    SubstitutionVariable *v = vqlgsv(ctx, word);
+    if (v == nullptr)
+        return 0;
+    int32_t width = vqlfvl(ctx, v, "");
+    if (width < 0) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 249, 1, word);
+        return 0;
+    }
+    if (static_cast<uint32_t>(width) > size - 1)
+        width = static_cast<int32_t>(size - 1);
+    vqlfmv(ctx, v, value, "", width);
+    return 1;
 }
