@@ -96,6 +96,11 @@ int vqldde(ClientContext *ctx, const char *name, const char *value);
 /* Reads a variable name (lower case) into out (VARIABLE_NAME_LIMIT + 1
 ** bytes); returns the position after it and a CONCAT character after it. */
 const char *vqlsym(ClientContext *ctx, char *out, const char *text, int report);
+/* Reads a reference name (x, x.y, or SUM(A,B) for a function word followed
+** at once by '('), upper case, into out (VARIABLE_NAME_LIMIT + 1 bytes). */
+const char *vqlgvn(ClientContext *ctx, char *out, const char *text);
+/* 1 when the name is one of the function words of a reference, else 0. */
+int vqlvpf(ClientContext *ctx, const char *name);
 
 /* When the word names a variable, its value as the prompt shows it (in the
 ** width of an empty format, at most size - 1 bytes) and 1; else 0. */

@@ -192,6 +192,28 @@ TEST_F(VariableStore, NameScanner)
     EXPECT_STREQ(out, "");
 }
 
+TEST_F(VariableStore, ReferenceNames)
+{
+    struct Case {
+        const char *text;
+        const char *name;
+        const char *rest;
+    } cases[] = {
+        {"sum( a , b ) tail", "SUM(A,B)", " tail"},
+        {"sum (a)", "SUM", " (a)"},
+        {"x.y z", "X.Y", " z"},
+        {"count(a;", "COUNT(A", ";"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        char out[VARIABLE_NAME_LIMIT + 1];
+        const char *after = vqlgvn(ctx, out, c.text);
+        EXPECT_STREQ(out, c.name) << c.text;
+        EXPECT_STREQ(after, c.rest) << c.text;
+    }
+    EXPECT_EQ(ctx->special.concat, '.'); /* restored */
+}
+
 TEST_F(VariableStore, OptionsReadAsPseudoVariables)
 {
     SubstitutionVariable *v = vqlgsv(ctx, "sql.concat");
