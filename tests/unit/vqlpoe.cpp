@@ -82,24 +82,24 @@ protected:
     // the given kind; returns the execute status, the records in err().
     int32_t run(const Lines &lines, uint32_t kind = STATEMENT_BUFFER)
     {
-        sql.clear();
+        statementText.clear();
         for (const auto &l : lines) {
             EXPECT_EQ(vqlins(ctx, l.c_str(), static_cast<int32_t>(ctx->lineCount)), 1);
-            sql += (sql.empty() ? "" : "\n") + l;
+            statementText += (statementText.empty() ? "" : "\n") + l;
         }
-        return runText(sql, kind);
+        return runText(statementText, kind);
     }
     int32_t runText(const std::string &text, uint32_t kind)
     {
-        sql = text;
-        ZDXStmt *st = server->conn.prepare(sql);
-        statement = StatementContext{kind, 0, st, sql.c_str(), static_cast<uint32_t>(sql.size())};
+        statementText = text;
+        ZDXStmt *st = server->conn.prepare(statementText);
+        statement = StatementContext{kind, 0, st, statementText.c_str(), static_cast<uint32_t>(statementText.size())};
         int32_t rc = ZDXStmtExecute(server->conn.svc, st, server->conn.err, 1, 0, nullptr, nullptr, 0);
         testsupport::heap().writes.clear();
         return rc;
     }
 
-    std::string sql;
+    std::string statementText;
     StatementContext statement{};
 };
 
