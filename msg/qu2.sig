@@ -31,9 +31,17 @@
 0238 ds         # error header: line number, text
 0239 s          # error header without a line: text
 0240 s          # substitution prompt: the variable name
+0246 s          # SET NUMFORMAT: the refused format
 0249 s          # prompt expansion: the variable name
+0265 s          # SET: ON/OFF option without ON or OFF: the option name
+0267 sddd       # SET: number out of range: option name, number, minimum, maximum
+0268 s          # SET: a value that is not a number: the option name
+0272 s          # SET: refused special character: the option name
+0281 s          # SET: option without its value: the option name
 0282 d          # maximum operand length (1)
 0283 d          # maximum operand length (other than 1)
+0284 -          # SHOWMODE: before the new value
+0285 -          # SHOWMODE: before the old value
 0311 -          # string operand missing
 0312 ds         # unterminated operand: precision 1, the quote character
 0313 ds         # bad operand: bytes shown, operand
@@ -46,11 +54,13 @@
 0381 s          # instance not running: the product name
 0392 -          # UNDEFINE of the current buffer
 0426 d          # input line cut: the length read
+0545 -          # SET without an option
 0553 s          # DEFINE: the word that is not a name
 0564 s          # SHOW ERRORS and friends: the token
 0575 s          # flagging level name
 0576 s          # flagger notice: ""
 0591 s          # allocation failure: the size as decimal text
+0594 -          # SET COLSEP usage
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
 0640 -          # not connected
 0641 s          # the command that needs a connection
@@ -59,6 +69,7 @@
 0644 -          # internal error, the instance ends
 0666 -          # SHIFTINOUT without a shift-sensitive character set
 0667 s          # message file missing after a language change: "qu1"
+0671 s          # SET NEWPAGE usage: the option name
 0734 s          # unknown command, cut to 10 columns
 0735 ssss       # unknown option, word cut: command, separator, option, word
 0736 s          # substitution overflow, cut to 10 columns
@@ -67,9 +78,12 @@
 0746 sss        # compatibility out of range: option name, lowest, highest
 0750 -          # hint about ZENDAL_HOME
 0752 -          # -C: not a version
+0783 s          # SET _PRELIM while connected: the option name
 0850 s          # web edition: refused or unknown command
 0851 s          # web edition: unknown command, cut to 10 columns
+0852 -          # SET option refused in the web edition
 0860 -          # web edition: the fourth unknown command in a row
 1502 -          # http_proxy not reachable
 1549 s          # last successful login time: the formatted time
+5009 -          # terminal size unreadable
 9201 s          # a command whose module is not built yet: its name

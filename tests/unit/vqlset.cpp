@@ -1,0 +1,236 @@
+// The SET command: several pairs in one command, the value checks of each
+// type with their messages, stores through the option table, what survives
+// an error, the special-character rules, the line buffer and column
+// separator, the keyword options, BUFFER switches and the SHOWMODE frames.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/nls/nls.h"
+#include "support_counting_os.h"
+#include "vqlcmdtab.h"
+#include "vqlini.h"
+#include "vqlset.h"
+#include "vqlsso.h"
+
+namespace {
+
+class SetCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::reset();
+        os = testsupport::makeOs();
+        ctx = vqlini(os);
+        ASSERT_NE(ctx, nullptr);
+        ctx->libraryInstance = 1;
+        testsupport::heap().output.clear();
+    }
+    void TearDown() override
+    {
+        if (ctx == nullptr)
+            return;
+        vqlcex(ctx, 1);
+        EXPECT_TRUE(testsupport::heap().live.empty()) << testsupport::heap().live.size() << " blocks left";
+    }
+    /* Runs SET and hands back what it printed. */
+    std::string set(const char *text, int expected)
+    {
+        testsupport::heap().output.clear();
+        EXPECT_EQ(vqlset(ctx, text), expected) << text;
+        return testsupport::heap().output;
+    }
+
+    OsContext *os = nullptr;
+    ClientContext *ctx = nullptr;
+};
+
+TEST_F(SetCommand, SeveralPairsInOneCommandAndBlanksOnly)
+{
+    EXPECT_EQ(set("pagesize 30 linesize 120 heading off", 1), "");
+    EXPECT_EQ(ctx->set.pageSize, 30u);
+    EXPECT_EQ(ctx->set.lineSize, 120u);
+    EXPECT_EQ(ctx->set.heading, 0u);
+    EXPECT_EQ(set("   ", 1), "");
+    EXPECT_NE(set("", 0).find("QU2-0545"), std::string::npos);
+    EXPECT_NE(set(nullptr, 0).find("QU2-0545"), std::string::npos);
+}
+
+TEST_F(SetCommand, AnErrorKeepsWhatWasSetBeforeIt)
+{
+    std::string out = set("linesize 120 nosuch on pagesize 33", 0);
+    EXPECT_NE(out.find("nosuch"), std::string::npos) << out;
+    EXPECT_EQ(ctx->set.lineSize, 120u);
+    EXPECT_EQ(ctx->set.pageSize, 14u) << "nothing after the error is read";
+}
+
+TEST_F(SetCommand, ValueChecksByType)
+{
+    struct Case {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"linesize 0", "QU2-0267: The value of LINESIZE is 0, outside the range 1 to 32767"},
+        {"linesize 32768", "QU2-0267: The value of LINESIZE is 32768"},
+        {"linesize 99999999999", "QU2-0267: The value of LINESIZE is 2147483647"},
+        {"pagesize -1", "QU2-0267: The value of PAGESIZE is -1, outside the range 0 to 50000"},
+        {"linesize 12x", "QU2-0268: The value of LINESIZE must be a number"},
+        {"linesize", "QU2-0268"},
+        {"pagesize window linesize 100", "QU2-0268"},
+        {"tab maybe", "QU2-0265: The option TAB takes ON or OFF"},
+        {"tab", "QU2-0265"},
+        {"sqlterminator x", "QU2-0272: The character for SQLTERMINATOR"},
+        {"sqlterminator 7", "QU2-0272"},
+        {"sqlterminator ''", "QU2-0272"},
+        {"sqlterminator ;;", "The maximum length is 1 character"},
+        {"sqlprompt '123456789012345678901234567890123456789012345678901'", "The maximum length is 50 characters"},
+        {"showmode", "QU2-0281: The option SHOWMODE needs a value"},
+        {"sqlcase sideways", "QU2-0158"},
+        {"newpage 1000", "QU2-0267"},
+        {"newpage never", "SET NEWPAGE { 0..999 | NONE }"},
+    };
+    const SetOptionWords before = ctx->set;
+    const char terminator = ctx->special.sqlTerminator;
+    for (const Case &c : cases) {
+        std::string out = set(c.text, 0);
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.text << " printed: " << out;
+    }
+    EXPECT_EQ(std::memcmp(&before, &ctx->set, sizeof before), 0) << "a refused value changes nothing";
+    EXPECT_EQ(ctx->special.sqlTerminator, terminator);
+    EXPECT_STREQ(ctx->sqlPrompt, "SQL> ");
+}
+
+TEST_F(SetCommand, StoresReachTheFieldsOfTheTable)
+{
+    EXPECT_EQ(set("null '(none)' sqlprompt \"ok> \" suffix txt numwidth 12 tab off", 1), "");
+    EXPECT_STREQ(ctx->set.nullText, "(none)");
+    EXPECT_STREQ(ctx->sqlPrompt, "ok> ");
+    EXPECT_STREQ(ctx->suffix, "txt");
+    EXPECT_EQ(ctx->set.numWidth, 12u);
+    EXPECT_EQ(ctx->set.tab, 0u);
+    EXPECT_EQ(set("lin 100 head off tim on", 1), "") << "abbreviations";
+    EXPECT_EQ(ctx->set.lineSize, 100u);
+    EXPECT_EQ(ctx->set.heading, 0u);
+    EXPECT_EQ(ctx->set.time, 1u) << "TIM is TIME, which stands before TIMING";
+    EXPECT_EQ(set("wrap off", 1), "");
+    EXPECT_EQ(ctx->set.truncate, 1u);
+    EXPECT_EQ(set("maxdata 600 longchunksize 500 echo on", 1), "");
+    EXPECT_EQ(ctx->set.maxData, 600u);
+    EXPECT_EQ(ctx->set.longChunkSize, 500u);
+    EXPECT_EQ(ctx->set.echo, 1u);
+    EXPECT_EQ(ctx->savedEchoDepth, -2);
+    EXPECT_EQ(set("pause 'Press on' newpage none recsep each sqlcase upper compatibility v7", 1), "");
+    EXPECT_STREQ(ctx->set.pause.text, "Press on");
+    EXPECT_EQ(ctx->set.pause.on, 0u) << "a pause text leaves the ON/OFF word";
+    EXPECT_EQ(ctx->set.newPage, 1000u);
+    EXPECT_EQ(ctx->set.recsep, 2u);
+    EXPECT_EQ(ctx->set.sqlCase, 1u);
+    EXPECT_EQ(ctx->set.compatibility, 2u);
+}
+
+TEST_F(SetCommand, SpecialCharacters)
+{
+    EXPECT_EQ(set("sqlterminator ! sqlprefix ~ define off cmdsep on", 1), "");
+    EXPECT_EQ(ctx->special.sqlTerminator, '!');
+    EXPECT_EQ(ctx->set.sqlPrefix, '~');
+    EXPECT_EQ(ctx->special.define, '\0');
+    EXPECT_EQ(ctx->special.cmdSep, ';') << "ON brings back the default character";
+    EXPECT_EQ(set("sqlterminator on define on", 1), "");
+    EXPECT_EQ(ctx->special.sqlTerminator, ';');
+    EXPECT_EQ(ctx->special.define, '&');
+    EXPECT_EQ(set("recsepchar x", 1), "");
+    EXPECT_EQ(ctx->set.recsepChar, 'x');
+}
+
+TEST_F(SetCommand, LineSizeRefitsTheFormatBuffer)
+{
+    /* The line buffer holds LINESIZE characters of the widest encoding. */
+    const uint32_t perChar = ctx->nlsLanguage->charset->maxBytesPerChar;
+    EXPECT_EQ(set("linesize 32000", 1), "");
+    EXPECT_EQ(ctx->lineBufferSize, 32000u * perChar);
+    EXPECT_EQ(ctx->printedLength, 32000u * perChar);
+    EXPECT_GE(ctx->formatBufferSize, 2u * 32000u * perChar + 1);
+    EXPECT_EQ(set("linesize 80", 1), "");
+    EXPECT_EQ(ctx->lineBufferSize, 80u * perChar);
+}
+
+TEST_F(SetCommand, ColumnSeparatorAndSpace)
+{
+    EXPECT_EQ(set("space 3", 1), "");
+    EXPECT_EQ(ctx->set.space, 3u);
+    EXPECT_EQ(ctx->colsepText, nullptr);
+    EXPECT_EQ(set("colsep ' | '", 1), "");
+    EXPECT_STREQ(ctx->colsepText, " | ");
+    EXPECT_EQ(ctx->set.space, 3u);
+    EXPECT_EQ(set("colsep '    '", 1), "");
+    EXPECT_EQ(ctx->colsepText, nullptr) << "blanks only keep no text";
+    EXPECT_EQ(ctx->set.space, 4u);
+    std::string out = set("colsep", 1);
+    EXPECT_NE(out.find("SET COLSEP"), std::string::npos) << out;
+    EXPECT_EQ(set("colsep '|' linesize 90", 1), "");
+    EXPECT_STREQ(ctx->colsepText, "|");
+    EXPECT_EQ(ctx->set.lineSize, 90u);
+}
+
+TEST_F(SetCommand, EndBufTokenKeepsAndClearsItsText)
+{
+    EXPECT_EQ(set("endbuftoken ENDIT", 1), "");
+    ASSERT_NE(ctx->endBufToken, nullptr);
+    EXPECT_STREQ(ctx->endBufToken, "ENDIT");
+    EXPECT_EQ(ctx->endBufTokenLength, 5u);
+    EXPECT_EQ(set("endbuftoken ''", 1), "");
+    EXPECT_EQ(ctx->endBufToken, nullptr);
+    EXPECT_EQ(ctx->endBufTokenLength, 0u);
+}
+
+TEST_F(SetCommand, BufferSwitchesKeepEachText)
+{
+    ASSERT_EQ(ctx->currentBuffer, ctx->sqlBuffer);
+    vqlcin(ctx, "select 1 from dual");
+    EXPECT_EQ(set("buffer command", 1), "");
+    EXPECT_EQ(ctx->currentBuffer, ctx->commandBuffer);
+    EXPECT_STRNE(ctx->currentBufferName, ctx->sqlBufferName);
+    EXPECT_EQ(ctx->lineCount, 0u);
+    EXPECT_EQ(set("BUFFER SQL", 1), "");
+    EXPECT_EQ(ctx->currentBuffer, ctx->sqlBuffer);
+    EXPECT_STREQ(ctx->currentBufferName, ctx->sqlBufferName);
+    ASSERT_EQ(ctx->lineCount, 1u);
+    EXPECT_EQ(std::strncmp(ctx->bufferText, "select 1 from dual", 18), 0);
+}
+
+TEST_F(SetCommand, RefusalsBeforeAnythingIsStored)
+{
+    EXPECT_NE(set("constraints deferred", 0).find("2055"), std::string::npos);
+    std::string out = set("linesize 90 history 5", 0);
+    EXPECT_NE(out.find("SET HISTORY"), std::string::npos) << out;
+    EXPECT_EQ(ctx->set.history, 0u) << "a handler not built stores nothing";
+    EXPECT_EQ(ctx->set.lineSize, 90u);
+    ctx->webEdition = 1;
+    out = set("tab off", 0);
+    EXPECT_NE(out.find("QU2-0852"), std::string::npos) << out;
+    EXPECT_EQ(ctx->set.tab, 1u);
+    EXPECT_EQ(set("linesize 150 pagesize 24", 1), "");
+}
+
+TEST_F(SetCommand, ShowmodeFramesEveryStore)
+{
+    EXPECT_EQ(set("showmode both", 1).find("old:"), std::string::npos) << "OFF before the store: no old display";
+    std::string out = set("pagesize 40", 1);
+    size_t oldAt = out.find("old:"), newAt = out.find("new:");
+    ASSERT_NE(oldAt, std::string::npos) << out;
+    ASSERT_NE(newAt, std::string::npos) << out;
+    EXPECT_LT(oldAt, newAt);
+    EXPECT_EQ(set("showmode off", 1).find("new:"), std::string::npos);
+    EXPECT_EQ(set("pagesize 41", 1), "");
+}
+
+TEST_F(SetCommand, SeparatorCopyFailureEndsTheCommand)
+{
+    testsupport::heap().failAll = true;
+    EXPECT_EQ(vqlset(ctx, "colsep '|'"), 0);
+    testsupport::heap().failAll = false;
+    EXPECT_EQ(ctx->colsepText, nullptr);
+}
+
+} // namespace
