@@ -56,7 +56,6 @@ int vqlwhng(ClientContext *ctx, const char *) { return notBuilt(ctx, "WHENEVER")
 int vqlexi(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXIT"); }
 
 /* ---- Settings, variables, buffers, history ----------------------------- */
-int vqlsho(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHOW"); }
 int vqlesv(ClientContext *ctx, const char *) { return notBuilt(ctx, "STORE"); }
 int vqlacc(ClientContext *ctx, const char *) { return notBuilt(ctx, "ACCEPT"); }
 int vqltim(ClientContext *ctx, const char *) { return notBuilt(ctx, "TIMING"); }
@@ -77,7 +76,6 @@ int vqlapp(ClientContext *ctx, const char *) { return notBuilt(ctx, "APPEND"); }
 int vqlrep(ClientContext *ctx, uint32_t, const char *) { return notBuilt(ctx, "Line replacement"); }
 
 /* ---- Connection and statement execution -------------------------------- */
-int vqlpas(ClientContext *ctx, const char *) { return notBuilt(ctx, "PASSWORD"); }
 int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }
 int vqlvar(ClientContext *ctx, const char *) { return notBuilt(ctx, "VARIABLE"); }
 

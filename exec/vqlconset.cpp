@@ -11,6 +11,7 @@
 */
 #include <cstring>
 
+#include "vqlcid.h"
 #include "vqlcmdtab.h"
 #include "vqlcon.h"
 #include "vqlctx.h"
@@ -144,6 +145,7 @@ int vqlcntset(ClientContext *ctx, char *user, char *password, char *edition, con
               static_cast<uint32_t>(std::strlen(password)), edition, static_cast<uint32_t>(std::strlen(edition)));
     if (!vqlcongun(ctx, user))
         return 0;
+    vqlciddef(ctx);
     uint32_t kind = sessionKind(s);
     if (kind == SESSION_IDLE_INSTANCE || kind == SESSION_PRELIMINARY) {
         vqldf1(ctx, "_Z_VERSION", "");
