@@ -56,7 +56,6 @@ int vqlwhng(ClientContext *ctx, const char *) { return notBuilt(ctx, "WHENEVER")
 int vqlexi(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXIT"); }
 
 /* ---- Settings, variables, buffers, history ----------------------------- */
-int vqlsho(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHOW"); }
 int vqlesv(ClientContext *ctx, const char *) { return notBuilt(ctx, "STORE"); }
 int vqlacc(ClientContext *ctx, const char *) { return notBuilt(ctx, "ACCEPT"); }
 int vqltim(ClientContext *ctx, const char *) { return notBuilt(ctx, "TIMING"); }

@@ -42,6 +42,12 @@
 0283 d          # maximum operand length (other than 1)
 0284 -          # SHOWMODE: before the new value
 0285 -          # SHOWMODE: before the old value
+0289 -          # SHOW WRAP: lines are cut
+0290 -          # SHOW WRAP: lines are wrapped
+0291 s          # SHOW USER: the user text
+0292 sdd        # SHOW of a character option: name, character code twice
+0294 sss        # SHOW PAUSE: OFF or the lead of QU2-0295, the pause text, a closing quote
+0295 -          # SHOW PAUSE: lead before the pause text
 0311 -          # string operand missing
 0312 ds         # unterminated operand: precision 1, the quote character
 0313 ds         # bad operand: bytes shown, operand
@@ -57,11 +63,20 @@
 0545 -          # SET without an option
 0553 s          # DEFINE: the word that is not a name
 0564 s          # SHOW ERRORS and friends: the token
+0572 s          # SHOW COPYTYPECHECK: ON or OFF
 0575 s          # flagging level name
 0576 s          # flagger notice: ""
 0591 s          # allocation failure: the size as decimal text
 0594 -          # SET COLSEP usage
+0595 d          # SHOW AUTOCOMMIT: the batch count
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
+0630 sss        # SHOW HISTORY/APPINFO: name, ON or OFF, the value
+0634 ssss       # SHOW REPHEADER/REPFOOTER, no text: name, ON/OFF, "page " or "", "NULL"
+0635 sssds      # SHOW REPHEADER/REPFOOTER, one character: name, ON/OFF, page, 1, text
+0636 sssdds     # SHOW REPHEADER/REPFOOTER: name, ON/OFF, page, length twice, text
+0637 ss         # SHOW TTITLE/BTITLE, no text: name, ON/OFF
+0638 ssds       # SHOW TTITLE/BTITLE, one character: name, ON/OFF, 1, text
+0639 ssdds      # SHOW TTITLE/BTITLE: name, ON/OFF, length twice, text
 0640 -          # not connected
 0641 s          # the command that needs a connection
 0642 dddd       # internal error: state and three values
@@ -92,5 +107,6 @@
 0860 -          # web edition: the fourth unknown command in a row
 1502 -          # http_proxy not reachable
 1549 s          # last successful login time: the formatted time
+5000 sss        # SHOW SERVEROUTPUT: name, size or UNLIMITED, format word
 5009 -          # terminal size unreadable
 9201 s          # a command whose module is not built yet: its name
