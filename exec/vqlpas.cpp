@@ -144,8 +144,8 @@ int vqlpasd(ClientContext *ctx, const char *user, uint32_t userLength, const cha
     return *status == 0 || *status == 1;
 }
 
-int vqlpasc(ClientContext *ctx, const char *user, uint32_t userLength, const char *oldPassword, uint32_t,
-            uint32_t mode)
+int vqlpasc(ClientContext *ctx, const char *user, uint32_t userLength, const char *oldPassword,
+            uint32_t givenOldLength, uint32_t mode)
 {
     if (user == nullptr || oldPassword == nullptr) {
         vqlieri(ctx, 2121, 1, 0);
@@ -168,7 +168,7 @@ int vqlpasc(ClientContext *ctx, const char *user, uint32_t userLength, const cha
                  name.allocate(ctx, std::max(userLength, PASSWORD_TEXT_SIZE)) && display.allocate(ctx, displaySize);
     bool changed = false;
     if (ready) {
-        copyCut(oldText.p, oldText.size, oldPassword, static_cast<uint32_t>(strnlen(oldPassword, oldText.size)));
+        copyCut(oldText.p, oldText.size, oldPassword, static_cast<uint32_t>(strnlen(oldPassword, givenOldLength)));
         copyCut(name.p, name.size, user, userLength);
         uint32_t k = static_cast<uint32_t>(std::strlen(name.p));
 
