@@ -15,7 +15,9 @@
 #include "platform/date/date.h"
 #include "platform/file/file.h"
 #include "vqladm.h"
+#include "vqlcid.h"
 #include "vqlcmdtab.h"
+#include "vqlcon.h"
 #include "vqlcpyeng.h"
 #include "vqlctx.h"
 #include "vqlerr.h"
@@ -75,10 +77,16 @@ void definePredefinedVariables(ClientContext *ctx)
     /* An empty _DATE follows the clock.  A store that fails for want of
     ** memory leaves nothing allocated and the instance usable. */
     vqldde(ctx, "_DATE", "");
+    /* No session yet: the connect identifier family and _USER/_PRIVILEGE
+    ** start empty. */
+    vqlcidund(ctx);
+    vqldf1(ctx, "_USER", "");
+    vqldf1(ctx, "_PRIVILEGE", "");
+}
 
-    uint32_t packed = 0, fullPacked = 0;
-    const char *statusText = nullptr, *fullText = nullptr;
-    vqlvsn(ctx, &packed, &statusText, &fullPacked, &fullText);
+/* _QUILLET_RELEASE: the five parts of the full version as one decimal. */
+void defineRelease(ClientContext *ctx, uint32_t fullPacked)
+{
     uint32_t parts[5] = {};
     vqlvsnunpack(fullPacked, parts);
     char release[32];
@@ -86,9 +94,12 @@ void definePredefinedVariables(ClientContext *ctx)
                   static_cast<unsigned long long>(parts[0]) * 100000000ull + parts[1] * 1000000ull +
                       parts[2] * 10000ull + parts[3] * 100ull + parts[4]);
     vqldde(ctx, "_QUILLET_RELEASE", release);
+}
 
-    /* STAND-IN: the OS layer's default-editor query (svqlede) is not built
-    ** yet; this reads the same environment variables it will. */
+/* STAND-IN: the OS layer's default-editor query (svqlede) is not built yet;
+** this reads the same environment variables it will. */
+void defineEditor(ClientContext *ctx)
+{
     const char *editor = std::getenv("EDITOR");
     if (editor == nullptr || editor[0] == '\0')
         editor = std::getenv("VISUAL");
@@ -244,6 +255,8 @@ bool build(ClientContext *ctx, InitFailure &failure)
     char versionText[32];
     vqlver(ctx, fullPacked, versionText, sizeof versionText);
     std::snprintf(ctx->markup->generatorText, 7, "%.6s", versionText);
+    defineRelease(ctx, fullPacked);
+    defineEditor(ctx);
 
     svqlina(os);
     return true;

@@ -293,6 +293,7 @@ int vqlconcon(ClientContext *ctx, const char *text)
     int32_t status = 0;
     int32_t code = 0;
     bool sessionMade = false;
+    bool passwordChanged = false;
     if (!failed) {
         status = vqlcntcon(ctx, user.p, password.p, identifier.p, edition.p, credentialKind, mode);
         if (status != 0) {
@@ -327,6 +328,7 @@ int vqlconcon(ClientContext *ctx, const char *text)
                 vqlcntver(ctx);
                 vqlsessvar(ctx, s, SESVAR_STATE, SESSION_CONNECTED);
                 sessionMade = true;
+                passwordChanged = true;
             }
         } else if ((code >= 12150 && code <= 12299) || (code >= 12500 && code <= 12699)) {
             reportStatus(ctx, status);
@@ -364,7 +366,9 @@ int vqlconcon(ClientContext *ctx, const char *text)
 
     /* 12. */
     if (sessionMade && !failed) {
-        if (vqlcntset(ctx, user.p, password.p, edition.p, identifier.p))
+        /* After a change at logon the record already holds the new password;
+        ** the expired one of the logon text must not replace it. */
+        if (vqlcntset(ctx, user.p, passwordChanged ? nullptr : password.p, edition.p, identifier.p))
             return 0;
         vqlcntdis(ctx, identifier.p);
         clearUser(ctx);

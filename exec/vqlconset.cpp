@@ -142,7 +142,8 @@ int vqlcntset(ClientContext *ctx, char *user, char *password, char *edition, con
         return 0;
     ctx->sqlcode = 0;
     vqlsesaut(ctx, s, user, static_cast<uint32_t>(std::strlen(user)), password,
-              static_cast<uint32_t>(std::strlen(password)), edition, static_cast<uint32_t>(std::strlen(edition)));
+              password != nullptr ? static_cast<uint32_t>(std::strlen(password)) : 0, edition,
+              static_cast<uint32_t>(std::strlen(edition)));
     if (!vqlcongun(ctx, user))
         return 0;
     vqlciddef(ctx);

@@ -176,8 +176,12 @@ int vqlsesaut(ClientContext *ctx, SessionRecord *session, char *user, uint32_t u
               uint32_t passwordLength, char *edition, uint32_t editionLength)
 {
     vqlsesspv(ctx, session, SESFIELD_USER, user, userLength);
-    vqlsesspv(ctx, session, SESFIELD_PASSWORD, password, passwordLength);
     vqlsesspv(ctx, session, SESFIELD_EDITION, edition, editionLength);
+    /* No password: the record keeps the one it holds (already complemented),
+    ** as after a password change at logon. */
+    if (password == nullptr)
+        return 0;
+    vqlsesspv(ctx, session, SESFIELD_PASSWORD, password, passwordLength);
     if (session != nullptr && session->password != nullptr)
         vqlsescrp(ctx, session->password, session->passwordLength);
     return 0;

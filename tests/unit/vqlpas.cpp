@@ -175,6 +175,12 @@ TEST_F(PasswordTest, ExpiredPasswordIsChangedAtConnect)
     EXPECT_STREQ(ctx->set.userVariableText, "TESTER");
     expectNoPasswordShown({enginetest::kTestPassword, kNew});
     EXPECT_TRUE(logsOn("tester", kNew)) << heap().output;
+    // The record keeps the new password, not the expired one of the logon text.
+    ASSERT_NE(ctx->session->password, nullptr);
+    std::string stored(ctx->session->password, ctx->session->passwordLength);
+    for (char &c : stored)
+        c = static_cast<char>(~static_cast<unsigned char>(c));
+    EXPECT_EQ(stored, kNew);
 }
 
 TEST_F(PasswordTest, UserNameOperand)

@@ -42,9 +42,15 @@ protected:
     }
 };
 
+/* _DATE, _CONNECT_IDENTIFIER, _USER, _PRIVILEGE, _QUILLET_RELEASE, _EDITOR. */
+constexpr uint32_t kPredefined = 6;
+
 TEST_F(VariableStore, ConstructionDefinesThePredefinedVariablesInOrder)
 {
-    EXPECT_EQ(names(), (std::vector<std::string>{"_DATE", "_QUILLET_RELEASE", "_EDITOR"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"_DATE", "_CONNECT_IDENTIFIER", "_USER", "_PRIVILEGE",
+                                                 "_QUILLET_RELEASE", "_EDITOR"}));
+    EXPECT_EQ(valueOf("_USER"), "");
+    EXPECT_EQ(valueOf("_CONNECT_IDENTIFIER"), "");
     SubstitutionVariable *date = vqlfve(ctx, "_date");
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->dynamic, 1);
@@ -54,7 +60,7 @@ TEST_F(VariableStore, NamesAreOneVariableWhateverTheirCase)
 {
     ASSERT_EQ(store("x", "first"), STORE_OK);
     ASSERT_EQ(store("X", "second, longer than the first"), STORE_OK);
-    EXPECT_EQ(ctx->variableCount, 4u);
+    EXPECT_EQ(ctx->variableCount, kPredefined + 1);
     SubstitutionVariable *v = vqlfve(ctx, "x");
     ASSERT_NE(v, nullptr);
     EXPECT_STREQ(v->name, "X");
@@ -70,10 +76,11 @@ TEST_F(VariableStore, RemovalKeepsTheCreationOrderOfTheOthers)
     for (const char *n : {"a", "b", "c"})
         ASSERT_EQ(store(n, n), STORE_OK);
     vqlfrs(ctx, vqlfve(ctx, "b"));
-    EXPECT_EQ(names(), (std::vector<std::string>{"_DATE", "_QUILLET_RELEASE", "_EDITOR", "A", "C"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"_DATE", "_CONNECT_IDENTIFIER", "_USER", "_PRIVILEGE",
+                                                 "_QUILLET_RELEASE", "_EDITOR", "A", "C"}));
     EXPECT_EQ(ctx->variables[ctx->variableCount], nullptr);
     vqlfrs(ctx, ctx->pseudoVariable); /* not in the table: left alone */
-    EXPECT_EQ(ctx->variableCount, 5u);
+    EXPECT_EQ(ctx->variableCount, kPredefined + 2);
 }
 
 TEST_F(VariableStore, NameRules)
@@ -137,7 +144,7 @@ TEST_F(VariableStore, EveryFailedAllocationLeavesTheTableAsItWas)
         testsupport::heap().failAt = testsupport::heap().allocations + n;
         EXPECT_EQ(store("fresh", "value"), STORE_NO_MEMORY) << n;
         EXPECT_EQ(vqlfve(ctx, "fresh"), nullptr);
-        EXPECT_EQ(ctx->variableCount, 3u);
+        EXPECT_EQ(ctx->variableCount, kPredefined);
     }
     testsupport::heap().failAt = 0;
     ASSERT_EQ(store("grown", "a"), STORE_OK);
@@ -240,7 +247,7 @@ TEST_F(VariableStore, OptionsReadAsPseudoVariables)
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->type, VAR_BUFFER);
     EXPECT_EQ(reinterpret_cast<BufferValue *>(v->value), ctx->sqlBuffer);
-    EXPECT_EQ(ctx->variableCount, 3u); /* never in the table */
+    EXPECT_EQ(ctx->variableCount, kPredefined); /* never in the table */
 }
 
 } // namespace
