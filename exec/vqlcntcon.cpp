@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "vqlcid.h"
 #include "vqlcon.h"
 #include "vqlctx.h"
 #include "vqlerr.h"
@@ -283,7 +284,7 @@ int32_t vqlcntdis(ClientContext *ctx, const char *)
     vqlsessvar(ctx, s, SESVAR_CREDENTIAL, 1);
     vqlsesipv(ctx, s, SESFIELD_USER);
     vqlsesipv(ctx, s, SESFIELD_PASSWORD);
-    vqldf1(ctx, "_CONNECT_IDENTIFIER", "");
+    vqlcidund(ctx);
     ctx->set.xmlOptimizationCheck = 0;
     return result;
 }
