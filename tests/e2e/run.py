@@ -11,6 +11,8 @@ A case file holds a few header lines and then sections:
                                the users SYSTEM (administrator) and TESTER, both
                                with the password "testpw": connect with
                                tester/testpw@NAME or system/testpw@NAME
+    account: USER STATUS       then set an account's state: open, locked,
+                               expired or grace[:DAYS] (repeatable)
     === stdin                  text fed to standard input (default: nothing)
     === file NAME              a file written into the case directory
     === stdout                 expected standard output
@@ -41,7 +43,7 @@ TEST_PASSWORD = "testpw"
 
 
 def parse_case(path):
-    headers = {"args": "", "env": [], "faketime": None, "database": None, "timeout": "60"}
+    headers = {"args": "", "env": [], "faketime": None, "database": None, "account": [], "timeout": "60"}
     sections = {}
     files = {}
     noeol = set()
@@ -69,8 +71,8 @@ def parse_case(path):
             key, _, value = line.partition(":")
             key = key.strip()
             value = value.strip()
-            if key == "env":
-                headers["env"].append(value)
+            if key in ("env", "account"):
+                headers[key].append(value)
             elif key in headers:
                 headers[key] = value
             else:
@@ -150,6 +152,12 @@ def main():
             subprocess.run([create, "create-test", headers["database"], "--password-fd", "0"],
                            input=(TEST_PASSWORD + "\n").encode(), env=env, cwd=tmp,
                            check=True, stdout=subprocess.DEVNULL)
+            # "account: USER STATUS" puts an account of that database into a
+            # state (open, locked, expired, grace[:DAYS]) before the run.
+            for item in headers["account"]:
+                user, status = item.split()
+                subprocess.run([create, "set-status", headers["database"], user, status], env=env, cwd=tmp,
+                               check=True, stdout=subprocess.DEVNULL)
 
         cmd = [opts.quillet] + shlex.split(headers["args"].replace("{TMP}", tmp))
         if headers["faketime"]:
