@@ -30,18 +30,10 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- Small commands (vqlrem, vqldc2, vqlcru, vqlexe, vqlpro, vqldoc,
-** vqlpaw, vqlhel, vqlcpg, vqliap) --------------------------------------- */
-int vqlrem(ClientContext *ctx, const char *) { return notBuilt(ctx, "REMARK"); }
-int vqldc2(ClientContext *ctx, const char *) { return notBuilt(ctx, "Comment"); }
-int vqlcru(ClientContext *ctx, const char *) { return notBuilt(ctx, "RUN"); }
+/* ---- Small commands that need the internal statement runner (vqlexe,
+** vqlhel) ----------------------------------------------------------------- */
 int vqlexe(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXECUTE"); }
-int vqlpro(ClientContext *ctx, const char *) { return notBuilt(ctx, "PROMPT"); }
-int vqldoc(ClientContext *ctx, const char *) { return notBuilt(ctx, "DOCUMENT"); }
-int vqlpaw(ClientContext *ctx, const char *) { return notBuilt(ctx, "PAUSE"); }
 int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
-int vqlcpg(ClientContext *ctx, const char *) { return notBuilt(ctx, "NEWPAGE"); }
-int vqliap(ClientContext *ctx, const char *) { return notBuilt(ctx, "RUNPANEL"); }
 
 /* ---- HOST, WHENEVER, EXIT (vqldcl, vqlwhn, vqlexi) --------------------- */
 int vqldcl(ClientContext *ctx, const char *)

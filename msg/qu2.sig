@@ -58,6 +58,7 @@
 0341 dd         # substitution overflow: the maximum, 1
 0357 -          # no memory for a text copy
 0381 s          # instance not running: the product name
+0382 s          # command not available in this client: its name
 0392 -          # UNDEFINE of the current buffer
 0426 d          # input line cut: the length read
 0545 -          # SET without an option

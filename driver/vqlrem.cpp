@@ -1,0 +1,11 @@
+/*
+** REMARK and the "--" comment line: the line is the user's note and does
+** nothing.
+*/
+#include "vqlcmdtab.h"
+#include "vqlctx.h"
+
+int vqlrem(ClientContext *, const char *)
+{
+    return 1;
+}
