@@ -35,18 +35,6 @@ int notBuilt(ClientContext *ctx, const char *name)
 int vqlexe(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXECUTE"); }
 int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
 
-/* ---- HOST, WHENEVER, EXIT (vqldcl, vqlwhn, vqlexi) --------------------- */
-int vqldcl(ClientContext *ctx, const char *)
-{
-    /* First, whoever the caller: a comment's host tail and a history entry
-    ** reach HOST without the dispatcher's test. */
-    if (!vqldclguard(ctx))
-        return 0;
-    return notBuilt(ctx, "HOST");
-}
-int vqlwhng(ClientContext *ctx, const char *) { return notBuilt(ctx, "WHENEVER"); }
-int vqlexi(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXIT"); }
-
 /* ---- Settings, variables, buffers, history ----------------------------- */
 int vqlesv(ClientContext *ctx, const char *) { return notBuilt(ctx, "STORE"); }
 int vqlacc(ClientContext *ctx, const char *) { return notBuilt(ctx, "ACCEPT"); }

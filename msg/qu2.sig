@@ -61,12 +61,22 @@
 0382 s          # command not available in this client: its name
 0392 -          # UNDEFINE of the current buffer
 0426 d          # input line cut: the length read
+0450 -          # WHENEVER SQLERROR usage, first line
+0451 -          # WHENEVER SQLERROR usage, EXIT line
+0452 -          # WHENEVER SQLERROR usage, CONTINUE line
+0453 -          # WHENEVER OSERROR usage, first line
+0454 -          # WHENEVER OSERROR usage, EXIT line
+0455 -          # WHENEVER OSERROR usage, CONTINUE line
 0545 -          # SET without an option
 0553 s          # DEFINE: the word that is not a name
 0564 s          # SHOW ERRORS and friends: the token
 0572 s          # SHOW COPYTYPECHECK: ON or OFF
 0575 s          # flagging level name
 0576 s          # flagger notice: ""
+0582 -          # EXIT usage, first line
+0583 -          # EXIT usage, second line
+0584 s          # EXIT operand or variable name that is not a status
+0589 -          # OS-error hook: the text perror prints before the system's
 0591 s          # allocation failure: the size as decimal text
 0594 -          # SET COLSEP usage
 0595 d          # SHOW AUTOCOMMIT: the batch count
@@ -92,6 +102,7 @@
 0662 -          # prompt: new password again
 0666 -          # SHIFTINOUT without a shift-sensitive character set
 0667 s          # message file missing after a language change: "qu1"
+0670 -          # EXIT with a NULL or non-numeric bind variable
 0671 s          # SET NEWPAGE usage: the option name
 0734 s          # unknown command, cut to 10 columns
 0735 ssss       # unknown option, word cut: command, separator, option, word

@@ -1,0 +1,15 @@
+/*
+** HOST: the portable half.  The RESTRICT guard runs first whoever the
+** caller is (a comment's host tail and a history entry reach here without
+** the dispatcher's test); the operating-system half runs the command.
+*/
+#include "vqlcmdtab.h"
+#include "vqlctx.h"
+#include "vqlexi.h"
+
+int vqldcl(ClientContext *ctx, const char *text)
+{
+    if (!vqldclguard(ctx))
+        return 0;
+    return svqldcl(ctx->os, text != nullptr ? text : "");
+}
