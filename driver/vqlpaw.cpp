@@ -45,7 +45,9 @@ int vqlpaw(ClientContext *ctx, const char *text)
     uint32_t length = 0;
     uint32_t status = 0;
     if (ctx->webEdition || ctx->libraryInstance) {
-        int failed = vqlinp(ctx, nullptr, 0, &length, nullptr, 0, INPUT_MODE_PAUSE, nullptr, &status);
+        /* The request carries the reply area: the input channel takes a
+        ** missing buffer as a bad request outside the web edition. */
+        int failed = vqlinp(ctx, reply, size, &length, nullptr, 0, INPUT_MODE_PAUSE, nullptr, &status);
         vqlfre(ctx, reply);
         return failed ? 0 : 1;
     }
