@@ -44,16 +44,6 @@ int vqlcsv(ClientContext *ctx, const char *) { return notBuilt(ctx, "SAVE"); }
 int vqlget(ClientContext *ctx, const char *) { return notBuilt(ctx, "GET"); }
 int vqledt(ClientContext *ctx, const char *) { return notBuilt(ctx, "EDIT"); }
 int vqlhis(ClientContext *ctx, const char *) { return notBuilt(ctx, "HISTORY"); }
-int vqllis(ClientContext *ctx, const char *) { return notBuilt(ctx, "LIST"); }
-int vqlcde(ClientContext *ctx, const char *) { return notBuilt(ctx, "DEL"); }
-int vqlcch(ClientContext *ctx, const char *) { return notBuilt(ctx, "CHANGE"); }
-/* INPUT as the read loop uses it: the line goes in after the current line. */
-int vqlcin(ClientContext *ctx, const char *text)
-{
-    return vqlins(ctx, text, ctx->lineCount == 0 ? 0 : ctx->currentLine + 1);
-}
-int vqlapp(ClientContext *ctx, const char *) { return notBuilt(ctx, "APPEND"); }
-int vqlrep(ClientContext *ctx, uint32_t, const char *) { return notBuilt(ctx, "Line replacement"); }
 
 /* ---- Connection and statement execution -------------------------------- */
 int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }

@@ -4,7 +4,12 @@
 # one signature for each way the code raises the number.  msgc refuses a
 # message text that does not fit every signature of its number; a number
 # without a line here takes no arguments.  Keep the lines sorted by number.
+0004 -          # APPEND without text
 0022 s          # no memory to copy a buffer value: the buffer name
+0023 -          # CHANGE: old text not in the current line
+0024 -          # CHANGE on an empty buffer
+0025 -          # CHANGE text of fewer than two bytes
+0026 -          # DEL on an empty buffer
 0027 d          # command or statement line too long: the longest length
 0038 d          # dispatcher: no scratch room for the line copy, its length
 0039 sdss       # substitution overflow: "", bytes shown, copy, ""
@@ -25,6 +30,9 @@
 0158 ssssdss    # unknown option: command, separator, option, "", byte count, word, ""
 0161 d          # GET: the number of a line without a line feed
 0223 s          # error position beyond an empty buffer: the buffer name
+0224 -          # line range: first item not a line
+0225 -          # line range: second item not a line
+0226 s          # line or range outside the buffer: "" or "range"
 0229 ss         # disconnect banner: version text, "" or the QU2-0230 text
 0232 d          # reply too long: the length read at most
 0233 d          # no logon tries left: the count
@@ -81,6 +89,7 @@
 0594 -          # SET COLSEP usage
 0595 d          # SHOW AUTOCOMMIT: the batch count
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
+0622 -          # line range: first above last
 0630 sss        # SHOW HISTORY/APPINFO: name, ON or OFF, the value
 0634 ssss       # SHOW REPHEADER/REPFOOTER, no text: name, ON/OFF, "page " or "", "NULL"
 0635 sssds      # SHOW REPHEADER/REPFOOTER, one character: name, ON/OFF, page, 1, text

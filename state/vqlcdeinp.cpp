@@ -1,0 +1,81 @@
+/*
+** INPUT, the refill of the buffer after substitution, and "n text": the
+** commands that add one line through vqlins.  INPUT without text hands the
+** following typed lines to the read loop by entering statement input.
+*/
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/nls/nls.h"
+#include "vqlbuf.h"
+#include "vqlcde.h"
+#include "vqlcmd.h"
+#include "vqlcmdtab.h"
+#include "vqlctx.h"
+#include "vqlnls.h"
+
+namespace {
+
+constexpr uint32_t kInsideStatement = 1;
+
+/* True for a text of white space alone, by the character set's class. */
+bool allBlank(const ClientContext *ctx, const char *text)
+{
+    if (ctx->nlsLanguage == nullptr) {
+        for (; *text != '\0'; ++text)
+            if (!std::isspace(static_cast<unsigned char>(*text)))
+                return false;
+        return true;
+    }
+    for (znls::Iter it = znls::nlsIterOpen(*ctx->nlsLanguage, text, -1); !znls::nlsIterAtEnd(it);
+         znls::nlsIterNext(it))
+        if (!znls::nlsIterIsSpace(it))
+            return false;
+    return true;
+}
+
+size_t lineLength(const ClientContext *ctx, const char *text)
+{
+    if (vqlnlsmultibyte(ctx))
+        return znls::nlsStrLen(*ctx->nlsLanguage, text);
+    return std::strlen(text);
+}
+
+} // namespace
+
+int vqlcin(ClientContext *ctx, const char *text)
+{
+    if (text == nullptr || allBlank(ctx, text)) {
+        ctx->inputState = kInsideStatement;
+        return 1;
+    }
+    return vqlins(ctx, text, ctx->currentLine + 1);
+}
+
+void vqlcin2(ClientContext *ctx, const char *text)
+{
+    if (text == nullptr) {
+        ctx->inputState = kInsideStatement;
+        return;
+    }
+    if (allBlank(ctx, text))
+        ctx->inputState = kInsideStatement;
+    vqlins(ctx, text, ctx->currentLine + 1);
+}
+
+int vqlrep(ClientContext *ctx, uint32_t number, const char *text)
+{
+    if (number == 0)
+        return vqlins(ctx, text, -1);
+    if (number > ctx->lineCount)
+        return vqlins(ctx, text, static_cast<int32_t>(ctx->lineCount));
+    /* Room for the new line first: once the old line is gone a failed
+    ** growth would lose it. */
+    size_t length = lineLength(ctx, text);
+    if (length >= UINT32_MAX - 1 || !vqlgbb(ctx, static_cast<uint32_t>(length) + 1) || !vqlgbl(ctx, 1))
+        return 0;
+    ctx->currentLine = static_cast<int32_t>(number) - 1;
+    vqlcde(ctx, nullptr);
+    return vqlins(ctx, text, static_cast<int32_t>(number) - 1);
+}
