@@ -32,6 +32,7 @@ struct SavedActions {
     struct sigaction interrupt;
     struct sigaction quit;
     struct sigaction child;
+    int installed; /* how many of the three were replaced, in that order */
 };
 
 int install(struct sigaction *ignore, SavedActions *saved)
@@ -46,17 +47,30 @@ int install(struct sigaction *ignore, SavedActions *saved)
             return 0;
     if (sigaction(SIGINT, ignore, &saved->interrupt) != 0)
         return 0;
+    saved->installed = 1;
     if (sigaction(SIGQUIT, ignore, &saved->quit) != 0)
         return 0;
+    saved->installed = 2;
     struct sigaction standard = *ignore;
     standard.sa_handler = SIG_DFL;
-    return sigaction(SIGCHLD, &standard, &saved->child) == 0;
+    if (sigaction(SIGCHLD, &standard, &saved->child) != 0)
+        return 0;
+    saved->installed = 3;
+    return 1;
 }
 
+/* Puts back only what was replaced: a disposition never changed is not
+** overwritten with an empty record. */
 int restore(const SavedActions *saved)
 {
-    return sigaction(SIGINT, &saved->interrupt, nullptr) == 0 && sigaction(SIGQUIT, &saved->quit, nullptr) == 0 &&
-           sigaction(SIGCHLD, &saved->child, nullptr) == 0;
+    int ok = 1;
+    if (saved->installed >= 1 && sigaction(SIGINT, &saved->interrupt, nullptr) != 0)
+        ok = 0;
+    if (ok && saved->installed >= 2 && sigaction(SIGQUIT, &saved->quit, nullptr) != 0)
+        ok = 0;
+    if (ok && saved->installed >= 3 && sigaction(SIGCHLD, &saved->child, nullptr) != 0)
+        ok = 0;
+    return ok;
 }
 
 [[noreturn]] void runChild(const char *shell, const char *command)
@@ -103,10 +117,9 @@ int svqldcl(OsContext *os, const char *text)
     ClientContext *ctx = os->context;
     size_t whole = std::strlen(text);
     auto *command = static_cast<char *>(vqlalo(ctx, whole + 1));
-    if (command == nullptr) {
-        vqlsef(ctx);
+    /* The allocator has run the OS-error hook already. */
+    if (command == nullptr)
         return 0;
-    }
     size_t line = std::strcspn(text, "\n");
     std::memcpy(command, text, line);
     command[line] = '\0';

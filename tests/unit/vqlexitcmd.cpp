@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +98,40 @@ TEST_F(ExitCommands, HostShellFromTheEnvironment)
     setenv("SHELL", "/nonexistent/shell", 1);
     EXPECT_EQ(svqldcl(os, "exit 0"), 1);
     EXPECT_EQ(rc(), std::to_string(ENOENT)) << "a shell that cannot run gives its errno";
+}
+
+TEST_F(ExitCommands, HostEmptyCommandStartsTheShellWithoutArguments)
+{
+    /* A "shell" that exits with the number of its arguments. */
+    char path[] = "/tmp/vqlexitcmdXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const char script[] = "#!/bin/sh\nexit $#\n";
+    ASSERT_EQ(write(fd, script, sizeof script - 1), static_cast<ssize_t>(sizeof script - 1));
+    close(fd);
+    ASSERT_EQ(chmod(path, 0700), 0);
+    setenv("SHELL", path, 1);
+    EXPECT_EQ(svqldcl(os, ""), 1);
+    EXPECT_EQ(rc(), "0");
+    EXPECT_EQ(svqldcl(os, "anything"), 1);
+    EXPECT_EQ(rc(), "2") << "-c and the command";
+    unlink(path);
+}
+
+namespace {
+void marker(int) {}
+}
+
+TEST_F(ExitCommands, HostPutsTheSignalDispositionsBack)
+{
+    unsetenv("SHELL");
+    struct sigaction mine {}, before {}, after {};
+    mine.sa_handler = marker;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(sigaction(SIGINT, &mine, &before), 0);
+    EXPECT_EQ(svqldcl(os, "exit 0"), 1);
+    ASSERT_EQ(sigaction(SIGINT, &before, &after), 0);
+    EXPECT_EQ(after.sa_handler, &marker);
 }
 
 TEST_F(ExitCommands, HostLeavesTheCallersOtherChildrenAlone)
