@@ -11,6 +11,7 @@
 #include "vqlfmt.h"
 #include "vqlinp.h"
 #include "vqlmem.h"
+#include "vqlsmall.h"
 
 namespace {
 
@@ -148,6 +149,44 @@ TEST_F(SmallCommands, CommentRunsTheCommandAfterItsClosingMark)
         EXPECT_EQ(vqldc2(ctx, c.line), 1) << c.line;
         EXPECT_EQ(onChannel(CHANNEL_PROMPT), c.printed) << c.line;
     }
+}
+
+} // namespace
+
+namespace {
+
+class PauseSetting : public SmallCommands {};
+
+TEST_F(PauseSetting, EmbeddedWaitSendsAnEmptyPauseTextExceptRightAfterAnExecuteCall)
+{
+    os->input = recordInput;
+    vqlpau(ctx);
+    EXPECT_TRUE(heap().writes.empty());   /* PAUSE OFF: no wait at all */
+
+    ctx->set.pause.on = 1;
+    std::strcpy(ctx->set.pause.text, "More...");
+    ctx->pauseFresh = 1;
+    EXPECT_EQ(vqlpau(ctx), 1);
+    EXPECT_EQ(ctx->pauseFresh, 0);
+    EXPECT_EQ(onChannel(CHANNEL_PAUSE), "");
+    size_t before = heap().writes.size();
+    EXPECT_EQ(vqlpau(ctx), 1);
+    ASSERT_GT(heap().writes.size(), before);
+    EXPECT_EQ(heap().writes.back().channel, static_cast<uint32_t>(CHANNEL_PAUSE));
+    EXPECT_EQ(heap().writes.back().text, "");
+    EXPECT_EQ(onChannel(CHANNEL_PROMPT), "More...More...");
+    EXPECT_EQ(seen().calls, 0);   /* an embedded instance never reads here */
+}
+
+TEST_F(PauseSetting, StandaloneWaitDoesNotReadARedirectedInput)
+{
+    os->input = recordInput;
+    ctx->set.pause.on = 1;
+    ctx->libraryInstance = 0;
+    int result = vqlpau(ctx);
+    ctx->libraryInstance = 1;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(seen().calls, 0);   /* a script on the terminal input keeps its next byte */
 }
 
 } // namespace

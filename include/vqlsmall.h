@@ -1,0 +1,25 @@
+/*
+** The waits and the screen clearing that the report writer's page break and
+** HELP share with the small commands: the PAUSE-setting wait between pages,
+** the hooks around it, and clearing the terminal screen.
+*/
+#ifndef VQLSMALL_H
+#define VQLSMALL_H
+
+#include <cstdint>
+
+struct ClientContext;
+struct OsContext;
+
+/* The PAUSE-setting wait between report pages; 1. */
+int vqlpau(ClientContext *ctx);
+
+/* Hooks run just before and after each PAUSE-setting wait; 1. */
+int svqlpaua(OsContext *os);
+int svqlpaub(OsContext *os);
+
+/* Clears the terminal screen, or prints lines line feeds where no clearing
+** program can be run; 1. */
+int svqlcsc(OsContext *os, int32_t lines);
+
+#endif
