@@ -190,3 +190,13 @@ TEST_F(PauseSetting, StandaloneWaitDoesNotReadARedirectedInput)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SmallCommands, ComputeUsageIsOneMessage)
+{
+    EXPECT_EQ(vqlhlp(ctx), 1);
+    EXPECT_EQ(heap().output.rfind("QU2-0176: Usage: COMPUTE", 0), 0u) << heap().output;
+}
+
+} // namespace
