@@ -286,11 +286,12 @@ TEST_F(Dispatch, NumberLinesListOrReplaceALine)
     }
     EXPECT_EQ(out(), "");
 
-    // The line editor is not built: its stand-in refuses, so the line ends with 0.
+    // A number with text replaces that line; past the end it is added.
     calls().clear();
-    EXPECT_EQ(vqlcmd(ctx, "12  where x = 1"), 0);
+    EXPECT_EQ(vqlcmd(ctx, "12  where x = 1"), 1);
     EXPECT_TRUE(calls().empty());
-    EXPECT_TRUE(has(out(), "QU2-9201: "));
+    ASSERT_EQ(ctx->lineCount, 1u);
+    EXPECT_STREQ(ctx->bufferLines[0].start, " where x = 1");
 }
 
 TEST_F(Dispatch, BlankPiecesRunNothingEvenWithoutATerminator)
@@ -475,11 +476,10 @@ TEST_F(Dispatch, HostAndStartRefuseAtTheirLevelsWhoeverCallsThem)
             vqlcmxrstset(ctx, ctx->commandRegistry, c.level);
         out();
         // Called directly, as a comment's host tail or a history entry does.
-        EXPECT_EQ(vqldcl(ctx, "ls"), 0);
+        EXPECT_EQ(vqldcl(ctx, "true"), c.hostRuns ? 1 : 0) << c.level;
         std::string text = out();
         const char *refusal = c.level == 4 ? "QU2-0850: " : "QU2-0738: ";
         EXPECT_EQ(has(text, refusal) && has(text, "\"! (HOST)\""), !c.hostRuns) << c.level << ": " << text;
-        EXPECT_EQ(has(text, "QU2-9201: "), c.hostRuns) << c.level << ": " << text;
 
         EXPECT_EQ(vqlsta(ctx, "x.sql"), 0);
         text = out();

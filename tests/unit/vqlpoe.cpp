@@ -59,6 +59,9 @@ protected:
     {
         InstanceTest::SetUp();
         ASSERT_EQ(vqlbufini(ctx), 1);
+        // The stored WHENEVER action runs as a command line, which the
+        // dispatcher copies into the scratch arena.
+        ASSERT_EQ(vqlqms(ctx, SCRATCH_ARENA_SIZE), SCRATCH_ARENA_SIZE);
         ctx->terminalOutput = kTerminal;
         ctx->handles->error2 = server->side;
         // What the handler prints, not how the output road shapes it: no
@@ -116,6 +119,7 @@ TEST_F(StatusHandler, ErrorShowsLineMarkerHeaderAndRecord)
     EXPECT_EQ(ctx->errorLine, -1) << "reset after the header";
     EXPECT_EQ(ctx->currentLine, 0);
     EXPECT_STREQ(ctx->whenever.sqlerror, "") << "the SQLERROR action ran (and was emptied)";
+    EXPECT_EQ(ctx->exitStatus, 3);
     for (const auto &w : testsupport::heap().writes)
         EXPECT_EQ(w.channel, 2u);
 }
