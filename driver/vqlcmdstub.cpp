@@ -4,12 +4,11 @@
 ** returns 0, so the command table can be dispatched and tested now.  A
 ** module that is built takes its handler out of this file.
 **
-** Two groups do more.  HOST calls its RESTRICT guard first, as its real
-** handler must.  The statement starters (the SQL words and the Kavel block
-** starters) already do to the context what the read-execute loop relies on:
-** they put the line into statementLine, hand it back as the pending line and
-** enter the in-statement state; SET BUFFER is the SET stand-in's.  INPUT
-** already adds a line to the buffer, as the read loop needs.
+** The statement starters (the SQL words and the Kavel block starters) are
+** real: they do to the context what the read-execute loop relies on (put the
+** line into statementLine, hand it back as the pending line and enter the
+** in-statement state), and move to their own modules with statement
+** execution.
 */
 #include <cstring>
 
