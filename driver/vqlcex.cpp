@@ -42,15 +42,6 @@ void freeTitle(ClientContext *ctx, TitleRecord *&title)
     title = nullptr;
 }
 
-void wipe(char *block, uint32_t size)
-{
-    if (block == nullptr)
-        return;
-    volatile char *p = block;
-    for (uint32_t i = 0; i < size; i++)
-        p[i] = 0;
-}
-
 template <typename T>
 void release(ClientContext *ctx, T *&p)
 {
@@ -127,8 +118,8 @@ OsContext *vqlcexf(ClientContext *ctx)
     ctx->copyEngine = nullptr;
     for (LineBufferSlot &slot : ctx->lineBufferSlots) {
         /* A slot may have held a CONNECT or PASSWORD line. */
-        wipe(slot.line, slot.lineCapacity);
-        wipe(slot.work, slot.workCapacity);
+        vqlwipe(slot.line, slot.lineCapacity);
+        vqlwipe(slot.work, slot.workCapacity);
         release(ctx, slot.line);
         release(ctx, slot.work);
         slot.lineCapacity = slot.workCapacity = 0;

@@ -293,14 +293,8 @@ Outcome prepareLogon(ClientContext *ctx, StartUp &s)
     if (ok && !blank)
         ok = zlogon::logonParseSized(std::string_view(logon.text, logon.length), {parts[0], size}, {parts[1], size},
                                      {parts[2], size}, {parts[3], size}, &privilege) == zlogon::kOk;
-    for (char *p : parts) {
-        if (p != nullptr) {
-            volatile char *wipe = p;
-            for (size_t k = 0; k < size; k++)
-                wipe[k] = 0;
-            vqlfre(ctx, p);
-        }
-    }
+    for (char *p : parts)
+        vqlfrewipe(ctx, p, size);
     if (!ok) {
         ctx->exitStatus = 1;
         return Outcome::Usage;
@@ -350,9 +344,7 @@ void afterLogon(ClientContext *ctx)
 void release(ClientContext *ctx, StartUp &s)
 {
     if (s.logon != nullptr) {
-        volatile char *wipe = s.logon->text;
-        for (size_t k = 0; k < sizeof s.logon->text; k++)
-            wipe[k] = 0;
+        vqlwipe(s.logon->text, sizeof s.logon->text);
         if (ctx->pendingLine == s.logon->text)
             ctx->pendingLine = nullptr;
         vqlfre(ctx, s.logon);

@@ -207,9 +207,6 @@ int vqllon(ClientContext *ctx, const char *text, int tries)
         }
     }
     /* The reply may have held the whole logon text with its password. */
-    volatile char *wipe = reply;
-    for (uint32_t i = 0; i < STATEMENT_LINE_SIZE; i++)
-        wipe[i] = 0;
-    vqlfre(ctx, reply);
+    vqlfrewipe(ctx, reply, STATEMENT_LINE_SIZE);
     return result;
 }

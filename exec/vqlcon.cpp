@@ -41,12 +41,7 @@ struct WorkBuffer {
     }
     ~WorkBuffer()
     {
-        if (p == nullptr)
-            return;
-        volatile char *v = p;
-        for (uint32_t i = 0; i < size; i++)
-            v[i] = 0;
-        vqlfre(ctx, p);
+        vqlfrewipe(ctx, p, size);
     }
     WorkBuffer(const WorkBuffer &) = delete;
     WorkBuffer &operator=(const WorkBuffer &) = delete;

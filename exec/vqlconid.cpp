@@ -23,12 +23,7 @@ struct Wiped {
     uint32_t size;
     ~Wiped()
     {
-        if (p == nullptr)
-            return;
-        volatile char *v = p;
-        for (uint32_t i = 0; i < size; i++)
-            v[i] = 0;
-        vqlfre(ctx, p);
+        vqlfrewipe(ctx, p, size);
     }
 };
 

@@ -22,9 +22,7 @@ bool interrupted(const ClientContext *ctx)
 
 void wipe(char *buffer, uint32_t size)
 {
-    volatile char *v = buffer;
-    for (uint32_t i = 0; i < size; i++)
-        v[i] = 0;
+    vqlwipe(buffer, size);
 }
 
 } // namespace

@@ -17,10 +17,7 @@ namespace {
 
 void wipe(char *text, uint32_t size)
 {
-    /* volatile stores so the wipe is not optimised away before the free */
-    volatile char *p = text;
-    for (uint32_t i = 0; i < size; i++)
-        p[i] = 0;
+    vqlwipe(text, size);
 }
 
 struct Slot {

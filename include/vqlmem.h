@@ -22,6 +22,11 @@ void *vqlalo(ClientContext *ctx, uint64_t size);
 void *vqlalor(ClientContext *ctx, void *block, uint64_t size);
 void *vqlaloi(OsContext *os, uint64_t size);
 void vqlfre(ClientContext *ctx, void *block);
+/* Overwrites a block that held a secret (a password, a logon text) with
+** zeros; the stores are volatile so they are never optimised away. */
+void vqlwipe(void *block, size_t size);
+/* vqlwipe, then vqlfre; null is ignored. */
+void vqlfrewipe(ClientContext *ctx, void *block, size_t size);
 
 /* A record of type T from vqlaloe, cleared to zero; null after the failure
 ** report.  Records are plain data: clearing is their construction. */

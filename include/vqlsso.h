@@ -142,4 +142,8 @@ int vqlssogetdatefmt(ClientContext *ctx, char *buffer, uint32_t size);
 /* Stores the default of every SET option that construction owns. */
 void vqlssodefaults(ClientContext *ctx);
 
+/* The value of an option's field, read by the field's shape (a word, a
+** byte or a 64-bit word); 0 without a field. */
+uint64_t vqlssofieldvalue(const SetOptionDescriptor &row, const void *field);
+
 #endif

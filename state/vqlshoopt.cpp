@@ -82,24 +82,6 @@ const char *onOff(uint64_t value) { return value != 0 ? "ON" : "OFF"; }
 /* APPINFO and the titles count as ON only when their word is exactly 1. */
 const char *onOffExact(uint32_t value) { return value == 1 ? "ON" : "OFF"; }
 
-/* The option's word, byte or 64-bit word by the shape of its field; 0
-** without a field. */
-uint64_t fieldValue(const SetOptionDescriptor &row, const void *field)
-{
-    if (field == nullptr)
-        return 0;
-    switch (row.fieldKind) {
-    case SetFieldKind::word:
-        return *static_cast<const uint32_t *>(field);
-    case SetFieldKind::word64:
-        return *static_cast<const uint64_t *>(field);
-    case SetFieldKind::byte:
-        return *static_cast<const uint8_t *>(field);
-    default:
-        return 0;
-    }
-}
-
 /* A text option's value: an inline array (bounded by its size) or a heap
 ** text (ENDBUFTOKEN with its own length); no text is the empty text. */
 const char *fieldText(const ClientContext *ctx, const SetOptionDescriptor &row, const void *field, int *length)
@@ -328,7 +310,7 @@ void vqlshosop(ClientContext *ctx, uint32_t identifier, const SetOptionDescripto
     Display out(ctx);
     const char *name = row->keyword;
     void *field = row->fieldKind == SetFieldKind::none ? nullptr : vqlssovar(ctx, identifier);
-    uint64_t value = fieldValue(*row, field);
+    uint64_t value = vqlssofieldvalue(*row, field);
     SetOptionWords &s = ctx->set;
 
     switch (identifier) {

@@ -198,3 +198,19 @@ int vqlssogetdatefmt(ClientContext *ctx, char *buffer, uint32_t size)
     buffer[length] = '\0';
     return 0;
 }
+
+uint64_t vqlssofieldvalue(const SetOptionDescriptor &row, const void *field)
+{
+    if (field == nullptr)
+        return 0;
+    switch (row.fieldKind) {
+    case SetFieldKind::word:
+        return *static_cast<const uint32_t *>(field);
+    case SetFieldKind::word64:
+        return *static_cast<const uint64_t *>(field);
+    case SetFieldKind::byte:
+        return *static_cast<const uint8_t *>(field);
+    default:
+        return 0;
+    }
+}

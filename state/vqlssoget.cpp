@@ -59,23 +59,6 @@ const char *pick(const char *const (&words)[N], uint32_t value)
     return value < N ? words[value] : nullptr;
 }
 
-/* The option's number, flag or character, read by the shape of its field. */
-uint64_t fieldValue(const SetOptionDescriptor &row, const void *field)
-{
-    if (field == nullptr)
-        return 0;
-    switch (row.fieldKind) {
-    case SetFieldKind::word:
-        return *static_cast<const uint32_t *>(field);
-    case SetFieldKind::word64:
-        return *static_cast<const uint64_t *>(field);
-    case SetFieldKind::byte:
-        return *static_cast<const uint8_t *>(field);
-    default:
-        return 0;
-    }
-}
-
 /* A text option's value and its length: an inline array (bounded by its
 ** size), a heap text, or ENDBUFTOKEN's text with its own length.  Null for
 ** no text. */
@@ -107,7 +90,7 @@ bool onlyBlanks(const char *text)
 bool render(ClientContext *ctx, const SetOptionDescriptor &row, TextOut &out)
 {
     void *field = row.fieldKind == SetFieldKind::none ? nullptr : vqlssovar(ctx, row.identifier);
-    uint64_t value = fieldValue(row, field);
+    uint64_t value = vqlssofieldvalue(row, field);
 
     switch (row.identifier) {
     case SETOPT_ARRAYSIZE: case SETOPT_COPYCOMMIT: case SETOPT_LONG: case SETOPT_LONGCHUNKSIZE:
