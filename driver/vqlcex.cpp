@@ -83,7 +83,7 @@ int vqlcex(ClientContext *ctx, int mode)
     ** it is rolled back before the disconnect or the embedded commit could
     ** make it permanent. */
     if (ctx->internalFailure && vqlsesconnected(ctx->session))
-        vql3ro(ctx, "");
+        vql3rbac(ctx);
 
     if (standalone) {
         ctx->set.flagger = 0;

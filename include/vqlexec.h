@@ -9,8 +9,10 @@ struct ClientContext;
 
 /* ROLLBACK as the command shortcut runs it (argument text). */
 int vql3ro(ClientContext *ctx, const char *text);
-/* Commit through the call interface (embedded teardown). */
+/* Commit or roll back through the call interface, without feedback; 1 done,
+** 0 not connected or failed (the failure reported). */
 int vql3cmac(ClientContext *ctx);
+int vql3rbac(ClientContext *ctx);
 /* DISCONNECT (argument text). */
 int vqllof(ClientContext *ctx, const char *text);
 /* Detaches from the server. */
