@@ -102,9 +102,37 @@ inline std::string writtenTo(void *file)
 
 #include <gtest/gtest.h>
 
+#include "vqlbuf.h"
 #include "vqlini.h"
 
 namespace testsupport {
+
+// The lines of the SQL buffer as its index describes them, after checking
+// every invariant of the layout: lines back to back from the start, each
+// with its NUL, the used size right after the last, all inside the blocks.
+inline std::vector<std::string> bufferLines(const ClientContext *ctx)
+{
+    std::vector<std::string> out;
+    EXPECT_LE(ctx->lineCount, ctx->bufferLineCapacity);
+    EXPECT_LE(vqlbufused(ctx), ctx->bufferCapacity);
+    uint32_t offset = 0;
+    for (uint32_t i = 0; i < ctx->lineCount; ++i) {
+        const BufferLineEntry &e = ctx->bufferLines[i];
+        EXPECT_EQ(e.start, ctx->bufferText + offset) << "line " << i;
+        EXPECT_EQ(ctx->bufferText[offset + e.length], '\0') << "line " << i;
+        out.emplace_back(ctx->bufferText + offset, e.length);
+        offset += e.length + 1;
+    }
+    EXPECT_EQ(vqlbufused(ctx), offset);
+    return out;
+}
+
+// Appends the lines to the SQL buffer one by one.
+inline void fillBuffer(ClientContext *ctx, const std::vector<std::string> &text)
+{
+    for (const std::string &line : text)
+        ASSERT_EQ(vqlins(ctx, line.c_str(), static_cast<int32_t>(ctx->lineCount)), 1);
+}
 
 // A test with one embedded instance built through the counting callbacks;
 // at the end the instance is torn down and nothing may be left allocated.

@@ -17,52 +17,22 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class SqlBuffer : public ::testing::Test {
+class SqlBuffer : public testsupport::InstanceTest {
 protected:
+    void beforeInstance() override { setenv("ZENDAL_LANG", charset(), 1); }
+    void afterInstance() override { unsetenv("ZENDAL_LANG"); }
     void SetUp() override
     {
-        testsupport::reset();
-        setenv("ZENDAL_LANG", charset(), 1);
-        os = testsupport::makeOs();
-        ASSERT_NE(os, nullptr);
-        ctx = vqlini(os);
-        ASSERT_NE(ctx, nullptr);
-        ctx->libraryInstance = 1;
+        InstanceTest::SetUp();
         ASSERT_EQ(vqlbufini(ctx), 1);
         testsupport::heap().output.clear();
     }
-    void TearDown() override
-    {
-        unsetenv("ZENDAL_LANG");
-        testsupport::heap().failAt = 0;
-        vqlcex(ctx, 1);
-        EXPECT_TRUE(testsupport::heap().live.empty()) << testsupport::heap().live.size() << " blocks left";
-    }
     virtual const char *charset() const { return "AMERICAN_AMERICA.ASCII7"; }
 
-    // The lines as the index describes them, after checking every invariant
-    // of the layout: lines back to back from the start, each with its NUL,
-    // bufferEnd right after the last, everything inside the two blocks.
-    Lines lines()
-    {
-        Lines out;
-        EXPECT_LE(ctx->lineCount, ctx->bufferLineCapacity);
-        EXPECT_LE(vqlbufused(ctx), ctx->bufferCapacity);
-        uint32_t offset = 0;
-        for (uint32_t i = 0; i < ctx->lineCount; ++i) {
-            const BufferLineEntry &e = ctx->bufferLines[i];
-            EXPECT_EQ(e.start, ctx->bufferText + offset) << "line " << i;
-            EXPECT_EQ(ctx->bufferText[offset + e.length], '\0') << "line " << i;
-            out.emplace_back(ctx->bufferText + offset, e.length);
-            offset += e.length + 1;
-        }
-        EXPECT_EQ(vqlbufused(ctx), offset);
-        return out;
-    }
+    Lines lines() { return testsupport::bufferLines(ctx); }
     void fill(const Lines &text)
     {
-        for (const std::string &line : text)
-            ASSERT_EQ(vqlins(ctx, line.c_str(), static_cast<int32_t>(ctx->lineCount)), 1);
+        testsupport::fillBuffer(ctx, text);
     }
     // Empties the working text the way CLEAR BUFFER does.
     void clear()
@@ -82,8 +52,6 @@ protected:
     }
     long allocations() const { return testsupport::heap().allocations; }
 
-    OsContext *os = nullptr;
-    ClientContext *ctx = nullptr;
 };
 
 TEST_F(SqlBuffer, StartsEmptyWithRoomForAHundredBytesAndFiveLines)

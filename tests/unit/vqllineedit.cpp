@@ -19,45 +19,20 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class LineEditor : public ::testing::Test {
+class LineEditor : public testsupport::InstanceTest {
 protected:
+    void beforeInstance() override { setenv("ZENDAL_LANG", "AMERICAN_AMERICA.ASCII7", 1); }
+    void afterInstance() override { unsetenv("ZENDAL_LANG"); }
     void SetUp() override
     {
-        testsupport::reset();
-        setenv("ZENDAL_LANG", "AMERICAN_AMERICA.ASCII7", 1);
-        os = testsupport::makeOs();
-        ASSERT_NE(os, nullptr);
-        ctx = vqlini(os);
-        ASSERT_NE(ctx, nullptr);
-        ctx->libraryInstance = 1;
+        InstanceTest::SetUp();
         ASSERT_EQ(vqlbufini(ctx), 1);
         testsupport::heap().output.clear();
     }
-    void TearDown() override
-    {
-        unsetenv("ZENDAL_LANG");
-        testsupport::heap().failAt = 0;
-        vqlcex(ctx, 1);
-        EXPECT_TRUE(testsupport::heap().live.empty()) << testsupport::heap().live.size() << " blocks left";
-    }
-    Lines lines()
-    {
-        Lines out;
-        uint32_t offset = 0;
-        for (uint32_t i = 0; i < ctx->lineCount; ++i) {
-            const BufferLineEntry &e = ctx->bufferLines[i];
-            EXPECT_EQ(e.start, ctx->bufferText + offset) << "line " << i;
-            EXPECT_EQ(ctx->bufferText[offset + e.length], '\0') << "line " << i;
-            out.emplace_back(ctx->bufferText + offset, e.length);
-            offset += e.length + 1;
-        }
-        EXPECT_EQ(vqlbufused(ctx), offset);
-        return out;
-    }
+    Lines lines() { return testsupport::bufferLines(ctx); }
     void fill(const Lines &text)
     {
-        for (const std::string &line : text)
-            ASSERT_EQ(vqlins(ctx, line.c_str(), static_cast<int32_t>(ctx->lineCount)), 1);
+        testsupport::fillBuffer(ctx, text);
         testsupport::heap().output.clear();
     }
     std::string take()
@@ -67,8 +42,6 @@ protected:
         return out;
     }
     const Lines five{"one", "two", "three", "four", "five"};
-    OsContext *os = nullptr;
-    ClientContext *ctx = nullptr;
 };
 
 TEST_F(LineEditor, ListMarksAndMovesTheCurrentLine)

@@ -16,24 +16,8 @@
 
 namespace {
 
-class SetCommand : public ::testing::Test {
+class SetCommand : public testsupport::InstanceTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::reset();
-        os = testsupport::makeOs();
-        ctx = vqlini(os);
-        ASSERT_NE(ctx, nullptr);
-        ctx->libraryInstance = 1;
-        testsupport::heap().output.clear();
-    }
-    void TearDown() override
-    {
-        if (ctx == nullptr)
-            return;
-        vqlcex(ctx, 1);
-        EXPECT_TRUE(testsupport::heap().live.empty()) << testsupport::heap().live.size() << " blocks left";
-    }
     /* Runs SET and hands back what it printed. */
     std::string set(const char *text, int expected)
     {
@@ -42,8 +26,6 @@ protected:
         return testsupport::heap().output;
     }
 
-    OsContext *os = nullptr;
-    ClientContext *ctx = nullptr;
 };
 
 TEST_F(SetCommand, SeveralPairsInOneCommandAndBlanksOnly)

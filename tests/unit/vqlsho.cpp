@@ -18,24 +18,12 @@
 
 namespace {
 
-class Show : public ::testing::Test {
+class Show : public testsupport::InstanceTest {
 protected:
     void SetUp() override
     {
-        testsupport::reset();
-        os = testsupport::makeOs();
-        ctx = vqlini(os);
-        ASSERT_NE(ctx, nullptr);
-        ctx->libraryInstance = 1;
+        InstanceTest::SetUp();
         std::strcpy(ctx->commandName, "show");
-        testsupport::heap().output.clear();
-    }
-    void TearDown() override
-    {
-        if (ctx == nullptr)
-            return;
-        vqlcex(ctx, 1);
-        EXPECT_TRUE(testsupport::heap().live.empty()) << testsupport::heap().live.size() << " blocks left";
     }
     std::string show(const char *text)
     {
@@ -44,8 +32,6 @@ protected:
         return testsupport::heap().output;
     }
 
-    OsContext *os = nullptr;
-    ClientContext *ctx = nullptr;
 };
 
 TEST_F(Show, WordsAreShownInTurnByTheirTableName)

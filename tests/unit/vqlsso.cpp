@@ -18,24 +18,8 @@
 
 namespace {
 
-class SetTable : public ::testing::Test {
+class SetTable : public testsupport::InstanceTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::reset();
-        os = testsupport::makeOs();
-        ctx = vqlini(os);
-        ASSERT_NE(ctx, nullptr);
-        ctx->libraryInstance = 1;
-        testsupport::heap().output.clear();
-    }
-    void TearDown() override
-    {
-        if (ctx == nullptr)
-            return;
-        vqlcex(ctx, 1);
-        EXPECT_TRUE(testsupport::heap().live.empty()) << testsupport::heap().live.size() << " blocks left";
-    }
     std::string output() { return testsupport::heap().output; }
 
     uint32_t rowOf(uint32_t id)
@@ -55,8 +39,6 @@ protected:
         return std::string(buffer.data());
     }
 
-    OsContext *os = nullptr;
-    ClientContext *ctx = nullptr;
 };
 
 TEST(SetTableRows, AllRowsInTableOrderThenTheEnd)
