@@ -4,7 +4,7 @@
 */
 #include <cstring>
 
-#include "vqladm.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
 
 AutotraceRecord *vqlatiint(ClientContext *ctx, AutotraceRecord *old)

@@ -3,7 +3,7 @@
 ** a listing in progress.  Both are made on first use; the context releases
 ** them.
 */
-#include "vqladm.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
 
 void vqlserfre(ClientContext *ctx)

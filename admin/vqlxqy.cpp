@@ -2,7 +2,7 @@
 ** The XQUERY settings kept in the ClientContext: their start values and
 ** their release.  SET XQUERY and the XQUERY command come with XQUERY.
 */
-#include "vqladm.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
 
 namespace {

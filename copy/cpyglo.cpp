@@ -5,7 +5,7 @@
 */
 #include <cstring>
 
-#include "vqlcpyeng.h"
+#include "copy/vqlcpyeng.h"
 #include "vqlctx.h"
 
 CopyEngineRecord *cpygloini(ClientContext *ctx, void *nlsGlobal)

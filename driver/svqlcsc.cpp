@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
 #include "vqlos.h"
-#include "vqlsmall.h"
+#include "driver/vqlsmall.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <unistd.h>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlexi.h"
-#include "vqlfmt.h"
-#include "vqlmem.h"
+#include "foundation/vqlerr.h"
+#include "driver/vqlexi.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlmem.h"
 #include "vqlos.h"
-#include "vqlvar.h"
+#include "state/vqlvar.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "vqlctx.h"
-#include "vqldrv.h"
+#include "driver/vqldrv.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include <cstring>
 #include <strings.h>
 
-#include "vqlbuf.h"
-#include "vqlcmd.h"
-#include "vqlcmdtab.h"
+#include "state/vqlbuf.h"
+#include "driver/vqlcmd.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqldrv.h"
-#include "vqldrvi.h"
-#include "vqlerr.h"
-#include "vqlexec.h"
-#include "vqlfmt.h"
-#include "vqllex.h"
+#include "driver/vqldrv.h"
+#include "driver/vqldrvi.h"
+#include "foundation/vqlerr.h"
+#include "exec/vqlexec.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqllex.h"
 
 namespace {
 

@@ -8,19 +8,19 @@
 #include <cstring>
 
 #include "platform/file/file.h"
-#include "vqladm.h"
-#include "vqlcmdtab.h"
-#include "vqlcpyeng.h"
+#include "admin/vqladm.h"
+#include "driver/vqlcmdtab.h"
+#include "copy/vqlcpyeng.h"
 #include "vqlctx.h"
-#include "vqldrvi.h"
-#include "vqlexec.h"
-#include "vqlnls.h"
-#include "vqlstate.h"
-#include "vqlini.h"
-#include "vqlmsgf.h"
-#include "vqlrpt.h"
-#include "vqlses.h"
-#include "vqlvar.h"
+#include "driver/vqldrvi.h"
+#include "exec/vqlexec.h"
+#include "foundation/vqlnls.h"
+#include "state/vqlstate.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlmsgf.h"
+#include "report/vqlrpt.h"
+#include "exec/vqlses.h"
+#include "state/vqlvar.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqldrv.h"
-#include "vqlstr.h"
-#include "vqlvar.h"
+#include "driver/vqldrv.h"
+#include "foundation/vqlstr.h"
+#include "state/vqlvar.h"
 
 namespace {
 

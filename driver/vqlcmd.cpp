@@ -14,13 +14,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vqlcmd.h"
-#include "vqlcmdtab.h"
+#include "driver/vqlcmd.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlkwd.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlkwd.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

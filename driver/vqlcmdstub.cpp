@@ -12,12 +12,12 @@
 */
 #include <cstring>
 
-#include "vqlbuf.h"
-#include "vqlcmd.h"
-#include "vqlcmdtab.h"
+#include "state/vqlbuf.h"
+#include "driver/vqlcmd.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqllex.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqllex.h"
 
 namespace {
 

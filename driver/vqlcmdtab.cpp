@@ -11,7 +11,7 @@
 */
 #include <cstddef>
 
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlkwd.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlkwd.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 
 int vqlcru(ClientContext *ctx, const char *)
 {

@@ -5,15 +5,15 @@
 */
 #include <cstring>
 
-#include "vqlcmd.h"
-#include "vqlcmdtab.h"
+#include "driver/vqlcmd.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqldrv.h"
-#include "vqlexec.h"
-#include "vqlini.h"
-#include "vqlmem.h"
-#include "vqlstr.h"
-#include "vqlvcu.h"
+#include "driver/vqldrv.h"
+#include "exec/vqlexec.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlstr.h"
+#include "foundation/vqlvcu.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 ** caller is (a comment's host tail and a history entry reach here without
 ** the dispatcher's test); the operating-system half runs the command.
 */
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlexi.h"
+#include "driver/vqlexi.h"
 
 int vqldcl(ClientContext *ctx, const char *text)
 {

@@ -4,10 +4,10 @@
 */
 #include <cstring>
 
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqldrv.h"
-#include "vqlini.h"
+#include "driver/vqldrv.h"
+#include "driver/vqlini.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <strings.h>
 
 #include "vqlctx.h"
-#include "vqldrv.h"
-#include "vqlerr.h"
-#include "vqlexec.h"
-#include "vqlfmt.h"
-#include "vqlkwd.h"
-#include "vqlmsgf.h"
-#include "vqlstr.h"
+#include "driver/vqldrv.h"
+#include "foundation/vqlerr.h"
+#include "exec/vqlexec.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlkwd.h"
+#include "foundation/vqlmsgf.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlexec.h"
-#include "vqlexi.h"
-#include "vqlini.h"
-#include "vqlkwd.h"
-#include "vqlses.h"
-#include "vqlstr.h"
-#include "vqlvar.h"
+#include "foundation/vqlerr.h"
+#include "exec/vqlexec.h"
+#include "driver/vqlexi.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlkwd.h"
+#include "exec/vqlses.h"
+#include "foundation/vqlstr.h"
+#include "state/vqlvar.h"
 
 namespace {
 

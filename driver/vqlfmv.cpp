@@ -10,7 +10,7 @@
 #include "platform/fp/fp.h"
 #include "platform/number/number.h"
 #include "vqlctx.h"
-#include "vqlvar.h"
+#include "state/vqlvar.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 ** The usage summary that COMPUTE shows when its text cannot be read.
 */
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlsmall.h"
+#include "foundation/vqlerr.h"
+#include "driver/vqlsmall.h"
 
 int vqlhlp(ClientContext *ctx)
 {

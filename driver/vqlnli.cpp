@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqldrv.h"
-#include "vqldrvi.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlinp.h"
-#include "vqlrpt.h"
+#include "driver/vqldrv.h"
+#include "driver/vqldrvi.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlinp.h"
+#include "report/vqlrpt.h"
 #include "vqlspool.h"
 
 namespace {

@@ -2,9 +2,9 @@
 ** NEWPAGE: a form feed on the output.  A CSV document has no pages, so it
 ** gets nothing.
 */
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlfmt.h"
+#include "foundation/vqlfmt.h"
 
 int vqlcpg(ClientContext *ctx, const char *)
 {

@@ -8,11 +8,11 @@
 
 #include "platform/file/file.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlini.h"
-#include "vqlinp.h"
-#include "vqlsmall.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlinp.h"
+#include "driver/vqlsmall.h"
 
 namespace {
 

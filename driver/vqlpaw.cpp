@@ -5,12 +5,12 @@
 */
 #include <cstring>
 
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlfmt.h"
-#include "vqlini.h"
-#include "vqlinp.h"
-#include "vqlmem.h"
+#include "foundation/vqlfmt.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlinp.h"
+#include "foundation/vqlmem.h"
 #include "vqlspool.h"
 
 namespace {

@@ -4,10 +4,10 @@
 */
 #include <cstring>
 
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlfmt.h"
-#include "vqlrpt.h"
+#include "foundation/vqlfmt.h"
+#include "report/vqlrpt.h"
 
 int vqlpro(ClientContext *ctx, const char *text)
 {

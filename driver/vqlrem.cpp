@@ -2,7 +2,7 @@
 ** REMARK and the "--" comment line: the line is the user's note and does
 ** nothing.
 */
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
 
 int vqlrem(ClientContext *, const char *)

@@ -2,9 +2,9 @@
 ** RUNPANEL: a command of the form-based terminals that this client does not
 ** offer; it says so and goes on.
 */
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 
 int vqliap(ClientContext *ctx, const char *)
 {

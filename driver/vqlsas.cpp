@@ -6,7 +6,7 @@
 */
 #include "platform/net/net.h"
 #include "vqlctx.h"
-#include "vqldrvi.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 

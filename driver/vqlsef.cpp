@@ -8,10 +8,10 @@
 #include <cstdio>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlmem.h"
-#include "vqlpoe.h"
-#include "vqlwhn.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlpoe.h"
+#include "driver/vqlwhn.h"
 
 void vqlsef(ClientContext *ctx)
 {

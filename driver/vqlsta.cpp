@@ -3,10 +3,10 @@
 ** yet, so no level can be pushed; popping only moves the depth back, and
 ** START reports that it is not available once its RESTRICT guard has passed.
 */
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqldrvi.h"
-#include "vqlerr.h"
+#include "driver/vqldrvi.h"
+#include "foundation/vqlerr.h"
 
 int vqlret(ClientContext *ctx)
 {

@@ -3,8 +3,8 @@
 ** yet; the line is reported as not available and dropped.
 */
 #include "vqlctx.h"
-#include "vqldrv.h"
-#include "vqlerr.h"
+#include "driver/vqldrv.h"
+#include "foundation/vqlerr.h"
 
 int vqlstaline(ClientContext *ctx, const char *)
 {

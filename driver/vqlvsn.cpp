@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "vqlctx.h"
-#include "vqlvsn.h"
+#include "driver/vqlvsn.h"
 
 namespace {
 constexpr uint32_t kRelease[5] = {23, 1, 0, 0, 0};

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqldrv.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlrpt.h"
-#include "vqlvsn.h"
+#include "driver/vqldrv.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "report/vqlrpt.h"
+#include "driver/vqlvsn.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 */
 #include <cstring>
 
-#include "vqlcmd.h"
-#include "vqlcmdtab.h"
+#include "driver/vqlcmd.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlkwd.h"
-#include "vqlmem.h"
-#include "vqlpoe.h"
-#include "vqlstr.h"
-#include "vqlwhn.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlkwd.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlpoe.h"
+#include "foundation/vqlstr.h"
+#include "driver/vqlwhn.h"
 
 namespace {
 

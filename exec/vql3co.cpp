@@ -7,9 +7,9 @@
 ** it rolls back silently.
 */
 #include "vqlctx.h"
-#include "vqlexec.h"
-#include "vqlpoe.h"
-#include "vqlses.h"
+#include "exec/vqlexec.h"
+#include "foundation/vqlpoe.h"
+#include "exec/vqlses.h"
 #include "vqlzdx.h"
 
 namespace {

@@ -2,6 +2,6 @@
 ** Bind variables.  STAND-IN: VARIABLE is not built yet, so the list is
 ** always empty.
 */
-#include "vqlexec.h"
+#include "exec/vqlexec.h"
 
 void vqlbndfreeall(ClientContext *) {}

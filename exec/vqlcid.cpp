@@ -3,11 +3,11 @@
 ** database in short form; without a session it is the empty text.
 ** Nothing is cached: each call reads the session and the environment.
 */
-#include "vqlcid.h"
-#include "vqlvar.h"
+#include "exec/vqlcid.h"
+#include "state/vqlvar.h"
 #include "vqlctx.h"
-#include "vqlmem.h"
-#include "vqlses.h"
+#include "foundation/vqlmem.h"
+#include "exec/vqlses.h"
 
 namespace {
 

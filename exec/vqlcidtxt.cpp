@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "vqlcid.h"
+#include "exec/vqlcid.h"
 #include "vqlctx.h"
-#include "vqlmem.h"
-#include "vqlstr.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 ** it is a fatal internal error rather than a message.
 */
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlexec.h"
+#include "foundation/vqlerr.h"
+#include "exec/vqlexec.h"
 #include "vqlzdx.h"
 #include "vqlzdxgrp.h"
 

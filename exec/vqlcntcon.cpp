@@ -9,13 +9,13 @@
 #include <cstring>
 #include <strings.h>
 
-#include "vqlcid.h"
-#include "vqlcon.h"
+#include "exec/vqlcid.h"
+#include "exec/vqlcon.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlpoe.h"
-#include "vqlses.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlpoe.h"
+#include "exec/vqlses.h"
 #include "vqlzdx.h"
 
 namespace {

@@ -5,13 +5,13 @@
 */
 #include <cstring>
 
-#include "vqlcon.h"
+#include "exec/vqlcon.h"
 #include "vqlctx.h"
-#include "vqldrv.h"
-#include "vqlerr.h"
-#include "vqlinp.h"
-#include "vqlmem.h"
-#include "vqlmsgf.h"
+#include "driver/vqldrv.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlinp.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlmsgf.h"
 
 namespace {
 

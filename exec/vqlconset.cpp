@@ -11,14 +11,14 @@
 */
 #include <cstring>
 
-#include "vqlcid.h"
-#include "vqlcmdtab.h"
-#include "vqlcon.h"
+#include "exec/vqlcid.h"
+#include "driver/vqlcmdtab.h"
+#include "exec/vqlcon.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlexec.h"
-#include "vqlses.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "exec/vqlexec.h"
+#include "exec/vqlses.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

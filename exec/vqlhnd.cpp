@@ -5,7 +5,7 @@
 ** reuse are freed one by one first.
 */
 #include "vqlctx.h"
-#include "vqlexec.h"
+#include "exec/vqlexec.h"
 #include "vqlzdx.h"
 
 int32_t vqlcnthdf(ClientContext *ctx, void **slot, uint32_t type)

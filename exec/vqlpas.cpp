@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vqlcmdtab.h"
-#include "vqlcon.h"
+#include "driver/vqlcmdtab.h"
+#include "exec/vqlcon.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlmem.h"
-#include "vqlpas.h"
-#include "vqlpoe.h"
-#include "vqlses.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlmem.h"
+#include "exec/vqlpas.h"
+#include "foundation/vqlpoe.h"
+#include "exec/vqlses.h"
+#include "foundation/vqlstr.h"
 #include "vqlzdx.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlinp.h"
-#include "vqlmsgf.h"
-#include "vqlpas.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlinp.h"
+#include "foundation/vqlmsgf.h"
+#include "exec/vqlpas.h"
 
 namespace {
 

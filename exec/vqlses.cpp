@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlmem.h"
-#include "vqlses.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlmem.h"
+#include "exec/vqlses.h"
+#include "foundation/vqlstr.h"
 #include "vqlzdx.h"
 
 namespace {

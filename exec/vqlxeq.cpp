@@ -4,9 +4,9 @@
 ** collected can be seen, and the loop goes back to command level.
 */
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlexec.h"
-#include "vqlfmt.h"
+#include "foundation/vqlerr.h"
+#include "exec/vqlexec.h"
+#include "foundation/vqlfmt.h"
 
 int vqlxeqr(ClientContext *ctx)
 {

@@ -6,7 +6,7 @@
 */
 #include <array>
 
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 #include "vqlzdx.h"
 #include "vqlzdxgrp.h"
 

@@ -5,7 +5,7 @@
 ** language of the process, so its environment is fixed to that set.
 */
 #include "vqlctx.h"
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 #include "vqlzdx.h"
 #include "vqlzdxgrp.h"
 

@@ -4,7 +4,7 @@
 ** itself, after the arguments, because the function gives back a value
 ** rather than a status.
 */
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 #include "vqlzdx.h"
 #include "vqlzdxgrp.h"
 

@@ -3,7 +3,7 @@
 ** version queries.  Attach and detach take their server handle from the
 ** request header, the one field outside the argument block.
 */
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 #include "vqlzdx.h"
 #include "vqlzdxgrp.h"
 

@@ -3,7 +3,7 @@
 ** binds and defines of both widths, LONG pieces, implicit results and the
 ** describes of select lists and named objects.
 */
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 #include "vqlzdx.h"
 #include "vqlzdxgrp.h"
 

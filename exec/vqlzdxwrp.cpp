@@ -8,9 +8,9 @@
 ** is one to hand over and report the error records when there is not.
 */
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlpoe.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlpoe.h"
 #include "vqlzdx.h"
 #include "vqlzdxgrp.h"
 

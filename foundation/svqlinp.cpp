@@ -21,7 +21,7 @@
 
 #include "platform/file/file.h"
 #include "vqlctx.h"
-#include "vqlinp.h"
+#include "foundation/vqlinp.h"
 
 namespace {
 

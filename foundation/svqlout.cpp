@@ -5,7 +5,7 @@
 */
 #include "platform/file/file.h"
 #include "vqlctx.h"
-#include "vqlfmt.h"
+#include "foundation/vqlfmt.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlmem.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlstr.h"
 
 int vqlcca(ClientContext *ctx, char *text, uint32_t n, int mode)
 {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlstr.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

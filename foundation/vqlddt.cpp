@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vqladm.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlmsgf.h"
-#include "vqlnls.h"
-#include "vqlrpt.h"
-#include "vqlses.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlmsgf.h"
+#include "foundation/vqlnls.h"
+#include "report/vqlrpt.h"
+#include "exec/vqlses.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

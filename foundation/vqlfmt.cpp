@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlnls.h"
-#include "vqlrpt.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlnls.h"
+#include "report/vqlrpt.h"
 #include "vqlspool.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlkwd.h"
-#include "vqlstr.h"
+#include "foundation/vqlkwd.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdarg>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlini.h"
+#include "foundation/vqlerr.h"
+#include "driver/vqlini.h"
 
 int vqlieri(ClientContext *ctx, uint32_t state, int severity, int count, ...)
 {

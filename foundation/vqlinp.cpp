@@ -6,10 +6,10 @@
 ** error.  The callback may be an embedding program's, so nothing it reports
 ** is trusted to fit the caller's buffer.
 */
-#include "vqlinp.h"
+#include "foundation/vqlinp.h"
 
 #include "vqlctx.h"
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 
 int vqlinp(ClientContext *ctx, char *buffer, uint32_t size, uint32_t *length, const char *prompt,
            uint32_t promptLength, uint32_t mode, void *file, uint32_t *status)

@@ -6,7 +6,7 @@
 */
 #include "platform/file/file.h"
 #include "vqlctx.h"
-#include "vqldrvi.h"
+#include "driver/vqldrvi.h"
 
 void vqlinpclose(ClientContext *, InputFrame *frame)
 {

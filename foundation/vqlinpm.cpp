@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlinp.h"
+#include "foundation/vqlinp.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 ** set's lower-case map, in every character set.
 */
 #include "vqlctx.h"
-#include "vqlkwd.h"
-#include "vqlstr.h"
+#include "foundation/vqlkwd.h"
+#include "foundation/vqlstr.h"
 
 int vqllbscmp(ClientContext *ctx, const char *text, const char *prefix)
 {

@@ -6,8 +6,8 @@
 */
 #include <cstring>
 
-#include "vqlini.h"
-#include "vqlnls.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlnls.h"
 
 int vqlnlsini(ClientContext *ctx, uint32_t *category, uint32_t *code)
 {

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqllex.h"
-#include "vqlstr.h"
+#include "foundation/vqllex.h"
+#include "foundation/vqlstr.h"
 
 int vqlnsym(ClientContext *ctx, char *buffer, uint32_t *size, const char *text, uint32_t offset, int *quoted,
             int *quoteSeen)

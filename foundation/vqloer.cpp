@@ -10,14 +10,14 @@
 #include <cstring>
 
 #include "platform/zdx/zdx.h"
-#include "vqlbuf.h"
+#include "state/vqlbuf.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlmsgf.h"
-#include "vqlnls.h"
-#include "vqlpoe.h"
-#include "vqlrpt.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlmsgf.h"
+#include "foundation/vqlnls.h"
+#include "foundation/vqlpoe.h"
+#include "report/vqlrpt.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 ** callback runs the OS-error hook while errno still tells what happened.
 */
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
 
 int vqlout(ClientContext *ctx, void *file, uint32_t channel, const char *text, uint32_t length)
 {

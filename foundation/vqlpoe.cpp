@@ -11,10 +11,10 @@
 
 #include "platform/zdx/zdx.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlmsgf.h"
-#include "vqlpoe.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlmsgf.h"
+#include "foundation/vqlpoe.h"
 #include "vqlos.h"
 
 namespace {

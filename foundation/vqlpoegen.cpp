@@ -6,9 +6,9 @@
 */
 #include "platform/zdx/zdx.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlpoe.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlpoe.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vqladm.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlnls.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlnls.h"
 #include "vqlos.h"
-#include "vqlpoe.h"
-#include "vqlrpt.h"
+#include "foundation/vqlpoe.h"
+#include "report/vqlrpt.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "vqlctx.h"
-#include "vqlini.h"
-#include "vqlmsgf.h"
-#include "vqlnls.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlmsgf.h"
+#include "foundation/vqlnls.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 ** token ends the line.
 */
 #include "vqlctx.h"
-#include "vqllex.h"
+#include "foundation/vqllex.h"
 #include "vqllexst.h"
-#include "vqlmem.h"
-#include "vqlstr.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlmem.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

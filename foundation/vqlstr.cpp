@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

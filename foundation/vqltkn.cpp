@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqllex.h"
-#include "vqlmem.h"
-#include "vqlstr.h"
+#include "foundation/vqllex.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

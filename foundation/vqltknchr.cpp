@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqllex.h"
-#include "vqlmem.h"
-#include "vqlstr.h"
+#include "foundation/vqllex.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlstr.h"
 
 const char *vqltknchr(ClientContext *ctx, const char *text, char **copy, uint32_t *length, char separator)
 {

@@ -4,8 +4,8 @@
 ** the text begins with the n characters of the keyword, 1 otherwise.
 */
 #include "vqlctx.h"
-#include "vqllex.h"
-#include "vqlstr.h"
+#include "foundation/vqllex.h"
+#include "foundation/vqlstr.h"
 
 int vqltknmemcmp(ClientContext *ctx, const char *a, const char *b, uint32_t n)
 {

@@ -11,12 +11,12 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqllex.h"
-#include "vqlmem.h"
-#include "vqlses.h"
-#include "vqlvcu.h"
-#include "vqlvsn.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqllex.h"
+#include "foundation/vqlmem.h"
+#include "exec/vqlses.h"
+#include "foundation/vqlvcu.h"
+#include "driver/vqlvsn.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "platform/number/number.h"
 #include "vqlctx.h"
-#include "vqlkwd.h"
-#include "vqllex.h"
-#include "vqlstr.h"
+#include "foundation/vqlkwd.h"
+#include "foundation/vqllex.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 constexpr uint32_t kWidestCharacterFormat = 60000;

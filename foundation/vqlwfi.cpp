@@ -3,7 +3,7 @@
 ** character set, or the end of the text.
 */
 #include "vqlctx.h"
-#include "vqlstr.h"
+#include "foundation/vqlstr.h"
 
 const char *vqlwfi(ClientContext *ctx, const char *text)
 {

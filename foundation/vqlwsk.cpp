@@ -4,7 +4,7 @@
 ** space.  White space is what the client character set classes as such.
 */
 #include "vqlctx.h"
-#include "vqlstr.h"
+#include "foundation/vqlstr.h"
 
 const char *vqlwsk(ClientContext *ctx, const char *text)
 {

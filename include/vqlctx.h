@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "vqlmem.h"
+#include "foundation/vqlmem.h"
 #include "vqlos.h"
 #include "vqlbufst.h"
 #include "vqldispst.h"

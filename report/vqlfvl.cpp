@@ -7,7 +7,7 @@
 
 #include "platform/number/number.h"
 #include "vqlctx.h"
-#include "vqlvar.h"
+#include "state/vqlvar.h"
 
 namespace {
 

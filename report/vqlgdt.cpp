@@ -7,7 +7,7 @@
 
 #include "platform/date/date.h"
 #include "vqlctx.h"
-#include "vqlrpt.h"
+#include "report/vqlrpt.h"
 
 int vqlgdtgdate(ClientContext *ctx, char *buffer, uint32_t *length, const char *format, uint32_t formatLength)
 {

@@ -9,9 +9,9 @@
 #include <iterator>
 
 #include "vqlctx.h"
-#include "vqlfmt.h"
-#include "vqlnls.h"
-#include "vqlrpt.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlnls.h"
+#include "report/vqlrpt.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 */
 #include <cstring>
 
-#include "vqlbuf.h"
+#include "state/vqlbuf.h"
 #include "vqlctx.h"
-#include "vqlvar.h"
+#include "state/vqlvar.h"
 
 int vqlupv(ClientContext *ctx, const VariableSpec *spec, const char *value, int32_t length, uint8_t type,
            uint8_t nullFlag)

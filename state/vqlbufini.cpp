@@ -6,9 +6,9 @@
 */
 #include <cstring>
 
-#include "vqlbuf.h"
+#include "state/vqlbuf.h"
 #include "vqlctx.h"
-#include "vqlmem.h"
+#include "foundation/vqlmem.h"
 
 int vqlbufini(ClientContext *ctx)
 {

@@ -11,10 +11,10 @@
 */
 #include <cstring>
 
-#include "vqlbuf.h"
+#include "state/vqlbuf.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlmem.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlmem.h"
 
 namespace {
 

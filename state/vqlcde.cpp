@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vqlbuf.h"
-#include "vqlcde.h"
-#include "vqlcmdtab.h"
+#include "state/vqlbuf.h"
+#include "state/vqlcde.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
+#include "foundation/vqlerr.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "platform/nls/nls.h"
-#include "vqlbuf.h"
-#include "vqlcde.h"
-#include "vqlcmd.h"
-#include "vqlcmdtab.h"
+#include "state/vqlbuf.h"
+#include "state/vqlcde.h"
+#include "driver/vqlcmd.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlnls.h"
+#include "foundation/vqlnls.h"
 
 namespace {
 

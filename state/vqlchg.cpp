@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "vqlbuf.h"
-#include "vqlcde.h"
-#include "vqlcmdtab.h"
+#include "state/vqlbuf.h"
+#include "state/vqlcde.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

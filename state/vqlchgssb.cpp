@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "platform/nls/nls.h"
-#include "vqlcde.h"
+#include "state/vqlcde.h"
 #include "vqlctx.h"
-#include "vqlnls.h"
+#include "foundation/vqlnls.h"
 
 uint32_t vqlcchssb(ClientContext *ctx, const char *text, uint32_t textLength, const char *pattern,
                    uint32_t patternLength)

@@ -4,9 +4,9 @@
 ** that is not defined is passed over quietly.
 */
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlstr.h"
-#include "vqlvar.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlstr.h"
+#include "state/vqlvar.h"
 
 int vqlund(ClientContext *ctx, const char *text)
 {

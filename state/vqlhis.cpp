@@ -5,8 +5,8 @@
 ** and SET HISTORY cannot be switched on, so the input callback's offers of
 ** typed lines record nothing.
 */
-#include "vqlinp.h"
-#include "vqlstate.h"
+#include "foundation/vqlinp.h"
+#include "state/vqlstate.h"
 
 void vqlhisfreeall(ClientContext *) {}
 

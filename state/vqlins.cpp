@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "platform/nls/nls.h"
-#include "vqlbuf.h"
+#include "state/vqlbuf.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlnls.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlnls.h"
 
 namespace {
 

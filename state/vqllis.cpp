@@ -5,13 +5,13 @@
 */
 #include <cstdint>
 
-#include "vqlbuf.h"
-#include "vqlcde.h"
-#include "vqlcmdtab.h"
+#include "state/vqlbuf.h"
+#include "state/vqlcde.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
-#include "vqlrpt.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "report/vqlrpt.h"
 
 namespace {
 

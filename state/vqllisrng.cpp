@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vqlcde.h"
+#include "state/vqlcde.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlkwd.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlkwd.h"
 
 namespace {
 

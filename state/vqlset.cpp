@@ -9,10 +9,10 @@
 
 #include "platform/nls/nls.h"
 #include "vqlctx.h"
-#include "vqlfmt.h"
-#include "vqlmem.h"
-#include "vqlset.h"
-#include "vqlstr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlmem.h"
+#include "state/vqlset.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlkwd.h"
-#include "vqlset.h"
-#include "vqlsso.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlkwd.h"
+#include "state/vqlset.h"
+#include "state/vqlsso.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

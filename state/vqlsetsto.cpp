@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "platform/nls/nls.h"
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlset.h"
-#include "vqlsso.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "state/vqlset.h"
+#include "state/vqlsso.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "platform/nls/nls.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlfmt.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
 #include "vqlos.h"
-#include "vqlset.h"
-#include "vqlstr.h"
+#include "state/vqlset.h"
+#include "foundation/vqlstr.h"
 
 int svqlsetat(OsContext *os)
 {

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlsho.h"
-#include "vqlsso.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "state/vqlsho.h"
+#include "state/vqlsso.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -11,17 +11,17 @@
 #include <cstring>
 
 #include "platform/nls/nls.h"
-#include "vqlbuf.h"
+#include "state/vqlbuf.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlkwd.h"
-#include "vqllex.h"
-#include "vqlmem.h"
-#include "vqlses.h"
-#include "vqlset.h"
-#include "vqlsso.h"
-#include "vqlstr.h"
-#include "vqlvcu.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlkwd.h"
+#include "foundation/vqllex.h"
+#include "foundation/vqlmem.h"
+#include "exec/vqlses.h"
+#include "state/vqlset.h"
+#include "state/vqlsso.h"
+#include "foundation/vqlstr.h"
+#include "foundation/vqlvcu.h"
 
 namespace {
 

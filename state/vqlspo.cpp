@@ -1,6 +1,6 @@
 /*
 ** SPOOL.  STAND-IN: SPOOL is not built yet, so no spool file is ever open.
 */
-#include "vqlstate.h"
+#include "state/vqlstate.h"
 
 void vqlspo(ClientContext *) {}

@@ -8,12 +8,12 @@
 
 #include "platform/nls/nls.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlkwd.h"
-#include "vqlses.h"
-#include "vqlset.h"
-#include "vqlsso.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlkwd.h"
+#include "exec/vqlses.h"
+#include "state/vqlset.h"
+#include "state/vqlsso.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "vqladm.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlrpt.h"
-#include "vqlsso.h"
-#include "vqlvsn.h"
+#include "foundation/vqlerr.h"
+#include "report/vqlrpt.h"
+#include "state/vqlsso.h"
+#include "driver/vqlvsn.h"
 
 namespace {
 

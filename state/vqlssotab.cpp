@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "vqladm.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
-#include "vqlrpt.h"
-#include "vqlses.h"
+#include "report/vqlrpt.h"
+#include "exec/vqlses.h"
 #include "vqlspool.h"
-#include "vqlsso.h"
+#include "state/vqlsso.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <strings.h>
 
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlstr.h"
-#include "vqlvar.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlstr.h"
+#include "state/vqlvar.h"
 
 namespace {
 

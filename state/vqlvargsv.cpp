@@ -11,12 +11,12 @@
 #include <strings.h>
 
 #include "platform/number/number.h"
-#include "vqlbuf.h"
+#include "state/vqlbuf.h"
 #include "vqlctx.h"
-#include "vqlrpt.h"
-#include "vqlsso.h"
-#include "vqlstr.h"
-#include "vqlvar.h"
+#include "report/vqlrpt.h"
+#include "state/vqlsso.h"
+#include "foundation/vqlstr.h"
+#include "state/vqlvar.h"
 
 namespace {
 

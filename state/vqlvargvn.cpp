@@ -8,8 +8,8 @@
 #include <strings.h>
 
 #include "vqlctx.h"
-#include "vqlstr.h"
-#include "vqlvar.h"
+#include "foundation/vqlstr.h"
+#include "state/vqlvar.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <strings.h>
 
 #include "platform/nls/nls.h"
-#include "vqlbuf.h"
+#include "state/vqlbuf.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlrpt.h"
-#include "vqlstr.h"
-#include "vqlvar.h"
+#include "foundation/vqlerr.h"
+#include "report/vqlrpt.h"
+#include "foundation/vqlstr.h"
+#include "state/vqlvar.h"
 
 namespace {
 

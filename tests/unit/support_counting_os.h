@@ -102,8 +102,8 @@ inline std::string writtenTo(void *file)
 
 #include <gtest/gtest.h>
 
-#include "vqlbuf.h"
-#include "vqlini.h"
+#include "state/vqlbuf.h"
+#include "driver/vqlini.h"
 
 namespace testsupport {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support_counting_os.h"
-#include "vqlbuf.h"
-#include "vqlini.h"
+#include "state/vqlbuf.h"
+#include "driver/vqlini.h"
 
 namespace {
 

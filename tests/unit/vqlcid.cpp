@@ -8,11 +8,11 @@
 #include <string>
 
 #include "support_counting_os.h"
-#include "vqlcid.h"
+#include "exec/vqlcid.h"
 #include "vqlctx.h"
-#include "vqlmem.h"
-#include "vqlses.h"
-#include "vqlvar.h"
+#include "foundation/vqlmem.h"
+#include "exec/vqlses.h"
+#include "state/vqlvar.h"
 
 namespace {
 

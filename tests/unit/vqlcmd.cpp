@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "support_counting_os.h"
-#include "vqlcmd.h"
-#include "vqlcmdtab.h"
-#include "vqlerr.h"
-#include "vqlini.h"
+#include "driver/vqlcmd.h"
+#include "driver/vqlcmdtab.h"
+#include "foundation/vqlerr.h"
+#include "driver/vqlini.h"
 
 namespace {
 

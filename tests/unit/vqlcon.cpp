@@ -8,10 +8,10 @@
 
 #include "support_counting_os.h"
 #include "tests/unit/engine/engine_test_support.h"
-#include "vqlcon.h"
+#include "exec/vqlcon.h"
 #include "vqlctx.h"
-#include "vqlexec.h"
-#include "vqlses.h"
+#include "exec/vqlexec.h"
+#include "exec/vqlses.h"
 
 namespace {
 

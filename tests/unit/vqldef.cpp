@@ -9,7 +9,7 @@
 #include "platform/number/number.h"
 #include "support_counting_os.h"
 #include "vqlctx.h"
-#include "vqlvar.h"
+#include "state/vqlvar.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support_counting_os.h"
-#include "vqldrv.h"
-#include "vqlini.h"
+#include "driver/vqldrv.h"
+#include "driver/vqlini.h"
 
 namespace {
 

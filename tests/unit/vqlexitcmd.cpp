@@ -14,14 +14,14 @@
 #include <unistd.h>
 
 #include "support_counting_os.h"
-#include "vqlcmdtab.h"
+#include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
-#include "vqlerr.h"
-#include "vqlexi.h"
-#include "vqlmem.h"
-#include "vqlpoe.h"
-#include "vqlvar.h"
-#include "vqlwhn.h"
+#include "foundation/vqlerr.h"
+#include "driver/vqlexi.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlpoe.h"
+#include "state/vqlvar.h"
+#include "driver/vqlwhn.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "support_counting_os.h"
-#include "vqlfmt.h"
-#include "vqlini.h"
-#include "vqlrpt.h"
+#include "foundation/vqlfmt.h"
+#include "driver/vqlini.h"
+#include "report/vqlrpt.h"
 #include "vqlspool.h"
 
 namespace {

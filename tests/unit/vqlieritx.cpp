@@ -9,10 +9,10 @@
 #include "support_counting_os.h"
 #include "tests/unit/engine/engine_test_support.h"
 #include "tests/unit/engine/zdx_test_support.h"
-#include "vqlcon.h"
-#include "vqlerr.h"
-#include "vqlexec.h"
-#include "vqlses.h"
+#include "exec/vqlcon.h"
+#include "foundation/vqlerr.h"
+#include "exec/vqlexec.h"
+#include "exec/vqlses.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <set>
 
 #include "support_counting_os.h"
-#include "vqlini.h"
-#include "vqlrpt.h"
-#include "vqlses.h"
-#include "vqlnls.h"
+#include "driver/vqlini.h"
+#include "report/vqlrpt.h"
+#include "exec/vqlses.h"
+#include "foundation/vqlnls.h"
 
 namespace {
 

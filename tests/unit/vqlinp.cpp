@@ -23,8 +23,8 @@
 
 #include "platform/file/file.h"
 #include "support_counting_os.h"
-#include "vqlinp.h"
-#include "vqlini.h"
+#include "foundation/vqlinp.h"
+#include "driver/vqlini.h"
 
 namespace {
 

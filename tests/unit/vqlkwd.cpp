@@ -7,9 +7,9 @@
 #include <string>
 
 #include "support_counting_os.h"
-#include "vqlini.h"
-#include "vqlkwd.h"
-#include "vqlstr.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlkwd.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

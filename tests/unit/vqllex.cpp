@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "support_counting_os.h"
-#include "vqlini.h"
-#include "vqllex.h"
-#include "vqlnls.h"
+#include "driver/vqlini.h"
+#include "foundation/vqllex.h"
+#include "foundation/vqlnls.h"
 
 namespace {
 

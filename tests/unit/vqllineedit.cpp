@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "support_counting_os.h"
-#include "vqlbuf.h"
-#include "vqlcde.h"
-#include "vqlcmd.h"
-#include "vqlcmdtab.h"
-#include "vqlini.h"
+#include "state/vqlbuf.h"
+#include "state/vqlcde.h"
+#include "driver/vqlcmd.h"
+#include "driver/vqlcmdtab.h"
+#include "driver/vqlini.h"
 
 namespace {
 

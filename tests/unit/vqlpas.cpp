@@ -10,13 +10,13 @@
 
 #include "support_counting_os.h"
 #include "tests/unit/engine/engine_test_support.h"
-#include "vqlcmdtab.h"
-#include "vqlcon.h"
+#include "driver/vqlcmdtab.h"
+#include "exec/vqlcon.h"
 #include "vqlctx.h"
-#include "vqlexec.h"
-#include "vqlinp.h"
-#include "vqlpas.h"
-#include "vqlses.h"
+#include "exec/vqlexec.h"
+#include "foundation/vqlinp.h"
+#include "exec/vqlpas.h"
+#include "exec/vqlses.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "engine/zdx_test_support.h"
 #include "support_counting_os.h"
-#include "vqlbuf.h"
-#include "vqlpoe.h"
-#include "vqlrpt.h"
+#include "state/vqlbuf.h"
+#include "foundation/vqlpoe.h"
+#include "report/vqlrpt.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "platform/nls/nls.h"
 #include "support_counting_os.h"
-#include "vqlcmdtab.h"
-#include "vqlini.h"
-#include "vqlset.h"
-#include "vqlsso.h"
+#include "driver/vqlcmdtab.h"
+#include "driver/vqlini.h"
+#include "state/vqlset.h"
+#include "state/vqlsso.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "support_counting_os.h"
-#include "vqladm.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
-#include "vqlini.h"
-#include "vqlrpt.h"
-#include "vqlsho.h"
-#include "vqlsso.h"
+#include "driver/vqlini.h"
+#include "report/vqlrpt.h"
+#include "state/vqlsho.h"
+#include "state/vqlsso.h"
 
 namespace {
 

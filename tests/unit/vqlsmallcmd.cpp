@@ -6,12 +6,12 @@
 
 #include "support_counting_os.h"
 
-#include "vqlbuf.h"
-#include "vqlcmdtab.h"
-#include "vqlfmt.h"
-#include "vqlinp.h"
-#include "vqlmem.h"
-#include "vqlsmall.h"
+#include "state/vqlbuf.h"
+#include "driver/vqlcmdtab.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlinp.h"
+#include "foundation/vqlmem.h"
+#include "driver/vqlsmall.h"
 
 namespace {
 

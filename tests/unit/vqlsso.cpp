@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "support_counting_os.h"
-#include "vqladm.h"
-#include "vqlini.h"
-#include "vqlrpt.h"
-#include "vqlses.h"
-#include "vqlsso.h"
-#include "vqlvsn.h"
+#include "admin/vqladm.h"
+#include "driver/vqlini.h"
+#include "report/vqlrpt.h"
+#include "exec/vqlses.h"
+#include "state/vqlsso.h"
+#include "driver/vqlvsn.h"
 
 namespace {
 

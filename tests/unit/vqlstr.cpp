@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "support_counting_os.h"
-#include "vqlerr.h"
-#include "vqlini.h"
-#include "vqlstr.h"
+#include "foundation/vqlerr.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 

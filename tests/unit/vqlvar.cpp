@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "support_counting_os.h"
-#include "vqlbuf.h"
+#include "state/vqlbuf.h"
 #include "vqlctx.h"
-#include "vqlrpt.h"
-#include "vqlvar.h"
+#include "report/vqlrpt.h"
+#include "state/vqlvar.h"
 
 namespace {
 

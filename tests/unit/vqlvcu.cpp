@@ -7,10 +7,10 @@
 #include <string>
 
 #include "support_counting_os.h"
-#include "vqlini.h"
-#include "vqlses.h"
-#include "vqlvcu.h"
-#include "vqlvsn.h"
+#include "driver/vqlini.h"
+#include "exec/vqlses.h"
+#include "foundation/vqlvcu.h"
+#include "driver/vqlvsn.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/zdx/zdx_internal.h"
 #include "support_counting_os.h"
 #include "tests/unit/engine/engine_test_support.h"
-#include "vqlexec.h"
+#include "exec/vqlexec.h"
 #include "vqlzdx.h"
 
 namespace {

@@ -1,6 +1,6 @@
 /*
 ** The buffer line editor: LIST, APPEND, CHANGE, DEL, INPUT and "n text"
-** work line by line on the working text of include/vqlbuf.h.  The command
+** work line by line on the working text of state/vqlbuf.h.  The command
 ** handlers themselves are declared with the command table (vqlcmdtab.h) and
 ** vqlrep with the dispatcher (vqlcmd.h); this header holds the helpers that
 ** other modules and the tests call.

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vqlvcu.h"
+#include "foundation/vqlvcu.h"
 
 struct ClientContext;
 
