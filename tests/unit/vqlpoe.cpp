@@ -144,6 +144,7 @@ TEST_F(StatusHandler, OffsetAtTheStartOfALaterLine)
     EXPECT_TRUE(startsWith(out(), "x = 1\n*\nError on line 3:\n")) << out();
 }
 
+#ifdef ZENDAL_TEST_HOOKS
 TEST_F(StatusHandler, WarningPrintsRecordsWithoutTheAction)
 {
     std::strcpy(ctx->whenever.sqlerror, "exit 3");
@@ -156,6 +157,7 @@ TEST_F(StatusHandler, WarningPrintsRecordsWithoutTheAction)
     EXPECT_EQ(ctx->sqlcode, 24344);
     EXPECT_STREQ(ctx->whenever.sqlerror, "exit 3");
 }
+#endif
 
 TEST_F(StatusHandler, HeaderOnlyForInternalStatementsAndNothingForShow)
 {
@@ -177,6 +179,7 @@ TEST_F(StatusHandler, ExecuteMarksItsOwnText)
         << out();
 }
 
+#ifdef ZENDAL_TEST_HOOKS
 // A position that cannot be read is reported from the second error handle;
 // the statement's own error still follows under a header without a line.
 TEST_F(StatusHandler, PositionThatCannotBeRead)
@@ -201,6 +204,7 @@ TEST_F(StatusHandler, PositionThatCannotBeRead)
     EXPECT_NE(text.find("state 2131"), std::string::npos) << text;
     EXPECT_NE(text.find("Error:\n" + kMissing), std::string::npos) << text;
 }
+#endif
 
 TEST_F(StatusHandler, HtmlWrapsThePositionAndBreaksEachLine)
 {
@@ -214,6 +218,7 @@ TEST_F(StatusHandler, HtmlWrapsThePositionAndBreaksEachLine)
     EXPECT_EQ(ctx->markup->preOpen, 0);
 }
 
+#ifdef ZENDAL_TEST_HOOKS
 // A record read that answers "still executing" is repeated; one that never
 // stops gives up after 1000 calls with an internal error.
 TEST_F(StatusHandler, StillExecutingRecordReads)
@@ -236,6 +241,7 @@ TEST_F(StatusHandler, StillExecutingRecordReads)
     EXPECT_NE(text.find("state 2136, values 4294964173, 1000 and 0"), std::string::npos) << text;
     EXPECT_EQ(ctx->sqlcode, 0) << "no record read: SQLCODE is 0, not whatever the code word held";
 }
+#endif
 
 TEST_F(StatusHandler, OffsetBeyondAnEmptyBuffer)
 {

@@ -1,0 +1,28 @@
+#!/usr/bin/env python3
+"""Fails when libquillet.so exports anything beyond its C interface.
+
+The interface is the driver, the embedding functions and the OS-layer record
+constructor with its default free callback; a C++ symbol in the dynamic table
+would tie embedding programs to this build's standard library."""
+import re
+import subprocess
+import sys
+
+ALLOWED = re.compile(r"^(vqldrv|svqlm[A-Za-z]+|svqlcxa|svqlfre)$")
+
+
+def main() -> int:
+    out = subprocess.run(["nm", "-D", "--defined-only", sys.argv[1]], check=True,
+                         capture_output=True, text=True).stdout
+    names = [line.split()[-1] for line in out.splitlines() if line.strip()]
+    extra = [n for n in names if not ALLOWED.match(n)]
+    if extra or "vqldrv" not in names:
+        print("unexpected exports:", *extra, sep="\n  ")
+        print("exported:", *names, sep="\n  ")
+        return 1
+    print("exports:", " ".join(sorted(names)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
