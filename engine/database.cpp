@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/codes.h"
 #include "engine/identifier.h"
@@ -36,6 +37,71 @@ int errnoRecord(Diag& d, const std::string& what) {
     return raise(d, code::kIoError, what + ": " + std::strerror(errno));
 }
 
+// A schema file with the files SQLite keeps beside it.
+void removeSchemaFile(const std::string& path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+    ::unlink(path.c_str());
+}
+
+// What one createDatabase call has made so far, removed again when a later
+// step fails, so that a failed creation can simply be run again.
+struct Made {
+    std::vector<std::string> dirs;    // in the order made
+    std::vector<std::string> files;   // schema files
+};
+
+void removeMade(const Made& made, Diag& d) {
+    for (const std::string& f : made.files) removeSchemaFile(f);
+    for (auto it = made.dirs.rbegin(); it != made.dirs.rend(); ++it)
+        if (::rmdir(it->c_str()) != 0) errnoRecord(d, "cannot remove " + *it);
+}
+
+// The directory and its missing parents, each owner-only, like mkdir -p.
+int makeDirectories(const std::string& path, std::vector<std::string>& made, Diag& d) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return kOk;
+        errno = ENOTDIR;
+        return errnoRecord(d, path);
+    }
+    if (errno != ENOENT) return errnoRecord(d, path);
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && makeDirectories(path.substr(0, slash), made, d) != kOk)
+        return kError;
+    if (::mkdir(path.c_str(), 0700) != 0) {
+        if (errno == EEXIST && isDirectory(path, st)) return kOk;
+        return errnoRecord(d, path);
+    }
+    made.push_back(path);
+    return kOk;
+}
+
+// The checks of a user to be made, and the hash of its password, before
+// anything is written.
+int prepareUser(std::string_view typedName, std::string_view password, uint32_t privileges, UserRecord& u,
+                Diag& d) {
+    if (!normaliseUserName(typedName, u.name)) return raise(d, code::kInvalidIdentifier, "user name");
+    if (u.name == kSysSchema) return raise(d, code::kUserNameConflict, u.name);
+    if (!isAcceptablePassword(password)) return raise(d, code::kMissingPassword);
+    u.privileges = privileges;
+    if (!hashPassword(password, u.passwordHash)) return raise(d, code::kInternal, "password hashing failed");
+    return kOk;
+}
+
+// Makes the user's schema file when there is none (its name goes to `made`)
+// and records the user in the catalogue.
+int storeUser(const std::string& dir, sqlite3* sys, const UserRecord& u, std::vector<std::string>& made, Diag& d) {
+    std::string path = dir + "/" + u.name + kSchemaFileSuffix;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        SqliteDb schema;
+        if (openSchemaFile(path, true, schema, d) != kOk) return kError;
+        made.push_back(path);
+        if (ensureDual(schema.get(), d) != kOk) return kError;
+    }
+    return insertUser(sys, u, d);
+}
+
 int applySettings(sqlite3* db, Diag& d) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -45,7 +111,68 @@ int applySettings(sqlite3* db, Diag& d) {
     return execInternal(db, "PRAGMA journal_mode=WAL", d);
 }
 
+bool isReleaseText(std::string_view v) {
+    // One to five numbers of 0 to 255 joined by dots, as the version is packed.
+    int parts = 0;
+    while (true) {
+        size_t n = 0;
+        unsigned value = 0;
+        while (n < v.size() && n < 4 && v[n] >= '0' && v[n] <= '9') value = value * 10 + unsigned(v[n++] - '0');
+        if (n == 0 || n > 3 || value > 255 || ++parts > 5) return false;
+        v.remove_prefix(n);
+        if (v.empty()) return true;
+        if (v.front() != '.') return false;
+        v.remove_prefix(1);
+    }
+}
+
+bool isOpenMode(std::string_view v) {
+    return v == "OPEN" || v == "MOUNTED";
+}
+
+bool isLoginLimit(std::string_view v) {
+    if (v.empty() || v.size() > 4) return false;
+    for (char c : v)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+struct ParameterRule {
+    const char* name;
+    bool (*valid)(std::string_view);
+    const char* takes;
+};
+
+constexpr ParameterRule kParameterRules[] = {
+    {"release", isReleaseText, "one to five numbers from 0 to 255 joined by dots"},
+    {"open_mode", isOpenMode, "OPEN or MOUNTED"},
+    {"failed_login_attempts", isLoginLimit, "a whole number from 0 (never lock) to 9999"},
+};
+
+std::string upperAscii(std::string_view v) {
+    std::string out(v);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+}
+
 }  // namespace
+
+const char* parameterFault(std::string_view name, std::string_view value) {
+    for (const auto& r : kParameterRules)
+        if (name == r.name) return r.valid(upperAscii(value)) ? nullptr : r.takes;
+    return "a known name: release, open_mode or failed_login_attempts";
+}
+
+int setDatabaseParameter(Database& db, std::string_view name, std::string_view value, Diag& d) {
+    if (parameterFault(name, value)) return raise(d, code::kArgumentInvalid, name);
+    std::string stored = upperAscii(value);
+    if (setParameter(db.sys.get(), name, stored, d) != kOk) return kError;
+    if (name == "release") db.release = stored;
+    else if (name == "open_mode") db.open = stored == "OPEN";
+    else db.failedLoginLimit = std::atoi(stored.c_str());
+    return kOk;
+}
 
 int ensureDual(sqlite3* schema, Diag& d) {
     SqliteStmt st;
@@ -101,17 +228,19 @@ int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d)
         if (fd < 0) return errnoRecord(d, path);
         ::close(fd);
     }
+    // A file made here that cannot be opened is not left behind.
+    auto failed = [&]() {
+        out.reset();
+        if (create) removeSchemaFile(path);
+        return kError;
+    };
     int rc = sqlite3_open_v2(path.c_str(), out.out(), flags, nullptr);
     if (rc != SQLITE_OK) {
-        int r = raiseSqlite(d, out.get(), rc, path);
-        out.reset();
-        return r;
+        raiseSqlite(d, out.get(), rc, path);
+        return failed();
     }
     sqlite3_extended_result_codes(out.get(), 1);
-    if (applySettings(out.get(), d) != kOk) {
-        out.reset();
-        return kError;
-    }
+    if (applySettings(out.get(), d) != kOk) return failed();
     return kOk;
 }
 
@@ -146,21 +275,45 @@ int openDatabase(std::string_view identifier, std::unique_ptr<Database>& out, Di
     return kOk;
 }
 
-int createDatabase(std::string_view identifier, std::string_view release, Diag& d) {
+int createDatabase(std::string_view identifier, std::string_view release, std::span<const FirstUser> users, Diag& d) {
+    // Everything that can be checked is checked before anything is made.
     std::string dir, shown;
     if (resolveIdentifier(identifier, dir, shown, d) != kOk) return kError;
-    if (shown.find('/') == std::string::npos) {
-        std::string dbs = dir.substr(0, dir.rfind('/'));
-        if (::mkdir(dbs.c_str(), 0700) != 0 && errno != EEXIST) return errnoRecord(d, dbs);
+    if (release.empty()) release = kDefaultRelease;
+    if (parameterFault("release", release)) return raise(d, code::kArgumentInvalid, "release");
+    std::vector<UserRecord> records(users.size());
+    for (size_t i = 0; i < users.size(); ++i) {
+        if (prepareUser(users[i].name, users[i].password, users[i].privileges, records[i], d) != kOk) return kError;
+        for (size_t j = 0; j < i; ++j)
+            if (records[j].name == records[i].name) return raise(d, code::kUserNameConflict, records[i].name);
     }
-    if (::mkdir(dir.c_str(), 0700) != 0) {
-        if (errno == EEXIST) return raise(d, code::kNameInUse, "database \"" + shown + "\" already exists");
-        return errnoRecord(d, dir);
-    }
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) == 0) return raise(d, code::kNameInUse, "database \"" + shown + "\" already exists");
+    if (errno != ENOENT) return errnoRecord(d, dir);
+
+    Made made;
     SqliteDb sys;
+    auto undo = [&]() {
+        sys.reset();
+        removeMade(made, d);
+        return kError;
+    };
+    // A bare name lives under $ZENDAL_HOME/dbs, made owner-only when missing.
+    if (shown.find('/') == std::string::npos && makeDirectories(dir.substr(0, dir.rfind('/')), made.dirs, d) != kOk)
+        return undo();
+    if (::mkdir(dir.c_str(), 0700) != 0) {
+        if (errno == EEXIST) raise(d, code::kNameInUse, "database \"" + shown + "\" already exists");
+        else errnoRecord(d, dir);
+        return undo();
+    }
+    made.dirs.push_back(dir);
     std::string sysPath = dir + "/" + kSysSchema + kSchemaFileSuffix;
-    if (openSchemaFile(sysPath, true, sys, d) != kOk) return kError;
-    return createCatalogue(sys.get(), release.empty() ? std::string_view(kDefaultRelease) : release, d);
+    if (openSchemaFile(sysPath, true, sys, d) != kOk) return undo();
+    made.files.push_back(sysPath);
+    if (createCatalogue(sys.get(), release, d) != kOk) return undo();
+    for (const UserRecord& u : records)
+        if (storeUser(dir, sys.get(), u, made.files, d) != kOk) return undo();
+    return kOk;
 }
 
 std::string schemaPath(const Database& db, std::string_view schema) {
@@ -168,25 +321,18 @@ std::string schemaPath(const Database& db, std::string_view schema) {
 }
 
 int createUser(Database& db, std::string_view typedName, std::string_view password, uint32_t privileges, Diag& d) {
-    std::string name;
-    if (!normaliseUserName(typedName, name)) return raise(d, code::kInvalidIdentifier, "user name");
-    if (name == kSysSchema) return raise(d, code::kUserNameConflict, name);
-    if (!isAcceptablePassword(password)) return raise(d, code::kMissingPassword);
     UserRecord u;
-    u.name = name;
-    u.privileges = privileges;
-    if (!hashPassword(password, u.passwordHash)) return raise(d, code::kInternal, "password hashing failed");
+    if (prepareUser(typedName, password, privileges, u, d) != kOk) return kError;
     bool found = false;
     UserRecord existing;
-    if (findUser(db.sys.get(), name, existing, found, d) != kOk) return kError;
-    if (found) return raise(d, code::kUserNameConflict, name);
-    std::string path = schemaPath(db, name);
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) {
-        SqliteDb schema;
-        if (openSchemaFile(path, true, schema, d) != kOk || ensureDual(schema.get(), d) != kOk) return kError;
+    if (findUser(db.sys.get(), u.name, existing, found, d) != kOk) return kError;
+    if (found) return raise(d, code::kUserNameConflict, u.name);
+    std::vector<std::string> made;
+    if (storeUser(db.dir, db.sys.get(), u, made, d) != kOk) {
+        for (const std::string& f : made) removeSchemaFile(f);
+        return kError;
     }
-    return insertUser(db.sys.get(), u, d);
+    return kOk;
 }
 
 int dropUser(Database& db, std::string_view typedName, Diag& d) {
@@ -196,11 +342,15 @@ int dropUser(Database& db, std::string_view typedName, Diag& d) {
     UserRecord u;
     if (findUser(db.sys.get(), name, u, found, d) != kOk) return kError;
     if (!found) return raise(d, code::kUserNotFound, name);
-    if (deleteUser(db.sys.get(), name, d) != kOk) return kError;
+    // The schema file goes first: a file that stays behind would be handed,
+    // with its tables, to the next user made under that name.
     std::string path = schemaPath(db, name);
-    ::unlink(path.c_str());
-    ::unlink((path + "-wal").c_str());
-    ::unlink((path + "-shm").c_str());
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errnoRecord(d, path);
+    if (deleteUser(db.sys.get(), name, d) != kOk) return kError;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::string side = path + suffix;
+        if (::unlink(side.c_str()) != 0 && errno != ENOENT) return errnoRecord(d, side);
+    }
     return kOk;
 }
 

@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,9 +40,29 @@ int resolveIdentifier(std::string_view identifier, std::string& dir, std::string
 // Opens an existing database (never creates anything).
 int openDatabase(std::string_view identifier, std::unique_ptr<Database>& out, Diag& d);
 
-// Creates a new, empty database at the place the identifier names; for a
-// bare name the dbs directory under $ZENDAL_HOME is created when missing.
-int createDatabase(std::string_view identifier, std::string_view release, Diag& d);
+// A user made together with a new database.
+struct FirstUser {
+    std::string_view name;       // as typed
+    std::string_view password;
+    uint32_t privileges = 0;
+};
+
+// Creates a new database at the place the identifier names, with its first
+// users, all or nothing: the identifier, the release (empty: the default),
+// the names and the passwords are checked before anything is made, and what
+// was made is removed again when a later step fails.  For a bare name the
+// dbs directory under $ZENDAL_HOME, and $ZENDAL_HOME itself, are made
+// owner-only when missing.
+int createDatabase(std::string_view identifier, std::string_view release, std::span<const FirstUser> users, Diag& d);
+inline int createDatabase(std::string_view identifier, std::string_view release, Diag& d) {
+    return createDatabase(identifier, release, {}, d);
+}
+
+// The parameters a local administrator sets: release, open_mode (OPEN or
+// MOUNTED, any case) and failed_login_attempts (0 never locks).
+// parameterFault is null when `value` suits `name`, else what it takes.
+const char* parameterFault(std::string_view name, std::string_view value);
+int setDatabaseParameter(Database& db, std::string_view name, std::string_view value, Diag& d);
 
 // Path of a schema file; `schema` must be a stored user name.
 std::string schemaPath(const Database& db, std::string_view schema);

@@ -28,11 +28,28 @@ bool constantTimeEqual(const char* a, const std::string& b) {
 // A fixed setting string used only to burn the time of one verification.
 constexpr const char* kDummySetting = "$y$j9T$abcdefghijklmnopqrstuv$";
 
-}  // namespace
-
-bool isAcceptablePassword(std::string_view password) {
+// What libcrypt can take at all.  A logon still checks a password of blanks
+// against its hash: such passwords were stored before they were refused.
+bool isHashable(std::string_view password) {
     return !password.empty() && password.size() <= kMaxPasswordLength &&
            password.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+static_assert(kMaxPasswordLength + 1 == CRYPT_MAX_PASSPHRASE_SIZE, "the limit is libcrypt's");
+static_assert(kMaxPasswordLength == 511, "passwordFault names the limit");
+
+const char* passwordFault(std::string_view password) {
+    if (password.empty()) return "is empty";
+    if (password.find('\0') != std::string_view::npos) return "contains a NUL byte";
+    if (password.size() > kMaxPasswordLength) return "is longer than 511 bytes";
+    if (password.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos) return "is only blanks";
+    return nullptr;
+}
+
+bool isAcceptablePassword(std::string_view password) {
+    return passwordFault(password) == nullptr;
 }
 
 bool hashPassword(std::string_view password, std::string& hash) {
@@ -52,7 +69,7 @@ bool hashPassword(std::string_view password, std::string& hash) {
 }
 
 bool verifyPassword(std::string_view password, const std::string& hash) {
-    if (hash.empty() || hash[0] != '$' || !isAcceptablePassword(password)) return false;
+    if (hash.empty() || hash[0] != '$' || !isHashable(password)) return false;
     std::string phrase(password);
     CryptArea area;
     const char* out = crypt_r(phrase.c_str(), hash.c_str(), area.data.get());

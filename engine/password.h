@@ -8,9 +8,14 @@
 
 namespace zeng {
 
-inline constexpr size_t kMaxPasswordLength = 1024;
+// The longest phrase libcrypt hashes (its CRYPT_MAX_PASSPHRASE_SIZE less the NUL).
+inline constexpr size_t kMaxPasswordLength = 511;
 
-// A password may be stored: not empty, no NUL byte, at most 1024 bytes.
+// Why a password may not be stored ("is empty", "contains a NUL byte", "is
+// longer than 511 bytes", "is only blanks"), or null when it may.
+const char* passwordFault(std::string_view password);
+
+// A password may be stored: passwordFault finds nothing.
 bool isAcceptablePassword(std::string_view password);
 
 // A fresh salted yescrypt hash of the password; false when libcrypt failed.
