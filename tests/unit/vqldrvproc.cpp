@@ -81,7 +81,7 @@ std::string readAvailable(int fd, const std::string &until, int timeoutMs)
 
 TEST(DriverProcess, ThePasswordLeavesTheProcessArguments)
 {
-    Child c = spawnQuillet({"-X", "scott/s3cr3tpw@db"});
+    Child c = spawnQuillet({"-X", "ada/s3cr3tpw@db"});
     ASSERT_NE(c.pid, 0);
     // The first logon attempt fails (no database); the second one prompts
     // and waits: by then the driver has long rewritten its arguments.
@@ -90,7 +90,7 @@ TEST(DriverProcess, ThePasswordLeavesTheProcessArguments)
     std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
     EXPECT_NE(seen.find("user-name"), std::string::npos) << seen;
     EXPECT_EQ(args.find("s3cr3tpw"), std::string::npos);
-    EXPECT_EQ(args.find("scott"), std::string::npos);
+    EXPECT_EQ(args.find("ada"), std::string::npos);
     int status = finish(c); // end of input at the prompt ends the program
     EXPECT_TRUE(WIFEXITED(status));
 }

@@ -25,15 +25,15 @@ TEST(Translate, RewritesOfQueries) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"select ename from emp", "SELECT ENAME FROM EMP"},
+        {"select sname from staff", "SELECT SNAME FROM STAFF"},
         {"select sysdate, user from dual", "SELECT ZDL_SYSDATE() AS \"SYSDATE\", ZDL_USER() AS \"USER\" FROM DUAL"},
         {"select x.user from t x", "SELECT X.USER FROM T X"},
         {"select 'sysdate -- not a comment' from dual", "SELECT 'sysdate -- not a comment' FROM DUAL"},
         {"select a /* user */ from t -- sysdate", "SELECT A /* user */ FROM T -- sysdate"},
         {"select * from t where s = ''", "SELECT * FROM T WHERE S = NULL"},
         {"select a from t minus select b from u", "SELECT A FROM T EXCEPT SELECT B FROM U"},
-        {"select * from tester.emp, sys.dual", "SELECT * FROM MAIN.EMP, SYS.DUAL"},
-        {"select emp# from t", "SELECT \"EMP#\" FROM T"},
+        {"select * from tester.staff, sys.dual", "SELECT * FROM MAIN.STAFF, SYS.DUAL"},
+        {"select staff# from t", "SELECT \"STAFF#\" FROM T"},
         {"select q'{it's}' from dual", "SELECT 'it''s' AS \"Q'{IT'S}'\" FROM DUAL"},
         {"select n'abc' x from dual", "SELECT 'abc' X FROM DUAL"},
         {"select a from t where b ^= 1", "SELECT A FROM T WHERE B <> 1"},

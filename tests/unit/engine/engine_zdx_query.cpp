@@ -149,11 +149,11 @@ std::vector<DescribedItem> describe(Connection& c, const std::string& sql, uint3
 }
 
 TEST_F(ZdxQuery, DescribeReportsDeclaredTypesAndNamesComputedItems) {
-    ASSERT_EQ(c.exec("CREATE TABLE emp (ename VARCHAR2(10 CHAR) NOT NULL, code CHAR(3), sal NUMBER(7,2), "
+    ASSERT_EQ(c.exec("CREATE TABLE staff (sname VARCHAR2(10 CHAR) NOT NULL, code CHAR(3), sal NUMBER(7,2), "
                      "hired DATE, notes CLOB, pic BLOB, r RAW(16), f BINARY_DOUBLE, txt LONG, \"Mixed\" NUMBER)"),
               ZDX_SUCCESS)
         << c.text();
-    auto items = describe(c, "SELECT * FROM emp");
+    auto items = describe(c, "SELECT * FROM staff");
     ASSERT_EQ(items.size(), 10u);
     struct Want {
         const char* name;
@@ -162,7 +162,7 @@ TEST_F(ZdxQuery, DescribeReportsDeclaredTypesAndNamesComputedItems) {
         int8_t scale;
         uint8_t nullable;
     } want[] = {
-        {"ENAME", 1, 40, 0, 0, 0}, {"CODE", 96, 3, 0, 0, 1},   {"SAL", 2, 22, 7, 2, 1},
+        {"SNAME", 1, 40, 0, 0, 0}, {"CODE", 96, 3, 0, 0, 1},   {"SAL", 2, 22, 7, 2, 1},
         {"HIRED", 12, 7, 0, 0, 1}, {"NOTES", 112, 4000, 0, 0, 1}, {"PIC", 113, 4000, 0, 0, 1},
         {"R", 23, 16, 0, 0, 1},    {"F", 101, 8, 0, 0, 1},    {"TXT", 8, 0, 0, 0, 1},
         {"Mixed", 2, 22, 0, -127, 1},
@@ -193,7 +193,7 @@ TEST_F(ZdxQuery, DescribeReportsDeclaredTypesAndNamesComputedItems) {
     EXPECT_EQ(computed[5].name, "COUNT(*)");
 
     // Describe only: the select list without running the query.
-    auto only = describe(c, "SELECT ename, sal FROM emp", ZDX_DESCRIBE_ONLY);
+    auto only = describe(c, "SELECT sname, sal FROM staff", ZDX_DESCRIBE_ONLY);
     ASSERT_EQ(only.size(), 2u);
     EXPECT_EQ(only[1].precision, 7);
 }

@@ -18,35 +18,35 @@ protected:
 };
 
 TEST_F(ZdxUsers, AccountsMadeAndChangedInSql) {
-    ASSERT_EQ(admin.exec("CREATE USER scott IDENTIFIED BY tiger1"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("CREATE USER ada IDENTIFIED BY pw4ada1"), ZDX_SUCCESS) << admin.text();
     {
         Connection u;
-        EXPECT_EQ(u.logon("db1", "scott", "tiger1"), ZDX_SUCCESS) << u.text();
+        EXPECT_EQ(u.logon("db1", "ada", "pw4ada1"), ZDX_SUCCESS) << u.text();
     }
-    ASSERT_EQ(admin.exec("ALTER USER scott ACCOUNT LOCK"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("ALTER USER ada ACCOUNT LOCK"), ZDX_SUCCESS) << admin.text();
     {
         Connection u;
-        EXPECT_EQ(u.logon("db1", "scott", "tiger1"), ZDX_ERROR);
+        EXPECT_EQ(u.logon("db1", "ada", "pw4ada1"), ZDX_ERROR);
         EXPECT_EQ(u.code(), 28000);
     }
-    ASSERT_EQ(admin.exec("ALTER USER scott IDENTIFIED BY \"New Pw\" ACCOUNT UNLOCK PASSWORD EXPIRE"), ZDX_SUCCESS)
+    ASSERT_EQ(admin.exec("ALTER USER ada IDENTIFIED BY \"New Pw\" ACCOUNT UNLOCK PASSWORD EXPIRE"), ZDX_SUCCESS)
         << admin.text();
     {
         Connection u;
-        EXPECT_EQ(u.logon("db1", "scott", "New Pw"), ZDX_ERROR);
+        EXPECT_EQ(u.logon("db1", "ada", "New Pw"), ZDX_ERROR);
         EXPECT_EQ(u.code(), 28001);
     }
-    EXPECT_EQ(admin.exec("CREATE USER scott IDENTIFIED BY x"), ZDX_ERROR);
+    EXPECT_EQ(admin.exec("CREATE USER ada IDENTIFIED BY x"), ZDX_ERROR);
     EXPECT_EQ(admin.code(), 1920);
     EXPECT_EQ(admin.exec("CREATE USER \"bad name\" IDENTIFIED BY x"), ZDX_ERROR);
     EXPECT_EQ(admin.code(), 904);
     EXPECT_EQ(admin.exec("CREATE USER nopw"), ZDX_ERROR);
     EXPECT_EQ(admin.code(), 988);
-    ASSERT_EQ(admin.exec("DROP USER scott CASCADE"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("DROP USER ada CASCADE"), ZDX_SUCCESS) << admin.text();
     Connection u;
-    EXPECT_EQ(u.logon("db1", "scott", "New Pw"), ZDX_ERROR);
+    EXPECT_EQ(u.logon("db1", "ada", "New Pw"), ZDX_ERROR);
     EXPECT_EQ(u.code(), 1017);
-    EXPECT_EQ(admin.exec("DROP USER scott"), ZDX_ERROR);
+    EXPECT_EQ(admin.exec("DROP USER ada"), ZDX_ERROR);
     EXPECT_EQ(admin.code(), 1918);
 }
 

@@ -34,9 +34,9 @@ TEST(Logon, Texts)
     const char *user, *password, *identifier, *edition;
     int privilege;
   } cases[] = {
-      {"scott/tiger", zlogon::kOk, "scott", "tiger", "", "", 0},
-      {"scott/tiger@orcl", zlogon::kOk, "scott", "tiger", "orcl", "", 0},
-      {"scott@'db one' as sysdba", zlogon::kOk, "scott", "", "db one", "", 1},
+      {"ada/pw4ada", zlogon::kOk, "ada", "pw4ada", "", "", 0},
+      {"ada/pw4ada@zdb1", zlogon::kOk, "ada", "pw4ada", "zdb1", "", 0},
+      {"ada@'db one' as sysdba", zlogon::kOk, "ada", "", "db one", "", 1},
       {"  u/p@\"x/y\"  AS SysOper EDITION=e1 ", zlogon::kOk, "u", "p", "x/y", "e1", 2},
       {"\"Mixed Case\"/\"pw with / and @\"", zlogon::kOk, "Mixed Case", "pw with / and @", "", "", 0},
       {"/ as sysdba", zlogon::kOk, "/", "", "", "", 1},
