@@ -1,7 +1,8 @@
 /*
 ** The default output callback and the terminal flush.  In stdio mode the
-** request's file is an operating-system stream; otherwise it is a file of the
-** instance's file layer.
+** request's file is an operating-system stream, which takes the text in one
+** write, with no format to parse; otherwise it is a file of the instance's
+** file layer.
 */
 #include "platform/file/file.h"
 #include "vqlctx.h"
@@ -21,8 +22,7 @@ int svqlout(OsContext *os, OutputRequest *request)
     if (request->length == 0 || request->file == nullptr)
         return 0;
     if (stdioMode(os)) {
-        if (zfile::fileOsPrintf(static_cast<FILE *>(request->file), "%.*s", static_cast<int>(request->length),
-                                request->text) == -1) {
+        if (zfile::fileOsWrite(static_cast<FILE *>(request->file), request->text, request->length) == -1) {
             request->status = 2;
             return 1;
         }

@@ -2,9 +2,9 @@
 ** The formatted-output routines.  vqlfmt formats into the instance's one
 ** formatting buffer (through the HTML entity mapping when it is on), then
 ** chooses a path by the CSV, web-edition, TAB and trimming settings and hands
-** the pieces to vqlout for the terminal and for the spool file.  No
-** allocation happens per line except in vqlfmti, which formats messages with
-** arguments into a work buffer of its own.
+** each copy of the text, whole, to vqlout for the terminal and for the spool
+** file.  No allocation happens per line except in vqlfmti, which formats
+** messages with arguments into a work buffer of its own.
 */
 #include <cstdio>
 #include <cstring>
@@ -57,40 +57,66 @@ uint32_t workBufferSize(const ClientContext *ctx)
     return twice <= 32767 ? 32768 : static_cast<uint32_t>(twice + 1);
 }
 
-/* The terminal copy with TAB ON: blank runs become tabs.  Trailing blanks
-** that the compression drops come back unless TRIMOUT drops them anyway;
-** they go out as a piece of their own because the compressed text may now be
-** shorter than they are. */
-void writeCompressed(ClientContext *ctx, uint32_t channel, char *text, uint32_t length, bool keepTrailing)
+/* Writes the first `keep` bytes of the text and then `newlines` line feeds,
+** all in one write: a write is what a flushed line costs, and a callback
+** gets the line whole.  The line feeds follow those bytes in the buffer
+** unless trimming took blanks from between them; then, while the buffer
+** still serves the other copy, the bytes behind are lent for the line feeds
+** and given back (only a long run of line feeds goes out apart). */
+void writeLine(ClientContext *ctx, void *file, uint32_t channel, char *text, uint32_t keep, uint32_t newlines)
+{
+    uint32_t follow = 0;
+    while (follow < newlines && text[keep + follow] == '\n')
+        follow++;
+    if (follow == newlines) {
+        if (keep + newlines > 0)
+            vqlout(ctx, file, channel, text, keep + newlines);
+        return;
+    }
+    char lent[32];
+    if (newlines <= sizeof lent) {
+        std::memcpy(lent, text + keep, newlines);
+        std::memset(text + keep, '\n', newlines);
+        vqlout(ctx, file, channel, text, keep + newlines);
+        std::memcpy(text + keep, lent, newlines);
+        return;
+    }
+    if (keep > 0)
+        vqlout(ctx, file, channel, text, keep);
+    std::memset(lent, '\n', sizeof lent);
+    while (newlines > 0) {
+        uint32_t piece = newlines < sizeof lent ? newlines : static_cast<uint32_t>(sizeof lent);
+        vqlout(ctx, file, channel, lent, piece);
+        newlines -= piece;
+    }
+}
+
+/* The terminal copy, shaped in place once the spool copy is out: the first
+** `length` bytes, with TAB ON compressed (the trailing blanks that the
+** compression drops come back unless `trimTrailing`), with TAB OFF cut of
+** their trailing blanks when `trimTrailing`; then the line feeds.  The
+** result never outgrows `length`, and the caller's text goes on behind it,
+** so the line feeds fit after it. */
+void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t length, bool compress,
+                   bool trimTrailing, uint32_t newlines)
 {
     uint32_t trailing = 0;
     while (trailing < length && text[length - 1 - trailing] == ' ')
         trailing++;
-    uint32_t compressed = static_cast<uint32_t>(znls::nlsStrCompress(text, length));
-    if (compressed > 0)
-        vqlout(ctx, terminalFile(ctx), channel, text, compressed);
-    if (!keepTrailing)
-        return;
-    static constexpr char kBlanks[] = "                                ";
-    while (trailing > 0) {
-        uint32_t piece = trailing < 32 ? trailing : 32;
-        vqlout(ctx, terminalFile(ctx), channel, kBlanks, piece);
-        trailing -= piece;
+    uint32_t end = length;
+    if (compress) {
+        end = static_cast<uint32_t>(znls::nlsStrCompress(text, length));
+        if (!trimTrailing) {
+            std::memset(text + end, ' ', trailing);
+            end += trailing;
+        }
+    } else if (trimTrailing) {
+        end = length - trailing;
     }
+    writeLine(ctx, terminalFile(ctx), channel, text, end, newlines);
 }
 
-/* Each trailing line feed is written on its own, terminal first. */
-void writeNewlines(ClientContext *ctx, uint32_t channel, uint32_t count, bool terminal, bool spool)
-{
-    for (uint32_t i = 0; i < count; i++) {
-        if (terminal)
-            vqlout(ctx, terminalFile(ctx), channel, "\n", 1);
-        if (spool)
-            vqlout(ctx, spoolFile(ctx), channel, "\n", 1);
-    }
-}
-
-/* Single-byte path: content and trailing newlines are written apart so that
+/* Single-byte path: content and trailing newlines are told apart so that
 ** trimming applies to the content only. */
 void writeSingleByte(ClientContext *ctx, uint32_t channel, char *text, uint32_t length, bool terminal, bool spool)
 {
@@ -123,66 +149,92 @@ void writeSingleByte(ClientContext *ctx, uint32_t channel, char *text, uint32_t 
         if (ctx->set.trimSpool && newlines > 0)
             while (s > 0 && text[s - 1] == ' ')
                 s--;
-        if (s > 0)
-            vqlout(ctx, spoolFile(ctx), channel, text, s);
+        writeLine(ctx, spoolFile(ctx), channel, text, s, newlines);
     }
 
     if (terminal) {
         uint32_t c = (ctx->set.trimOut && cutToPrinted) ? printed : content;
-        if (ctx->set.tab) {
-            writeCompressed(ctx, channel, text, c, !(ctx->set.trimOut && newlines > 0));
-        } else {
-            if (ctx->set.trimOut && newlines > 0)
-                while (c > 0 && text[c - 1] == ' ')
-                    c--;
-            if (c > 0)
-                vqlout(ctx, terminalFile(ctx), channel, text, c);
-        }
+        writeTerminal(ctx, channel, text, c, ctx->set.tab, ctx->set.trimOut && newlines > 0, newlines);
     }
-
-    writeNewlines(ctx, channel, newlines, terminal, spool);
     flushRule(ctx);
 }
 
-/* Multibyte path: the trailing run of blanks and newlines is found by walking
-** whole characters, so a byte inside a character is never taken for a blank. */
+/* The trailing run of a multibyte text: the blanks and newlines at its end.
+** Characters are told apart without an iterator: a byte below 0x80 that
+** starts a character is that ASCII character in every client character set
+** (UTF8 is the multibyte one), so only the other bytes are decoded. */
+struct TrailingRun {
+    uint32_t contentEnd;    /* bytes up to the last character that is neither blank nor newline */
+    uint32_t newlines;      /* newlines in the trailing run */
+    bool oneColumnPerByte;  /* without its newlines, the text is as wide as it is long */
+};
+
+TrailingRun trailingRun(const ClientContext *ctx, const char *text, uint32_t length, bool measure)
+{
+    const znls::Language &lang = *ctx->nlsLanguage;
+    const bool utf8 = lang.charset->id == znls::kUtf8Id;
+    TrailingRun run{0, 0, true};
+    uint64_t bytes = 0, width = 0;
+    for (uint32_t pos = 0; pos < length;) {
+        auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            pos++;
+            if (b == '\n') {
+                run.newlines++;
+                continue;
+            }
+            if (b != ' ') {
+                run.contentEnd = pos;
+                run.newlines = 0;
+            }
+            /* As the NLS display width has it: controls other than TAB take
+            ** no column in UTF8. */
+            if (measure && utf8 && b != '\t' && (b < 0x20 || b == 0x7F))
+                run.oneColumnPerByte = false;
+            continue;
+        }
+        size_t n = 0;
+        char32_t wide = znls::nlsCharAt(lang, text + pos, length - pos, &n);
+        if (n == 0)
+            n = 1;
+        if (measure) {
+            bytes += n;
+            width += n == 1 ? 1 : static_cast<uint64_t>(znls::nlsWideDisplayWidth(lang, wide));
+        }
+        pos += static_cast<uint32_t>(n);
+        run.contentEnd = pos;
+        run.newlines = 0;
+    }
+    if (bytes != width)
+        run.oneColumnPerByte = false;
+    return run;
+}
+
+/* Multibyte path.  Trimmed, a copy keeps the bytes up to the end of the
+** content and then the trailing run's newlines; untrimmed, it keeps every
+** byte: the text up to the newlines at its very end, and then those.  (Blanks
+** between trailing newlines stay where they are.) */
 void writeMultibyte(ClientContext *ctx, uint32_t channel, char *text, uint32_t length, bool terminal, bool spool)
 {
-    uint32_t contentEnd = 0;   /* bytes up to the last character that is neither blank nor newline */
-    uint32_t newlines = 0;     /* newlines in the trailing run */
-    uint64_t width = 0;        /* display width without newlines */
-    uint32_t bytesNoNewline = 0;
-    for (uint32_t pos = 0; pos < length;) {
-        uint32_t n = vqlnlscharlen(ctx, text + pos, length - pos);
-        char c = text[pos];
-        if (n == 1 && c == '\n') {
-            newlines++;
-        } else {
-            bytesNoNewline += n;
-            width += vqlnlscharwidth(ctx, text + pos, n);
-            if (!(n == 1 && c == ' ')) {
-                contentEnd = pos + n;
-                newlines = 0;
-            }
-        }
-        pos += n;
-    }
+    bool tab = terminal && ctx->set.tab;
+    TrailingRun run = trailingRun(ctx, text, length, tab);
+    uint32_t endNewlines = 0;
+    while (endNewlines < length && text[length - 1 - endNewlines] == '\n')
+        endNewlines++;
 
     if (spool) {
-        uint32_t s = (ctx->set.trimSpool && newlines > 0) ? contentEnd : length - newlines;
-        if (s > 0)
-            vqlout(ctx, spoolFile(ctx), channel, text, s);
+        if (ctx->set.trimSpool && run.newlines > 0)
+            writeLine(ctx, spoolFile(ctx), channel, text, run.contentEnd, run.newlines);
+        else
+            writeLine(ctx, spoolFile(ctx), channel, text, length - endNewlines, endNewlines);
     }
     if (terminal) {
-        bool tabApplies = ctx->set.tab && bytesNoNewline == width && length > newlines;
-        uint32_t c = (ctx->set.trimOut && newlines > 0) ? contentEnd : length - newlines;
-        if (tabApplies) {
-            writeCompressed(ctx, channel, text, c, !(ctx->set.trimOut && newlines > 0));
-        } else if (c > 0) {
-            vqlout(ctx, terminalFile(ctx), channel, text, c);
-        }
+        bool compress = tab && run.oneColumnPerByte && length > endNewlines;
+        if (ctx->set.trimOut && run.newlines > 0)
+            writeTerminal(ctx, channel, text, run.contentEnd, compress, true, run.newlines);
+        else
+            writeTerminal(ctx, channel, text, length - endNewlines, compress, false, endNewlines);
     }
-    writeNewlines(ctx, channel, newlines, terminal, spool);
     flushRule(ctx);
 }
 

@@ -48,8 +48,13 @@
 //   write that the system accepts only in part is continued; a write that
 //   makes no progress is kFileEndOfFile (-1, "short write"); a system error,
 //   EPIPE among them, is kFileOsError (-2) and the buffered bytes are dropped.
-//   SIGPIPE is blocked in the calling thread around each write and a SIGPIPE
-//   raised by it is consumed, so a closed pipe is reported, never fatal.
+//   While a layer lives, SIGPIPE has a handler that does nothing (when its
+//   action was the default), so a write to a closed pipe is reported, never
+//   fatal, and no write pays a system call for it.  A program started with
+//   exec gets the default action back.  fileTerminate restores the caller's
+//   action, after consuming a SIGPIPE left pending by a blocked thread; the
+//   layers of one process must end in the reverse order of their start for
+//   each to keep the hold to its end.
 //
 // Line reads (fileRead)
 //   One line with its newline.  A line longer than the room given comes in
@@ -174,13 +179,15 @@ struct File;
 // Starts the file services of one instance.  `product` names the product's
 // directory under the installation home ("quillet"); `productKit` names its
 // flat kit ("quilletic").  Stores the installation kind in *installKind (when
-// not null).  Returns null (and *status, when not null, kFileNoMemory or
+// not null).  Takes SIGPIPE for the layer's lifetime (Buffering, above).
+// Returns null (and *status, when not null, kFileNoMemory or
 // kFileBadArgument for an empty product word) on failure.
 FileLayer *fileInit(std::string_view product, std::string_view productKit, uint8_t *installKind,
                     int *status);
 // Flushes the standard output, restores terminal echo if a hidden read left it
-// off, and releases the layer with its standard files.  Files, names and paths
-// made with the layer must be closed or freed before.  Null is ignored.
+// off, gives back the SIGPIPE action, and releases the layer with its
+// standard files.  Files, names and paths made with the layer must be closed
+// or freed before.  Null is ignored.
 void fileTerminate(FileLayer *layer);
 
 File *fileStdin(FileLayer *layer);
@@ -277,6 +284,8 @@ FILE *fileOsOpen(const char *name, uint32_t mode, int *osError);
 // printf to the stream; the count written or -1.  SIGPIPE is handled as for
 // fileWrite.  Formats are the system's own texts (checked by the compiler).
 int fileOsPrintf(FILE *stream, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Writes the bytes to the stream as they are: 0, or -1 when not all went.
+int fileOsWrite(FILE *stream, const char *text, size_t length);
 // 0, or -1 when the flush failed.
 int fileOsFlush(FILE *stream);
 // 0, or -1 when the close failed (the stream is released in both cases).

@@ -53,22 +53,11 @@ struct FileLayer {
   // to be put back.  Read by osRestoreEcho from signal handlers.
   struct termios savedTerminal {};
   volatile sig_atomic_t echoOff = 0;
-};
-
-// Blocks SIGPIPE in the calling thread for its lifetime; a SIGPIPE raised
-// while blocked is consumed before the mask is put back, so writing to a
-// closed pipe yields EPIPE instead of ending the process.
-class SigpipeGuard {
- public:
-  SigpipeGuard();
-  ~SigpipeGuard();
-  SigpipeGuard(const SigpipeGuard &) = delete;
-  SigpipeGuard &operator=(const SigpipeGuard &) = delete;
-
- private:
-  sigset_t oldMask_{};
-  bool wasPending_ = false;
-  bool blocked_ = false;
+  // The SIGPIPE action this layer replaced (layer.cpp), put back by
+  // fileTerminate when brokenPipeHeld is set.
+  struct sigaction savedPipeAction {};
+  bool brokenPipeHeld = false;
+  bool pipePendingBefore = false;  // a SIGPIPE of the caller's was pending already
 };
 
 // Sets up one of the layer's standard files over an inherited descriptor.

@@ -3,7 +3,6 @@
 // that can be interrupted is retried on EINTR; every copy into a caller's
 // buffer is bounded by the room the caller gave.
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,9 +46,10 @@ bool modeFitsDirection(uint32_t mode, uint32_t direction)
   return direction == kDirWrite;
 }
 
+// A closed pipe is EPIPE here, not the end of the process: the layer holds
+// SIGPIPE for its lifetime (layer.cpp), so no write pays for a guard.
 int writeAll(File &file, const char *text, size_t length)
 {
-  SigpipeGuard guard;
   while (length > 0) {
     ssize_t n = ::write(file.fd, text, length);
     if (n < 0) {
@@ -89,39 +89,6 @@ int prepareRead(File *file)
 }
 
 }  // namespace
-
-SigpipeGuard::SigpipeGuard()
-{
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
-  sigset_t pending;
-  sigemptyset(&pending);
-  if (sigpending(&pending) == 0)
-    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-  blocked_ = pthread_sigmask(SIG_BLOCK, &set, &oldMask_) == 0;
-}
-
-SigpipeGuard::~SigpipeGuard()
-{
-  if (!blocked_)
-    return;
-  int savedErrno = errno;
-  if (!wasPending_) {
-    sigset_t pending;
-    sigemptyset(&pending);
-    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
-      sigset_t set;
-      sigemptyset(&set);
-      sigaddset(&set, SIGPIPE);
-      struct timespec zero {};
-      while (sigtimedwait(&set, nullptr, &zero) < 0 && errno == EINTR) {
-      }
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
-  errno = savedErrno;
-}
 
 ssize_t fileFill(File &file, bool stopOnInterrupt)
 {

@@ -1,8 +1,11 @@
-// The file-layer context of one instance: product words, installation kind
-// and the three standard files.  Made by fileInit, released by fileTerminate.
+// The file-layer context of one instance: product words, installation kind,
+// the three standard files and the instance's hold on SIGPIPE.  Made by
+// fileInit, released by fileTerminate.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -25,6 +28,59 @@ uint8_t findInstallKind(const std::string &product)
   if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return kInstallFull;
   return kInstallFlat;
+}
+
+// Does nothing.  While it is SIGPIPE's handler a write to a closed pipe fails
+// with EPIPE instead of ending the process.  Unlike SIG_IGN, a caught signal
+// goes back to its default across exec, so HOST commands and other children
+// start with the SIGPIPE they expect.
+void onBrokenPipe(int) {}
+
+// Takes SIGPIPE for the layer's lifetime, once, instead of guarding every
+// write.  Only the default action is replaced: a signal already ignored
+// needs nothing, and a handler of the embedding program is its own affair.
+void holdBrokenPipe(FileLayer &layer)
+{
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) != 0)
+    return;
+  if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL)
+    return;
+  sigset_t pending;
+  sigemptyset(&pending);
+  layer.pipePendingBefore = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  struct sigaction ours {};
+  ours.sa_handler = onBrokenPipe;
+  sigemptyset(&ours.sa_mask);
+  ours.sa_flags = SA_RESTART;
+  layer.brokenPipeHeld = sigaction(SIGPIPE, &ours, &layer.savedPipeAction) == 0;
+}
+
+// Gives the caller its SIGPIPE action back.  A SIGPIPE still pending (raised
+// while a thread blocked it) is consumed first: under the default action it
+// would end the process later for a write long over; one that was pending
+// before the layer began is the caller's and stays.  When someone replaced
+// the handler since, the signal is theirs now and stays as it is.
+void releaseBrokenPipe(FileLayer &layer)
+{
+  if (!layer.brokenPipeHeld)
+    return;
+  layer.brokenPipeHeld = false;
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+      current.sa_handler != onBrokenPipe)
+    return;
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (!layer.pipePendingBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    struct timespec zero {};
+    while (sigtimedwait(&set, nullptr, &zero) < 0 && errno == EINTR) {
+    }
+  }
+  sigaction(SIGPIPE, &layer.savedPipeAction, nullptr);
 }
 
 }  // namespace
@@ -71,6 +127,7 @@ FileLayer *fileInit(std::string_view product, std::string_view productKit, uint8
       *status = kFileNoMemory;
     return nullptr;
   }
+  holdBrokenPipe(*layer);
   if (installKind)
     *installKind = layer->installKind;
   if (status)
@@ -84,6 +141,7 @@ void fileTerminate(FileLayer *layer)
     return;
   fileDrain(layer->output);
   osRestoreEcho(layer);
+  releaseBrokenPipe(*layer);
   delete layer;
 }
 

@@ -1,6 +1,7 @@
 // Plain operating-system streams (FILE*) for the stdio mode: open by mode
-// word, formatted writes, flush and close.  Every call that may write to a
-// pipe runs under a SigpipeGuard, so a closed pipe is an error result.
+// word, writes, flush and close.  A write to a closed pipe is an error
+// result, not the end of the process: the file layer holds SIGPIPE while it
+// lives (layer.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,7 +76,6 @@ int fileOsPrintf(FILE *stream, const char *format, ...)
 {
   if (stream == nullptr || format == nullptr)
     return -1;
-  SigpipeGuard guard;
   va_list args;
   va_start(args, format);
   int n = std::vfprintf(stream, format, args);
@@ -83,11 +83,19 @@ int fileOsPrintf(FILE *stream, const char *format, ...)
   return n < 0 ? -1 : n;
 }
 
+int fileOsWrite(FILE *stream, const char *text, size_t length)
+{
+  if (stream == nullptr || (text == nullptr && length > 0))
+    return -1;
+  if (length == 0)
+    return 0;
+  return std::fwrite(text, 1, length, stream) == length ? 0 : -1;
+}
+
 int fileOsFlush(FILE *stream)
 {
   if (stream == nullptr)
     return -1;
-  SigpipeGuard guard;
   return std::fflush(stream) == 0 ? 0 : -1;
 }
 
@@ -95,7 +103,6 @@ int fileOsClose(FILE *stream)
 {
   if (stream == nullptr)
     return -1;
-  SigpipeGuard guard;
   return std::fclose(stream) == 0 ? 0 : -1;
 }
 

@@ -435,8 +435,8 @@ std::size_t nlsIntToStr(const Language &lang, std::int64_t value, char *dst, std
 
 // Blank compression of the first len bytes in place (one byte a column):
 // a run of two or more blanks that reaches a tab stop (every 8 columns from
-// the start) becomes a TAB; trailing blanks are dropped.  Returns the new
-// length.
+// the start of its line) becomes a TAB; trailing blanks are dropped.
+// Returns the new length.
 std::size_t nlsStrCompress(char *text, std::size_t len);
 
 }  // namespace znls

@@ -76,7 +76,8 @@ std::size_t nlsStrCompress(char *text, std::size_t len) {
   std::size_t out = 0, col = 0, i = 0;
   while (i < len) {
     if (text[i] != ' ') {
-      col = text[i] == '\t' ? (col / kTab + 1) * kTab : col + 1;
+      // A line feed starts a new line: tab stops count from its start.
+      col = text[i] == '\t' ? (col / kTab + 1) * kTab : text[i] == '\n' ? 0 : col + 1;
       text[out++] = text[i++];
       continue;
     }

@@ -81,6 +81,21 @@ TEST_F(Output, NewlinesOnlyGoOutInOneWriteEach)
     EXPECT_EQ(terminal(), "\n\n\n");
 }
 
+TEST_F(Output, EachCopyOfALineIsOneWrite)
+{
+    spool.spooling = 1;
+    ctx->set.trimSpool = 1;
+    ctx->set.trimOut = 1;
+    ctx->set.tab = 1;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n\n", "a          b   ");
+    const auto &w = testsupport::heap().writes;
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].file, kSpool);
+    EXPECT_EQ(w[0].text, "a          b\n\n");
+    EXPECT_EQ(w[1].file, kTerminal);
+    EXPECT_EQ(w[1].text, "a\t   b\n\n");
+}
+
 TEST_F(Output, TermoutOffInAScriptWritesOnlyTheSpool)
 {
     spool.spooling = 1;
