@@ -57,6 +57,7 @@ inline constexpr int32_t kCheckViolated = 2290;
 inline constexpr int32_t kParentKeyNotFound = 2291;
 inline constexpr int32_t kChildRecordFound = 2292;
 inline constexpr int32_t kUnimplemented = 3001;
+inline constexpr int32_t kNestedTooDeeply = 3002;
 inline constexpr int32_t kObjectNotFound = 4043;
 inline constexpr int32_t kNotInSelectList = 1007;
 inline constexpr int32_t kNotConnected = 3114;

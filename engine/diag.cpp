@@ -69,6 +69,7 @@ constexpr TextEntry kTexts[] = {
     {code::kObjectNotFound, "object %s does not exist"},
     {code::kNotInSelectList, "variable not in select list"},
     {code::kUnimplemented, "not supported by this engine: %s"},
+    {code::kNestedTooDeeply, "statement nested too deeply for this engine (%s)"},
     {code::kNotConnected, "not connected to ZENDAL"},
     {code::kOutOfMemory, "out of engine memory"},
     {code::kIoError, "input/output error on a database file: %s"},

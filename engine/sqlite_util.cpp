@@ -60,6 +60,8 @@ int raiseError(Diag& d, std::string_view msg) {
         return raise(d, code::kColumnCountMismatch);
     if (startsWith(msg, "integer overflow")) return raise(d, code::kNumericOverflow);
     if (startsWith(msg, "not authorized")) return raise(d, code::kInsufficientPrivileges);
+    if (startsWith(msg, "parser stack overflow") || startsWith(msg, "Expression tree is too large"))
+        return raise(d, code::kNestedTooDeeply);
     return raise(d, code::kInternal, msg);
 }
 

@@ -2,6 +2,8 @@
 #include "engine/translate.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/codes.h"
 #include "engine/lexer.h"
@@ -19,10 +21,17 @@ struct Edits {
     void drop(size_t i) { mode[i] = 2; }
 };
 
+constexpr size_t kNone = static_cast<size_t>(-1);
+
 struct Ctx {
     std::string_view text;
     std::vector<Token> toks;
     std::vector<size_t> sig;   // indices of the tokens that are not blanks or comments
+    // The partner of each "(" and ")", and of each CASE and its END (by
+    // significant index; kNone when unmatched), found once so that no
+    // rewrite rescans the text to find the end of what it looks at.
+    std::vector<size_t> partner;
+    std::unordered_set<std::string> schemaSeen;
 
     std::string word(size_t s) const {   // upper-case word of significant token s, "" otherwise
         if (s >= sig.size() || toks[sig[s]].kind != TokenKind::word) return {};
@@ -41,13 +50,47 @@ int errorAt(Diag& d, const Ctx& c, size_t s, int32_t code, std::string_view deta
     return detail.empty() ? raise(d, code) : raise(d, code, detail);
 }
 
+// Deepest nesting of parentheses and CASE expressions a statement may have.
+// SQLite's own parser gives up well before it; the limit keeps the work of
+// a hostile text bounded and its refusal clear.
+constexpr size_t kMaxNesting = 1000;
+
+// Fills `partner` in one pass; a text nested deeper than kMaxNesting is
+// refused at the token that goes too deep.
+int pairUp(Ctx& c, Diag& d) {
+    c.partner.assign(c.sig.size(), kNone);
+    std::vector<size_t> parens, cases;
+    for (size_t s = 0; s < c.sig.size(); ++s) {
+        bool open = false;
+        if (c.isOp(s, "(")) {
+            parens.push_back(s);
+            open = true;
+        } else if (c.isOp(s, ")")) {
+            if (!parens.empty()) {
+                c.partner[s] = parens.back();
+                c.partner[parens.back()] = s;
+                parens.pop_back();
+            }
+        } else if (c.kind(s) == TokenKind::word) {
+            std::string w = c.word(s);
+            if (w == "CASE") {
+                cases.push_back(s);
+                open = true;
+            } else if (w == "END" && !cases.empty()) {
+                c.partner[s] = cases.back();
+                c.partner[cases.back()] = s;
+                cases.pop_back();
+            }
+        }
+        if (open && parens.size() + cases.size() > kMaxNesting)
+            return errorAt(d, c, s, code::kNestedTooDeeply, "more than " + std::to_string(kMaxNesting) + " levels");
+    }
+    return kOk;
+}
+
 // Index of the significant token that closes the parenthesis opened at s.
 size_t matchParen(const Ctx& c, size_t s) {
-    int depth = 0;
-    for (size_t k = s; k < c.sig.size(); ++k) {
-        if (c.isOp(k, "(")) ++depth;
-        else if (c.isOp(k, ")") && --depth == 0) return k;
-    }
+    if (s < c.partner.size() && c.partner[s] != kNone && c.partner[s] > s && c.isOp(s, "(")) return c.partner[s];
     return c.sig.size();
 }
 
@@ -283,7 +326,7 @@ std::string rewriteToken(Ctx& c, size_t s, std::string_view sessionUser, Transla
         if (w == "MINUS" && !afterDot && !beforeDot) return "EXCEPT";
         if (!afterDot && beforeDot && s + 2 < c.sig.size() &&
             (c.kind(s + 2) == TokenKind::word || c.kind(s + 2) == TokenKind::quoted)) {
-            if (std::find(out.schemas.begin(), out.schemas.end(), w) == out.schemas.end()) out.schemas.push_back(w);
+            if (c.schemaSeen.insert(w).second) out.schemas.push_back(w);
             if (w == sessionUser) return "MAIN";
         }
         if (w.find_first_of("$#") != std::string::npos) return "\"" + w + "\"";
@@ -337,7 +380,11 @@ std::string rewriteToken(Ctx& c, size_t s, std::string_view sessionUser, Transla
 // SQLite it gives NULL.  Each chain a || b || c becomes
 // NULLIF(COALESCE(a,'') || COALESCE(b,'') || COALESCE(c,''), ''), which is
 // NULL only when every part is.  || binds tighter than every other binary
-// operator, so each operand is one primary expression.
+// operator, so each operand is one primary expression.  An operand that is
+// itself a chain in parentheses, as in (a || b) || c, keeps its parentheses
+// but takes no NULLIF and COALESCE of its own: with NULL read as '' the
+// operator is associative, and the rewrite then nests no deeper than the
+// text does.
 
 bool isClauseWord(const std::string& w) {
     static const char* const words[] = {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "ON", "AS", "WHEN",
@@ -348,99 +395,119 @@ bool isClauseWord(const std::string& w) {
     return false;
 }
 
-// Start of the primary expression that ends at significant token e; npos
+// Start of the primary expression that ends at significant token e; kNone
 // when it cannot be told.
 size_t operandStart(const Ctx& c, size_t e) {
-    if (e >= c.sig.size()) return std::string::npos;
+    if (e >= c.sig.size()) return kNone;
     if (c.isOp(e, ")")) {
-        int depth = 0;
-        for (size_t k = e + 1; k-- > 0;) {
-            if (c.isOp(k, ")")) ++depth;
-            else if (c.isOp(k, "(") && --depth == 0) {
-                if (k > 0 && c.kind(k - 1) == TokenKind::word && !isClauseWord(c.word(k - 1))) return k - 1;
-                return k;
-            }
-        }
-        return std::string::npos;
+        size_t k = c.partner[e];
+        if (k == kNone) return kNone;
+        if (k > 0 && c.kind(k - 1) == TokenKind::word && !isClauseWord(c.word(k - 1))) return k - 1;
+        return k;
     }
-    if (c.word(e) == "END") {
-        int depth = 0;
-        for (size_t k = e + 1; k-- > 0;) {
-            if (c.word(k) == "END") ++depth;
-            else if (c.word(k) == "CASE" && --depth == 0) return k;
-        }
-        return std::string::npos;
-    }
+    if (c.word(e) == "END") return c.partner[e];
     TokenKind k = c.kind(e);
     if (k == TokenKind::string || k == TokenKind::number || k == TokenKind::placeholder) return e;
     if (k == TokenKind::word || k == TokenKind::quoted) {
-        if (k == TokenKind::word && isClauseWord(c.word(e))) return std::string::npos;
+        if (k == TokenKind::word && isClauseWord(c.word(e))) return kNone;
         size_t st = e;
         while (st >= 2 && c.isOp(st - 1, ".") && (c.kind(st - 2) == TokenKind::word || c.kind(st - 2) == TokenKind::quoted))
             st -= 2;
         return st;
     }
-    return std::string::npos;
+    return kNone;
 }
 
 // End of the primary expression that starts at significant token s.
 size_t operandEnd(const Ctx& c, size_t s) {
     while (s < c.sig.size() && (c.isOp(s, "-") || c.isOp(s, "+"))) ++s;   // unary signs
-    if (s >= c.sig.size()) return std::string::npos;
-    if (c.isOp(s, "(")) {
-        size_t close = matchParen(c, s);
-        return close < c.sig.size() ? close : std::string::npos;
-    }
-    if (c.word(s) == "CASE") {
-        int depth = 0;
-        for (size_t k = s; k < c.sig.size(); ++k) {
-            if (c.word(k) == "CASE") ++depth;
-            else if (c.word(k) == "END" && --depth == 0) return k;
-        }
-        return std::string::npos;
-    }
+    if (s >= c.sig.size()) return kNone;
+    if (c.isOp(s, "(")) return c.partner[s];
+    if (c.word(s) == "CASE") return c.partner[s];
     TokenKind k = c.kind(s);
     if (k == TokenKind::string || k == TokenKind::number || k == TokenKind::placeholder) return s;
     if (k == TokenKind::word || k == TokenKind::quoted) {
-        if (k == TokenKind::word && isClauseWord(c.word(s))) return std::string::npos;
+        if (k == TokenKind::word && isClauseWord(c.word(s))) return kNone;
         size_t e = s;
         while (e + 2 < c.sig.size() && c.isOp(e + 1, ".") &&
                (c.kind(e + 2) == TokenKind::word || c.kind(e + 2) == TokenKind::quoted))
             e += 2;
-        if (e + 1 < c.sig.size() && c.isOp(e + 1, "(")) {
-            size_t close = matchParen(c, e + 1);
-            return close < c.sig.size() ? close : std::string::npos;
-        }
+        if (e + 1 < c.sig.size() && c.isOp(e + 1, "(")) return c.partner[e + 1];
         return e;
     }
-    return std::string::npos;
+    return kNone;
 }
 
+struct Chain {
+    std::vector<std::pair<size_t, size_t>> parts;   // [first, last] of each operand
+    std::vector<bool> merged;                        // the operand is a chain in parentheses
+    bool inner = false;                              // merged into the chain around it
+};
+
 void rewriteConcatenation(Ctx& c, Edits& ed, std::vector<bool>& changed) {
-    for (size_t s = 0; s < c.sig.size(); ++s) {
-        if (!c.isOp(s, "||")) continue;
-        if (s == 0) continue;
+    // Every chain, found once: the || of a chain found are not looked at
+    // again, but the operands are, so that a chain inside one (in
+    // parentheses, a call, a CASE) is a chain of its own.
+    std::vector<bool> joined(c.sig.size(), false);
+    std::vector<Chain> chains;
+    std::unordered_map<size_t, size_t> chainAt;   // first token -> chain
+    for (size_t s = 1; s < c.sig.size(); ++s) {
+        if (joined[s] || !c.isOp(s, "||")) continue;
         size_t first = operandStart(c, s - 1);
-        if (first == std::string::npos) continue;
-        // The operands of the chain.
-        std::vector<std::pair<size_t, size_t>> parts{{first, s - 1}};
+        if (first == kNone) continue;
+        Chain ch;
+        ch.parts.emplace_back(first, s - 1);
         size_t k = s;
         bool ok = true;
         while (k < c.sig.size() && c.isOp(k, "||")) {
             size_t e = operandEnd(c, k + 1);
-            if (e == std::string::npos) { ok = false; break; }
-            parts.emplace_back(k + 1, e);
+            if (e == kNone) { ok = false; break; }
+            ch.parts.emplace_back(k + 1, e);
             k = e + 1;
         }
         if (!ok) continue;
-        ed.before[c.sig[parts.front().first]] = "NULLIF(" + ed.before[c.sig[parts.front().first]];
-        for (auto [a, b] : parts) {
+        for (size_t i = 0; i + 1 < ch.parts.size(); ++i) joined[ch.parts[i].second + 1] = true;
+        ch.merged.assign(ch.parts.size(), false);
+        chainAt.emplace(first, chains.size());
+        chains.push_back(std::move(ch));
+    }
+    // Operands that are exactly a chain in parentheses.
+    for (Chain& ch : chains) {
+        for (size_t i = 0; i < ch.parts.size(); ++i) {
+            auto [a, b] = ch.parts[i];
+            bool wrapped = false;
+            while (a < b && c.isOp(a, "(") && c.partner[a] == b) {
+                ++a;
+                --b;
+                wrapped = true;
+            }
+            if (!wrapped) continue;
+            auto it = chainAt.find(a);
+            if (it == chainAt.end() || chains[it->second].parts.back().second != b) continue;
+            chains[it->second].inner = true;
+            ch.merged[i] = true;
+        }
+    }
+    // Tokens inside a chain count as changed; chains nest, so the ranges
+    // are summed rather than marked one by one.
+    std::vector<int> inside(c.sig.size() + 1, 0);
+    for (const Chain& ch : chains) {
+        const auto& parts = ch.parts;
+        if (!ch.inner) ed.before[c.sig[parts.front().first]] = "NULLIF(" + ed.before[c.sig[parts.front().first]];
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (ch.merged[i]) continue;
+            auto [a, b] = parts[i];
             ed.before[c.sig[a]] += "COALESCE(";
             ed.after[c.sig[b]] = ",'')" + ed.after[c.sig[b]];
         }
-        ed.after[c.sig[parts.back().second]] += ", '')";
-        for (size_t j = parts.front().first; j <= parts.back().second; ++j) changed[j] = true;
-        s = parts.back().second;
+        if (!ch.inner) ed.after[c.sig[parts.back().second]] += ", '')";
+        ++inside[parts.front().first];
+        --inside[parts.back().second + 1];
+    }
+    int depth = 0;
+    for (size_t j = 0; j < c.sig.size(); ++j) {
+        depth += inside[j];
+        if (depth > 0) changed[j] = true;
     }
 }
 
@@ -531,7 +598,8 @@ std::string serverColumnName(std::string_view e) {
 
 int scanPlaceholders(std::string_view text, Translation& out, Diag& d) {
     out = Translation{};
-    Ctx c{text, {}, {}};
+    Ctx c;
+    c.text = text;
     if (tokenize(text, c.toks, d) != kOk) return kError;
     for (size_t i = 0; i < c.toks.size(); ++i) {
         if (c.toks[i].kind == TokenKind::space) continue;
@@ -549,12 +617,14 @@ int scanPlaceholders(std::string_view text, Translation& out, Diag& d) {
 
 int translate(std::string_view text, const TranslateOptions& o, Translation& out, Diag& d) {
     out = Translation{};
-    Ctx c{text, {}, {}};
+    Ctx c;
+    c.text = text;
     if (tokenize(text, c.toks, d) != kOk) return kError;
     for (size_t i = 0; i < c.toks.size(); ++i)
         if (c.toks[i].kind != TokenKind::space) c.sig.push_back(i);
     if (c.sig.empty()) return raise(d, code::kInvalidStatement);
     if (c.isOp(c.sig.size() - 1, ";")) return errorAt(d, c, c.sig.size() - 1, code::kInvalidCharacter);
+    if (pairUp(c, d) != kOk) return kError;
 
     Edits ed(c.toks.size());
     switch (o.commandType) {

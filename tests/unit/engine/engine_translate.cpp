@@ -49,8 +49,14 @@ TEST(Translate, ConcatenationTreatsNullAsEmpty) {
     EXPECT_EQ(rewrite("select a || b from t"), "SELECT NULLIF(COALESCE(A,'') || COALESCE(B,''), '') AS \"A||B\" FROM T");
     EXPECT_EQ(rewrite("select x.a||'-'||nvl(b, c) n from t x"),
               "SELECT NULLIF(COALESCE(X.A,'')||COALESCE('-','')||COALESCE(NVL(B, C),''), '') N FROM T X");
+    // A chain in parentheses as an operand joins the chain around it; a
+    // chain inside a call is one of its own.
     EXPECT_EQ(rewrite("select (a || b) || c z from t"),
-              "SELECT NULLIF(COALESCE((NULLIF(COALESCE(A,'') || COALESCE(B,''), '')),'') || COALESCE(C,''), '') Z FROM T");
+              "SELECT NULLIF((COALESCE(A,'') || COALESCE(B,'')) || COALESCE(C,''), '') Z FROM T");
+    EXPECT_EQ(rewrite("select 'a' || ((b || c)) z from t"),
+              "SELECT NULLIF(COALESCE('a','') || ((COALESCE(B,'') || COALESCE(C,''))), '') Z FROM T");
+    EXPECT_EQ(rewrite("select a || upper(b || c) z from t"),
+              "SELECT NULLIF(COALESCE(A,'') || COALESCE(UPPER(NULLIF(COALESCE(B,'') || COALESCE(C,''), '')),''), '') Z FROM T");
     EXPECT_EQ(rewrite("select case when a = 1 then 'x' end || :p z from t"),
               "SELECT NULLIF(COALESCE(CASE WHEN A = 1 THEN 'x' END,'') || COALESCE(?1,''), '') Z FROM T");
 }
@@ -104,6 +110,33 @@ TEST(Translate, PlaceholdersAndOffsets) {
     size_t out = t.sql.find("DUAL");
     EXPECT_EQ(t.originalOffset(out), sql.find("dual"));
     EXPECT_EQ(t.originalOffset(t.sql.find("?4")), sql.find(":1"));
+}
+
+size_t occurrences(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+TEST(Translate, DeepNestingIsRewrittenOnceOrRefused) {
+    // A thousand levels either way: one chain, one COALESCE per operand.
+    std::string left = std::string(1000, '(') + "'x'", right = "'x'";
+    for (int i = 0; i < 1000; ++i) {
+        left += " || 'a')";
+        right += " || ('a'";
+    }
+    right += std::string(1000, ')');
+    for (const std::string& e : {left, right}) {
+        std::string out = rewrite("select " + e + " z from dual");
+        EXPECT_EQ(occurrences(out, "NULLIF("), 1u);
+        EXPECT_EQ(occurrences(out, "COALESCE("), 1001u);
+    }
+    // One level more, in parentheses or CASE, is refused where it starts.
+    EXPECT_EQ(rewrite("select " + std::string(20000, '(') + "1" + std::string(20000, ')') + " from dual"), "error 3002@1007");
+    std::string cases;
+    for (int i = 0; i < 1001; ++i) cases += "case when 1 = 1 then ";
+    // The parenthesis is the first level, so the thousandth CASE goes too deep.
+    EXPECT_EQ(rewrite("select (" + cases + "1) from dual"), "error 3002@" + std::to_string(8 + 999 * 21));
 }
 
 TEST(Translate, MalformedTexts) {
