@@ -31,6 +31,7 @@ struct Ctx {
     // significant index; kNone when unmatched), found once so that no
     // rewrite rescans the text to find the end of what it looks at.
     std::vector<size_t> partner;
+    std::unordered_map<std::string, size_t> slotOf;    // placeholder name -> slot
     std::unordered_set<std::string> schemaSeen;
 
     std::string word(size_t s) const {   // upper-case word of significant token s, "" otherwise
@@ -355,12 +356,16 @@ std::string rewriteToken(Ctx& c, size_t s, std::string_view sessionUser, Transla
         Placeholder p;
         p.name = name;
         p.offset = t.pos;
-        auto it = std::find(out.slotNames.begin(), out.slotNames.end(), name);
-        p.duplicate = it != out.slotNames.end();
-        p.slot = static_cast<size_t>(it - out.slotNames.begin());
-        if (!p.duplicate) out.slotNames.push_back(name);
+        auto [it, added] = c.slotOf.try_emplace(name, out.slotNames.size());
+        p.duplicate = !added;
+        p.slot = it->second;
+        if (added) out.slotNames.push_back(name);
         out.placeholders.push_back(p);
-        return "?" + std::to_string(p.slot + 1);
+        // The first occurrence of each name takes the next number, which a
+        // bare "?" gives; SQLite looks the number of a "?N" up in a list,
+        // once per occurrence, so thousands of them would cost it the
+        // square of their count.
+        return p.duplicate ? "?" + std::to_string(p.slot + 1) : std::string("?");
     }
     case TokenKind::op:
         if (raw == "^=") return "<>";

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -74,6 +75,7 @@ struct ZDXSvcCtx : zdxi::Header {
 
 struct ZDXBind : zdxi::Header {
     ZDXStmt* stmt = nullptr;
+    size_t order = 0;                           // index in the statement's `binds`
     uint32_t position = 0;                      // occurrence, from 1; 0 when bound by name
     std::string name;                           // when bound by name (upper case unless quoted)
     void* value = nullptr;
@@ -136,7 +138,15 @@ struct ZDXStmt : zdxi::Header {
     ZDXSession* session = nullptr;              // the session it was prepared in
     uint64_t generation = 0;                    // ... and which of its sessions
     std::unique_ptr<zeng::Statement> st;
-    std::vector<ZDXBind*> binds;                // owned
+    std::vector<ZDXBind*> binds;                // owned, in the order they were made
+    // Indexes of `binds`, so that no bind call or value scans every bind:
+    // the bind made for each position and for each name, the slot of each
+    // placeholder name, and (for the execute under way) the bind that gives
+    // each slot its value.
+    std::unordered_map<uint32_t, ZDXBind*> bindAtPosition;
+    std::unordered_map<std::string, ZDXBind*> bindNamed;
+    std::unordered_map<std::string, size_t> slotNamed;
+    std::vector<ZDXBind*> slotBinds;
     std::vector<ZDXDefine*> defines;            // owned, by position - 1 (null: not defined)
     std::vector<std::unique_ptr<ZDXParam>> params;
     uint32_t prefetchRows = 1;

@@ -20,25 +20,41 @@ std::string upperName(const char* p, int32_t length) {
     return s;
 }
 
+// The slot of a placeholder name, or npos.  The names are those of the
+// statement's text, fixed once its placeholders are known; the index is
+// made on first use.
+size_t slotOfName(ZDXStmt* st, const std::string& name) {
+    const auto& names = st->st->tr.slotNames;
+    if (st->slotNamed.size() != names.size()) {
+        st->slotNamed.clear();
+        for (size_t i = 0; i < names.size(); ++i) st->slotNamed.emplace(names[i], i);
+    }
+    auto it = st->slotNamed.find(name);
+    return it == st->slotNamed.end() ? std::string::npos : it->second;
+}
+
 // The slot (distinct placeholder) of a bind, or npos.
-size_t slotOfBind(const ZDXStmt* st, const ZDXBind* b) {
+size_t slotOfBind(ZDXStmt* st, const ZDXBind* b) {
     const auto& tr = st->st->tr;
     if (b->position > 0) {
         if (b->position - 1 < tr.placeholders.size()) return tr.placeholders[b->position - 1].slot;
         return std::string::npos;
     }
-    for (size_t i = 0; i < tr.slotNames.size(); ++i)
-        if (tr.slotNames[i] == b->name) return i;
-    // ":1"-style names also answer to their number.
-    return std::string::npos;
+    return slotOfName(st, b->name);
 }
 
-// The bind that gives a slot its value: the last one bound for it.
+// For each slot, the bind that gives it its value: of the binds made for
+// it, the one made last.  Made at the start of each execute.
+void indexSlots(ZDXStmt* st) {
+    st->slotBinds.assign(st->st->tr.slotNames.size(), nullptr);
+    for (auto* b : st->binds) {
+        size_t slot = slotOfBind(st, b);
+        if (slot < st->slotBinds.size()) st->slotBinds[slot] = b;
+    }
+}
+
 ZDXBind* bindOfSlot(ZDXStmt* st, size_t slot) {
-    ZDXBind* found = nullptr;
-    for (auto* b : st->binds)
-        if (slotOfBind(st, b) == slot) found = b;
-    return found;
+    return slot < st->slotBinds.size() ? st->slotBinds[slot] : nullptr;
 }
 
 char* elementOf(void* base, uint64_t stride, uint32_t i) {
@@ -166,19 +182,15 @@ int32_t bindCommon(ZDXStmt* st, ZDXBind** bindp, ZDXError* err, uint32_t positio
     if (zeng::statementPlaceholders(*st->st, d) != zeng::kOk) return report(err, d, ZDX_ERROR);
     const auto& tr = st->st->tr;
     if (position > 0 && position > tr.placeholders.size()) return fail(err, zeng::code::kBadBindVariable);
-    if (position == 0) {
-        bool known = false;
-        for (const auto& n : tr.slotNames) known = known || n == name;
-        if (!known) return fail(err, zeng::code::kBadBindVariable);
-    }
-    ZDXBind* b = nullptr;
-    for (auto* x : st->binds)
-        if ((position > 0 && x->position == position) || (position == 0 && x->position == 0 && x->name == name)) b = x;
+    if (position == 0 && slotOfName(st, name) == std::string::npos) return fail(err, zeng::code::kBadBindVariable);
+    // A second bind of the same position or name takes over its handle.
+    ZDXBind*& b = position > 0 ? st->bindAtPosition[position] : st->bindNamed[name];
     if (!b) {
         b = new ZDXBind;
         b->type = ZDX_HTYPE_BIND;
         b->env = st->env;
         b->stmt = st;
+        b->order = st->binds.size();
         st->binds.push_back(b);
     }
     b->position = position;
@@ -277,6 +289,7 @@ int32_t ZDXStmtExecute(ZDXSvcCtx* svc, ZDXStmt* st, ZDXError* err, uint32_t iter
     zeng::Diag d;
     zeng::statementPlaceholders(*st->st, d);
     d.clear();
+    indexSlots(st);
     zeng::BindSource src{st, getBindValue, putBindValue};
     uint32_t engineMode = mode & (ZDX_DESCRIBE_ONLY | ZDX_COMMIT_ON_SUCCESS);
     bool query = st->st->cls.cls == zeng::StatementClass::query;
@@ -321,9 +334,12 @@ int32_t ZDXStmtGetBindInfo(ZDXStmt* st, ZDXError* err, uint32_t size, uint32_t s
         if (indicatorNameLengths) indicatorNameLengths[i] = 0;
         if (duplicates) duplicates[i] = p.duplicate ? 1 : 0;
         if (handles) {
-            handles[i] = nullptr;
-            for (auto* b : st->binds)
-                if (b->position == start + i || (b->position == 0 && b->name == p.name)) handles[i] = b;
+            // The bind of this occurrence's position or of its name, whichever was made last.
+            auto byPosition = st->bindAtPosition.find(static_cast<uint32_t>(start + i));
+            auto byName = st->bindNamed.find(p.name);
+            ZDXBind* a = byPosition == st->bindAtPosition.end() ? nullptr : byPosition->second;
+            ZDXBind* b = byName == st->bindNamed.end() ? nullptr : byName->second;
+            handles[i] = !a ? b : !b ? a : (a->order > b->order ? a : b);
         }
     }
     return ZDX_SUCCESS;

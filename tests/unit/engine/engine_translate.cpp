@@ -58,7 +58,7 @@ TEST(Translate, ConcatenationTreatsNullAsEmpty) {
     EXPECT_EQ(rewrite("select a || upper(b || c) z from t"),
               "SELECT NULLIF(COALESCE(A,'') || COALESCE(UPPER(NULLIF(COALESCE(B,'') || COALESCE(C,''), '')),''), '') Z FROM T");
     EXPECT_EQ(rewrite("select case when a = 1 then 'x' end || :p z from t"),
-              "SELECT NULLIF(COALESCE(CASE WHEN A = 1 THEN 'x' END,'') || COALESCE(?1,''), '') Z FROM T");
+              "SELECT NULLIF(COALESCE(CASE WHEN A = 1 THEN 'x' END,'') || COALESCE(?,''), '') Z FROM T");
 }
 
 TEST(Translate, DeclaredTypesAndDefaults) {
@@ -109,7 +109,10 @@ TEST(Translate, PlaceholdersAndOffsets) {
     // An offset in the rewritten text leads back to the same word.
     size_t out = t.sql.find("DUAL");
     EXPECT_EQ(t.originalOffset(out), sql.find("dual"));
-    EXPECT_EQ(t.originalOffset(t.sql.find("?4")), sql.find(":1"));
+    // First occurrences take the next number, repeats name theirs.
+    EXPECT_EQ(t.sql, "SELECT ? AS \":A\", ? AS \":B\",  ? AS \":\"\"c\"\"\", ?1 AS \":A\" FROM DUAL WHERE ZDL_SYSDATE() > ?");
+    EXPECT_EQ(t.originalOffset(t.sql.find("?1")), sql.find(":a", 10));
+    EXPECT_EQ(t.originalOffset(t.sql.rfind("> ?") + 2), sql.find(":1"));
 }
 
 size_t occurrences(const std::string& text, const std::string& piece) {
