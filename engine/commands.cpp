@@ -74,6 +74,7 @@ bool savepointNameAt(const Words& w, size_t i, std::string& out) {
 int runSavepointSql(Session& s, const char* verb, const std::string& name, Diag& d) {
     // The name has passed isStoredUserName: letters, digits, '_', '$', '#'.
     std::string sql = std::string(verb) + " \"ZDL_SP_" + name + "\"";
+    SqlRulesScope engine(s, SqlRules::engine);
     return execInternal(s.conn.get(), sql.c_str(), d);
 }
 

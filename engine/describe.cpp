@@ -30,6 +30,8 @@ bool splitName(std::string_view name, std::string& schema, std::string& object) 
 }  // namespace
 
 int describeObject(Session& s, std::string_view name, DescribedObject& out, Diag& d) {
+    // The engine's own reads of the schema, with names checked above them.
+    SqlRulesScope engine(s, SqlRules::engine);
     out = DescribedObject{};
     std::string schema, object;
     if (!splitName(name, schema, object)) return raise(d, code::kObjectNotFound, std::string(name));

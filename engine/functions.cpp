@@ -507,6 +507,14 @@ constexpr FunctionEntry kFunctions[] = {
 
 }  // namespace
 
+bool isEngineFunction(const char* name) {
+    if (!name) return false;
+    std::string_view n(name);
+    for (const auto& f : kFunctions)
+        if (iequal(n, f.name)) return true;
+    return false;
+}
+
 int registerFunctions(Session& s, Diag& d) {
     for (const auto& f : kFunctions) {
         // Innocuous: the functions may appear in views and defaults.

@@ -18,4 +18,7 @@ inline constexpr unsigned kSubtypeTimestampTz = 'Z';
 
 int registerFunctions(Session& s, Diag& d);
 
+// True when `name` (any case) is one of the functions above.
+bool isEngineFunction(const char* name);
+
 }  // namespace zeng

@@ -1,17 +1,17 @@
-// Sessions: the connection, its attached schemas, its rules for user SQL,
-// transactions, break and the session date format; see session.h.
+// Sessions: the connection, its attached schemas, the rules it holds user
+// SQL to (rules.h), transactions, break and the session date format; see session.h.
 #include "engine/session.h"
 
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "engine/codes.h"
 #include "engine/functions.h"
 #include "engine/identifier.h"
 #include "engine/privileges.h"
+#include "engine/rules.h"
 
 namespace zeng {
 namespace {
@@ -36,53 +36,6 @@ std::string readOnlyUri(const std::string& path) {
     return uri;
 }
 
-bool iequals(const char* a, std::string_view b) {
-    if (!a) return false;
-    size_t n = std::strlen(a);
-    if (n != b.size()) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-bool isCatalogueTable(const char* table) {
-    return table && std::strncmp(table, "ZDL_", 4) == 0;
-}
-
-// The rules for SQL that comes from outside: no attaching of files, no
-// pragmas, the catalogue's own tables read-only, password hashes never read.
-int authorize(void* arg, int action, const char* a, const char* b, const char* dbName, const char*) {
-    auto* s = static_cast<Session*>(arg);
-    if (!s->userStatement) return SQLITE_OK;
-    bool sysFile = iequals(dbName, kSysSchema) || (iequals(dbName, "main") && s->user() == kSysSchema);
-    switch (action) {
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-    case SQLITE_PRAGMA:
-        return SQLITE_DENY;
-    case SQLITE_READ:
-        if (sysFile && iequals(a, "ZDL_USERS") && iequals(b, "PASSWORD_HASH")) return SQLITE_IGNORE;
-        return SQLITE_OK;
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_ALTER_TABLE:
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_DROP_TRIGGER:
-        if ((sysFile && isCatalogueTable(a)) || iequals(a, "DUAL")) return SQLITE_DENY;
-        return SQLITE_OK;
-    default:
-        return SQLITE_OK;
-    }
-}
-
 int progress(void* arg) {
     auto* s = static_cast<Session*>(arg);
     return s->breakRequested.load(std::memory_order_relaxed) ? 1 : 0;
@@ -103,6 +56,7 @@ int attachOne(Session& s, const std::string& schema, bool readOnly, Diag& d) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kOk;
     std::string target = readOnly ? readOnlyUri(path) : path;
+    SqlRulesScope engine(s, SqlRules::engine);
     SqliteStmt st2;
     if (prepareInternal(s.conn.get(), "ATTACH DATABASE ?1 AS ?2", st2, d) != kOk) return kError;
     sqlite3_bind_text(st2.get(), 1, target.c_str(), -1, SQLITE_TRANSIENT);
@@ -139,8 +93,12 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     sqlite3* c = s->conn.get();
     sqlite3_busy_handler(c, busy, s.get());
     sqlite3_progress_handler(c, 1000, progress, s.get());
-    sqlite3_set_authorizer(c, authorize, s.get());
+    // The rules hold from here to the end of the session; only the engine's
+    // own statements step outside them.
+    sqlite3_set_authorizer(c, authorizeSql, s.get());
     sqlite3_db_config(c, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(c, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    SqlRulesScope engine(*s, SqlRules::engine);
     if (execInternal(c, "PRAGMA foreign_keys=ON", d) != kOk) return kError;
     if (schema != kSysSchema && attachOne(*s, kSysSchema, true, d) != kOk) return kError;
     if (ensureDual(c, d) != kOk) return kError;
@@ -164,6 +122,7 @@ void closeSession(std::unique_ptr<Session>& s) {
 
 int beginTransaction(Session& s, Diag& d) {
     if (s.inTransaction) return kOk;
+    SqlRulesScope engine(s, SqlRules::engine);
     if (execInternal(s.conn.get(), "BEGIN", d) != kOk) return kError;
     s.inTransaction = true;
     return kOk;
@@ -172,6 +131,7 @@ int beginTransaction(Session& s, Diag& d) {
 int commitTransaction(Session& s, Diag& d) {
     if (!s.conn.get()) return raise(d, code::kNotLoggedOn);
     if (!s.inTransaction) return kOk;
+    SqlRulesScope engine(s, SqlRules::engine);
     int rc = sqlite3_exec(s.conn.get(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         // A commit that cannot finish (another session's lock) leaves the
@@ -186,6 +146,7 @@ int commitTransaction(Session& s, Diag& d) {
 int rollbackTransaction(Session& s, Diag& d) {
     if (!s.conn.get()) return raise(d, code::kNotLoggedOn);
     if (!s.inTransaction && sqlite3_get_autocommit(s.conn.get())) return kOk;
+    SqlRulesScope engine(s, SqlRules::engine);
     int rc = sqlite3_exec(s.conn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     s.inTransaction = false;
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(s.conn.get())) return raiseSqlite(d, s.conn.get(), rc);

@@ -24,6 +24,16 @@ inline constexpr const char* kDefaultDateFormat = "DD-MON-YY";
 inline constexpr const char* kDefaultTimestampFormat = "DD-MON-YY HH.MI.SS.FF6 AM";
 inline constexpr const char* kDefaultTimestampTzFormat = "DD-MON-YY HH.MI.SS.FF6 AM TZR";
 
+// What the connection's authorizer lets through (rules.h).  A session is
+// under the user rules whenever the engine is not running its own SQL or a
+// user's definition, so that every compile of a user statement (the
+// automatic recompile inside a step included) meets them.
+enum class SqlRules : uint8_t {
+    user,         // a user's query or DML: the dialect only
+    definition,   // a user's definition: also what SQLite's own DDL compiles for it
+    engine,       // the engine's own statements: unchecked
+};
+
 struct Session {
     std::shared_ptr<Database> db;
     LogonOutcome logon;
@@ -43,8 +53,12 @@ struct Session {
     // Schemas attached beyond main and SYS, upper case.
     std::vector<std::string> attachedSchemas;
 
-    // While user SQL is compiled the authorizer keeps it inside the rules.
-    bool userStatement = false;
+    SqlRules rules = SqlRules::user;
+    // The last construct the rules refused, so that the error can name it.
+    int32_t refusedCode = 0;
+    std::string refusedName;
+    // The table the last compiled definition creates or alters.
+    std::string definedSchema, definedTable;
 
     // Raised by another thread (ZDXBreak); the running call stops with 1013.
     std::atomic<bool> breakRequested{false};
@@ -52,6 +66,19 @@ struct Session {
 
     const std::string& user() const { return logon.sessionUser; }
     bool manageUsers() const;
+};
+
+// Puts the session under other rules for the life of the scope.
+class SqlRulesScope {
+public:
+    SqlRulesScope(Session& s, SqlRules r) : s_(s), saved_(s.rules) { s.rules = r; }
+    ~SqlRulesScope() { s_.rules = saved_; }
+    SqlRulesScope(const SqlRulesScope&) = delete;
+    SqlRulesScope& operator=(const SqlRulesScope&) = delete;
+
+private:
+    Session& s_;
+    SqlRules saved_;
 };
 
 int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::unique_ptr<Session>& out, Diag& d);

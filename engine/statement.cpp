@@ -9,6 +9,7 @@
 #include "engine/commands.h"
 #include "engine/functions.h"
 #include "engine/lexer.h"
+#include "engine/rules.h"
 
 namespace zeng {
 namespace {
@@ -50,6 +51,22 @@ void copyDiag(const Diag& from, Diag& to) {
     if (from.errorOffset >= 0) to.errorOffset = from.errorOffset;
 }
 
+// Where name `n` (of a table or function) starts in the original text, at
+// the start of its qualified form; the verb when it is not found.
+size_t namePosition(const Statement& st, std::string n) {
+    auto dot = n.rfind('.');
+    if (dot != std::string::npos) n = n.substr(dot + 1);
+    std::string upper = st.text;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    size_t at = n.empty() ? std::string::npos : upper.find(n);
+    if (at == std::string::npos) return st.cls.verbOffset;
+    while (at > 0 && (upper[at - 1] == '.' || std::isalnum(static_cast<unsigned char>(upper[at - 1])) ||
+                      upper[at - 1] == '_' || upper[at - 1] == '"'))
+        --at;
+    return at;
+}
+
 // Where in the original text a failed compile points.
 size_t errorPosition(Statement& st, const Diag& d, int sqliteOffset) {
     if (sqliteOffset >= 0) return st.tr.originalOffset(static_cast<size_t>(sqliteOffset));
@@ -57,22 +74,7 @@ size_t errorPosition(Statement& st, const Diag& d, int sqliteOffset) {
     if (!d.empty() && d.firstCode() == code::kTableNotFound) {
         const char* msg = sqlite3_errmsg(st.session->conn.get());
         const char* name = std::strstr(msg, ": ");
-        if (name) {
-            std::string n(name + 2);
-            auto dot = n.rfind('.');
-            if (dot != std::string::npos) n = n.substr(dot + 1);
-            std::string upper = st.text;
-            for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            for (auto& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            size_t at = upper.find(n);
-            if (at != std::string::npos) {
-                // Back to the start of a qualified name.
-                while (at > 0 && (upper[at - 1] == '.' || std::isalnum(static_cast<unsigned char>(upper[at - 1])) ||
-                                  upper[at - 1] == '_' || upper[at - 1] == '"'))
-                    --at;
-                return at;
-            }
-        }
+        if (name) return namePosition(st, name + 2);
     }
     return st.cls.verbOffset;
 }
@@ -86,9 +88,7 @@ int fail(Statement& st, Diag& d, size_t offset) {
 // True when sql[0, end) compiles on its own.
 bool endsCompleteStatement(Session& s, const std::string& sql, size_t end) {
     sqlite3_stmt* probe = nullptr;
-    s.userStatement = true;
-    int rc = sqlite3_prepare_v2(s.conn.get(), sql.data(), static_cast<int>(end), &probe, nullptr);
-    s.userStatement = false;
+    int rc = sqlite3_prepare_v3(s.conn.get(), sql.data(), static_cast<int>(end), kUserPrepareFlags, &probe, nullptr);
     sqlite3_finalize(probe);
     return rc == SQLITE_OK && probe != nullptr;
 }
@@ -107,15 +107,16 @@ int compile(Statement& st, Diag& d) {
     Session& s = *st.session;
     if (attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
     const char* tail = nullptr;
-    s.userStatement = true;
+    // Compiled under the session's rules, which a recompile meets again.
     int rc = sqlite3_prepare_v3(s.conn.get(), st.tr.sql.data(), static_cast<int>(st.tr.sql.size()),
-                                SQLITE_PREPARE_PERSISTENT, st.stmt.out(), &tail);
-    s.userStatement = false;
+                                SQLITE_PREPARE_PERSISTENT | kUserPrepareFlags, st.stmt.out(), &tail);
     if (rc != SQLITE_OK) {
         int off = sqlite3_error_offset(s.conn.get());
         bool syntax = std::strstr(sqlite3_errmsg(s.conn.get()), "syntax error") != nullptr;
-        raiseSqlite(d, s.conn.get(), rc);
+        std::string refused;
+        raiseStatementSqlite(s, d, rc, &refused);
         st.stmt.reset();
+        if (!refused.empty()) return fail(st, d, namePosition(st, refused));
         if (syntax && off > 0 && endsCompleteStatement(s, st.tr.sql, static_cast<size_t>(off))) {
             // The text before the bad word is a whole statement: the rest
             // is too much, as "SQL command not properly ended" says.
@@ -275,7 +276,7 @@ void measure(Statement& st, bool complete) {
 }
 
 int stepError(Statement& st, int rc, Diag& d) {
-    raiseSqlite(d, st.session->conn.get(), rc);
+    raiseStatementSqlite(*st.session, d, rc);
     st.finished = true;
     st.pendingRow = false;
     sqlite3_reset(st.stmt.get());
@@ -328,7 +329,10 @@ int executeQuery(Statement& st, const BindSource& binds, uint32_t mode, Diag& d)
     return kOk;
 }
 
-int execSavepoint(Session& s, const char* sql, Diag& d) { return execInternal(s.conn.get(), sql, d); }
+int execSavepoint(Session& s, const char* sql, Diag& d) {
+    SqlRulesScope engine(s, SqlRules::engine);
+    return execInternal(s.conn.get(), sql, d);
+}
 
 int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
     if (compile(st, d) != kOk) return kError;
@@ -347,7 +351,7 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
             }
         }
         if (rc != SQLITE_DONE) {
-            if (rc != SQLITE_ERROR || d.empty()) raiseSqlite(d, s.conn.get(), rc);
+            if (rc != SQLITE_ERROR || d.empty()) raiseStatementSqlite(s, d, rc);
             sqlite3_reset(st.stmt.get());
             // The failed statement alone is undone; the transaction goes on.
             Diag ignored;
@@ -365,6 +369,7 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
 
 int executeDdl(Statement& st, Diag& d) {
     Session& s = *st.session;
+    SqlRulesScope definition(s, SqlRules::definition);
     if (translateOnce(st) == kOk && !st.tr.placeholders.empty()) {
         raise(d, code::kBindInDdl);
         return fail(st, d, st.tr.placeholders.front().offset);
@@ -376,27 +381,49 @@ int executeDdl(Statement& st, Diag& d) {
     if (st.translation == 1 && !st.tr.replaceView.empty()) {
         // CREATE OR REPLACE VIEW: the statement's own view name, dropped first.
         std::string drop = "DROP VIEW IF EXISTS " + st.tr.replaceView;
-        s.userStatement = true;
         SqliteStmt ds;
-        int rc = sqlite3_prepare_v2(s.conn.get(), drop.c_str(), -1, ds.out(), nullptr);
-        s.userStatement = false;
+        int rc = sqlite3_prepare_v3(s.conn.get(), drop.c_str(), -1, kUserPrepareFlags, ds.out(), nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_step(ds.get());
         if (rc != SQLITE_DONE && rc != SQLITE_OK) {
-            raiseSqlite(d, s.conn.get(), rc);
+            raiseStatementSqlite(s, d, rc);
             return fail(st, d, st.cls.verbOffset);
         }
     }
+    s.definedSchema.clear();
+    s.definedTable.clear();
     if (compile(st, d) != kOk) return kError;
+    if (!s.definedTable.empty()) {
+        st.definedSchema = std::move(s.definedSchema);
+        st.definedTable = std::move(s.definedTable);
+        s.definedTable.clear();
+    }
+    // A table definition stands only once its column defaults pass the rules.
+    bool checked = !st.definedTable.empty();
+    if (checked && execSavepoint(s, "SAVEPOINT ZDL_DEFINITION", d) != kOk) return kError;
+    auto undo = [&] {
+        Diag ignored;
+        execSavepoint(s, "ROLLBACK TO ZDL_DEFINITION", ignored);
+        execSavepoint(s, "RELEASE ZDL_DEFINITION", ignored);
+    };
     int rc;
     while ((rc = sqlite3_step(st.stmt.get())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        raiseSqlite(d, s.conn.get(), rc);
+        raiseStatementSqlite(s, d, rc);
         sqlite3_reset(st.stmt.get());
+        if (checked) undo();
         return kError;
     }
     st.rowCount = st.cls.commandType == 85 ? 0 : static_cast<uint64_t>(sqlite3_changes64(s.conn.get()));
     sqlite3_reset(st.stmt.get());
+    if (checked) {
+        std::string refused;
+        if (checkColumnDefaults(s, st.definedSchema, st.definedTable, d, &refused) != kOk) {
+            undo();
+            return fail(st, d, namePosition(st, refused));
+        }
+        if (execSavepoint(s, "RELEASE ZDL_DEFINITION", d) != kOk) return kError;
+    }
     // A definition changes the schema: prepared statements recompile on use.
     return kOk;
 }

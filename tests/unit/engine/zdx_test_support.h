@@ -80,11 +80,18 @@ struct Connection {
 
     // Runs a query and returns every row as text (NULL as "<null>").
     std::vector<std::vector<std::string>> rows(const std::string& sql) {
-        std::vector<std::vector<std::string>> out;
         ZDXStmt* st = prepare(sql);
-        if (!st) return out;
+        if (!st) return {};
+        auto out = rowsOf(st, sql);
+        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+        return out;
+    }
+
+    // Executes a prepared query (again) and returns its rows; the handle stays.
+    std::vector<std::vector<std::string>> rowsOf(ZDXStmt* st, const std::string& what = "statement") {
+        std::vector<std::vector<std::string>> out;
         int32_t rc = ZDXStmtExecute(svc, st, err, 0, 0, nullptr, nullptr, 0);
-        EXPECT_EQ(rc, ZDX_SUCCESS) << sql << ": " << text();
+        EXPECT_EQ(rc, ZDX_SUCCESS) << what << ": " << text();
         uint32_t n = 0;
         ZDXAttrGet(st, ZDX_HTYPE_STMT, &n, nullptr, ZDX_ATTR_PARAM_COUNT, err);
         std::vector<std::vector<char>> bufs(n, std::vector<char>(4001));
@@ -99,8 +106,7 @@ struct Connection {
             for (uint32_t i = 0; i < n; ++i) row.push_back(ind[i] == -1 ? "<null>" : std::string(bufs[i].data()));
             out.push_back(row);
         }
-        EXPECT_EQ(rc, ZDX_NO_DATA) << sql << ": " << text();
-        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+        EXPECT_EQ(rc, ZDX_NO_DATA) << what << ": " << text();
         return out;
     }
 

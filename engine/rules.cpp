@@ -1,0 +1,204 @@
+// The authorizer of session connections; see rules.h.
+//
+// It is an allowlist: an action, table or function it does not know is
+// refused.  The session's SqlRules say whose SQL is being compiled.  A
+// user's definition also lets through what SQLite's own DDL compiles on its
+// behalf (reads and writes of the storage's schema tables, the helper
+// functions of ALTER TABLE); the engine's own statements pass unchecked.
+#include "engine/rules.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/codes.h"
+#include "engine/functions.h"
+#include "engine/identifier.h"
+#include "engine/session.h"
+#include "engine/sqlite_util.h"
+
+namespace zeng {
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool iequals(const char* a, std::string_view b) {
+    if (!a) return false;
+    size_t i = 0;
+    for (; a[i] && i < b.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return a[i] == '\0' && i == b.size();
+}
+
+bool hasPrefix(const char* a, std::string_view p) {
+    if (!a) return false;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (a[i] == '\0' || upper(a[i]) != upper(p[i])) return false;
+    return true;
+}
+
+// The SQLite built-in functions that are functions of the dialect too:
+// scalar, aggregate and window functions, and LIKE (an operator that
+// SQLite compiles as a call).  The engine's own are in functions.cpp.
+constexpr std::string_view kCoreFunctions[] = {
+    "abs", "acos", "asin", "atan", "atan2", "avg", "ceil", "coalesce", "cos", "cosh", "count", "cume_dist",
+    "dense_rank", "exp", "first_value", "floor", "instr", "lag", "last_value", "lead", "length", "like", "ln",
+    "log", "lower", "ltrim", "max", "min", "mod", "nth_value", "ntile", "nullif", "percent_rank", "power", "rank",
+    "replace", "round", "row_number", "rtrim", "sign", "sin", "sinh", "soundex", "sqrt", "substr", "sum", "tan",
+    "tanh", "trim", "trunc", "upper",
+};
+
+// What SQLite's ALTER TABLE compiles for itself.  The sqlite_ helpers are
+// internal: no statement can call them directly.
+constexpr std::string_view kDefinitionFunctions[] = {
+    "printf", "sqlite_drop_column", "sqlite_rename_column", "sqlite_rename_quotefix", "sqlite_rename_table",
+    "sqlite_rename_test",
+};
+
+template <size_t N>
+bool listed(const std::string_view (&list)[N], const char* name) {
+    for (auto n : list)
+        if (iequals(name, n)) return true;
+    return false;
+}
+
+int refuse(Session& s, int32_t code, const char* name = nullptr) {
+    s.refusedCode = code;
+    s.refusedName.clear();
+    for (const char* p = name; p && *p; ++p) s.refusedName.push_back(upper(*p));
+    return SQLITE_DENY;
+}
+
+// The SYS schema's file: attached as SYS, or the main file of SYS itself.
+bool isSysFile(const Session& s, const char* dbName) {
+    return iequals(dbName, kSysSchema) || (iequals(dbName, "main") && s.user() == kSysSchema);
+}
+
+// Tables whose shape and rows belong to the engine: the catalogue's, and
+// DUAL in every schema.
+bool isProtected(const Session& s, const char* table, const char* dbName) {
+    return (isSysFile(s, dbName) && hasPrefix(table, "ZDL_")) || iequals(table, "DUAL");
+}
+
+// The storage's own tables (sqlite_schema and its kin): no user table can
+// have such a name.
+bool isStorageTable(const char* table) { return hasPrefix(table, "sqlite_"); }
+
+// The connection's temporary schema: the dialect has none, so nothing may
+// be made in it to stand in for a table of the same name.
+bool isTempSchema(const char* dbName) { return iequals(dbName, "temp"); }
+
+int authorizeUser(Session& s, int action, const char* a, const char* b, const char* dbName) {
+    bool definition = s.rules == SqlRules::definition;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        if (isStorageTable(a)) return definition ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
+        if (isTempSchema(dbName)) return refuse(s, code::kTableNotFound, a);
+        if (isSysFile(s, dbName) && iequals(a, "ZDL_USERS") && iequals(b, "PASSWORD_HASH")) return SQLITE_IGNORE;
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        if (isEngineFunction(b) || listed(kCoreFunctions, b)) return SQLITE_OK;
+        if (definition && listed(kDefinitionFunctions, b)) return SQLITE_OK;
+        return refuse(s, code::kInvalidIdentifier, b);
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (isStorageTable(a)) return definition ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
+        if (isTempSchema(dbName)) return refuse(s, code::kTableNotFound, a);
+        return isProtected(s, a, dbName) ? refuse(s, code::kInsufficientPrivileges) : SQLITE_OK;
+    default:
+        break;
+    }
+    if (!definition) return refuse(s, code::kInsufficientPrivileges);
+    if (isTempSchema(action == SQLITE_ALTER_TABLE ? a : dbName)) return refuse(s, code::kInsufficientPrivileges);
+    switch (action) {
+    case SQLITE_CREATE_TABLE:
+        if (isSysFile(s, dbName) && hasPrefix(a, "ZDL_")) return refuse(s, code::kInsufficientPrivileges);
+        s.definedSchema = dbName ? dbName : "";
+        s.definedTable = a ? a : "";
+        return SQLITE_OK;
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_VIEW:
+        // The ZDL_ names of SYS are the catalogue's.
+        return isSysFile(s, dbName) && hasPrefix(a, "ZDL_") ? refuse(s, code::kInsufficientPrivileges) : SQLITE_OK;
+    case SQLITE_DROP_TABLE:
+        return isProtected(s, a, dbName) ? refuse(s, code::kInsufficientPrivileges) : SQLITE_OK;
+    case SQLITE_ALTER_TABLE:
+        // The database comes first here, then the table.
+        if (isProtected(s, b, a)) return refuse(s, code::kInsufficientPrivileges);
+        s.definedSchema = a ? a : "";
+        s.definedTable = b ? b : "";
+        return SQLITE_OK;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_DROP_TRIGGER:
+        // The index or trigger comes first, then the table it is on.
+        return isProtected(s, b, dbName) ? refuse(s, code::kInsufficientPrivileges) : SQLITE_OK;
+    case SQLITE_REINDEX:
+        return SQLITE_OK;   // CREATE INDEX fills the new index
+    default:
+        // Temporary objects, virtual tables, pragmas, attaching, transaction
+        // control (the engine's own) and whatever else SQLite may ask about.
+        return refuse(s, code::kInsufficientPrivileges);
+    }
+}
+
+}  // namespace
+
+int authorizeSql(void* session, int action, const char* a, const char* b, const char* dbName, const char*) {
+    auto* s = static_cast<Session*>(session);
+    if (s->rules == SqlRules::engine) return SQLITE_OK;
+    return authorizeUser(*s, action, a, b, dbName);
+}
+
+bool wasRefused(Session& s, int rc) {
+    // A refusal fails the compile with SQLITE_AUTH, or (a function) with
+    // SQLite's own "not authorized" text.
+    if (s.refusedCode == 0) return false;
+    return (rc & 0xff) == SQLITE_AUTH || std::strncmp(sqlite3_errmsg(s.conn.get()), "not authorized", 14) == 0;
+}
+
+int raiseStatementSqlite(Session& s, Diag& d, int rc, std::string* refusedName) {
+    if (!wasRefused(s, rc)) return raiseSqlite(d, s.conn.get(), rc);
+    int32_t c = s.refusedCode;
+    std::string name = std::move(s.refusedName);
+    s.refusedCode = 0;
+    s.refusedName.clear();
+    if (refusedName) *refusedName = name;
+    if (c == code::kInvalidIdentifier) return raise(d, c, "\"" + name + "\"");
+    return raise(d, c);
+}
+
+int checkColumnDefaults(Session& s, const std::string& schema, const std::string& table, Diag& d,
+                        std::string* refusedName) {
+    std::vector<std::string> defaults;
+    {
+        SqlRulesScope engine(s, SqlRules::engine);
+        SqliteStmt q;
+        if (prepareInternal(s.conn.get(), "SELECT dflt_value FROM pragma_table_xinfo(?1, ?2) WHERE dflt_value IS NOT NULL",
+                            q, d) != kOk)
+            return kError;
+        sqlite3_bind_text(q.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(q.get(), 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+        int rc;
+        while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) defaults.push_back(columnText(q.get(), 0));
+        if (rc != SQLITE_DONE) return raiseSqlite(d, s.conn.get(), rc);
+    }
+    SqlRulesScope user(s, SqlRules::user);
+    for (const auto& value : defaults) {
+        // Compiled only, never run.
+        std::string probe = "SELECT " + value;
+        SqliteStmt p;
+        int rc = sqlite3_prepare_v3(s.conn.get(), probe.c_str(), static_cast<int>(probe.size()), kUserPrepareFlags,
+                                    p.out(), nullptr);
+        if (rc != SQLITE_OK && wasRefused(s, rc)) return raiseStatementSqlite(s, d, rc, refusedName);
+    }
+    return kOk;
+}
+
+}  // namespace zeng
