@@ -106,7 +106,7 @@ Outcome parseOptions(ClientContext *ctx, int argc, char **argv, int &i, StartUp 
         case 'c': case 'C':
             if (!(wordIs(arg, "-c") || wordIs(arg, "-compatibility")))
                 return Outcome::Usage;
-            if (++i >= argc || !vqlvcuset(ctx, argv[i], 1))
+            if (++i >= argc || !vqlvcuset(ctx, argv[i], VCU_OPTION_C))
                 return Outcome::Usage;
             vqlvcucache(ctx);
             break;
