@@ -145,7 +145,8 @@ int commandLevel(ClientContext *ctx)
     for (;;) {
         const char *promptText = continued ? ctx->sqlContinue : ctx->sqlPrompt;
         char *expanded = promptVisible(ctx, continued) ? vqlcfdp(ctx, promptText) : nullptr;
-        int r = vqlnli(ctx, expanded != nullptr ? expanded : promptText, line + used, kLineSize - used, 0);
+        uint32_t n = 0;
+        int r = vqlnlin(ctx, expanded != nullptr ? expanded : promptText, line + used, kLineSize - used, 0, &n);
         if (expanded != nullptr && expanded != promptText)
             vqlfre(ctx, expanded);
         if (r == NLI_END) {
@@ -159,7 +160,8 @@ int commandLevel(ClientContext *ctx)
             line[used] = '\0';
             break;
         }
-        uint32_t n = static_cast<uint32_t>(std::strlen(line + used));
+        /* A NUL inside the line is one of its bytes: it becomes a blank
+        ** below rather than end the line here. */
         const char *chunk = line + used;
         const char *lead = chunk;
         while (isBlank(*lead))

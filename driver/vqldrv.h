@@ -55,6 +55,9 @@ int vqlstaline(ClientContext *ctx, const char *line);
 int vqlcdr(ClientContext *ctx);
 int vqlcfd(ClientContext *ctx);
 int vqlnli(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size, int mode);
+/* vqlnli that also gives the line's length in bytes: a line may hold NUL
+** bytes of its own, which its reader then sees (0 unless NLI_LINE). */
+int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size, int mode, uint32_t *length);
 int vqlnligtl(ClientContext *ctx, char *buffer, uint32_t size);
 char *vqlcfdp(ClientContext *ctx, const char *prompt);
 

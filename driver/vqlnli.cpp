@@ -149,8 +149,15 @@ int vqlnligtl(ClientContext *ctx, char *buffer, uint32_t size)
     return static_cast<int>(length);
 }
 
-int vqlnli(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size, int)
+int vqlnli(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size, int mode)
 {
+    return vqlnlin(ctx, prompt, buffer, size, mode, nullptr);
+}
+
+int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size, int, uint32_t *lineLength)
+{
+    if (lineLength != nullptr)
+        *lineLength = 0;
     if (size > 0)
         buffer[0] = '\0';
     if (ctx->interruptFlag->flag)
@@ -237,6 +244,8 @@ int vqlnli(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size, 
             break;
         }
         std::memcpy(buffer, raw, length + 1);
+        if (lineLength != nullptr)
+            *lineLength = length;
         result = NLI_LINE;
         break;
     }
