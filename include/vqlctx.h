@@ -349,6 +349,7 @@ struct ClientContext {
     uint32_t dynamicEnvironment;
     uint8_t testMode;
     uint32_t printedLength;
+    uint32_t windowSize;    /* LINESIZE and PAGESIZE follow the terminal size (set by the value WINDOW) */
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

@@ -32,6 +32,9 @@ void sizeLineBuffer(ClientContext *ctx)
 
 int vqlsetlsz(ClientContext *ctx)
 {
+    /* A LINESIZE of its own ends following the terminal; a PAGESIZE of its
+    ** own does not. */
+    ctx->windowSize = 0;
     sizeLineBuffer(ctx);
     return vqlfmtibuf(ctx);
 }

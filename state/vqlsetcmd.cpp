@@ -113,8 +113,10 @@ Parse parseValue(ClientContext *ctx, const SetOptionDescriptor *row, const char 
     const char *end = vqlwfi(ctx, start);
     int64_t number = 0;
     if (!readInteger(start, end, &number)) {
-        if (restIsWindow(ctx, start))
+        if (restIsWindow(ctx, start)) {
+            ctx->windowSize = 1;
             return svqlsetat(ctx->os) ? Parse::endedWell : Parse::failed;
+        }
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 268, 1, vqlsetname(row).text);
         return Parse::failed;
     }

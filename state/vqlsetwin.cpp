@@ -1,7 +1,8 @@
 /*
 ** LINESIZE and PAGESIZE WINDOW: the size of the terminal on standard input
 ** becomes PAGESIZE (rows) and LINESIZE (columns), and the line buffer is
-** refitted when the new width no longer fits it.
+** refitted when the new width no longer fits it.  The window-size flag that
+** WINDOW sets stays until SET LINESIZE n or a size that cannot be read.
 */
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@ int svqlsetat(OsContext *os)
 
     struct winsize size {};
     if (ioctl(STDIN_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        ctx->windowSize = 0;
         vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 5009, 0);
         return 0;
     }

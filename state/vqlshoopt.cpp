@@ -337,7 +337,8 @@ void vqlshosop(ClientContext *ctx, uint32_t identifier, const SetOptionDescripto
     case SETOPT_LINESIZE: {
         /* As SET LINESIZE sizes it, without touching the output buffer. */
         ctx->lineBufferSize = s.lineSize * static_cast<uint32_t>(znls::nlsCharsetMaxWidth(vqlstrlang(ctx)));
-        out.print("%s %d\n", name, static_cast<int32_t>(s.lineSize));
+        out.print("%s %d", name, static_cast<int32_t>(s.lineSize));
+        out.print(ctx->windowSize ? " WINDOW\n" : "\n");
         return;
     }
     case SETOPT_QUILLETCOMPATIBILITY: {

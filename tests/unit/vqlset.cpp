@@ -2,6 +2,10 @@
 // type with their messages, stores through the option table, what survives
 // an error, the special-character rules, the line buffer and column
 // separator, the keyword options, BUFFER switches and the SHOWMODE frames.
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +16,7 @@
 #include "driver/vqlcmdtab.h"
 #include "driver/vqlini.h"
 #include "state/vqlset.h"
+#include "state/vqlsho.h"
 #include "state/vqlsso.h"
 
 namespace {
@@ -25,7 +30,28 @@ protected:
         EXPECT_EQ(vqlset(ctx, text), expected) << text;
         return testsupport::heap().output;
     }
+    std::string show(const char *text)
+    {
+        testsupport::heap().output.clear();
+        vqlsho(ctx, text);
+        return testsupport::heap().output;
+    }
+};
 
+/* The descriptor stands in for standard input while the record lives. */
+class StandardInput {
+public:
+    explicit StandardInput(int fd) : saved_(dup(STDIN_FILENO)) { dup2(fd, STDIN_FILENO); }
+    ~StandardInput()
+    {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+    StandardInput(const StandardInput &) = delete;
+    StandardInput &operator=(const StandardInput &) = delete;
+
+private:
+    int saved_;
 };
 
 TEST_F(SetCommand, SeveralPairsInOneCommandAndBlanksOnly)
@@ -135,6 +161,41 @@ TEST_F(SetCommand, LineSizeRefitsTheFormatBuffer)
     EXPECT_GE(ctx->formatBufferSize, 2u * 32000u * perChar + 1);
     EXPECT_EQ(set("linesize 80", 1), "");
     EXPECT_EQ(ctx->lineBufferSize, 80u * perChar);
+}
+
+TEST_F(SetCommand, WindowFollowsTheTerminalUntilALineSizeOfItsOwn)
+{
+    int master = -1, slave = -1;
+    struct winsize size {};
+    size.ws_row = 40;
+    size.ws_col = 132;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    {
+        StandardInput terminal(slave);
+        EXPECT_EQ(set("linesize window", 1), "");
+        EXPECT_EQ(ctx->set.lineSize, 132u);
+        EXPECT_EQ(ctx->set.pageSize, 40u);
+        EXPECT_EQ(show("linesize"), "linesize 132 WINDOW\n");
+        EXPECT_EQ(set("pagesize 20", 1), "");
+        EXPECT_EQ(show("linesize pagesize"), "linesize 132 WINDOW\npagesize 20\n");
+        EXPECT_EQ(set("linesize 100", 1), "");
+        EXPECT_EQ(show("linesize"), "linesize 100\n");
+        EXPECT_EQ(set("pagesize window", 1), "");
+        EXPECT_EQ(show("linesize"), "linesize 132 WINDOW\n");
+    }
+    close(slave);
+    close(master);
+
+    /* A size that cannot be read ends following the terminal. */
+    int none = open("/dev/null", O_RDONLY);
+    ASSERT_GE(none, 0);
+    {
+        StandardInput notTerminal(none);
+        EXPECT_EQ(set("linesize window", 0),
+                  "Unable to read the terminal size; LINESIZE and PAGESIZE no longer follow the window\n");
+        EXPECT_EQ(show("linesize"), "linesize 132\n");
+    }
+    close(none);
 }
 
 TEST_F(SetCommand, ColumnSeparatorAndSpace)
