@@ -1,7 +1,8 @@
 /*
-** DEL: removes a range of lines from the working text.  Each deletion moves
-** the rest of the text and the later index entries down, so the same index
-** is removed once per line of the range and the layout stays contiguous.
+** DEL: removes a range of lines from the working text.  The text after the
+** range moves down over it in one move and the later index entries follow
+** in one pass, so a range costs the same as a single line and the layout
+** stays contiguous.
 */
 #include <cstdint>
 #include <cstring>
@@ -14,19 +15,21 @@
 
 namespace {
 
-void deleteLine(ClientContext *ctx, uint32_t index)
+/* Removes lines first ... last (last < lineCount). */
+void deleteLines(ClientContext *ctx, uint32_t first, uint32_t last)
 {
     BufferLineEntry *lines = ctx->bufferLines;
-    char *start = lines[index].start;
-    uint32_t size = lines[index].length + 1;
-    char *next = start + size;
+    char *start = lines[first].start;
+    char *next = lines[last].start + lines[last].length + 1;
+    auto removed = static_cast<size_t>(next - start);
     std::memmove(start, next, static_cast<size_t>(ctx->bufferEnd - next));
-    ctx->bufferEnd -= size;
-    for (uint32_t i = index + 1; i < ctx->lineCount; ++i) {
-        lines[i - 1] = lines[i];
-        lines[i - 1].start -= size;
+    ctx->bufferEnd -= removed;
+    uint32_t count = last - first + 1;
+    for (uint32_t i = last + 1; i < ctx->lineCount; ++i) {
+        lines[i - count] = lines[i];
+        lines[i - count].start -= removed;
     }
-    --ctx->lineCount;
+    ctx->lineCount -= count;
 }
 
 } // namespace
@@ -50,14 +53,15 @@ int vqlcde(ClientContext *ctx, const char *text)
         }
         first = last = static_cast<uint32_t>(ctx->currentLine);
     }
-    ctx->currentLine = static_cast<int32_t>(first);
-    for (uint32_t k = first; k <= last; ++k) {
-        bool wasLast = first + 1 == ctx->lineCount;
-        deleteLine(ctx, first);
-        if (wasLast) {
-            ctx->currentLine = static_cast<int32_t>(first) - 1;
-            return 0;
-        }
+    /* A range that reaches the buffer's last line leaves the line before it
+    ** current (-1 when nothing is left) and answers 0; otherwise the line
+    ** that followed the range is current. */
+    bool reachesEnd = last + 1 == ctx->lineCount;
+    deleteLines(ctx, first, last);
+    if (reachesEnd) {
+        ctx->currentLine = static_cast<int32_t>(first) - 1;
+        return 0;
     }
+    ctx->currentLine = static_cast<int32_t>(first);
     return 1;
 }

@@ -3,6 +3,7 @@
 // each checked against the layout invariants of the working text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -186,6 +187,47 @@ TEST_F(LineEditor, DeleteRanges)
     fill(five);
     EXPECT_EQ(vqlcde(ctx, "1 l"), 0);
     EXPECT_EQ(lines(), Lines{});
+}
+
+TEST_F(LineEditor, DeleteRangeLeavesExactlyTheOtherLines)
+{
+    /* Lines of different lengths, so a wrong offset shows in the text. */
+    const Lines eight{"a", "bb", "ccc", "", "eeeee", "f", "gggggg g", "hh"};
+    const struct {
+        const char *range;
+        int current; /* 0-based, before DEL: "*" counts from it */
+        int result;
+        Lines left;
+        int currentAfter;
+    } cases[] = {
+        {"3 5", 0, 1, {"a", "bb", "f", "gggggg g", "hh"}, 2},
+        {"1", 7, 1, {"bb", "ccc", "", "eeeee", "f", "gggggg g", "hh"}, 0},
+        {"2 7", 0, 1, {"a", "hh"}, 1},
+        {"* 6", 3, 1, {"a", "bb", "ccc", "gggggg g", "hh"}, 3},
+        {"6 l", 0, 0, {"a", "bb", "ccc", "", "eeeee"}, 4},
+        {"8", 0, 0, {"a", "bb", "ccc", "", "eeeee", "f", "gggggg g"}, 6},
+        {"1 8", 0, 0, {}, -1},
+    };
+    for (const auto &c : cases) {
+        vqlcde(ctx, "1 l");
+        fill(eight);
+        ctx->currentLine = c.current;
+        EXPECT_EQ(vqlcde(ctx, c.range), c.result) << c.range;
+        EXPECT_EQ(lines(), c.left) << c.range;
+        EXPECT_EQ(ctx->currentLine, c.currentAfter) << c.range;
+        EXPECT_EQ(take(), "") << "DEL lists nothing";
+        if (c.left.empty())
+            continue;
+        /* The lines are numbered afresh, and the current line is the one
+        ** the next command works on. */
+        EXPECT_EQ(vqllis(ctx, "*"), 1);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%3d* %s\n", c.currentAfter + 1, c.left[c.currentAfter].c_str());
+        EXPECT_EQ(take(), expected) << c.range;
+        EXPECT_EQ(vqllis(ctx, "l"), 1);
+        std::snprintf(expected, sizeof expected, "%3zu* %s\n", c.left.size(), c.left.back().c_str());
+        EXPECT_EQ(take(), expected) << c.range;
+    }
 }
 
 TEST_F(LineEditor, InputAndLineNumbers)
