@@ -37,6 +37,7 @@ struct SessionRecord;
 struct CommandRegistry;
 struct MessageFileRecord;
 struct SubstitutionVariable;
+struct VariableIndexSlot;
 struct SpoolState;
 struct TimerRecord;
 struct AutoprintList;
@@ -350,6 +351,12 @@ struct ClientContext {
     uint8_t testMode;
     uint32_t printedLength;
     uint32_t windowSize;    /* LINESIZE and PAGESIZE follow the terminal size (set by the value WINDOW) */
+
+    /* The substitution variables' name index (state/vqlvaridx.cpp): null
+    ** until the first variable is made */
+    VariableIndexSlot *variableIndex;
+    uint32_t variableIndexCapacity;     /* slots, a power of two */
+    uint32_t variableIndexUsed;         /* slots that hold a variable: variableCount */
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

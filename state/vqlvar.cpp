@@ -3,7 +3,8 @@
 ** one, releasing them all at teardown, and the prompt's view of a variable.
 ** Slots 0 .. variableCount-1 hold the variables in creation order, which is
 ** the order DEFINE lists them in, so removal closes the gap rather than
-** moving the last variable into it.
+** moving the last variable into it.  Names are found through the store's
+** name index (vqlvaridx.cpp), which every change here keeps exact.
 */
 #include <cstring>
 #include <strings.h>
@@ -35,6 +36,7 @@ void vqlvarfreeall(ClientContext *ctx)
         ctx->variables[i] = nullptr;
     }
     ctx->variableCount = 0;
+    vqlvaridxfree(ctx);
     /* The pseudo-variable owns its value only while it holds a number. */
     SubstitutionVariable *pseudo = ctx->pseudoVariable;
     if (pseudo != nullptr && pseudo->type == VAR_NUMBER && pseudo->value != nullptr) {
@@ -45,14 +47,7 @@ void vqlvarfreeall(ClientContext *ctx)
 
 SubstitutionVariable *vqlfve(ClientContext *ctx, const char *name)
 {
-    if (name == nullptr)
-        return nullptr;
-    for (uint32_t i = 0; i < ctx->variableCount && i < VARIABLE_LIMIT; i++) {
-        SubstitutionVariable *v = ctx->variables[i];
-        if (v != nullptr && v->name != nullptr && vqlstc(ctx, v->name, name))
-            return v;
-    }
-    return nullptr;
+    return vqlvaridxfind(ctx, name);
 }
 
 void vqlfrs(ClientContext *ctx, SubstitutionVariable *variable)
@@ -61,6 +56,7 @@ void vqlfrs(ClientContext *ctx, SubstitutionVariable *variable)
     for (uint32_t i = 0; i < count; i++) {
         if (ctx->variables[i] != variable)
             continue;
+        vqlvaridxdel(ctx, variable);
         freeVariable(ctx, variable);
         std::memmove(&ctx->variables[i], &ctx->variables[i + 1], (count - i - 1) * sizeof ctx->variables[0]);
         ctx->variables[count - 1] = nullptr;

@@ -46,6 +46,13 @@ struct VariableSpec {
     uint8_t nullFlag;
 };
 
+/* One slot of the store's name index: a variable and the caseless hash of
+** its name; an empty slot holds null. */
+struct VariableIndexSlot {
+    SubstitutionVariable *variable;
+    uint32_t hash;
+};
+
 /* Results of vqlpsv. */
 enum StoreResult : int {
     STORE_OK = 0,
@@ -121,7 +128,17 @@ int vqldf1(ClientContext *ctx, const char *name, const char *value);
 /* One DEFINE listing line. */
 void vqldefdve(ClientContext *ctx, SubstitutionVariable *variable);
 
-/* Frees every variable of the store (name, value, record). */
+/* Frees every variable of the store (name, value, record) and its index. */
 void vqlvarfreeall(ClientContext *ctx);
+
+/* The name index, kept exact by the store's create, remove and release.
+** vqlvaridxroom makes room for one more variable (0 when the index cannot
+** grow, after the allocator's report); vqlvaridxput then cannot fail.
+** vqlvaridxfind answers as a scan of the table with vqlstc would. */
+int vqlvaridxroom(ClientContext *ctx);
+void vqlvaridxput(ClientContext *ctx, SubstitutionVariable *variable);
+SubstitutionVariable *vqlvaridxfind(ClientContext *ctx, const char *name);
+void vqlvaridxdel(ClientContext *ctx, const SubstitutionVariable *variable);
+void vqlvaridxfree(ClientContext *ctx);
 
 #endif

@@ -65,6 +65,10 @@ int create(ClientContext *ctx, const VariableSpec *spec, const char *value)
         return STORE_TABLE_FULL;
     if (spec->length < 0)
         return STORE_NO_MEMORY;
+    /* The index grows first, so that once the record exists nothing can
+    ** fail: a failed store leaves table and index as they were. */
+    if (!vqlvaridxroom(ctx))
+        return STORE_NO_MEMORY;
     int16_t capacity = createdCapacity(spec);
     /* A fixed-size type never takes more bytes than its storage holds. */
     if (value != nullptr && spec->type != VAR_BUFFER && spec->length > capacity)
@@ -107,6 +111,7 @@ int create(ClientContext *ctx, const VariableSpec *spec, const char *value)
         std::memcpy(storage, value, static_cast<size_t>(spec->length));
     }
     ctx->variables[ctx->variableCount++] = v;
+    vqlvaridxput(ctx, v);
     vqlgsvd(ctx, v, 1);
     return STORE_OK;
 }

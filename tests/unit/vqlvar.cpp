@@ -1,10 +1,13 @@
 // The substitution-variable store: create, update, find and remove in
 // creation order, the name rules, the 2048 limit, BUFFER definitions that
 // do not fit, the dynamic _DATE, failed allocations that must leave the
-// table as it was, the name scanner, and the SQL.option pseudo-variables.
+// table as it was, the name scanner, and the SQL.option pseudo-variables;
+// the name index, which must find exactly what a scan of the table finds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "state/vqlbuf.h"
 #include "vqlctx.h"
 #include "report/vqlrpt.h"
+#include "foundation/vqlstr.h"
 #include "state/vqlvar.h"
 
 namespace {
@@ -248,6 +252,108 @@ TEST_F(VariableStore, OptionsReadAsPseudoVariables)
     EXPECT_EQ(v->type, VAR_BUFFER);
     EXPECT_EQ(reinterpret_cast<BufferValue *>(v->value), ctx->sqlBuffer);
     EXPECT_EQ(ctx->variableCount, kPredefined); /* never in the table */
+}
+
+/* The index in each kind of character set: single-byte caseless maps and
+** the multibyte caseless comparison of whole characters. */
+class VariableIndex : public VariableStore, public ::testing::WithParamInterface<const char *> {
+protected:
+    void beforeInstance() override { setenv("ZENDAL_LANG", GetParam(), 1); }
+    void afterInstance() override { unsetenv("ZENDAL_LANG"); }
+    /* What the store found by walking the table before it had an index. */
+    SubstitutionVariable *scan(const char *name)
+    {
+        for (uint32_t i = 0; i < ctx->variableCount; i++)
+            if (vqlstc(ctx, ctx->variables[i]->name, name))
+                return ctx->variables[i];
+        return nullptr;
+    }
+    bool utf8() const { return std::strstr(GetParam(), "UTF8") != nullptr; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Charsets, VariableIndex,
+                         ::testing::Values("AMERICAN_AMERICA.ASCII7", "AMERICAN_AMERICA.LATIN1",
+                                           "AMERICAN_AMERICA.UTF8"));
+
+TEST_P(VariableIndex, FindsWhatAScanFindsThroughDefinesRedefinesAndRemovals)
+{
+    /* Enough names to grow the index several times; removals in between
+    ** shift the runs of the open table. */
+    std::vector<std::string> pool;
+    for (int i = 0; i < 200; i++)
+        pool.push_back((i % 3 == 0 ? "Name_" : i % 3 == 1 ? "v" : "x_") + std::to_string(i * 7));
+    if (utf8())
+        for (const char *n : {"\xc3\xa4ra", "\xc3\x84RA2", "\xcf\x82x", "\xcf\x83y", "stra\xc3\x9f" "e"})
+            pool.push_back(n);
+    std::vector<std::string> queries;
+    for (const std::string &n : pool) {
+        std::string lower = n, upper = n;
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        queries.insert(queries.end(), {n, lower, upper, n + "z"});
+    }
+    if (utf8())
+        for (const char *q : {"\xc3\x84RA", "\xc3\xa4ra2", "\xce\xa3X", "\xcf\x83x", "\xce\xa3Y", "STRASSE"})
+            queries.push_back(q);
+
+    std::vector<std::string> order = names();
+    uint32_t x = 12345;
+    for (int step = 0; step < 2000; step++) {
+        x = x * 1103515245u + 12345u;
+        const std::string &name = pool[(x >> 8) % pool.size()];
+        if ((x >> 4) % 4 == 0) {
+            SubstitutionVariable *v = vqlfve(ctx, name.c_str());
+            ASSERT_EQ(v, scan(name.c_str())) << name;
+            if (v != nullptr) {
+                for (auto it = order.begin(); it != order.end(); ++it)
+                    if (*it == v->name) {
+                        order.erase(it);
+                        break;
+                    }
+                vqlfrs(ctx, v);
+            }
+        } else {
+            ASSERT_EQ(store(name.c_str(), name.c_str()), STORE_OK) << name;
+            if (order.size() < ctx->variableCount)
+                order.push_back(ctx->variables[ctx->variableCount - 1]->name);
+        }
+        ASSERT_EQ(ctx->variableIndexUsed, ctx->variableCount);
+        const std::string &query = queries[(x >> 12) % queries.size()];
+        EXPECT_EQ(vqlfve(ctx, query.c_str()), scan(query.c_str())) << query;
+    }
+    EXPECT_EQ(names(), order) << "the table keeps creation order";
+    for (const std::string &query : queries)
+        EXPECT_EQ(vqlfve(ctx, query.c_str()), scan(query.c_str())) << query;
+    for (uint32_t i = 0; i < ctx->variableCount; i++)
+        EXPECT_EQ(vqlfve(ctx, ctx->variables[i]->name), ctx->variables[i]);
+    if (utf8()) {
+        /* Upper-cased when stored, found in any case. */
+        ASSERT_EQ(store("\xc3\xa4lt", "1"), STORE_OK);
+        ASSERT_NE(vqlgsv(ctx, "\xc3\x84LT"), nullptr);
+        EXPECT_STREQ(vqlgsv(ctx, "\xc3\xa4Lt")->name, "\xc3\x84LT");
+    }
+}
+
+TEST_P(VariableIndex, AnIndexThatCannotGrowLeavesTheStoreAsItWas)
+{
+    int i = 0;
+    while ((ctx->variableIndexUsed + 1) * 2 <= ctx->variableIndexCapacity)
+        ASSERT_EQ(store(("filler" + std::to_string(i++)).c_str(), "x"), STORE_OK);
+    const uint32_t count = ctx->variableCount;
+    const uint32_t capacity = ctx->variableIndexCapacity;
+    testsupport::heap().failAt = testsupport::heap().allocations + 1;
+    EXPECT_EQ(store("one_more", "x"), STORE_NO_MEMORY);
+    testsupport::heap().failAt = 0;
+    EXPECT_EQ(ctx->variableCount, count);
+    EXPECT_EQ(ctx->variableIndexCapacity, capacity);
+    EXPECT_EQ(vqlfve(ctx, "one_more"), nullptr);
+    for (int k = 0; k < i; k++)
+        EXPECT_NE(vqlfve(ctx, ("FILLER" + std::to_string(k)).c_str()), nullptr) << k;
+    EXPECT_EQ(store("one_more", "x"), STORE_OK);
+    EXPECT_EQ(ctx->variableIndexCapacity, 2 * capacity);
+    EXPECT_EQ(valueOf("one_more"), "x");
 }
 
 } // namespace
