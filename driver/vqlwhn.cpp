@@ -30,8 +30,11 @@ constexpr uint32_t kActionSize = sizeof(WheneverAction::sqlerror);
 
 void store(char *field, const char *text)
 {
-    std::strncpy(field, text, kActionSize);
-    field[kActionSize - 1] = '\0';
+    /* A text longer than the field is cut; the rest of the field is cleared
+    ** so no earlier action's bytes remain behind the terminator. */
+    size_t n = strnlen(text, kActionSize - 1);
+    std::memcpy(field, text, n);
+    std::memset(field + n, 0, kActionSize - n);
 }
 
 /* The word lookup and storing shared by both kinds; first is the first
