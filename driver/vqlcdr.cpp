@@ -103,7 +103,7 @@ int runHostLine(ClientContext *ctx, const char *text)
     if (n > 0 && ctx->special.sqlTerminator != '\0' && text[n - 1] == ctx->special.sqlTerminator)
         n--;
     uint32_t emptyOk = 0, aborted = 0;
-    int32_t length = vqlpp(ctx, text, static_cast<int32_t>(n), work, STATEMENT_LINE_SIZE, &emptyOk, &aborted);
+    int32_t length = vqlpp(ctx, text, static_cast<int32_t>(n), work, STATEMENT_LINE_SIZE - 1, &emptyOk, &aborted);
     if (!aborted) {
         if (length <= 0 && !emptyOk)
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 341, 2, 4999, 1);

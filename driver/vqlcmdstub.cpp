@@ -68,23 +68,6 @@ int vqldbre(ClientContext *ctx, const char *) { return notBuilt(ctx, "RECOVER");
 int vqlxqystart(ClientContext *ctx, const char *) { return notBuilt(ctx, "XQUERY"); }
 int vqlcpy(ClientContext *ctx, const char *) { return notBuilt(ctx, "COPY"); }
 
-/* ---- The substitution pass (vqlpp) ------------------------------------- */
-/* The pass as it stands with substitution off: the text unchanged. */
-int32_t vqlpp(ClientContext *, const char *text, int32_t length, char *output, int32_t size, uint32_t *emptyOk,
-              uint32_t *aborted)
-{
-    *aborted = 0;
-    *emptyOk = 1;
-    if (length <= 0)
-        return 0;
-    *emptyOk = 0;
-    if (length > size)
-        return 0;
-    std::memcpy(output, text, static_cast<size_t>(length));
-    output[length] = '\0';
-    return length;
-}
-
 /* ---- The statement starters (vqlsst, vqlkvl) --------------------------- */
 namespace {
 

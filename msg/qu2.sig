@@ -39,6 +39,7 @@
 0238 ds         # error header: line number, text
 0239 s          # error header without a line: text
 0240 s          # substitution prompt: the variable name
+0241 s          # substitution prompt: a doubled reference could not be defined: the name
 0246 s          # SET NUMFORMAT: the refused format
 0249 s          # prompt expansion: the variable name
 0265 s          # SET: ON/OFF option without ON or OFF: the option name
@@ -56,6 +57,8 @@
 0292 sdd        # SHOW of a character option: name, character code twice
 0294 sss        # SHOW PAUSE: OFF or the lead of QU2-0295, the pause text, a closing quote
 0295 -          # SHOW PAUSE: lead before the pause text
+0309 d          # START: scripts nested too deep: the limit (20)
+0310 s          # START: file or location not opened: its name
 0311 -          # string operand missing
 0312 ds         # unterminated operand: precision 1, the quote character
 0313 ds         # bad operand: bytes shown, operand
@@ -76,7 +79,9 @@
 0454 -          # WHENEVER OSERROR usage, EXIT line
 0455 -          # WHENEVER OSERROR usage, CONTINUE line
 0545 -          # SET without an option
+0546 -          # substitution prompt: end of input
 0553 s          # DEFINE: the word that is not a name
+0556 -          # a file name that cannot be used
 0564 s          # SHOW ERRORS and friends: the token
 0572 s          # SHOW COPYTYPECHECK: ON or OFF
 0575 s          # flagging level name
@@ -126,7 +131,11 @@
 0851 s          # web edition: unknown command, cut to 10 columns
 0852 -          # SET option refused in the web edition
 0860 -          # web edition: the fourth unknown command in a row
+0916 s          # START: a location that is not a network URL here: the scheme or the name
+0920 s          # START: URL fetch failed: the reason
+0936 -          # its text is the reason a fetch was refused
 1502 -          # http_proxy not reachable
+1506 -          # START without a name
 1549 s          # last successful login time: the formatted time
 5000 sss        # SHOW SERVEROUTPUT: name, size or UNLIMITED, format word
 5009 -          # terminal size unreadable

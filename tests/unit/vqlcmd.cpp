@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support_counting_os.h"
+#include "state/vqlvar.h"
 #include "driver/vqlcmd.h"
 #include "driver/vqlcmdtab.h"
 #include "foundation/vqlerr.h"
@@ -556,12 +557,17 @@ TEST_F(Dispatch, ConnectOptionsKeepTheirAmpersands)
         const char *line;
         const char *argument;
     } cases[] = {
-        {"connect u/p@db?a=1&b=2", "u/p@db?a=1\\&b=2"},
-        {"connect &user@db?x&y", "&user@db?x\\&y"},
-        {"connect u?a&b@db", "u?a&b@db"},           // "?" before the first "@"
-        {"connect u@db?a&b@c?d&e", "u@db?a\\&b@c?d\\&e"},
-        {"connect u/&pw@db", "u/&pw@db"},
+        {"connect u/p@db?a=1&b=2", "u/p@db?a=1&b=2"},
+        {"connect &user@db?x&y", "scott@db?x&y"},
+        {"connect u?a&b@db", "u?aB@db"},           // "?" before the first "@"
+        {"connect u@db?a&b@c?d&e", "u@db?a&b@c?d&e"},
+        {"connect u/&pw@db", "u/secret@db"},
     };
+    // The options after the identifier keep their '&'; references elsewhere
+    // are substituted.
+    ASSERT_EQ(vqldf1(ctx, "user", "scott"), 1);
+    ASSERT_EQ(vqldf1(ctx, "b", "B"), 1);
+    ASSERT_EQ(vqldf1(ctx, "pw", "secret"), 1);
     ctx->special.escape = '#';
     for (const auto &c : cases) {
         calls().clear();
@@ -588,7 +594,7 @@ TEST_F(Dispatch, NoCopyOfAConnectLineOutlivesTheCall)
         EXPECT_FALSE(holds(ctx->scratch.base, static_cast<size_t>(ctx->scratch.size))) << line;
     }
     ASSERT_EQ(calls().size(), 3u);
-    EXPECT_EQ(calls()[0].text, "u/s3cret@db?a\\&b"); // the handler saw it all the same
+    EXPECT_EQ(calls()[0].text, "u/s3cret@db?a&b"); // the handler saw it all the same
 }
 
 TEST_F(Dispatch, AConnectTextTooLongToEscapeIsRefusedWhole)
