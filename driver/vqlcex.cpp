@@ -11,6 +11,7 @@
 #include "admin/vqladm.h"
 #include "driver/vqlcmdtab.h"
 #include "copy/vqlcpyeng.h"
+#include "platform/url/url.h"
 #include "vqlctx.h"
 #include "driver/vqldrvi.h"
 #include "exec/vqlexec.h"
@@ -58,6 +59,8 @@ int vqlcex(ClientContext *ctx, int mode)
         if (!vqlret(ctx))
             break;
     }
+    zurl::urlEnd(static_cast<zurl::UrlContext *>(ctx->vendor.urlContext));
+    ctx->vendor.urlContext = nullptr;
 
     if (ctx->endOfInput && !ctx->set.exitCommit) {
         uint32_t feedback = ctx->set.feedback;

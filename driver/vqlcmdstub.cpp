@@ -49,7 +49,14 @@ int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }
 int vqlvar(ClientContext *ctx, const char *) { return notBuilt(ctx, "VARIABLE"); }
 
 /* ---- Report writer ----------------------------------------------------- */
-int vqlcol(ClientContext *ctx, const char *) { return notBuilt(ctx, "COLUMN"); }
+/* The profile runner issues the built-in COLUMN settings in the silent
+** start mode; until COLUMN exists they are passed over without a word. */
+int vqlcol(ClientContext *ctx, const char *)
+{
+    if (std::strcmp(ctx->commandName, "sstart") == 0)
+        return 0;
+    return notBuilt(ctx, "COLUMN");
+}
 int vqlcom(ClientContext *ctx, const char *) { return notBuilt(ctx, "COMPUTE"); }
 int vqlbrk(ClientContext *ctx, const char *) { return notBuilt(ctx, "BREAK"); }
 int vqltti(ClientContext *ctx, const char *) { return notBuilt(ctx, "TTITLE"); }

@@ -16,6 +16,7 @@
 #include "vqlctx.h"
 #include "driver/vqldrv.h"
 #include "driver/vqldrvi.h"
+#include "driver/vqlsta.h"
 #include "foundation/vqlerr.h"
 #include "exec/vqlexec.h"
 #include "foundation/vqlfmt.h"
@@ -50,12 +51,10 @@ bool wordIs(const char *arg, const char *word)
     return strcasecmp(arg, word) == 0;
 }
 
-/* STAND-IN: START is not built yet; the script named on the command line
-** cannot be pushed, and the user is told so. */
+/* The script named on the command line, with its arguments. */
 void pushScript(ClientContext *ctx, const char *scriptText)
 {
-    vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "START");
-    (void)scriptText;
+    vqlsta(ctx, scriptText);
 }
 
 /* STAND-IN: the -M markup parser (SET MARKUP) is not built yet; the options

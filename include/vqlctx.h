@@ -93,6 +93,8 @@ struct InputFrame {
     void *urlDocument;        /* kind 3 */
     char *scriptName;
     void *file;               /* the file-layer handle */
+    void *nameObject;         /* kind 1 scripts: the file layer's name and search path */
+    void *pathObject;
     uint8_t opened;           /* the instance opened the file and must close it */
 };
 
@@ -357,6 +359,7 @@ struct ClientContext {
     VariableIndexSlot *variableIndex;
     uint32_t variableIndexCapacity;     /* slots, a power of two */
     uint32_t variableIndexUsed;         /* slots that hold a variable: variableCount */
+    uint8_t allowUrlScripts;    /* the embedding program lets a web-edition instance fetch URL scripts */
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

@@ -13,6 +13,8 @@ A case file holds a few header lines and then sections:
                                tester/testpw@NAME or system/testpw@NAME
     account: USER STATUS       then set an account's state: open, locked,
                                expired or grace[:DAYS] (repeatable)
+    http: DIR                  serve the case directory's DIR over HTTP on
+                               127.0.0.1 for the run; {PORT} stands for its port
     === stdin                  text fed to standard input (default: nothing)
     === file NAME              a file written into the case directory
     === stdout                 expected standard output
@@ -31,19 +33,23 @@ On a mismatch the runner prints a unified diff and exits 1.
 """
 import argparse
 import difflib
+import functools
+import http.server
 import os
 import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 # Password of the users of a `database:` case (test fixture only).
 TEST_PASSWORD = "testpw"
 
 
 def parse_case(path):
-    headers = {"args": "", "env": [], "faketime": None, "database": None, "account": [], "timeout": "60"}
+    headers = {"args": "", "env": [], "faketime": None, "database": None, "account": [], "timeout": "60",
+               "http": None}
     sections = {}
     files = {}
     noeol = set()
@@ -102,6 +108,20 @@ def parse_case(path):
     return headers, texts, {k: text(v) for k, v in files.items()}
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def start_http(root):
+    """A loopback server for the run's URL scripts; it lives as long as the run."""
+    handler = functools.partial(QuietHandler, directory=root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    return server
+
+
 def find_faketime():
     for cand in ("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
                  "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
@@ -121,7 +141,18 @@ def main():
 
     headers, sections, files = parse_case(opts.case)
     tmp = tempfile.mkdtemp(prefix="quillet-e2e-")
+    server = None
     try:
+        port = ""
+        if headers["http"]:
+            root = os.path.join(tmp, headers["http"])
+            os.makedirs(root, exist_ok=True)
+            server = start_http(root)
+            port = str(server.server_address[1])
+
+        def fill(text):
+            return text.replace("{TMP}", tmp).replace("{PORT}", port)
+
         env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": tmp,
@@ -135,12 +166,12 @@ def main():
         }
         for item in headers["env"]:
             k, _, v = item.partition("=")
-            env[k] = v.replace("{TMP}", tmp)
+            env[k] = fill(v)
         for name, content in files.items():
             dest = os.path.join(tmp, name)
             os.makedirs(os.path.dirname(dest), exist_ok=True)
             with open(dest, "w", encoding="utf-8") as fh:
-                fh.write(content.replace("{TMP}", tmp))
+                fh.write(fill(content))
         if headers["database"]:
             # A fresh database under $ZENDAL_HOME/dbs with the administrator
             # SYSTEM and the user TESTER; the admin tool reads their password
@@ -159,7 +190,7 @@ def main():
                 subprocess.run([create, "set-status", headers["database"], user, status], env=env, cwd=tmp,
                                check=True, stdout=subprocess.DEVNULL)
 
-        cmd = [opts.quillet] + shlex.split(headers["args"].replace("{TMP}", tmp))
+        cmd = [opts.quillet] + shlex.split(fill(headers["args"]))
         if headers["faketime"]:
             lib = find_faketime()
             if lib is None:
@@ -170,7 +201,7 @@ def main():
             env["ASAN_OPTIONS"] += ":verify_asan_link_order=0"
             env["FAKETIME"] = "@" + headers["faketime"]
             env["FAKETIME_DONT_RESET"] = "1"
-        stdin = sections.get("stdin", "").replace("{TMP}", tmp)
+        stdin = fill(sections.get("stdin", ""))
         try:
             proc = subprocess.run(cmd, input=stdin.encode(), cwd=tmp, env=env,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -181,7 +212,7 @@ def main():
 
         ok = True
         for stream, got in (("stdout", proc.stdout), ("stderr", proc.stderr)):
-            want = sections.get(stream, "").replace("{TMP}", tmp)
+            want = fill(sections.get(stream, ""))
             got_text = got.decode("utf-8", errors="replace")
             if got_text != want:
                 ok = False
@@ -196,6 +227,9 @@ def main():
             print(f"--- exit status: expected {want_status}, got {proc.returncode}")
         return 0 if ok else 1
     finally:
+        if server is not None:
+            server.shutdown()
+            server.server_close()
         if opts.keep:
             print(f"case directory kept: {tmp}", file=sys.stderr)
         else:

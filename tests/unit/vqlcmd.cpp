@@ -485,7 +485,8 @@ TEST_F(Dispatch, HostAndStartRefuseAtTheirLevelsWhoeverCallsThem)
         EXPECT_EQ(vqlsta(ctx, "x.sql"), 0);
         text = out();
         EXPECT_EQ(has(text, refusal) && has(text, "\"start\""), !c.startRuns) << c.level << ": " << text;
-        EXPECT_EQ(has(text, "QU2-9201: "), c.startRuns) << c.level << ": " << text;
+        // Past the guard: the missing file (in the web edition, a name that is no URL).
+        EXPECT_EQ(has(text, c.level == 4 ? "QU2-0916: " : "QU2-0310: "), c.startRuns) << c.level << ": " << text;
     }
 }
 
