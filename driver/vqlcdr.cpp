@@ -23,7 +23,6 @@
 namespace {
 
 int collectLine(ClientContext *ctx, char *line);
-bool bufferIsExactly(const ClientContext *ctx, const char *word);
 
 constexpr uint32_t kLineSize = 4999; /* a logical line: 4998 characters and the NUL */
 constexpr size_t kNumberedPromptSize = 16; /* "%3d%s " of any line number */
@@ -66,12 +65,9 @@ bool promptVisible(const ClientContext *ctx, bool primaryAlwaysVisible)
 /* Runs the SQL buffer as RUN, "/" or a terminator asks. */
 void runBuffer(ClientContext *ctx)
 {
-    if (ctx->staticEnvironment || ctx->dynamicEnvironment) {
-        if (bufferIsExactly(ctx, "commit")) {
-            vql3cmac(ctx);
-            ctx->inputState = 2;
-            return;
-        }
+    if ((ctx->staticEnvironment || ctx->dynamicEnvironment) && ctx->lineCount > 0) {
+        vql3cmac(ctx, ctx->bufferText);
+        return;
     }
     vqlxeqr(ctx);
 }
@@ -233,12 +229,6 @@ int statementLevel(ClientContext *ctx)
     }
     vqlfre(ctx, line);
     return result;
-}
-
-/* The buffer holds exactly one line that is the given word (any case). */
-bool bufferIsExactly(const ClientContext *ctx, const char *word)
-{
-    return ctx->lineCount == 1 && strcasecmp(ctx->bufferLines[0].start, word) == 0;
 }
 
 /* The last byte of the current line (the one just collected), or NUL. */

@@ -98,7 +98,7 @@ int vqlcex(ClientContext *ctx, int mode)
     }
 
     if (ctx->handles != nullptr && !ctx->internalFailure)
-        vql3cmac(ctx);
+        vql3cmq(ctx);
     if (mode == 1) {
         OsContext *os = vqlcexf(ctx);
         svqlcxf(os);

@@ -11,8 +11,11 @@ struct ClientContext;
 int vql3ro(ClientContext *ctx, const char *text);
 /* Commit or roll back through the call interface, without feedback; 1 done,
 ** 0 not connected or failed (the failure reported). */
-int vql3cmac(ClientContext *ctx);
+int vql3cmq(ClientContext *ctx);
 int vql3rbac(ClientContext *ctx);
+/* Runs the SQL buffer of a -static, -dynamic or -ac environment: a buffer
+** whose first word is COMMIT commits without sending any text. */
+int vql3cmac(ClientContext *ctx, const char *bufferText);
 /* DISCONNECT (argument text). */
 int vqllof(ClientContext *ctx, const char *text);
 /* Detaches from the server. */

@@ -28,15 +28,51 @@ enum : uint32_t {
     STATEMENT_XQUERY = 9,
 };
 
-/* The leading fields of the statement executor's record, the only ones the
-** error position reads.  The executor extends this record; its order must
-** stay as it is here. */
+struct StatementContext;
+struct SelectColumn;
+struct BreakElement;
+
+/* A callback of the statement executor and the runners: the statement and
+** the caller's argument; 1 to go on. */
+using StatementCallback = int (*)(ClientContext *ctx, StatementContext *statement, void *argument);
+
+/* fetchState bits. */
+enum : uint16_t {
+    FETCH_LAST_BATCH = 0x1, /* the last array fetch has been made */
+    FETCH_END = 0x2,        /* every row has been handed out */
+};
+
+/* One statement on its way through the executor, the describe, the fetch
+** and the report writer.  It lives on its runner's stack from vqlstmini to
+** vqlstmfre.  The error position reads the leading fields, so their order
+** stays as it is. */
 struct StatementContext {
     uint32_t kind;
     uint16_t fetchState;
     void *statementHandle;
     const char *text;       /* not NUL-terminated */
     uint32_t textLength;
+    StatementCallback bindCallback;
+    void *bindArgument;
+    StatementCallback defineCallback;
+    void *defineArgument;
+    StatementCallback rowCallback;
+    void *rowArgument;
+    uint64_t rowsProcessed;     /* rows handed out by the fetch */
+    uint16_t commandType;       /* after the function-code map */
+    void **ownedBuffers;
+    uint32_t ownedBufferCount;
+    uint32_t rowsPerFetch;
+    uint64_t rowsFetched;       /* rows the server returned so far (cumulative) */
+    uint32_t columnCount;
+    SelectColumn *selectList;
+    SelectColumn *newValueList;
+    SelectColumn *oldValueList;
+    BreakElement *breakChain;
+    void **defineHandles;       /* one per column */
+    uint16_t *columnReturnCodes;/* a code per column and row, SECUREDCOL only */
+    uint16_t rowInBatch;
+    uint32_t rowWidth;
 };
 
 /* Retries of one error-record read that keeps answering "still executing". */

@@ -360,6 +360,22 @@ struct ClientContext {
     uint32_t variableIndexCapacity;     /* slots, a power of two */
     uint32_t variableIndexUsed;         /* slots that hold a variable: variableCount */
     uint8_t allowUrlScripts;    /* the embedding program lets a web-edition instance fetch URL scripts */
+
+    /* Statement execution: the RESTRICT test skipped once, the buffer's
+    ** TIMING mark, implicit results being printed, the SQL_ID of the last
+    ** statement (owned by the call interface), the FEEDBACK ... SQL_ID and
+    ** FEEDBACK ONLY flags, the settings FEEDBACK ONLY raised (bits 1
+    ** ARRAYSIZE, 2 ROWPREFETCH, 4 STATEMENTCACHE, 8 LOBPREFETCH), and the
+    ** last character-set ratio the describe computed. */
+    uint32_t skipRestrictCheck;
+    uint32_t bufferTimingStarted;
+    uint8_t implicitResultsActive;
+    const char *sqlIdText;
+    uint32_t sqlIdLength;
+    uint8_t sqlIdFeedback;
+    uint8_t feedbackOnly;
+    uint8_t fastSettingsMask;
+    uint32_t charsetConversionRatio;
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

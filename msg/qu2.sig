@@ -42,6 +42,9 @@
 0241 s          # substitution prompt: a doubled reference could not be defined: the name
 0246 s          # SET NUMFORMAT: the refused format
 0249 s          # prompt expansion: the variable name
+0253 ds         # describe: the column position and name
+0256 s          # describe: the column name
+0258 ss         # describe: the variable and the COLUMN name
 0265 s          # SET: ON/OFF option without ON or OFF: the option name
 0267 sddd       # SET: number out of range: option name, number, minimum, maximum
 0268 s          # SET: a value that is not a number: the option name
@@ -67,6 +70,8 @@
 0318 dsd        # name scanner: bytes shown (5), name, limit
 0323 -          # TIMING: no memory for a timer
 0341 dd         # substitution overflow: the maximum, 1
+0342 dds        # VERIFY: line number, old length, old text
+0343 dds        # VERIFY: line number, new length, new text
 0357 -          # no memory for a text copy
 0381 s          # instance not running: the product name
 0382 s          # command not available in this client: its name
@@ -118,6 +123,7 @@
 0667 s          # message file missing after a language change: "qu1"
 0670 -          # EXIT with a NULL or non-numeric bind variable
 0671 s          # SET NEWPAGE usage: the option name
+0684 d          # a nested cursor value: the column position
 0734 s          # unknown command, cut to 10 columns
 0735 ssss       # unknown option, word cut: command, separator, option, word
 0736 s          # substitution overflow, cut to 10 columns
@@ -135,8 +141,11 @@
 0920 s          # START: URL fetch failed: the reason
 0936 -          # its text is the reason a fetch was refused
 1502 -          # http_proxy not reachable
+1504 s          # fetch: the column heading
 1506 -          # START without a name
+1548 d          # implicit result sets: the count
 1549 s          # last successful login time: the formatted time
 5000 sss        # SHOW SERVEROUTPUT: name, size or UNLIMITED, format word
+5001 s          # XQUERY feedback: the row count as text
 5009 -          # terminal size unreadable
 9201 s          # a command whose module is not built yet: its name

@@ -22,6 +22,8 @@
 #include "state/vqlsso.h"
 #include "foundation/vqlstr.h"
 #include "foundation/vqlvcu.h"
+#include "exec/vqlstm.h"
+#include "state/vqlvar.h"
 
 namespace {
 
@@ -228,21 +230,240 @@ int numFormat(ClientContext *ctx, const SetOptionDescriptor *row, const SetParse
     return vqlsetchrset(ctx, row, value.text) ? SET_CONTINUE : 0;
 }
 
+/* SET AUTOCOMMIT: ON, OFF, IMMEDIATE, ALL, CHANGE or a batch count n. */
+int autocommit(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
+{
+    static constexpr ValueKeyword kModes[] = {{"off", 0, 0},       {"on", 0, 1},  {"immediate", 3, 1},
+                                              {"all", 0, 2},       {"change", 0, 3}, {nullptr, 0, 0}};
+    const char *name = vqlsetname(row).text;
+    const char *word = vqlwsk(ctx, *position);
+    const char *end = vqlwfi(ctx, word);
+    if (word == end) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 281, 1, name);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 596, 0);
+        return 0;
+    }
+    AutocommitSetting &ac = ctx->set.autocommit;
+    bool digits = true;
+    for (const char *p = word; p < end; ++p)
+        digits = digits && *p >= '0' && *p <= '9';
+    if (digits) {
+        uint64_t n = 0;
+        for (const char *p = word; p < end && n <= 2000000000ull; ++p)
+            n = n * 10 + static_cast<uint64_t>(*p - '0');
+        if (n > 2000000000ull) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 267, 4, name, INT32_MAX, 0, 2000000000);
+            return 0;
+        }
+        vqlshb(ctx, row->keyword);
+        ac.batchCount = 0;
+        ac.statementCounter = 0;
+        ac.mode = n == 1 ? 1 : 0;
+        if (n > 1)
+            ac.batchCount = static_cast<uint32_t>(n);
+        vqlsha(ctx, row->keyword);
+        *position = end;
+        return SET_CONTINUE;
+    }
+    uint32_t consumed = 0;
+    int match = vqlkwd(ctx, word, kModes, &consumed);
+    if (match <= 0) {
+        if (*word >= '0' && *word <= '9') {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 268, 1, name);
+        } else {
+            vqlerr(ctx, "SET", name, word);
+            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 596, 0);
+        }
+        return 0;
+    }
+    vqlshb(ctx, row->keyword);
+    ac.batchCount = 0;
+    ac.statementCounter = 0;
+    ac.mode = kModes[match - 1].value;
+    vqlsha(ctx, row->keyword);
+    *position = word + consumed;
+    return SET_CONTINUE;
+}
+
+/* The settings FEEDBACK ONLY raises from their defaults, with their bits in
+** the fast-settings mask. */
+void raiseFastSettings(ClientContext *ctx)
+{
+    SetOptionWords &s = ctx->set;
+    if (s.arraySize == 15) { s.arraySize = 100; ctx->fastSettingsMask |= 1; }
+    if (s.rowPrefetch == 1) { s.rowPrefetch = 2; ctx->fastSettingsMask |= 2; }
+    if (s.statementCache == 0) { s.statementCache = 20; ctx->fastSettingsMask |= 4; }
+    if (s.lobPrefetch == 0) { s.lobPrefetch = 16384; ctx->fastSettingsMask |= 8; }
+}
+
+void restoreFastSettings(ClientContext *ctx)
+{
+    SetOptionWords &s = ctx->set;
+    if (ctx->fastSettingsMask & 1) s.arraySize = 15;
+    if (ctx->fastSettingsMask & 2) s.rowPrefetch = 1;
+    if (ctx->fastSettingsMask & 4) s.statementCache = 0;
+    if (ctx->fastSettingsMask & 8) s.lobPrefetch = 0;
+    ctx->fastSettingsMask = 0;
+}
+
+/* SET FEEDBACK: ON, OFF, ONLY or a row threshold, optionally SQL_ID. */
+int feedback(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
+{
+    enum { F_ON = 1, F_OFF, F_ONLY, F_SQL_ID };
+    static constexpr KeywordEntry kWords[] = {{"on", 0}, {"off", 0}, {"only", 0}, {"sql_id", 0}, {nullptr, 0}};
+    const char *name = vqlsetname(row).text;
+    const char *word = vqlwsk(ctx, *position);
+    if (*word == '\0') {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 281, 1, name);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5007, 0);
+        return 0;
+    }
+    uint32_t old = ctx->set.feedback;
+    vqlshb(ctx, row->keyword);
+    uint32_t consumed = 0;
+    int match = vqlkwd(ctx, word, kWords, &consumed);
+    const char *p = word + consumed;
+    if (match == F_ON || match == F_OFF) {
+        ctx->set.feedback = match == F_ON ? 1 : 0;
+        ctx->feedbackOnly = 0;
+    } else if (match == F_ONLY) {
+        ctx->set.feedback = 1;
+        ctx->feedbackOnly = 1;
+        raiseFastSettings(ctx);
+    } else if (match == F_SQL_ID) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 306, 0);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5007, 0);
+    } else {
+        const char *end = vqlwfi(ctx, word);
+        bool digits = word < end;
+        uint64_t n = 0;
+        for (const char *q = word; q < end; ++q) {
+            digits = digits && *q >= '0' && *q <= '9';
+            if (digits && n <= 50000)
+                n = n * 10 + static_cast<uint64_t>(*q - '0');
+        }
+        if (!digits) {
+            vqlerr(ctx, "SET", name, word);
+            vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5007, 0);
+            return 0;
+        }
+        if (n > 50000) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 267, 4, name, INT32_MAX, 0, 50000);
+            return 0;
+        }
+        ctx->set.feedback = static_cast<uint32_t>(n);
+        ctx->feedbackOnly = 0;
+        p = end;
+    }
+    if (!ctx->feedbackOnly)
+        restoreFastSettings(ctx);
+    const char *next = vqlwsk(ctx, p);
+    consumed = 0;
+    if (vqlkwd(ctx, next, kWords, &consumed) == F_SQL_ID) {
+        if (!vqldf1(ctx, "_SQL_ID", "")) {
+            ctx->set.feedback = old;
+            return 0;
+        }
+        ctx->sqlIdFeedback = 1;
+        p = next + consumed;
+    } else if (ctx->sqlIdFeedback) {
+        ctx->sqlIdFeedback = 0;
+        ctx->sqlIdText = nullptr;
+        ctx->sqlIdLength = 0;
+        if (vqlfve(ctx, "_SQL_ID") == nullptr) {
+            ctx->set.feedback = old;
+            vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 1661, 0);
+            return 0;
+        }
+        vqlund(ctx, "_SQL_ID");
+    }
+    next = vqlwsk(ctx, p);
+    if (*next != '\0' && vqlssofind(ctx, next, &consumed) <= 0) {
+        ctx->set.feedback = old;
+        vqlerr(ctx, "SET", "", next);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5007, 0);
+        return 0;
+    }
+    vqlsha(ctx, row->keyword);
+    *position = p;
+    return SET_CONTINUE;
+}
+
+/* SET ROWLIMIT: OFF or a number of rows. */
+int rowLimit(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
+{
+    static constexpr KeywordEntry kWords[] = {{"off", 0}, {"on", 0}, {nullptr, 0}};
+    const char *name = vqlsetname(row).text;
+    const char *word = vqlwsk(ctx, *position);
+    if (*word == '\0') {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 281, 1, name);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5010, 0);
+        return 0;
+    }
+    vqlshb(ctx, row->keyword);
+    uint32_t consumed = 0;
+    int match = vqlkwd(ctx, word, kWords, &consumed);
+    if (match == 2) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 306, 0);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5010, 0);
+        *position = word + consumed;
+        return SET_CONTINUE;
+    }
+    uint64_t n = 0;
+    const char *end = word + consumed;
+    if (match != 1) {
+        end = vqlwfi(ctx, word);
+        bool digits = word < end;
+        for (const char *q = word; q < end; ++q) {
+            digits = digits && *q >= '0' && *q <= '9';
+            if (digits && n <= 2000000000ull)
+                n = n * 10 + static_cast<uint64_t>(*q - '0');
+        }
+        if (!digits) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 306, 0);
+            vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5010, 0);
+            return 0;
+        }
+        if (n < 1 || n > 2000000000ull) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 267, 4, name, n > INT32_MAX ? INT32_MAX : static_cast<int>(n), 1,
+                    2000000000);
+            return 0;
+        }
+    }
+    if (!vqlsetintset(ctx, row, n))
+        return 0;
+    vqlsha(ctx, row->keyword);
+    *position = end;
+    return SET_CONTINUE;
+}
+
+/* SET STATEMENTCACHE: the stored size reaches a connected session at once. */
+int statementCache(ClientContext *ctx, const SetOptionDescriptor *row)
+{
+    if (!vqlsesconnected(ctx->session) || (ctx->session->mode & SESMODE_PRELIM)) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 640, 0);
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 641, 1, "SET STATEMENTCACHE");
+        return 0;
+    }
+    (void)row;
+    return vqlpersetstmtcache(ctx, ctx->set.statementCache) ? SET_CONTINUE : 0;
+}
+
 } // namespace
 
 int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
 {
     switch (row->identifier) {
     /* STAND-IN: these options' handlers need services not built yet
-    ** (APPINFO and AUTOTRACE records, the autocommit and feedback rules,
+    ** (APPINFO and AUTOTRACE records,
     ** the describe, error-log, flagger, history, instance, markup, autoprint,
-    ** server-output, statement-cache, XML and XQUERY services, the file-name
+    ** server-output, XML and XQUERY services, the file-name
     ** check of EDITFILE and LOGSOURCE, and the platform's usage lines). */
-    case SETOPT_APPINFO: case SETOPT_AUTOCOMMIT: case SETOPT_AUTOPRINT: case SETOPT_AUTOTRACE:
+    case SETOPT_APPINFO: case SETOPT_AUTOPRINT: case SETOPT_AUTOTRACE:
     case SETOPT_DESCRIBE: case SETOPT_EDITFILE: case SETOPT_ERRORLOGGING: case SETOPT_ESCCHAR:
-    case SETOPT_FEEDBACK: case SETOPT_FLAGGER: case SETOPT_HISTORY: case SETOPT_INSTANCE:
-    case SETOPT_LOGSOURCE: case SETOPT_MARKUP: case SETOPT_ROWLIMIT: case SETOPT_SECUREDCOL:
-    case SETOPT_SERVEROUTPUT: case SETOPT_SHIFTINOUT: case SETOPT_STATEMENTCACHE:
+    case SETOPT_FLAGGER: case SETOPT_HISTORY: case SETOPT_INSTANCE:
+    case SETOPT_LOGSOURCE: case SETOPT_MARKUP: case SETOPT_SECUREDCOL:
+    case SETOPT_SERVEROUTPUT: case SETOPT_SHIFTINOUT:
     case SETOPT_XMLOPTIMIZATIONCHECK: case SETOPT_XQUERY: case SETOPT_XMLFORMAT: {
         char name[64];
         std::snprintf(name, sizeof name, "SET %s", vqlsetname(row).text);
@@ -298,6 +519,14 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return vqlsetbitset(ctx, row, static_cast<int>(value.number), 1) ? SET_CONTINUE : 0;
     case SETOPT_COMPATIBILITY:
         return keywordOption(ctx, row, kCompatibility, position);
+    case SETOPT_AUTOCOMMIT:
+        return autocommit(ctx, row, position);
+    case SETOPT_FEEDBACK:
+        return feedback(ctx, row, position);
+    case SETOPT_ROWLIMIT:
+        return rowLimit(ctx, row, position);
+    case SETOPT_STATEMENTCACHE:
+        return statementCache(ctx, row);
     case SETOPT_RECSEP:
         return keywordOption(ctx, row, kRecsep, position);
     case SETOPT_SHOWMODE:

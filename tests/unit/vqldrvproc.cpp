@@ -109,7 +109,7 @@ TEST(DriverProcess, AnInterruptReturnsToCommandLevel)
     // Whether the interrupt is seen during the read (the blank line it brings
     // is abandoned with the statement) or before it (the blank line does
     // nothing at command level), the next statement starts afresh.
-    const std::string rest = "\nselect 2 from dual;\n";
+    const std::string rest = "\nselect 2 from dual;\nlist\n";
     ASSERT_EQ(write(c.in, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
     close(c.in);
     c.in = -1;
@@ -119,8 +119,9 @@ TEST(DriverProcess, AnInterruptReturnsToCommandLevel)
     close(c.out);
     ASSERT_TRUE(WIFEXITED(status)) << "the program must not die of the interrupt";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string tail = "SQL> Statement execution is not available in this build; the buffer holds:\n"
-                             "select 2 from dual\nSQL> ";
+    // Without a session the statement is refused; LIST shows what it was.
+    const std::string tail = "SQL> QU2-0640: Not connected\n"
+                             "SQL>   1* select 2 from dual\nSQL> ";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << out;
     EXPECT_NE(out.find("  3  \nSQL> "), std::string::npos) << "a line feed after the interrupt, then command level";

@@ -96,7 +96,11 @@ protected:
     {
         statementText = text;
         ZDXStmt *st = server->conn.prepare(statementText);
-        statement = StatementContext{kind, 0, st, statementText.c_str(), static_cast<uint32_t>(statementText.size())};
+        statement = StatementContext{};
+        statement.kind = kind;
+        statement.statementHandle = st;
+        statement.text = statementText.c_str();
+        statement.textLength = static_cast<uint32_t>(statementText.size());
         int32_t rc = ZDXStmtExecute(server->conn.svc, st, server->conn.err, 1, 0, nullptr, nullptr, 0);
         testsupport::heap().writes.clear();
         return rc;

@@ -1,0 +1,561 @@
+/*
+** The fetch: hands a query's rows to the report writer one at a time.  An
+** array fetch refills the define buffers whenever the rows in hand are
+** used up; each row then only moves every column to its next element.
+** LONG values arrive in pieces collected into the column's PieceBuffer,
+** CLOB and BLOB values are read through their locators from LOBOFFSET (a
+** BLOB shown as hexadecimal text), and every value is converted into the
+** text the report writer prints.
+*/
+#include <cstring>
+
+#include "exec/vqlstm.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlnls.h"
+#include "foundation/vqlpoe.h"
+#include "platform/fp/fp.h"
+#include "platform/nls/nls.h"
+#include "vqlctx.h"
+#include "vqlzdx.h"
+
+namespace {
+
+constexpr uint32_t kNoValue = 0xFFFFFFFFu;
+
+ZDXError *userError(const ClientContext *ctx)
+{
+    return static_cast<ZDXError *>(ctx->handles->error);
+}
+
+bool lobColumn(const SelectColumn *c)
+{
+    return c->displayType == DISPLAY_CLOB || c->displayType == DISPLAY_BLOB;
+}
+
+bool singleByte(const ClientContext *ctx)
+{
+    return !vqlnlsmultibyte(ctx);
+}
+
+/* The bytes of a text cut back to whole characters. */
+uint32_t wholeCharacters(const ClientContext *ctx, const char *text, uint32_t length)
+{
+    if (singleByte(ctx) || ctx->nlsLanguage == nullptr || length == 0)
+        return length;
+    size_t whole = 0;
+    znls::nlsCharCount(*ctx->nlsLanguage, text, length, &whole);
+    return static_cast<uint32_t>(whole);
+}
+
+void toHex(const unsigned char *bytes, uint32_t n, char *out)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (uint32_t i = 0; i < n; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0xF];
+    }
+    out[2 * n] = '\0';
+}
+
+/* The piece just read becomes the column's value: its length, and for a
+** BLOB its hexadecimal text. */
+void takeLobPiece(ClientContext *ctx, SelectColumn *c)
+{
+    PieceBuffer *p = c->pieceBuffer;
+    auto n = static_cast<uint32_t>(p->amount);
+    if (c->displayType == DISPLAY_CLOB)
+        n = wholeCharacters(ctx, c->values, n);
+    c->valueLength = n;
+    if (c->displayType == DISPLAY_BLOB)
+        toHex(reinterpret_cast<unsigned char *>(c->values), n, c->displayBuffer);
+    c->values[n < c->rowSize ? n : c->rowSize - 1] = '\0';
+}
+
+/* The piece reading that the fetch starts for a CLOB or BLOB value. */
+int startLob(ClientContext *ctx, SelectColumn *c)
+{
+    PieceBuffer *p = c->pieceBuffer;
+    p->usedLength = c->rowSize;
+    p->buffer = c->values;
+    p->lobOffset = ctx->set.lobOffset;
+    c->lobOffset = 0;
+    p->locator = c->handle;
+    p->charsetForm = c->charsetForm;
+    p->amount = c->valueWidth;
+    int initialised = 0;
+    CallRequest r{};
+    r.opcode = ZOP_LOB_LOCATOR_IS_INIT;
+    r.args.lobLocatorIsInit = {static_cast<ZDXEnv *>(ctx->handles->environment), userError(ctx),
+                               static_cast<ZDXLobLocator *>(c->handle), &initialised};
+    int32_t status = vqlzdx(ctx, &r);
+    if (status != ZDX_SUCCESS) {
+        vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, status);
+        return 0;
+    }
+    if (!initialised) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1504, 1, c->heading);
+        return 0;
+    }
+    if (!vqlfpilob(ctx, p))
+        return 0;
+    takeLobPiece(ctx, c);
+    if (p->amount == 0 || (singleByte(ctx) && p->amount < c->valueWidth))
+        c->valueComplete = 1;
+    else
+        c->valueComplete = 0;
+    return 1;
+}
+
+/* The end of the rows: every column loses its value. */
+int endOfRows(StatementContext *statement)
+{
+    statement->fetchState |= FETCH_END;
+    /* STAND-IN: NEW_VALUE and OLD_VALUE come with the COLUMN command, not
+    ** built yet; no variable is set from the rows. */
+    for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
+        c->valueLength = kNoValue;
+        std::memset(c->values, 0, uint64_t{c->rowSize} * statement->rowsPerFetch);
+    }
+    return 1;
+}
+
+int32_t fetchCall(ClientContext *ctx, StatementContext *statement, uint32_t rows)
+{
+    CallRequest r{};
+    r.opcode = ZOP_STMT_FETCH2;
+    r.args.stmtFetch2 = {static_cast<ZDXStmt *>(statement->statementHandle), userError(ctx), rows, ZDX_FETCH_NEXT, 0,
+                         0};
+    return vqlzdx(ctx, &r);
+}
+
+SelectColumn *longColumn(StatementContext *statement, const void *define, bool first)
+{
+    uint32_t i = 0;
+    for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next, ++i) {
+        if (c->displayType != DISPLAY_LONG)
+            continue;
+        if (first || (statement->defineHandles != nullptr && statement->defineHandles[i] == define))
+            return c;
+    }
+    return nullptr;
+}
+
+/* Points the LONG column at its collected text. */
+void finishLong(ClientContext *ctx, SelectColumn *c)
+{
+    PieceBuffer *p = c->pieceBuffer;
+    uint32_t n = wholeCharacters(ctx, p->buffer, p->usedLength);
+    p->usedLength = n;
+    p->buffer[n] = '\0';
+    c->valueWidth = n;
+    c->displayValue = p->buffer;
+}
+
+} // namespace
+
+PieceBuffer *vqlfpiini(ClientContext *ctx, uint16_t displayType)
+{
+    auto *p = static_cast<PieceBuffer *>(vqlalo(ctx, sizeof(PieceBuffer)));
+    if (p == nullptr)
+        return nullptr;
+    *p = PieceBuffer{};
+    p->pieceType = displayType;
+    return p;
+}
+
+void vqlfpifre(ClientContext *ctx, PieceBuffer *p)
+{
+    if (p == nullptr)
+        return;
+    if (p->pieceType == DISPLAY_LONG)
+        vqlfre(ctx, p->buffer);
+    vqlfre(ctx, p);
+}
+
+int vqlfpifet(ClientContext *ctx, uint32_t chunk, StatementContext *statement)
+{
+    SelectColumn *c = longColumn(statement, nullptr, true);
+    if (c == nullptr || chunk == 0)
+        return 0;
+    PieceBuffer *p = c->pieceBuffer;
+    const uint32_t longLimit = ctx->set.longWidth;
+    auto grow = [&](uint32_t need) {
+        if (p->capacity >= need)
+            return true;
+        auto *bigger = static_cast<char *>(vqlalo(ctx, need));
+        if (bigger == nullptr)
+            return false;
+        if (p->buffer != nullptr && p->usedLength > 0)
+            std::memcpy(bigger, p->buffer, p->usedLength);
+        vqlfre(ctx, p->buffer);
+        p->buffer = bigger;
+        p->capacity = need;
+        return true;
+    };
+    auto *piece = static_cast<char *>(vqlalo(ctx, uint64_t{chunk} + 1));
+    if (piece == nullptr) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 0);
+        return 0;
+    }
+    p->usedLength = 0;
+    bool firstPiece = true;
+    int result = 1;
+    while (p->fetchStatus == ZDX_NEED_DATA) {
+        void *handle = nullptr;
+        uint32_t type = 0, iteration = 0, index = 0;
+        uint8_t direction = 0, pieceCode = 0;
+        CallRequest info{};
+        info.opcode = ZOP_STMT_GET_PIECE_INFO;
+        info.args.stmtGetPieceInfo = {static_cast<ZDXStmt *>(statement->statementHandle),
+                                      userError(ctx),
+                                      &handle,
+                                      &type,
+                                      &direction,
+                                      &iteration,
+                                      &index,
+                                      &pieceCode};
+        int32_t status = vqlzdx(ctx, &info);
+        if (status != ZDX_SUCCESS) {
+            vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, status);
+            result = 0;
+            break;
+        }
+        if (pieceCode == ZDX_FIRST_PIECE && !firstPiece) {
+            /* A later LONG column's first piece: the previous one is done. */
+            finishLong(ctx, c);
+            SelectColumn *other = longColumn(statement, handle, false);
+            if (other != nullptr && other != c) {
+                c = other;
+                p = c->pieceBuffer;
+                p->usedLength = 0;
+                p->fetchStatus = ZDX_NEED_DATA;
+            }
+        }
+        firstPiece = false;
+        if (!grow(p->usedLength + chunk + 1)) {
+            p->usedLength = 0;
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 0);
+            result = 0;
+            break;
+        }
+        uint32_t length = chunk;
+        CallRequest set{};
+        set.opcode = ZOP_STMT_SET_PIECE_INFO;
+        set.args.stmtSetPieceInfo = {handle, type, userError(ctx), piece, &length, pieceCode, nullptr, nullptr};
+        status = vqlzdx(ctx, &set);
+        if (status == ZDX_SUCCESS)
+            status = fetchCall(ctx, statement, 1);
+        p->fetchStatus = status;
+        if (status == ZDX_ERROR &&
+            vqlpoeFndErrorCode(ctx, userError(ctx), ZDX_HTYPE_ERROR, status, "ZDL-29275")) {
+            vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, status);
+            result = 0;
+            break;
+        }
+        if (status != ZDX_SUCCESS && status != ZDX_NEED_DATA && status != ZDX_NO_DATA) {
+            p->fetchStatus = ZDX_NO_DATA;
+            break;
+        }
+        /* The value is shown up to LONG: what the server sends beyond is
+        ** read and dropped. */
+        uint32_t room = longLimit > p->usedLength ? longLimit - p->usedLength : 0;
+        uint32_t take = length < room ? length : room;
+        std::memcpy(p->buffer + p->usedLength, piece, take);
+        p->usedLength += take;
+        if (status != ZDX_NEED_DATA && status != ZDX_SUCCESS && status != ZDX_NO_DATA)
+            p->fetchStatus = ZDX_NO_DATA;
+    }
+    vqlfre(ctx, piece);
+    if (p->buffer == nullptr && !grow(1)) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 0);
+        return 0;
+    }
+    finishLong(ctx, c);
+    return result;
+}
+
+int vqlfpilob(ClientContext *ctx, PieceBuffer *p)
+{
+    uint64_t charAmount = 0;
+    uint64_t want = p->amount;
+    if (want > p->usedLength)
+        want = p->usedLength;
+    p->amount = want;
+    CallRequest r{};
+    r.opcode = ZOP_LOB_READ2;
+    r.args.lobRead2 = {static_cast<ZDXSvcCtx *>(ctx->handles->serviceContext),
+                       userError(ctx),
+                       static_cast<ZDXLobLocator *>(p->locator),
+                       &p->amount,
+                       &charAmount,
+                       p->lobOffset,
+                       p->buffer,
+                       p->usedLength,
+                       ZDX_ONE_PIECE,
+                       nullptr,
+                       nullptr,
+                       0,
+                       p->charsetForm};
+    int32_t status = vqlzdx(ctx, &r);
+    if (status != ZDX_SUCCESS) {
+        vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, status);
+        p->amount = 0;
+        return 0;
+    }
+    p->lobOffset += p->pieceType == DISPLAY_CLOB ? charAmount : p->amount;
+    return 1;
+}
+
+int vqlfpifretmp(ClientContext *ctx, PieceBuffer *p)
+{
+    if (p == nullptr || p->locator == nullptr || (p->pieceType != DISPLAY_CLOB && p->pieceType != DISPLAY_BLOB))
+        return 1;
+    int temporary = 0;
+    CallRequest r{};
+    r.opcode = ZOP_LOB_IS_TEMPORARY;
+    r.args.lobIsTemporary = {static_cast<ZDXEnv *>(ctx->handles->environment), userError(ctx),
+                             static_cast<ZDXLobLocator *>(p->locator), &temporary};
+    int32_t status = vqlzdx(ctx, &r);
+    if (status != ZDX_SUCCESS) {
+        vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, status);
+        return 0;
+    }
+    if (!temporary)
+        return 1;
+    CallRequest f{};
+    f.opcode = ZOP_LOB_FREE_TEMPORARY;
+    f.args.lobFreeTemporary = {static_cast<ZDXSvcCtx *>(ctx->handles->serviceContext), userError(ctx),
+                               static_cast<ZDXLobLocator *>(p->locator)};
+    status = vqlzdx(ctx, &f);
+    if (status != ZDX_SUCCESS) {
+        vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, status);
+        return 0;
+    }
+    return 1;
+}
+
+int vqlfetafr(ClientContext *ctx, StatementContext *statement)
+{
+    for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next)
+        if (c->displayType != DISPLAY_LONG)
+            std::memset(c->values, 0, uint64_t{c->rowSize} * statement->rowsPerFetch);
+    if (statement->columnReturnCodes != nullptr)
+        std::memset(statement->columnReturnCodes, 0,
+                    uint64_t{statement->columnCount} * statement->rowsPerFetch * sizeof(uint16_t));
+    int32_t status = fetchCall(ctx, statement, statement->rowsPerFetch);
+    if (status == ZDX_NEED_DATA) {
+        SelectColumn *c = longColumn(statement, nullptr, true);
+        if (c == nullptr) {
+            vqlieri(ctx, 2210, 1, 1, 0u);
+            return 2;
+        }
+        for (SelectColumn *l = statement->selectList; l != nullptr; l = l->next)
+            if (l->displayType == DISPLAY_LONG)
+                l->pieceBuffer->fetchStatus = ZDX_NEED_DATA;
+        uint32_t chunk = ctx->set.longWidth < ctx->set.longChunkSize ? ctx->set.longWidth : ctx->set.longChunkSize;
+        if (!vqlfpifet(ctx, chunk, statement))
+            return 2;
+        status = c->pieceBuffer->fetchStatus;
+        for (SelectColumn *l = statement->selectList; l != nullptr; l = l->next)
+            if (l->displayType == DISPLAY_LONG && l->pieceBuffer->fetchStatus == ZDX_NO_DATA)
+                status = ZDX_NO_DATA;
+    }
+    if (status != ZDX_SUCCESS && status != ZDX_NO_DATA) {
+        int32_t code = vqlpoegen(ctx, userError(ctx), ZDX_HTYPE_ERROR, status, 1);
+        if (code != 1406 && code != 24347) {
+            vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, status);
+            return 2;
+        }
+    }
+    uint64_t fetched = 0;
+    CallRequest r{};
+    r.opcode = ZOP_ATTR_GET;
+    r.args.attrGet = {statement->statementHandle, ZDX_HTYPE_STMT, &fetched, nullptr, ZDX_ATTR_UB8_ROW_COUNT,
+                      userError(ctx)};
+    int32_t attr = vqlzdx(ctx, &r);
+    if (attr != ZDX_SUCCESS) {
+        vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, attr);
+        return 2;
+    }
+    statement->rowsFetched = fetched;
+    statement->rowInBatch = 0;
+    return status == ZDX_NO_DATA ? 3 : 1;
+}
+
+int vqlfet(ClientContext *ctx, StatementContext *statement)
+{
+    /* STAND-IN: OLD_VALUE variables come with the COLUMN command. */
+    if (statement->rowsProcessed == statement->rowsFetched) {
+        if (statement->fetchState & FETCH_LAST_BATCH)
+            return endOfRows(statement);
+        int result = vqlfetafr(ctx, statement);
+        if (result == 2) {
+            statement->fetchState |= FETCH_END;
+            return 0;
+        }
+        if (result == 3)
+            statement->fetchState |= FETCH_LAST_BATCH;
+        if (statement->rowsFetched <= statement->rowsProcessed)
+            return endOfRows(statement);
+    }
+    bool limited = statement->kind != STATEMENT_AUTOTRACE && statement->kind != STATEMENT_INTERNAL_QUERY &&
+                   statement->kind != STATEMENT_SHOW && statement->kind != STATEMENT_ADMIN;
+    if (limited && ctx->set.rowLimit > 0 && statement->rowsProcessed >= ctx->set.rowLimit)
+        return endOfRows(statement);
+
+    statement->rowsProcessed += 1;
+    uint32_t row = statement->rowInBatch++;
+    for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
+        if (c->displayType == DISPLAY_LONG) {
+            c->currentIndicator = 0;
+            c->valueLength = c->valueWidth;
+            c->currentValue = c->pieceBuffer->buffer;
+            continue;
+        }
+        c->currentValue = c->values + uint64_t{row} * c->rowSize;
+        c->indicatorCursor = c->indicators + row;
+        c->lengthCursor = c->lengths + row;
+        c->currentIndicator = *c->indicatorCursor;
+        c->valueLength = *c->lengthCursor;
+        if (lobColumn(c)) {
+            if (c->currentIndicator < 0 || c->valueLength == 0) {
+                c->valueLength = 0;
+                c->valueComplete = 1;
+            } else if (!startLob(ctx, c)) {
+                return 0;
+            }
+            continue;
+        }
+        bool numeric =
+            c->displayType == DISPLAY_NUMBER || c->displayType == DISPLAY_FLOAT || c->displayType == DISPLAY_DOUBLE;
+        if (!numeric && c->valueLength > c->valueWidth)
+            c->valueLength = wholeCharacters(ctx, c->currentValue, c->valueWidth);
+        if (!numeric && c->valueLength < c->rowSize)
+            c->currentValue[c->valueLength] = '\0';
+    }
+    return 1;
+}
+
+int vqldetcvt(ClientContext *ctx, StatementContext *statement)
+{
+    for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
+        c->displayOffset = 0;
+        if (c->displayType == DISPLAY_LONG || lobColumn(c)) {
+            c->lobOffset += c->valueLength;
+            if (lobColumn(c)) {
+                if (c->lobOffset >= ctx->set.longWidth || (singleByte(ctx) && c->valueLength < c->valueWidth))
+                    c->valueComplete = 1;
+                else if (c->valueLength != 0)
+                    c->valueComplete = 0;
+            } else {
+                c->valueComplete = c->valueLength == ctx->set.longWidth ? 1 : 0;
+            }
+        }
+        if (c->valueLength == 0) {
+            c->flags |= COLUMN_NULL;
+            c->displayValue = c->nullText;
+            c->displayLength = c->nullTextLength;
+            continue;
+        }
+        c->flags &= ~COLUMN_NULL;
+        c->displayValue = c->currentValue;
+        switch (c->displayType) {
+        case DISPLAY_NUMBER: {
+            std::memset(c->displayBuffer, 0, c->valueWidth + 1);
+            c->displayValue = c->displayBuffer;
+            znum::Number n;
+            if (znum::numFromImage(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize, n) !=
+                znum::Status::ok) {
+                std::memset(c->displayBuffer, '#', c->valueWidth);
+                c->displayLength = c->valueWidth;
+            } else if (c->flags & COLUMN_DEFAULT_NUMBER) {
+                znum::numToText(n, static_cast<int>(c->valueWidth), c->displayBuffer, c->valueWidth + 1);
+                c->displayLength = c->valueWidth;
+            } else if (c->formatText != nullptr) {
+                size_t length = 0;
+                znum::numFormat(n, *vqlxdpfmt(c), znum::Settings{}, c->displayBuffer, c->valueWidth + 1, &length);
+                c->displayLength = static_cast<uint32_t>(length);
+            } else {
+                vqlieri(ctx, 2630, 1, 0);
+                c->displayLength = 0;
+            }
+            break;
+        }
+        case DISPLAY_FLOAT:
+        case DISPLAY_DOUBLE: {
+            std::memset(c->displayBuffer, 0, c->valueWidth + 1);
+            c->displayValue = c->displayBuffer;
+            double value = 0;
+            if (c->displayType == DISPLAY_FLOAT) {
+                float f = 0;
+                std::memcpy(&f, c->currentValue, sizeof f);
+                value = f;
+            } else {
+                std::memcpy(&value, c->currentValue, sizeof value);
+            }
+            if (c->flags & COLUMN_DEFAULT_NUMBER) {
+                if (c->displayType == DISPLAY_FLOAT)
+                    zfp::fpFloatToText(static_cast<float>(value), static_cast<int>(c->valueWidth), c->displayBuffer,
+                                       c->valueWidth + 1);
+                else
+                    zfp::fpDoubleToText(value, static_cast<int>(c->valueWidth), c->displayBuffer, c->valueWidth + 1);
+                c->displayLength = c->valueWidth;
+            } else if (c->formatText != nullptr) {
+                size_t length = 0;
+                if (c->displayType == DISPLAY_FLOAT)
+                    zfp::fpFloatToTextFormatted(static_cast<float>(value), *vqlxdpfmt(c), znum::Settings{},
+                                                c->displayBuffer, c->valueWidth + 1, &length);
+                else
+                    zfp::fpDoubleToTextFormatted(value, *vqlxdpfmt(c), znum::Settings{}, c->displayBuffer,
+                                                 c->valueWidth + 1, &length);
+                c->displayLength = static_cast<uint32_t>(length);
+            } else {
+                vqlieri(ctx, c->displayType == DISPLAY_FLOAT ? 2631 : 2632, 1, 0);
+                c->displayLength = 0;
+            }
+            break;
+        }
+        case DISPLAY_BLOB:
+            c->displayValue = c->displayBuffer;
+            c->displayLength = 2 * c->valueLength;
+            break;
+        default:
+            c->displayLength = c->valueLength;
+            break;
+        }
+    }
+    return 1;
+}
+
+int vqlfetlobnext(ClientContext *ctx, SelectColumn *c)
+{
+    if (!lobColumn(c) || c->valueComplete || c->valueLength == 0 || c->valueLength == kNoValue)
+        return 0;
+    PieceBuffer *p = c->pieceBuffer;
+    uint32_t longLimit = ctx->set.longWidth;
+    if (c->lobOffset >= longLimit) {
+        c->valueComplete = 1;
+        return 0;
+    }
+    uint32_t left = longLimit - c->lobOffset;
+    p->amount = c->valueWidth < left ? c->valueWidth : left;
+    if (!vqlfpilob(ctx, p)) {
+        c->valueComplete = 1;
+        return 0;
+    }
+    takeLobPiece(ctx, c);
+    c->lobOffset += c->valueLength;
+    if (c->valueLength == 0 || c->lobOffset >= longLimit || (singleByte(ctx) && c->valueLength < c->valueWidth))
+        c->valueComplete = 1;
+    if (c->valueLength == 0)
+        return 0;
+    if (c->displayType == DISPLAY_BLOB) {
+        c->displayValue = c->displayBuffer;
+        c->displayLength = 2 * c->valueLength;
+    } else {
+        c->displayValue = c->values;
+        c->displayLength = c->valueLength;
+    }
+    return 1;
+}
