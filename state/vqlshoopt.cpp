@@ -24,6 +24,7 @@
 #include "foundation/vqlmem.h"
 #include "report/vqlrpt.h"
 #include "exec/vqlses.h"
+#include "exec/vqlstm.h"
 #include "state/vqlsho.h"
 #include "state/vqlsso.h"
 #include "foundation/vqlstr.h"
@@ -372,9 +373,8 @@ void vqlshosop(ClientContext *ctx, uint32_t identifier, const SetOptionDescripto
         if (!vqlsesconnected(ctx->session) || (ctx->session->mode & SESMODE_PRELIM)) {
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 640, 0);
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 641, 1, "SHOW STATEMENTCACHE");
-        } else {
-            /* STAND-IN: the session's statement-cache size (vqlpergetstmtcache) is not built yet. */
-            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "SHOW STATEMENTCACHE");
+        } else if (vqlpergetstmtcache(ctx, s.statementCache)) {
+            out.print("statementcache is %d\n", static_cast<int>(s.statementCache));
         }
         out.taggedPiece();
         return;

@@ -27,7 +27,8 @@ In any section a line "@@include NAME" stands for the text of the file
 tests/e2e/include/NAME (shared expected texts such as the usage lines).
 
 Every case runs in a fresh temporary directory, which is also HOME and
-ZENDAL_HOME, with TZ=UTC and LANG=C.  In expected texts {TMP} stands for that
+ZENDAL_HOME, with TZ=UTC and LANG=C; $QUILLET names the executable under
+test, so that a HOST command can run a second session.  In expected texts {TMP} stands for that
 directory.  Sections that are absent expect nothing (stdout, stderr) or 0.
 On a mismatch the runner prints a unified diff and exits 1.
 """
@@ -161,6 +162,9 @@ def main():
             "LANG": "C",
             "LC_ALL": "C",
             "QUILLET_MESG_PATH": os.path.join(opts.build_dir, "msg"),
+            # The executable under test, so that a case can start a second
+            # session of its own through HOST.
+            "QUILLET": os.path.abspath(opts.quillet),
             "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0:exitcode=99",
             "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:exitcode=98",
         }
