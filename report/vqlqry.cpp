@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "exec/vqlstm.h"
+#include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
+#include "foundation/vqlmem.h"
 #include "foundation/vqlpoe.h"
 #include "vqlctx.h"
 
@@ -19,9 +21,29 @@ bool interrupted(const ClientContext *ctx)
     return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0;
 }
 
-void printValue(ClientContext *ctx, const SelectColumn *c)
+/* The row's line, collected so that it goes out in one formatted write. */
+struct Line {
+    char *text;
+    uint64_t length;
+    uint64_t capacity;
+};
+
+bool append(ClientContext *ctx, Line &line, const char *text, uint64_t n)
 {
-    vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s", static_cast<int>(c->displayLength), c->displayValue);
+    if (line.length + n + 1 > line.capacity) {
+        uint64_t want = (line.length + n + 1) * 2;
+        auto *bigger = static_cast<char *>(vqlalo(ctx, want));
+        if (bigger == nullptr)
+            return false;
+        if (line.length > 0)
+            std::memcpy(bigger, line.text, line.length);
+        vqlfre(ctx, line.text);
+        line.text = bigger;
+        line.capacity = want;
+    }
+    std::memcpy(line.text + line.length, text, n);
+    line.length += n;
+    return true;
 }
 
 } // namespace
@@ -29,6 +51,8 @@ void printValue(ClientContext *ctx, const SelectColumn *c)
 int vqlqry(ClientContext *ctx, StatementContext *statement)
 {
     const char *colsep = ctx->colsepText != nullptr ? ctx->colsepText : " ";
+    const size_t colsepLength = std::strlen(colsep);
+    Line line{};
     ctx->reportState |= 0x1;
     for (;;) {
         if (interrupted(ctx))
@@ -40,19 +64,26 @@ int vqlqry(ClientContext *ctx, StatementContext *statement)
         if (ctx->feedbackOnly)
             continue;
         bool first = true;
-        for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
+        bool ok = true;
+        line.length = 0;
+        for (SelectColumn *c = statement->selectList; c != nullptr && ok; c = c->next) {
             if (c->flags & COLUMN_NOPRINT)
                 continue;
             if (!first)
-                vqlfmt(ctx, CHANNEL_OUTPUT, "%s", colsep);
+                ok = append(ctx, line, colsep, colsepLength);
             first = false;
-            printValue(ctx, c);
-            while (vqlfetlobnext(ctx, c))
-                printValue(ctx, c);
+            ok = ok && append(ctx, line, c->displayValue, c->displayLength);
+            while (ok && vqlfetlobnext(ctx, c))
+                ok = append(ctx, line, c->displayValue, c->displayLength);
             vqlfpifretmp(ctx, c->pieceBuffer);
         }
-        vqlfmt(ctx, CHANNEL_OUTPUT, "\n");
+        if (!ok) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 0);
+            break;
+        }
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(line.length), line.length > 0 ? line.text : "");
     }
+    vqlfre(ctx, line.text);
     ctx->reportState = 0;
     return 1;
 }
