@@ -17,6 +17,7 @@
 #include "exec/vqlexec.h"
 #include "foundation/vqlnls.h"
 #include "state/vqlstate.h"
+#include "state/vqltim.h"
 #include "driver/vqlini.h"
 #include "foundation/vqlmsgf.h"
 #include "report/vqlrpt.h"
@@ -171,6 +172,7 @@ OsContext *vqlcexf(ClientContext *ctx)
     release(ctx, ctx->handles);
     vqlxqyfre(ctx);
     vqlhisfreeall(ctx);
+    vqltimfreeall(ctx);
     zfile::fileTerminate(static_cast<zfile::FileLayer *>(ctx->vendor.fileLayer));
     ctx->vendor.fileLayer = nullptr;
 

@@ -37,7 +37,6 @@ int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
 /* ---- Settings, variables, buffers, history ----------------------------- */
 int vqlesv(ClientContext *ctx, const char *) { return notBuilt(ctx, "STORE"); }
 int vqlacc(ClientContext *ctx, const char *) { return notBuilt(ctx, "ACCEPT"); }
-int vqltim(ClientContext *ctx, const char *) { return notBuilt(ctx, "TIMING"); }
 int vqlcsp(ClientContext *ctx, const char *) { return notBuilt(ctx, "SPOOL"); }
 int vqlcsv(ClientContext *ctx, const char *) { return notBuilt(ctx, "SAVE"); }
 int vqlget(ClientContext *ctx, const char *) { return notBuilt(ctx, "GET"); }

@@ -4,6 +4,7 @@
 # one signature for each way the code raises the number.  msgc refuses a
 # message text that does not fit every signature of its number; a number
 # without a line here takes no arguments.  Keep the lines sorted by number.
+0003 s          # ACCEPT: the text from the word not understood
 0004 -          # APPEND without text
 0022 s          # no memory to copy a buffer value: the buffer name
 0023 -          # CHANGE: old text not in the current line
@@ -68,7 +69,12 @@
 0314 ds         # bad long operand: bytes shown (10), operand
 0317 -          # name scanner: nothing after the blanks
 0318 dsd        # name scanner: bytes shown (5), name, limit
+0319 s          # TIMING: the name of the timer shown
+0321 d          # TIMING: one timer, the count
+0322 d          # TIMING: several timers, the count
 0323 -          # TIMING: no memory for a timer
+0324 d          # TIMING START: the clock's result
+0325 ds         # TIMING SHOW or STOP without a timer: bytes shown (4), operand
 0341 dd         # substitution overflow: the maximum, 1
 0342 dds        # VERIFY: line number, old length, old text
 0343 dds        # VERIFY: line number, new length, new text
@@ -76,6 +82,7 @@
 0381 s          # instance not running: the product name
 0382 s          # command not available in this client: its name
 0392 -          # UNDEFINE of the current buffer
+0425 ss         # ACCEPT: the reply and the type name
 0426 d          # input line cut: the length read
 0450 -          # WHENEVER SQLERROR usage, first line
 0451 -          # WHENEVER SQLERROR usage, EXIT line
@@ -91,6 +98,7 @@
 0572 s          # SHOW COPYTYPECHECK: ON or OFF
 0575 s          # flagging level name
 0576 s          # flagger notice: ""
+0578 dddd       # elapsed time: hours, minutes, seconds, hundredths
 0582 -          # EXIT usage, first line
 0583 -          # EXIT usage, second line
 0584 s          # EXIT operand or variable name that is not a status
@@ -98,6 +106,8 @@
 0591 s          # allocation failure: the size as decimal text
 0594 -          # SET COLSEP usage
 0595 d          # SHOW AUTOCOMMIT: the batch count
+0597 ss         # ACCEPT: the format and the type name
+0598 ss         # ACCEPT: the reply and the format
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
 0622 -          # line range: first above last
 0630 sss        # SHOW HISTORY/APPINFO: name, ON or OFF, the value
@@ -124,6 +134,7 @@
 0670 -          # EXIT with a NULL or non-numeric bind variable
 0671 s          # SET NEWPAGE usage: the option name
 0684 d          # a nested cursor value: the column position
+0685 ss         # ACCEPT DATE: the reply and the format
 0734 s          # unknown command, cut to 10 columns
 0735 ssss       # unknown option, word cut: command, separator, option, word
 0736 s          # substitution overflow, cut to 10 columns
@@ -132,6 +143,8 @@
 0746 sss        # compatibility out of range: option name, lowest, highest
 0750 -          # hint about ZENDAL_HOME
 0752 -          # -C: not a version
+0780 s          # ACCEPT HIDE: the type name
+0781 s          # ACCEPT HIDE: the format
 0783 s          # SET _PRELIM while connected: the option name
 0850 s          # web edition: refused or unknown command
 0851 s          # web edition: unknown command, cut to 10 columns
