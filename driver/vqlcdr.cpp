@@ -19,6 +19,7 @@
 #include "exec/vqlexec.h"
 #include "foundation/vqlfmt.h"
 #include "foundation/vqllex.h"
+#include "state/vqlhis.h"
 
 namespace {
 
@@ -131,6 +132,8 @@ int commandLine(ClientContext *ctx, char *line)
 
 int commandLevel(ClientContext *ctx)
 {
+    /* The command typed last is complete: it becomes one history entry. */
+    vqlhisclose(ctx);
     char *line = static_cast<char *>(vqlaloe(ctx, kLineSize));
     if (line == nullptr)
         return 1;

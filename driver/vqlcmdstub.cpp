@@ -36,12 +36,10 @@ int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
 
 /* ---- Settings, variables, buffers, history ----------------------------- */
 int vqlesv(ClientContext *ctx, const char *) { return notBuilt(ctx, "STORE"); }
-int vqlacc(ClientContext *ctx, const char *) { return notBuilt(ctx, "ACCEPT"); }
 int vqlcsp(ClientContext *ctx, const char *) { return notBuilt(ctx, "SPOOL"); }
 int vqlcsv(ClientContext *ctx, const char *) { return notBuilt(ctx, "SAVE"); }
 int vqlget(ClientContext *ctx, const char *) { return notBuilt(ctx, "GET"); }
 int vqledt(ClientContext *ctx, const char *) { return notBuilt(ctx, "EDIT"); }
-int vqlhis(ClientContext *ctx, const char *) { return notBuilt(ctx, "HISTORY"); }
 
 /* ---- Connection and statement execution -------------------------------- */
 int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }

@@ -172,7 +172,7 @@ int readLine(OsContext *os, InputRequest *request)
     ClientContext *ctx = os != nullptr ? os->context : nullptr;
     if (ctx == nullptr)
         return 0;
-    switch (vqlhisinp(ctx, request->buffer, request->length)) {
+    switch (vqlhisinp(ctx, request->buffer, request->length, request->file)) {
     case HISTORY_OFFER_EXCLUDED:
         return 0;
     case HISTORY_OFFER_FAILED:

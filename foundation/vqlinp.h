@@ -70,8 +70,9 @@ int vqlinpu(ClientContext *ctx, char *buffer, uint32_t size, uint32_t *length, I
 ** HISTORY in state/vqlhis.cpp).
 **
 ** vqlhisinp is offered every complete line (newline included) that the
-** default callback reads in line mode.  It records the line when SET HISTORY
-** is on and the line was typed at the top input level, and keeps the
+** default callback reads in line mode, with the file it came from.  It
+** records the line when SET HISTORY is on and the line was read from the
+** primary input itself (not a script, not a file a command reads), and keeps the
 ** history's last-line-excluded flag.  Results:
 */
 enum : int {
@@ -79,7 +80,7 @@ enum : int {
     HISTORY_OFFER_EXCLUDED = 1,   /* the line may not be recorded: the read ends at once */
     HISTORY_OFFER_FAILED = 2,     /* recording failed and was reported: the read reports 1, status 0 */
 };
-int vqlhisinp(ClientContext *ctx, const char *line, uint32_t length);
+int vqlhisinp(ClientContext *ctx, const char *line, uint32_t length, void *file);
 /* A line that held only its newline was read: the entry is not closed on it. */
 void vqlhisinpblank(ClientContext *ctx);
 

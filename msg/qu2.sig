@@ -29,7 +29,9 @@
 0153 s          # connected banner: the server's version text
 0157 d          # logon attempts used up: the count
 0158 ssssdss    # unknown option: command, separator, option, "", byte count, word, ""
+0160 s          # a file that cannot be opened for reading: its name
 0161 d          # GET: the number of a line without a line feed
+0162 s          # a file that cannot be closed: its name
 0223 s          # error position beyond an empty buffer: the buffer name
 0224 -          # line range: first item not a line
 0225 -          # line range: second item not a line
@@ -158,6 +160,9 @@
 1506 -          # START without a name
 1548 d          # implicit result sets: the count
 1549 s          # last successful login time: the formatted time
+1646 ds         # HISTORY listing: the entry number and its first line
+1647 s          # HISTORY listing: a further line of an entry
+1648 ds         # HISTORY listing: the entry run last and its first line
 5000 sss        # SHOW SERVEROUTPUT: name, size or UNLIMITED, format word
 5001 s          # XQUERY feedback: the row count as text
 5009 -          # terminal size unreadable

@@ -18,6 +18,7 @@
 #include "foundation/vqllex.h"
 #include "foundation/vqlmem.h"
 #include "exec/vqlses.h"
+#include "state/vqlhis.h"
 #include "state/vqlset.h"
 #include "state/vqlsso.h"
 #include "foundation/vqlstr.h"
@@ -456,12 +457,12 @@ int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
     switch (row->identifier) {
     /* STAND-IN: these options' handlers need services not built yet
     ** (APPINFO and AUTOTRACE records,
-    ** the describe, error-log, flagger, history, instance, markup, autoprint,
+    ** the describe, error-log, flagger, instance, markup, autoprint,
     ** server-output, XML and XQUERY services, the file-name
     ** check of EDITFILE and LOGSOURCE, and the platform's usage lines). */
     case SETOPT_APPINFO: case SETOPT_AUTOPRINT: case SETOPT_AUTOTRACE:
     case SETOPT_DESCRIBE: case SETOPT_EDITFILE: case SETOPT_ERRORLOGGING: case SETOPT_ESCCHAR:
-    case SETOPT_FLAGGER: case SETOPT_HISTORY: case SETOPT_INSTANCE:
+    case SETOPT_FLAGGER: case SETOPT_INSTANCE:
     case SETOPT_LOGSOURCE: case SETOPT_MARKUP: case SETOPT_SECUREDCOL:
     case SETOPT_SERVEROUTPUT: case SETOPT_SHIFTINOUT:
     case SETOPT_XMLOPTIMIZATIONCHECK: case SETOPT_XQUERY: case SETOPT_XMLFORMAT: {
@@ -541,6 +542,9 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return colsep(ctx, position);
     case SETOPT_ENDBUFTOKEN:
         return endBufToken(ctx, value);
+    case SETOPT_HISTORY:
+        /* Any change, OFF too, starts the history afresh. */
+        return vqlhisset(ctx) ? SET_CONTINUE : 0;
     default:
         return SET_CONTINUE;
     }

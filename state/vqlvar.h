@@ -31,6 +31,7 @@ struct SubstitutionVariable {
     uint8_t nullFlag;
     uint8_t dynamic;
     uint8_t heldAsText; /* the value is text already formatted (a taken-over column value) */
+    uint8_t hidden;     /* an ACCEPT HIDE reply: never to be shown */
 };
 
 /* The definition a caller builds on its own stack for vqlpsv.  value is used

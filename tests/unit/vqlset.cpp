@@ -245,9 +245,9 @@ TEST_F(SetCommand, BufferSwitchesKeepEachText)
 TEST_F(SetCommand, RefusalsBeforeAnythingIsStored)
 {
     EXPECT_NE(set("constraints deferred", 0).find("2055"), std::string::npos);
-    std::string out = set("linesize 90 history 5", 0);
-    EXPECT_NE(out.find("SET HISTORY"), std::string::npos) << out;
-    EXPECT_EQ(ctx->set.history, 0u) << "a handler not built stores nothing";
+    std::string out = set("linesize 90 flagger entry", 0);
+    EXPECT_NE(out.find("SET FLAGGER"), std::string::npos) << out;
+    EXPECT_EQ(ctx->set.flagger, 0u) << "a handler not built stores nothing";
     EXPECT_EQ(ctx->set.lineSize, 90u);
     ctx->webEdition = 1;
     out = set("tab off", 0);
