@@ -133,6 +133,7 @@ OsContext *vqlcexf(ClientContext *ctx)
     release(ctx, ctx->embeddedStart);
     vqlhtmfre(ctx, ctx->markup);
     ctx->markup = nullptr;
+    vqlspofre(ctx);
     release(ctx, ctx->spoolFileName);
     release(ctx, ctx->embedVariableNames);
     release(ctx, ctx->allowedConnectList);

@@ -19,6 +19,13 @@
 0044 -          # the fourth unknown command in a row
 0055 s          # _DATE refresh: the variable name
 0056 s          # follows QU2-0055: the variable name
+0088 s          # a missing keyword
+0109 s          # a file that cannot be appended to: its name
+0110 s          # SAVE: the file that cannot be created
+0111 s          # SAVE: the file that cannot be closed
+0113 ss         # a file appended to: "file" and its name
+0114 ss         # a file created: "file" and its name
+0117 ss         # a file replaced: "file" and its name
 0134 -          # DEFINE listing of an empty table
 0135 s          # DEFINE name: the name
 0136 -          # DEFINE: text after the name
@@ -77,6 +84,8 @@
 0323 -          # TIMING: no memory for a timer
 0324 d          # TIMING START: the clock's result
 0325 ds         # TIMING SHOW or STOP without a timer: bytes shown (4), operand
+0329 s          # SPOOL alone while spooling: the file name
+0333 s          # SPOOL OUT: the file that could not be printed
 0341 dd         # substitution overflow: the maximum, 1
 0342 dds        # VERIFY: line number, old length, old text
 0343 dds        # VERIFY: line number, new length, new text
@@ -92,6 +101,7 @@
 0453 -          # WHENEVER OSERROR usage, first line
 0454 -          # WHENEVER OSERROR usage, EXIT line
 0455 -          # WHENEVER OSERROR usage, CONTINUE line
+0540 s          # SAVE CREATE: the existing file
 0545 -          # SET without an option
 0546 -          # substitution prompt: end of input
 0553 s          # DEFINE: the word that is not a name
@@ -110,6 +120,9 @@
 0595 d          # SHOW AUTOCOMMIT: the batch count
 0597 ss         # ACCEPT: the format and the type name
 0598 ss         # ACCEPT: the reply and the format
+0605 s          # STORE SET CREATE: the existing file
+0606 ss         # a file that cannot be created: the command and the file name
+0607 ss         # a file that cannot be closed: the command and the file name
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
 0622 -          # line range: first above last
 0630 sss        # SHOW HISTORY/APPINFO: name, ON or OFF, the value
@@ -145,6 +158,7 @@
 0746 sss        # compatibility out of range: option name, lowest, highest
 0750 -          # hint about ZENDAL_HOME
 0752 -          # -C: not a version
+0771 s          # SPOOL CREATE: the existing file
 0780 s          # ACCEPT HIDE: the type name
 0781 s          # ACCEPT HIDE: the format
 0783 s          # SET _PRELIM while connected: the option name

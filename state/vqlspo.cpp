@@ -1,6 +1,38 @@
 /*
-** SPOOL.  STAND-IN: SPOOL is not built yet, so no spool file is ever open.
+** Closing the spool file: SPOOL OFF and OUT, a new SPOOL, and teardown.
+** When an input ran out to its end the output gets a last line feed first,
+** which still reaches the spool file.
 */
+#include "vqlctx.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
 #include "state/vqlstate.h"
+#include "vqlspool.h"
 
-void vqlspo(ClientContext *) {}
+void vqlspo(ClientContext *ctx)
+{
+    SpoolState *spool = ctx->spool;
+    if (spool == nullptr)
+        return;
+    if (spool->spooling && ctx->endOfInput && !ctx->silent) {
+        if (ctx->set.trimSpool)
+            ctx->printedLength = 3;
+        vqlfmt(ctx, CHANNEL_OUTPUT, "\n");
+    }
+    spool->spooling = 0;
+    if (spool->file != nullptr || spool->record.kind != FOP_KIND_NONE) {
+        if (!vqlfcl(ctx, &spool->record)) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 308, 0);
+            vqlsef(ctx);
+        }
+        spool->record = FileHandleRecord{};
+        spool->file = nullptr;
+    }
+}
+
+void vqlspofre(ClientContext *ctx)
+{
+    vqlspo(ctx);
+    vqlfre(ctx, ctx->spool);
+    ctx->spool = nullptr;
+}

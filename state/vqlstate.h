@@ -8,6 +8,8 @@ struct ClientContext;
 
 /* Closes the spool file when spooling. */
 void vqlspo(ClientContext *ctx);
+/* Closes the spool file and frees the SPOOL state. */
+void vqlspofre(ClientContext *ctx);
 /* Frees the command history. */
 void vqlhisfreeall(ClientContext *ctx);
 
