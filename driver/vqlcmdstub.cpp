@@ -36,9 +36,6 @@ int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
 
 /* ---- Settings, variables, buffers, history ----------------------------- */
 int vqlesv(ClientContext *ctx, const char *) { return notBuilt(ctx, "STORE"); }
-int vqlcsv(ClientContext *ctx, const char *) { return notBuilt(ctx, "SAVE"); }
-int vqlget(ClientContext *ctx, const char *) { return notBuilt(ctx, "GET"); }
-int vqledt(ClientContext *ctx, const char *) { return notBuilt(ctx, "EDIT"); }
 
 /* ---- Connection and statement execution -------------------------------- */
 int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }

@@ -28,6 +28,7 @@
 #include "exec/vqlses.h"
 #include "state/vqlset.h"
 #include "vqlprt.h"
+#include "state/vqledt.h"
 #include "state/vqlvar.h"
 #include "driver/vqlvsn.h"
 
@@ -96,15 +97,11 @@ void defineRelease(ClientContext *ctx, uint32_t fullPacked)
     vqldde(ctx, "_QUILLET_RELEASE", release);
 }
 
-/* STAND-IN: the OS layer's default-editor query (svqlede) is not built yet;
-** this reads the same environment variables it will. */
+/* _EDITOR from the OS layer's choice of the default editor. */
 void defineEditor(ClientContext *ctx)
 {
-    const char *editor = std::getenv("EDITOR");
-    if (editor == nullptr || editor[0] == '\0')
-        editor = std::getenv("VISUAL");
-    if (editor == nullptr || editor[0] == '\0')
-        editor = "vi";
+    char editor[4992];
+    svqlede(ctx->os, editor, sizeof editor);
     char command[4992 + 16];
     std::snprintf(command, sizeof command, "_EDITOR=%.4991s", editor);
     vqldef(ctx, command);

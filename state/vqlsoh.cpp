@@ -18,6 +18,7 @@
 #include "foundation/vqllex.h"
 #include "foundation/vqlmem.h"
 #include "exec/vqlses.h"
+#include "foundation/vqlfop.h"
 #include "state/vqlhis.h"
 #include "state/vqlset.h"
 #include "state/vqlsso.h"
@@ -192,6 +193,35 @@ int colsep(ClientContext *ctx, const char **position)
     }
     vqlfre(ctx, area);
     return verdict;
+}
+
+/* EDITFILE: a name EDIT can use as it stands (no white space). */
+int editFile(ClientContext *ctx, const char **position)
+{
+    const char *rest = vqlwsk(ctx, *position);
+    if (*rest == '\0') {
+        vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 599, 0);
+        return SET_CONTINUE;
+    }
+    constexpr uint32_t kArea = 513;
+    auto *area = static_cast<char *>(vqlaloe(ctx, kArea));
+    if (area == nullptr)
+        return 0;
+    int ok = 0;
+    const char *after = vqlstr(ctx, area, kArea, rest, &ok);
+    if (!ok) {
+        vqlfre(ctx, area);
+        return 0;
+    }
+    *position = after;
+    if (area[0] == '\0' || !svqlfnvc(ctx->os, area, FNV_EDIT)) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 556, 0);
+        vqlfre(ctx, area);
+        return SET_CONTINUE;
+    }
+    vqlfre(ctx, ctx->editFileName);
+    ctx->editFileName = area;
+    return SET_CONTINUE;
 }
 
 int endBufToken(ClientContext *ctx, const SetParsedValue &value)
@@ -459,9 +489,9 @@ int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
     ** (APPINFO and AUTOTRACE records,
     ** the describe, error-log, flagger, instance, markup, autoprint,
     ** server-output, XML and XQUERY services, the file-name
-    ** check of EDITFILE and LOGSOURCE, and the platform's usage lines). */
+    ** check of LOGSOURCE, and the platform's usage lines). */
     case SETOPT_APPINFO: case SETOPT_AUTOPRINT: case SETOPT_AUTOTRACE:
-    case SETOPT_DESCRIBE: case SETOPT_EDITFILE: case SETOPT_ERRORLOGGING: case SETOPT_ESCCHAR:
+    case SETOPT_DESCRIBE: case SETOPT_ERRORLOGGING: case SETOPT_ESCCHAR:
     case SETOPT_FLAGGER: case SETOPT_INSTANCE:
     case SETOPT_LOGSOURCE: case SETOPT_MARKUP: case SETOPT_SECUREDCOL:
     case SETOPT_SERVEROUTPUT: case SETOPT_SHIFTINOUT:
@@ -542,6 +572,8 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return colsep(ctx, position);
     case SETOPT_ENDBUFTOKEN:
         return endBufToken(ctx, value);
+    case SETOPT_EDITFILE:
+        return editFile(ctx, position);
     case SETOPT_HISTORY:
         /* Any change, OFF too, starts the history afresh. */
         return vqlhisset(ctx) ? SET_CONTINUE : 0;
