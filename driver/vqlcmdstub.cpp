@@ -35,7 +35,6 @@ int vqlexe(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXECUTE"); 
 int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
 
 /* ---- Settings, variables, buffers, history ----------------------------- */
-int vqlesv(ClientContext *ctx, const char *) { return notBuilt(ctx, "STORE"); }
 
 /* ---- Connection and statement execution -------------------------------- */
 int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }
