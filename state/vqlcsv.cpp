@@ -95,7 +95,9 @@ int vqlcsv(ClientContext *ctx, const char *text)
         return 0;
     }
     uint32_t consumed = 0;
-    if (vqlkwd(ctx, p, kFile, &consumed) > 0)
+    /* FILE is the keyword only as a word of its own: "file.sql" is a name,
+    ** not the keyword before a hidden ".sql". */
+    if (vqlkwd(ctx, p, kFile, &consumed) > 0 && endsWord(p[consumed]))
         p += consumed;
     p = vqlwsk(ctx, p);
     if (*p == '\0' || (vqlkwd(ctx, p, kModes, &consumed) > 0 && endsWord(p[consumed]))) {

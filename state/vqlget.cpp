@@ -132,7 +132,9 @@ int vqlget(ClientContext *ctx, const char *text)
         return 0;
     }
     uint32_t consumed = 0;
-    if (vqlkwd(ctx, p, kFile, &consumed) > 0)
+    /* FILE is the keyword only as a word of its own: "file.sql" is a name,
+    ** not the keyword before a hidden ".sql". */
+    if (vqlkwd(ctx, p, kFile, &consumed) > 0 && (p[consumed] == '\0' || p[consumed] == ' ' || p[consumed] == '\t'))
         p += consumed;
     p = vqlwsk(ctx, p);
     if (*p == '\0' || (vqlkwd(ctx, p, kFile, &consumed) > 0 && *vqlwsk(ctx, p + consumed) == '\0') ||
