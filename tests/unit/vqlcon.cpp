@@ -129,7 +129,7 @@ TEST_F(ConnectTest, BadLogonTextLeavesTheSessionAlone)
 {
     ASSERT_TRUE(vqlcntini(ctx));
     EXPECT_EQ(vqlconcon(ctx, "a/b@c AS NOBODY"), 1);
-    EXPECT_NE(heap().output.find("not valid"), std::string::npos);
+    EXPECT_NE(heap().output.find("QU2-0306"), std::string::npos);
     EXPECT_FALSE(vqlsesconnected(ctx->session));
 }
 
