@@ -193,6 +193,7 @@ int32_t vqlpp(ClientContext *ctx, const char *text, int32_t length, char *output
 {
     *aborted = 0;
     *emptyOk = 1;
+    ctx->hiddenSubstituted = 0;
     if (length <= 0 || text == nullptr)
         return 0;
     *emptyOk = 0;
@@ -251,6 +252,8 @@ int32_t vqlpp(ClientContext *ctx, const char *text, int32_t length, char *output
             vqlfmv(ctx, v, output + p.written, "", width);
             p.written += width;
             p.substituted = true;
+            if (v->hidden)
+                ctx->hiddenSubstituted = 1;
             continue;
         }
         if (!prompt(p, name, doubled))

@@ -96,7 +96,8 @@ int substituteLine(ClientContext *ctx, const char *line, uint32_t length, uint32
         vqlcca(ctx, work, newLength, ctx->set.sqlCase == 1 ? CASE_UPPER : CASE_LOWER);
     if (!blankLine(work) && !vqlins(ctx, work, static_cast<int32_t>(ctx->lineCount)))
         return 0;
-    if (changed && ctx->set.verify) {
+    /* A line that took an ACCEPT HIDE reply is not shown, neither form. */
+    if (changed && ctx->set.verify && !ctx->hiddenSubstituted) {
         vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 342, 3, static_cast<int>(number), static_cast<int>(length), line);
         vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 343, 3, static_cast<int>(number), static_cast<int>(newLength), work);
     }

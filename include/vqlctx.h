@@ -376,6 +376,7 @@ struct ClientContext {
     uint8_t feedbackOnly;
     uint8_t fastSettingsMask;
     uint32_t charsetConversionRatio;
+    uint8_t hiddenSubstituted;  /* the last substitution pass put in an ACCEPT HIDE reply */
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);
