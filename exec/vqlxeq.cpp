@@ -20,6 +20,7 @@
 #include "state/vqlbuf.h"
 #include "state/vqlset.h"
 #include "vqlctx.h"
+#include "state/vqltim.h"
 
 namespace {
 
@@ -173,8 +174,8 @@ void runText(ClientContext *ctx, int32_t rememberedLine)
     ctx->bufferTimingStarted = 1;
     ctx->currentLine = rememberedLine;
     ctx->errorLine = -1;
-    /* STAND-IN: TIMING's timers are not built yet; SET TIMING ON times
-    ** nothing. */
+    if (ctx->set.timing)
+        vqltim(ctx, "START");
     StatementContext statement;
     vqlstmini(ctx, &statement, STATEMENT_BUFFER, nullptr, text, length, vqlbndxbind, nullptr, nullptr, nullptr,
               nullptr, nullptr, ctx->set.arraySize);
@@ -241,7 +242,8 @@ int vqlxeqr(ClientContext *ctx)
 
 void vqlxeqbuf(ClientContext *ctx)
 {
-    /* STAND-IN: TIMING is not built yet, so no timer is stopped. */
+    if (ctx->set.timing && ctx->bufferTimingStarted == 1)
+        vqltim(ctx, "STOP");
     ctx->bufferTimingStarted = 0;
     vqlleb(ctx, ctx->sqlBuffer);
     ctx->inputState = 2;

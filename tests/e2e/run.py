@@ -6,7 +6,7 @@ A case file holds a few header lines and then sections:
     # free comment lines
     args: -S /nolog            command-line arguments (shell-like quoting)
     env: NAME=value            extra environment variable (repeatable)
-    faketime: 2026-03-01 10:00:00   fixed clock for the run (through faketime)
+    faketime: 2026-03-01 10:00:00   the clock starts there (through faketime); add " x0" to stop it
     database: NAME             create a fresh database NAME before the run, with
                                the users SYSTEM (administrator) and TESTER, both
                                with the password "testpw": connect with
