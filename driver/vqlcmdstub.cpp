@@ -39,21 +39,12 @@ int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }
 int vqlvar(ClientContext *ctx, const char *) { return notBuilt(ctx, "VARIABLE"); }
 
 /* ---- Report writer ----------------------------------------------------- */
-/* The profile runner issues the built-in COLUMN settings in the silent
-** start mode; until COLUMN exists they are passed over without a word. */
-int vqlcol(ClientContext *ctx, const char *)
-{
-    if (std::strcmp(ctx->commandName, "sstart") == 0)
-        return 0;
-    return notBuilt(ctx, "COLUMN");
-}
 int vqlcom(ClientContext *ctx, const char *) { return notBuilt(ctx, "COMPUTE"); }
 int vqlbrk(ClientContext *ctx, const char *) { return notBuilt(ctx, "BREAK"); }
 int vqltti(ClientContext *ctx, const char *) { return notBuilt(ctx, "TTITLE"); }
 int vqlbti(ClientContext *ctx, const char *) { return notBuilt(ctx, "BTITLE"); }
 int vqlrtif(ClientContext *ctx, const char *) { return notBuilt(ctx, "REPFOOTER"); }
 int vqlrtih(ClientContext *ctx, const char *) { return notBuilt(ctx, "REPHEADER"); }
-int vqlatrc(ClientContext *ctx, const char *) { return notBuilt(ctx, "ATTRIBUTE"); }
 
 /* ---- DESCRIBE, administration, COPY ------------------------------------ */
 int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }

@@ -377,6 +377,10 @@ struct ClientContext {
     uint8_t fastSettingsMask;
     uint32_t charsetConversionRatio;
     uint8_t hiddenSubstituted;  /* the last substitution pass put in an ACCEPT HIDE reply */
+
+    /* The embedding program fixed ENTMAP for a web-edition instance: COLUMN
+    ** ENTMAP is refused while it is set. */
+    uint8_t entmapLocked;
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

@@ -17,8 +17,14 @@
 0041 -          # follows QU2-0039 and QU2-0736
 0042 sdss       # unknown command: "", bytes shown, copy, ""
 0044 -          # the fourth unknown command in a row
-0055 s          # _DATE refresh: the variable name
-0056 s          # follows QU2-0055: the variable name
+0045 s          # COLUMN listing, no record: the command word
+0046 ss         # COLUMN name not found: the command word, the name
+0047 s          # COLUMN WIDTH/SPACE_* not a number: the option keyword
+0048 -          # COLUMN OUTPUT
+0052 ss         # COLUMN LIKE source missing: the command word, the LIKE name
+0054 s          # COLUMN, no memory for the record: the command word
+0055 s          # no memory for a text: the _DATE variable name, or the COLUMN command word
+0056 s          # follows QU2-0055: the same argument
 0088 s          # a missing keyword
 0109 s          # a file that cannot be appended to: its name
 0110 s          # SAVE: the file that cannot be created
@@ -50,7 +56,7 @@
 0239 s          # error header without a line: text
 0240 s          # substitution prompt: the variable name
 0241 s          # substitution prompt: a doubled reference could not be defined: the name
-0246 s          # SET NUMFORMAT: the refused format
+0246 s          # SET NUMFORMAT, COLUMN FORMAT: the refused format
 0249 s          # prompt expansion: the variable name
 0253 ds         # describe: the column position and name
 0256 s          # describe: the column name
@@ -101,6 +107,7 @@
 0453 -          # WHENEVER OSERROR usage, first line
 0454 -          # WHENEVER OSERROR usage, EXIT line
 0455 -          # WHENEVER OSERROR usage, CONTINUE line
+0516 ss         # COLUMN with an empty name: the command word, the name
 0540 s          # SAVE CREATE: the existing file
 0545 -          # SET without an option
 0546 -          # substitution prompt: end of input
