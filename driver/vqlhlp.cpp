@@ -1,5 +1,6 @@
 /*
-** The usage summary that COMPUTE shows when its text cannot be read.
+** The answer to "?" in BREAK, COMPUTE, COLUMN, CLEAR and the title items:
+** there is no help text to show.
 */
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"

@@ -22,7 +22,7 @@ int svqlpaub(OsContext *os);
 ** program can be run; 1. */
 int svqlcsc(OsContext *os, int32_t lines);
 
-/* Shows COMPUTE's usage summary (QU2-0176); 1. */
+/* Reports that no help is available (QU2-0176); 1. */
 int vqlhlp(ClientContext *ctx);
 
 #endif

@@ -193,10 +193,10 @@ TEST_F(PauseSetting, StandaloneWaitDoesNotReadARedirectedInput)
 
 namespace {
 
-TEST_F(SmallCommands, ComputeUsageIsOneMessage)
+TEST_F(SmallCommands, HelpIsOneMessage)
 {
     EXPECT_EQ(vqlhlp(ctx), 1);
-    EXPECT_EQ(heap().output.rfind("QU2-0176: Usage: COMPUTE", 0), 0u) << heap().output;
+    EXPECT_EQ(heap().output, "QU2-0176: No help is available for this command\n");
 }
 
 } // namespace
