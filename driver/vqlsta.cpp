@@ -63,24 +63,6 @@ void clearLevel(InputFrame *frame)
     frame->kind = 0;
 }
 
-/* Operands after the name: each becomes the variable of its position. */
-bool defineArguments(ClientContext *ctx, const char *p)
-{
-    char argument[kArgumentSize];
-    for (int position = 1;; position++) {
-        p = vqlwsk(ctx, p);
-        if (*p == '\0')
-            return true;
-        int ok = 0;
-        p = vqlstr(ctx, argument, sizeof argument, p, &ok);
-        if (!ok)
-            return false;
-        char name[16];
-        std::snprintf(name, sizeof name, "%d", position);
-        if (!vqldf1(ctx, name, argument))
-            return false;
-    }
-}
 
 int startUrl(ClientContext *ctx, const char *name)
 {
@@ -137,7 +119,7 @@ int vqlsta(ClientContext *ctx, const char *text)
     p = vqlstr(ctx, name, sizeof name, p, &ok);
     if (!ok)
         return 0;
-    if (!defineArguments(ctx, p))
+    if (!vqlstaargs(ctx, p))
         return 0;
 
     uint32_t fileLocation = 0;
@@ -195,4 +177,22 @@ int vqlsta(ClientContext *ctx, const char *text)
     if (ctx->errorLogState && !ctx->errorLogSuppressed)
         std::memcpy(ctx->errorLogScript, full, std::strlen(full) + 1);  /* shorter than 512, checked above */
     return 1;
+}
+
+int vqlstaargs(ClientContext *ctx, const char *p)
+{
+    char argument[kArgumentSize];
+    for (int position = 1;; position++) {
+        p = vqlwsk(ctx, p);
+        if (*p == '\0')
+            return 1;
+        int ok = 0;
+        p = vqlstr(ctx, argument, sizeof argument, p, &ok);
+        if (!ok)
+            return 0;
+        char name[16];
+        std::snprintf(name, sizeof name, "%d", position);
+        if (!vqldf1(ctx, name, argument))
+            return 0;
+    }
 }

@@ -29,6 +29,9 @@ struct UrlRecord {
 /* START with the operand text (name and arguments); 1 when a level was
 ** pushed.  The handler of the START row. */
 int vqlsta(ClientContext *ctx, const char *text);
+/* The operands after a script name: each becomes the substitution variable
+** of its position (1, 2, ...); 0 when one cannot be read or defined. */
+int vqlstaargs(ClientContext *ctx, const char *text);
 /* The profiles and the built-in COLUMN settings (start-up and CONNECT). */
 void vqlstaprofiles(ClientContext *ctx);
 

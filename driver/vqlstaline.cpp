@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kWorkSize = 5000;
-constexpr uint32_t kArgumentSize = 241;
 
 /* The name as a quoted operand, so that START reads it back whole. */
 bool quoted(const char *name, char *out, uint32_t size)
@@ -41,23 +40,6 @@ bool quoted(const char *name, char *out, uint32_t size)
     return true;
 }
 
-bool defineArguments(ClientContext *ctx, const char *p)
-{
-    char argument[kArgumentSize];
-    for (int position = 1;; position++) {
-        p = vqlwsk(ctx, p);
-        if (*p == '\0')
-            return true;
-        int ok = 0;
-        p = vqlstr(ctx, argument, sizeof argument, p, &ok);
-        if (!ok)
-            return false;
-        char name[16];
-        std::snprintf(name, sizeof name, "%d", position);
-        if (!vqldf1(ctx, name, argument))
-            return false;
-    }
-}
 
 /* @@name: 0 when the line input is to return 0, else STA_NEXT_LINE. */
 int nestedRelative(ClientContext *ctx, const char *rest, char *work)
@@ -75,7 +57,7 @@ int nestedRelative(ClientContext *ctx, const char *rest, char *work)
 
     int ok = 0;
     p = vqlstr(ctx, work, kWorkSize, p, &ok);
-    if (!ok || !defineArguments(ctx, p))
+    if (!ok || !vqlstaargs(ctx, p))
         return 0;
     if (url || currentIsUrl) {
         if (!vqlurirel(ctx, work, kWorkSize) && ctx->scriptDepth >= 0) {
