@@ -17,28 +17,6 @@ namespace {
 
 constexpr uint32_t kSearchSize = 4096;
 
-/* Tries one directory of SQLPATH; 1 with the record filled. */
-int tryDirectory(ClientContext *ctx, std::string_view directory, const char *expanded, uint32_t mode,
-                 uint32_t direction, FileHandleRecord *record)
-{
-    int status = 0;
-    zfile::FilePath *path = zfile::fileMakePath(vqlfoplayer(ctx), directory, &status);
-    if (path == nullptr)
-        return 0;
-    /* A relative name with a directory part is looked up below each SQLPATH
-    ** directory as it stands (dir/sub/name). */
-    zfile::FileName *found = zfile::fileMakeName(vqlfoplayer(ctx), expanded, path, &status);
-    if (found == nullptr || !vqlfopopen(ctx, found, mode, direction, record)) {
-        int saved = errno;
-        zfile::fileFreeName(found);
-        zfile::fileFreeHandle(path);
-        errno = saved;
-        return 0;
-    }
-    record->path = path;
-    return 1;
-}
-
 } // namespace
 
 int svqlpfo(ClientContext *ctx, const char *name, const char *defaultExtension, uint32_t mode,
@@ -64,7 +42,9 @@ int svqlpfo(ClientContext *ctx, const char *name, const char *defaultExtension, 
     while (!rest.empty()) {
         size_t colon = rest.find(':');
         std::string_view directory = rest.substr(0, colon);
-        if (!directory.empty() && tryDirectory(ctx, directory, expanded, mode, direction, record)) {
+        /* A relative name with a directory part is looked up below each SQLPATH
+        ** directory as it stands (dir/sub/name). */
+        if (!directory.empty() && vqlfopalong(ctx, directory, expanded, mode, direction, record)) {
             vqlfopcopy(nameOut, nameSize, zfile::fileNameText(static_cast<zfile::FileName *>(record->name)));
             return 1;
         }

@@ -44,6 +44,25 @@ int vqlfopopen(ClientContext *ctx, zfile::FileName *name, uint32_t mode, uint32_
     return 1;
 }
 
+int vqlfopalong(ClientContext *ctx, std::string_view pathText, const char *expanded, uint32_t mode,
+                uint32_t direction, FileHandleRecord *record)
+{
+    int status = 0;
+    zfile::FilePath *path = zfile::fileMakePath(vqlfoplayer(ctx), pathText, &status);
+    if (path == nullptr)
+        return 0;
+    zfile::FileName *found = zfile::fileMakeName(vqlfoplayer(ctx), expanded, path, &status);
+    if (found == nullptr || !vqlfopopen(ctx, found, mode, direction, record)) {
+        int saved = errno;
+        zfile::fileFreeName(found);
+        zfile::fileFreeHandle(path);
+        errno = saved;
+        return 0;
+    }
+    record->path = path;
+    return 1;
+}
+
 int vqlfop(ClientContext *ctx, const char *name, const char *defaultExtension, uint32_t mode,
            uint32_t direction, FileHandleRecord *record, char *nameOut, uint32_t nameSize)
 {

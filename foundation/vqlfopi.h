@@ -5,6 +5,7 @@
 #define VQLFOPI_H
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/file/file.h"
 
@@ -18,6 +19,11 @@ zfile::FileLayer *vqlfoplayer(ClientContext *ctx);
 ** it did not open: the file object is released, the name is the caller's. */
 int vqlfopopen(ClientContext *ctx, zfile::FileName *name, uint32_t mode, uint32_t direction,
                FileHandleRecord *record);
+/* Looks the expanded name up along a search path (directories separated by
+** colons) and opens what it finds; on success the record also holds the path
+** object.  0 when nothing opened (errno tells why the last try failed). */
+int vqlfopalong(ClientContext *ctx, std::string_view pathText, const char *expanded, uint32_t mode,
+                uint32_t direction, FileHandleRecord *record);
 /* Copies a text into a caller's buffer, at most size - 1 bytes and a NUL. */
 void vqlfopcopy(char *out, uint32_t size, const char *text);
 

@@ -29,19 +29,8 @@ int vqlpfo(ClientContext *ctx, const char *name, const char *defaultExtension, u
     char list[kSearchListSize];
     if (zfile::osGetEnv("SQLPATH", list, sizeof list, nullptr) != zfile::kFileOk)
         list[0] = '\0';
-    int status = 0;
-    zfile::FilePath *path = zfile::fileMakePath(vqlfoplayer(ctx), list, &status);
-    if (path == nullptr)
+    if (!vqlfopalong(ctx, list, nameOut, mode, direction, record))
         return 0;
-    zfile::FileName *found = zfile::fileMakeName(vqlfoplayer(ctx), nameOut, path, &status);
-    if (found == nullptr || !vqlfopopen(ctx, found, mode, direction, record)) {
-        int saved = errno;
-        zfile::fileFreeName(found);
-        zfile::fileFreeHandle(path);
-        errno = saved;
-        return 0;
-    }
-    record->path = path;
-    vqlfopcopy(nameOut, nameSize, zfile::fileNameText(found));
+    vqlfopcopy(nameOut, nameSize, zfile::fileNameText(static_cast<zfile::FileName *>(record->name)));
     return 1;
 }
