@@ -38,14 +38,6 @@ int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
 int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }
 int vqlvar(ClientContext *ctx, const char *) { return notBuilt(ctx, "VARIABLE"); }
 
-/* ---- Report writer ----------------------------------------------------- */
-int vqlcom(ClientContext *ctx, const char *) { return notBuilt(ctx, "COMPUTE"); }
-int vqlbrk(ClientContext *ctx, const char *) { return notBuilt(ctx, "BREAK"); }
-int vqltti(ClientContext *ctx, const char *) { return notBuilt(ctx, "TTITLE"); }
-int vqlbti(ClientContext *ctx, const char *) { return notBuilt(ctx, "BTITLE"); }
-int vqlrtif(ClientContext *ctx, const char *) { return notBuilt(ctx, "REPFOOTER"); }
-int vqlrtih(ClientContext *ctx, const char *) { return notBuilt(ctx, "REPHEADER"); }
-
 /* ---- DESCRIBE, administration, COPY ------------------------------------ */
 int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }
 int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }

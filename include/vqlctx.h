@@ -381,6 +381,9 @@ struct ClientContext {
     /* The embedding program fixed ENTMAP for a web-edition instance: COLUMN
     ** ENTMAP is refused while it is set. */
     uint8_t entmapLocked;
+
+    /* CLEAR BUFFER emptied the SQL buffer while it was the edit buffer. */
+    uint8_t bufferChanged;
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

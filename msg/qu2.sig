@@ -6,12 +6,16 @@
 # without a line here takes no arguments.  Keep the lines sorted by number.
 0003 s          # ACCEPT: the text from the word not understood
 0004 -          # APPEND without text
+0017 s          # BREAK: keyword without an element name: by, on or across
+0019 s          # BREAK: malformed count after skip or page
+0020 s          # BREAK: no memory for an element: its name
 0022 s          # no memory to copy a buffer value: the buffer name
 0023 -          # CHANGE: old text not in the current line
 0024 -          # CHANGE on an empty buffer
 0025 -          # CHANGE text of fewer than two bytes
 0026 -          # DEL on an empty buffer
 0027 d          # command or statement line too long: the longest length
+0032 s          # CLEAR confirmation: the keyword
 0038 d          # dispatcher: no scratch room for the line copy, its length
 0039 sdss       # substitution overflow: "", bytes shown, copy, ""
 0041 -          # follows QU2-0039 and QU2-0736
@@ -25,7 +29,13 @@
 0054 s          # COLUMN, no memory for the record: the command word
 0055 s          # no memory for a text: the _DATE variable name, or the COLUMN command word
 0056 s          # follows QU2-0055: the same argument
+0081 d          # COMPUTE: more functions than the limit: the limit
+0083 sd         # COMPUTE: a function repeated: its word, the times given
+0087 s          # COMPUTE: no scratch room for a name: the name
 0088 s          # a missing keyword
+0092 s          # COMPUTE: no name after OF or ON: the keyword
+0097 s          # COMPUTE: no memory for a name copy: the name
+0098 s          # COMPUTE: no memory for a record: the last operand
 0109 s          # a file that cannot be appended to: its name
 0110 s          # SAVE: the file that cannot be created
 0111 s          # SAVE: the file that cannot be closed

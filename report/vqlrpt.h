@@ -1,6 +1,7 @@
 /*
 ** Records of the report writer that the rest of the system creates, reads or
-** releases: break elements, title records and the HTML markup state.
+** releases: break elements, compute records, title records and the HTML
+** markup state.
 */
 #ifndef VQLRPT_H
 #define VQLRPT_H
@@ -25,12 +26,30 @@ struct BreakElement {
     uint32_t heldLength;        /* 0xFFFFFFFF = no value */
 };
 
+/* The most functions one COMPUTE record carries. */
+constexpr uint32_t COMPUTE_FUNCTION_LIMIT = 20;
+
+/* One COMPUTE setting: the functions computed OF one column ON one BREAK
+** element.  Kept in the ClientContext list computeRecords in the order
+** defined. */
+struct ComputeRecord {
+    ComputeRecord *next;
+    char *ofName;               /* owned, as typed */
+    char *onName;               /* owned, as typed: "report", "page", "row" or a break column */
+    BreakElement *element;      /* bound for the current query by the report driver */
+    uint32_t functionCount;     /* 1 to COMPUTE_FUNCTION_LIMIT */
+    uint32_t functions[COMPUTE_FUNCTION_LIMIT];     /* ComputeFunction codes, in the order given */
+    char *labels[COMPUTE_FUNCTION_LIMIT];           /* owned; the function's word when no LABEL was given */
+};
+
+/* One of the four titles (TTITLE, BTITLE, REPHEADER, REPFOOTER), made with
+** the ClientContext and never freed before it. */
 struct TitleRecord {
     uint32_t titleOn;
-    uint8_t titleHeadsep;
+    uint8_t titleHeadsep;       /* HEADSEP when an old-form title was stored */
     int16_t textLength;
-    char *text;                 /* owned */
-    uint32_t oldForm;
+    char *text;                 /* owned; null when no title is defined */
+    uint32_t oldForm;           /* 1: one string split at titleHeadsep; 0: an item list */
     uint32_t lineCount;
     uint32_t pageMode;          /* REPHEADER and REPFOOTER: 1 = PAGE */
 };
