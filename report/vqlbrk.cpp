@@ -160,8 +160,10 @@ int store(ClientContext *ctx, NewList &made, const char *name, uint32_t skipPage
     }
 
     size_t length = std::strlen(name);
-    auto *e = vqlalorec<BreakElement>(ctx);
-    char *copy = e != nullptr ? static_cast<char *>(vqlaloe(ctx, length + 1)) : nullptr;
+    auto *e = static_cast<BreakElement *>(vqlalo(ctx, sizeof(BreakElement)));
+    if (e != nullptr)
+        std::memset(e, 0, sizeof *e);
+    char *copy = e != nullptr ? static_cast<char *>(vqlalo(ctx, length + 1)) : nullptr;
     if (copy == nullptr) {
         vqlfre(ctx, e);
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 20, 1, name);

@@ -239,12 +239,7 @@ int parse(ClientContext *ctx, const char *p, uint32_t *functions, char **labels,
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 83, 2, vqlcomword(code), times);
     }
 
-    auto *operand = static_cast<char *>(vqlqma(ctx, static_cast<int32_t>(kNameSize)));
-    if (operand == nullptr) {
-        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 87, 1, p);
-        return 0;
-    }
-    operand[0] = '\0';
+    char operand[kNameSize] = "";
     const char *lastOperand = operand;
     if (!readNames(ctx, p, kind, of, on, &lastOperand, operand))
         return 0;
