@@ -75,6 +75,9 @@ int vqlcex(ClientContext *ctx, int mode)
 
     bool standalone = !ctx->libraryInstance;
     if (standalone || mode == 1) {
+        /* CLEAR confirms only while the command being run is CLEAR; the last
+        ** command read may have been one, and these calls must stay silent. */
+        ctx->commandName[0] = '\0';
         vqlcle(ctx, "columns");
         vqlcle(ctx, "breaks");
         vqlcle(ctx, "computes");
