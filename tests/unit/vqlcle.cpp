@@ -85,6 +85,17 @@ TEST_F(Clear, SqlEmptiesTheWorkingTextOnlyWhileItIsTheSqlBuffer)
     EXPECT_EQ(ctx->bufferChanged, 1);
 }
 
+TEST_F(Clear, ColumnsRemovesEveryRecordWhateverItsName)
+{
+    std::strcpy(ctx->commandName, "column");
+    ASSERT_EQ(vqlcol(ctx, "col_a format a10"), 1);
+    ASSERT_EQ(vqlcol(ctx, "\"odd\"\"name\" heading x"), 1);
+    ASSERT_NE(ctx->columnFormats, nullptr);
+    std::strcpy(ctx->commandName, "clear");
+    EXPECT_EQ(run("col"), "columns cleared\n");
+    EXPECT_EQ(ctx->columnFormats, nullptr);
+}
+
 TEST_F(Clear, ScreenIsRefusedInAnEmbeddedInstance)
 {
     EXPECT_EQ(run("screen timing").rfind("QU2-0306: ", 0), 0u);
