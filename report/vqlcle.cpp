@@ -16,6 +16,7 @@
 #include "report/vqlcle.h"
 #include "report/vqlcol.h"
 #include "report/vqlcom.h"
+#include "state/vqltim.h"
 #include "vqlctx.h"
 
 namespace {
@@ -66,14 +67,13 @@ void clearScreen(ClientContext *ctx)
 ** it.  A stop that removes nothing ends the loop rather than spinning. */
 void stopTimers(ClientContext *ctx)
 {
-    while (ctx->timers != nullptr) {
-        TimerRecord *before = ctx->timers;
+    while (vqltimcount(ctx) > 0) {
+        uint32_t before = vqltimcount(ctx);
         vqltim(ctx, "STOP");
-        if (ctx->timers == before)
+        if (vqltimcount(ctx) >= before)
             break;
     }
 }
-
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "support_counting_os.h"
 #include "driver/vqlcmdtab.h"
 #include "report/vqlrpt.h"
+#include "state/vqltim.h"
 
 namespace {
 
@@ -94,6 +95,20 @@ TEST_F(Clear, ColumnsRemovesEveryRecordWhateverItsName)
     std::strcpy(ctx->commandName, "clear");
     EXPECT_EQ(run("col"), "columns cleared\n");
     EXPECT_EQ(ctx->columnFormats, nullptr);
+}
+
+TEST_F(Clear, TimingStopsEveryTimerInnermostFirstWithoutAConfirmation)
+{
+    for (const char *name : {"start outer", "start middle", "start inner"})
+        ASSERT_EQ(vqltim(ctx, name), 1);
+    std::strcpy(ctx->commandName, "clear");
+    std::string out = run("timing");
+    EXPECT_EQ(vqltimcount(ctx), 0u);
+    size_t inner = out.find("inner"), middle = out.find("middle"), outer = out.find("outer");
+    ASSERT_NE(outer, std::string::npos) << out;
+    EXPECT_LT(inner, middle);
+    EXPECT_LT(middle, outer);
+    EXPECT_EQ(out.find("cleared"), std::string::npos);
 }
 
 TEST_F(Clear, ScreenIsRefusedInAnEmbeddedInstance)
