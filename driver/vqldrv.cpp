@@ -57,11 +57,12 @@ void pushScript(ClientContext *ctx, const char *scriptText)
     vqlsta(ctx, scriptText);
 }
 
-/* STAND-IN: the -M markup parser (SET MARKUP) is not built yet; the options
-** are accepted and leave the markup as it is. */
-int setMarkupFromCommandLine(ClientContext *, const char *)
+/* -M: the text is read as SET MARKUP reads it, with the command line's usage. */
+int setMarkupFromCommandLine(ClientContext *ctx, const char *text)
 {
-    return 1;
+    uint32_t status = 0;
+    vqlhtmsetmu(ctx, text, 1, &status);
+    return status != 0 ? 1 : 0;
 }
 
 /* The pre-scan: -static, -dynamic and -ac choose the call-interface

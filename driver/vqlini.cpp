@@ -160,6 +160,7 @@ bool build(ClientContext *ctx, InitFailure &failure)
     ctx->compatAtLeast9 = 1;
     ctx->csvDelimiter = ',';
     ctx->csvQuoteChar = '"';
+    ctx->csvQuote = 1;
     std::snprintf(ctx->errorLogTable, sizeof ctx->errorLogTable, "%s", "QUERRORLOG");
     vqlssodefaults(ctx);
     if ((ctx->autoprint = zeroed<AutoprintList>(os)) == nullptr)

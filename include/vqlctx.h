@@ -340,10 +340,11 @@ struct ClientContext {
     char errorLogIdentifier[5000];
 
     /* Tail */
-    uint8_t csvMarkup;
+    uint8_t csvMarkup;          /* 0 CSV off, 2 CSV on */
     char csvDelimiter;
     char csvQuoteChar;
-    uint8_t csvQuote;
+    uint8_t csvQuote;           /* 1 QUOTE ON */
+    uint8_t headingsDue;        /* the column headings are due before the next row */
     uint32_t csvRowWidth;
     uint8_t stdioMode;
     void *stdioOutput;
@@ -374,7 +375,10 @@ struct ClientContext {
     uint32_t sqlIdLength;
     uint8_t sqlIdFeedback;
     uint8_t feedbackOnly;
-    uint8_t fastSettingsMask;
+    /* The settings that CSV ON or FEEDBACK ONLY raised from their start-up
+    ** values and are to be put back: 1 ARRAYSIZE, 2 ROWPREFETCH,
+    ** 4 STATEMENTCACHE, 8 LOBPREFETCH, 16 PAGESIZE */
+    uint32_t csvSavedDefaults;
     uint32_t charsetConversionRatio;
     uint8_t hiddenSubstituted;  /* the last substitution pass put in an ACCEPT HIDE reply */
 

@@ -1,17 +1,22 @@
 /*
 ** The HTML markup state of an instance: creation with the default markup
-** settings and release, the tag writer with its open flags, and the entity
-** mapping of text.  The document prologue and the begin/end of documents come
-** with the rest of the markup writer.
+** settings and release, the tag writer with its open flags, the entity
+** mapping of text, the small writers of cells and blanks, and the row buffer
+** that HTML rows are assembled in.  Documents are begun and ended in
+** vqlhtmdoc.cpp, SET MARKUP is read in vqlhtmset.cpp.
 */
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include "vqlctx.h"
+#include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
+#include "foundation/vqlmem.h"
 #include "foundation/vqlnls.h"
 #include "report/vqlrpt.h"
+#include "state/vqlset.h"
 
 namespace {
 
@@ -22,30 +27,26 @@ constexpr const char *kDefaultHead =
     "margin:0px 0px 0px 0px;} th {font:bold 10pt Arial,Helvetica,sans-serif; color:#336699; background:#cccc99; "
     "padding:0px 0px 0px 0px;} h1 {font:16pt Arial,Helvetica,Geneva,sans-serif; color:#336699; "
     "background-color:White; border-bottom:1px solid #cccc99; margin-top:0pt; margin-bottom:0pt; "
-    "padding:0px 0px 0px 0px;-\n} h2 {font:bold 10pt Arial,Helvetica,Geneva,sans-serif; color:#336699; "
+    "padding:0px 0px 0px 0px;} h2 {font:bold 10pt Arial,Helvetica,Geneva,sans-serif; color:#336699; "
     "background-color:White; margin-top:4pt; margin-bottom:0pt;} a {font:9pt Arial,Helvetica,sans-serif; "
     "color:#663300; background:#ffffff; margin-top:0pt; margin-bottom:0pt; vertical-align:top;}</style>"
     "<title>Quillet Report</title>";
 constexpr const char *kDefaultTable = "border='1' width='90%' align='center' summary='Script output'";
 
-char *copyText(ClientContext *ctx, const char *text)
+/* The default markup goes in as a SET command, so that it is stored exactly
+** as a user's SET MARKUP would store it; HTML itself stays off. */
+bool applyDefaultMarkup(ClientContext *ctx)
 {
-    size_t n = std::strlen(text);
-    auto *copy = static_cast<char *>(vqlaloe(ctx, n + 1));
-    if (copy != nullptr)
-        std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
-/* STAND-IN: SET MARKUP is not built yet.  The default texts are stored as
-** the SET command "MARKUP HTML HEAD ... BODY '' TABLE ..." will store them
-** (HTML itself stays off). */
-bool applyDefaultMarkup(ClientContext *ctx, HtmlMarkupState *state)
-{
-    state->headText = copyText(ctx, kDefaultHead);
-    state->bodyText = copyText(ctx, "");
-    state->tableText = copyText(ctx, kDefaultTable);
-    return state->headText != nullptr && state->bodyText != nullptr && state->tableText != nullptr;
+    static constexpr char kPrefix[] = "MARKUP HTML HEAD \"";
+    static constexpr char kMiddle[] = "\" BODY \"\" TABLE \"";
+    size_t size = sizeof kPrefix + std::strlen(kDefaultHead) + sizeof kMiddle + std::strlen(kDefaultTable) + 2;
+    auto *text = static_cast<char *>(vqlaloe(ctx, size));
+    if (text == nullptr)
+        return false;
+    std::snprintf(text, size, "%s%s%s%s\"", kPrefix, kDefaultHead, kMiddle, kDefaultTable);
+    int ok = vqlset(ctx, text);
+    vqlfre(ctx, text);
+    return ok != 0;
 }
 
 struct TagText {
@@ -54,20 +55,20 @@ struct TagText {
     uint8_t HtmlMarkupState::*flag; /* the open flag, or null */
 };
 
-constexpr TagText kTags[] = {
+constexpr TagText kTags[HTML_TAG_COUNT] = {
     {"<html>\n", "</html>\n", &HtmlMarkupState::htmlOpen},
     {"<head>\n", "</head>\n", &HtmlMarkupState::headOpen},
     {"<title>\n", "</title>\n", nullptr},
     {"<body%s%s>\n", "</body>\n", &HtmlMarkupState::bodyOpen},
     {"<pre>\n", "</pre>\n", &HtmlMarkupState::preOpen},
-    {"<br>\n", "</br>\n", nullptr},
+    {"<br>\n", "", nullptr}, /* br and meta are void elements: no end tag */
     {"<b>\n", "</b>\n", nullptr},
     {"<tr>\n", "</tr>\n", &HtmlMarkupState::rowOpen},
     {"<th>\n", "</th>\n", &HtmlMarkupState::headerCellOpen},
     {"<td>\n", "</td>\n", &HtmlMarkupState::cellOpen},
     {"<table%s%s>\n", "</table>\n", &HtmlMarkupState::tableOpen},
-    {"<meta%s%s%s>\n", "</meta>\n", nullptr},
-    {"<meta name=%s%s%s>\n", "</meta>\n", nullptr},
+    {"<meta%s%s%s>\n", "", nullptr},
+    {"<meta name=%s%s%s>\n", "", nullptr},
     {"<p>\n", "</p>\n", nullptr},
     {"<center>\n", "</center>\n", nullptr},
     {"<td align=\"right\">\n", "</td>\n", &HtmlMarkupState::cellOpen},
@@ -86,19 +87,18 @@ bool beginContext(const HtmlMarkupState *m)
     return (m->spoolOption && !(m->markupFlags & 4)) || (m->stdoutBegin && !(m->markupFlags & 2));
 }
 
-/* Writes one fixed text with entity mapping suspended, keeping printedLength. */
+/* Writes one tag text of the table with entity mapping suspended; with
+** TRIMSPOOL on printedLength is the length written. */
 void writeTag(ClientContext *ctx, HtmlMarkupState *m, const char *format, const char *a = "", const char *b = "",
               const char *c = "")
 {
     uint8_t entmap = m->entmapOn;
     m->entmapOn = 0;
-    char text[1024];
-    int n = std::snprintf(text, sizeof text, format, a, b, c);
-    if (n >= 0) {
-        if (ctx->set.trimSpool)
-            ctx->printedLength = static_cast<uint32_t>(n) < sizeof text ? static_cast<uint32_t>(n) : sizeof text - 1;
-        vqlfmt(ctx, CHANNEL_OUTPUT, "%s", text);
+    if (ctx->set.trimSpool) {
+        int n = std::snprintf(nullptr, 0, format, a, b, c);
+        ctx->printedLength = n > 0 ? static_cast<uint32_t>(n) : 0;
     }
+    vqlfmt(ctx, CHANNEL_OUTPUT, format, a, b, c);
     m->entmapOn = entmap;
 }
 
@@ -164,7 +164,7 @@ int vqlhtmend(ClientContext *ctx, int tag)
     if (m == nullptr || tag < 0 || tag >= static_cast<int>(std::size(kTags)))
         return 1;
     const TagText &t = kTags[tag];
-    if (htmlOn(m))
+    if (htmlOn(m) && t.close[0] != '\0')
         writeTag(ctx, m, "%s", t.close);
     if (t.flag != nullptr)
         m->*t.flag = 0;
@@ -234,7 +234,7 @@ HtmlMarkupState *vqlhtmini(ClientContext *ctx)
     state->entmapOn = 1;
     state->htmlHeadingsDue = 1;
     ctx->markup = state;
-    if (!applyDefaultMarkup(ctx, state)) {
+    if (!applyDefaultMarkup(ctx)) {
         vqlhtmfre(ctx, state);
         ctx->markup = nullptr;
         return nullptr;
@@ -254,14 +254,127 @@ void vqlhtmfre(ClientContext *ctx, HtmlMarkupState *state)
     vqlfre(ctx, state);
 }
 
-/* STAND-IN: the markup writer is not built yet, so no document is ever begun
-** on the standard output and there is nothing to close. */
-void vqlhtmstdend(ClientContext *) {}
-
-/* STAND-IN: the document prologue is not built yet; beginning the document
-** only records that it was asked for. */
-void vqlhtmosbeg(ClientContext *ctx)
+void vqlhtmSetClrTag(ClientContext *, HtmlMarkupState *state, int tag, int set)
 {
-    if (ctx->markup != nullptr)
-        ctx->markup->stdoutBegin = 1;
+    if (state == nullptr || tag < 0 || tag >= HTML_TAG_COUNT || kTags[tag].flag == nullptr)
+        return;
+    state->*kTags[tag].flag = set ? 1 : 0;
+}
+
+void vqlhtmClropt(ClientContext *, HtmlMarkupState *state)
+{
+    if (state == nullptr)
+        return;
+    state->cellOpen = 0;
+    state->rowOpen = 0;
+    state->headerCellOpen = 0;
+    state->tableOpen = 0;
+    state->headOpen = 0;
+    state->preOpen = 0;
+    state->htmlHeadingsDue = 0;
+}
+
+int vqlhtmwrite(ClientContext *ctx, const char *text, int newline)
+{
+    if (ctx->set.trimSpool)
+        ctx->printedLength = static_cast<uint32_t>(std::strlen(text)) + 1;
+    vqlfmt(ctx, CHANNEL_OUTPUT, newline ? "%s\n" : "%s", text);
+    return 1;
+}
+
+void vqlhtmnbsp(ClientContext *ctx)
+{
+    HtmlMarkupState *m = ctx->markup;
+    if (m == nullptr)
+        return;
+    uint8_t entmap = m->entmapOn;
+    m->entmapOn = 0;
+    if (ctx->set.trimSpool)
+        ctx->printedLength = 6;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s", "&nbsp;");
+    m->entmapOn = entmap;
+}
+
+void vqlhtmtdnbsp(ClientContext *ctx, int n)
+{
+    HtmlMarkupState *m = ctx->markup;
+    if (m == nullptr)
+        return;
+    for (int i = 0; i < n; ++i) {
+        if (!m->cellOpen)
+            vqlhtm(ctx, HTML_TAG_TD);
+        vqlhtmnbsp(ctx);
+        vqlhtmend(ctx, HTML_TAG_TD);
+    }
+}
+
+char *vqlhtmsptonbsp(ClientContext *ctx, const char *text)
+{
+    static constexpr char kEntity[] = "&nbsp;";
+    constexpr size_t kGrowth = sizeof kEntity - 2;
+    if (text == nullptr)
+        return nullptr;
+    size_t length = std::strlen(text);
+    size_t blanks = 0;
+    for (size_t i = 0; i < length; ++i)
+        blanks += text[i] == ' ';
+    if (blanks > (SIZE_MAX - length - 1) / kGrowth)
+        return nullptr;
+    auto *out = static_cast<char *>(vqlaloe(ctx, length + blanks * kGrowth + 1));
+    if (out == nullptr)
+        return nullptr;
+    char *p = out;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == ' ') {
+            std::memcpy(p, kEntity, sizeof kEntity - 1);
+            p += sizeof kEntity - 1;
+        } else {
+            *p++ = text[i];
+        }
+    }
+    *p = '\0';
+    return out;
+}
+
+int vqlhtmsettxt(ClientContext *, const char *source, uint32_t length, char *destination)
+{
+    if (source == nullptr || destination == nullptr)
+        return 1;
+    std::memcpy(destination, source, length);
+    destination[length] = '\0';
+    return 1;
+}
+
+int vqlhtmupdbuf(ClientContext *ctx)
+{
+    HtmlMarkupState *m = ctx->markup;
+    if (m == nullptr)
+        return 0;
+    if (htmlOn(m)) {
+        if (!vqlfmtibuf(ctx))
+            return 0;
+        vqlfre(ctx, m->rowBuffer);
+        m->rowBuffer = nullptr;
+        uint64_t twice = uint64_t{ctx->lineBufferSize} * 2;
+        uint64_t size = twice <= 32767 ? 32767 : twice;
+        if (size <= UINT32_MAX)
+            m->rowBuffer = static_cast<char *>(vqlalo(ctx, size));
+        if (m->rowBuffer != nullptr) {
+            m->rowBufferSize = static_cast<uint32_t>(size);
+            return 1;
+        }
+        m->rowBuffer = static_cast<char *>(vqlalo(ctx, 100));
+        m->rowBufferSize = 0;
+        if (m->rowBuffer == nullptr)
+            vqlieri(ctx, 2365, 0, 0);
+        return 0;
+    }
+    if (m->rowBuffer != nullptr) {
+        if (!vqlfmtibuf(ctx))
+            return 0;
+        vqlfre(ctx, m->rowBuffer);
+        m->rowBuffer = nullptr;
+        m->rowBufferSize = 0;
+    }
+    return 1;
 }

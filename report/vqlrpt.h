@@ -78,6 +78,16 @@ struct HtmlMarkupState {
     uint32_t rowBufferSize;
 };
 
+/* HTML tag numbers of the markup writer's tag table. */
+enum HtmlTag : int {
+    HTML_TAG_HTML = 0, HTML_TAG_HEAD = 1, HTML_TAG_TITLE = 2, HTML_TAG_BODY = 3, HTML_TAG_PRE = 4,
+    HTML_TAG_BR = 5, HTML_TAG_B = 6, HTML_TAG_TR = 7, HTML_TAG_TH = 8, HTML_TAG_TD = 9, HTML_TAG_TABLE = 10,
+    HTML_TAG_META = 11, HTML_TAG_META_NAME = 12, HTML_TAG_P = 13, HTML_TAG_CENTER = 14, HTML_TAG_TD_RIGHT = 15,
+    HTML_TAG_TH_COL = 16, HTML_TAG_STYLE = 17, HTML_TAG_COUNT = 18
+};
+
+/* Makes the markup state of an instance and applies the default markup
+** through SET; null when memory is short or the defaults fail. */
 HtmlMarkupState *vqlhtmini(ClientContext *ctx);
 /* Writes the opening (vqlhtm) or closing (vqlhtmend) text of a tag when HTML
 ** is on, and keeps the tag's open flag; both return 1. */
@@ -93,9 +103,48 @@ int vqlhtmbittst(ClientContext *ctx, uint8_t bits, uint8_t flagByte);
 uint32_t vqlhtmemap(ClientContext *ctx, const char *source, char *dest, uint32_t destSize, HtmlMarkupState *m,
                     bool *cut);
 void vqlhtmfre(ClientContext *ctx, HtmlMarkupState *state);
-void vqlhtmstdend(ClientContext *ctx);
+/* Sets (set 1) or clears the open flag of a tag without writing anything. */
+void vqlhtmSetClrTag(ClientContext *ctx, HtmlMarkupState *state, int tag, int set);
+/* Clears the open flags of cells, rows, tables, head and pre, and the
+** pending headings row. */
+void vqlhtmClropt(ClientContext *ctx, HtmlMarkupState *state);
+/* Writes the text on the report output, with a line feed when newline is 1. */
+int vqlhtmwrite(ClientContext *ctx, const char *text, int newline);
+/* Writes "&nbsp;" unmapped. */
+void vqlhtmnbsp(ClientContext *ctx);
+/* Writes n empty cells. */
+void vqlhtmtdnbsp(ClientContext *ctx, int n);
+/* A new text, owned by the caller, with every blank written as "&nbsp;";
+** null when memory is short. */
+char *vqlhtmsptonbsp(ClientContext *ctx, const char *text);
+/* Copies length bytes and a NUL; a null source copies nothing.  Returns 1. */
+int vqlhtmsettxt(ClientContext *ctx, const char *source, uint32_t length, char *destination);
+/* Fits the row buffer (and the formatting buffer) to the HTML setting;
+** 1, or 0 when memory is short. */
+int vqlhtmupdbuf(ClientContext *ctx);
+
+/* The document prologue: html, head, the meta tags, the HEAD text or the
+** built-in style sheet and title, and body. */
+void vqlhtmprttag(ClientContext *ctx, HtmlMarkupState *state);
 /* Begins an HTML document on the standard output (the -M option). */
 void vqlhtmosbeg(ClientContext *ctx);
+/* Begins the document in a newly opened spool file (SPOOL with HTML SPOOL ON). */
+void vqlhtmspbeg(ClientContext *ctx);
+/* Ends the standard-output document at exit. */
+void vqlhtmstdend(ClientContext *ctx);
+/* Ends the spool file's document when spooling stops. */
+void vqlhtmspend(ClientContext *ctx);
+
+/* SET MARKUP and the -M option: reads HTML and CSV markup options from the
+** text.  mode 1 is the command line, 2 the SET command; *status is 1 on
+** success and 0 after an error (already reported).  Returns the position
+** after what was read. */
+const char *vqlhtmsetmu(ClientContext *ctx, const char *text, int mode, uint32_t *status);
+/* SET MARKUP: the text after the option word at *position (optionName is the
+** word as SET names it); 1 on success, *position then after what was read. */
+int vqlhtmset(ClientContext *ctx, const char *optionName, const char **position);
+/* The HTML sub-options after SET MARKUP HTML [ON|OFF]. */
+const char *vqlhtmsetopts(ClientContext *ctx, const char *text, uint32_t *status, int mode);
 
 /* The current date through a date format model into buffer; *length is the
 ** buffer's size on entry and the bytes written on return.  0, or 1 with an

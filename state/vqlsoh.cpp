@@ -20,6 +20,7 @@
 #include "exec/vqlses.h"
 #include "foundation/vqlfop.h"
 #include "state/vqlhis.h"
+#include "report/vqlrpt.h"
 #include "state/vqlset.h"
 #include "state/vqlsso.h"
 #include "foundation/vqlstr.h"
@@ -317,24 +318,24 @@ int autocommit(ClientContext *ctx, const SetOptionDescriptor *row, const char **
 }
 
 /* The settings FEEDBACK ONLY raises from their defaults, with their bits in
-** the fast-settings mask. */
+** the saved-defaults word that SET MARKUP CSV shares. */
 void raiseFastSettings(ClientContext *ctx)
 {
     SetOptionWords &s = ctx->set;
-    if (s.arraySize == 15) { s.arraySize = 100; ctx->fastSettingsMask |= 1; }
-    if (s.rowPrefetch == 1) { s.rowPrefetch = 2; ctx->fastSettingsMask |= 2; }
-    if (s.statementCache == 0) { s.statementCache = 20; ctx->fastSettingsMask |= 4; }
-    if (s.lobPrefetch == 0) { s.lobPrefetch = 16384; ctx->fastSettingsMask |= 8; }
+    if (s.arraySize == 15) { s.arraySize = 100; ctx->csvSavedDefaults |= 1; }
+    if (s.rowPrefetch == 1) { s.rowPrefetch = 2; ctx->csvSavedDefaults |= 2; }
+    if (s.statementCache == 0) { s.statementCache = 20; ctx->csvSavedDefaults |= 4; }
+    if (s.lobPrefetch == 0) { s.lobPrefetch = 16384; ctx->csvSavedDefaults |= 8; }
 }
 
 void restoreFastSettings(ClientContext *ctx)
 {
     SetOptionWords &s = ctx->set;
-    if (ctx->fastSettingsMask & 1) s.arraySize = 15;
-    if (ctx->fastSettingsMask & 2) s.rowPrefetch = 1;
-    if (ctx->fastSettingsMask & 4) s.statementCache = 0;
-    if (ctx->fastSettingsMask & 8) s.lobPrefetch = 0;
-    ctx->fastSettingsMask = 0;
+    if (ctx->csvSavedDefaults & 1) s.arraySize = 15;
+    if (ctx->csvSavedDefaults & 2) s.rowPrefetch = 1;
+    if (ctx->csvSavedDefaults & 4) s.statementCache = 0;
+    if (ctx->csvSavedDefaults & 8) s.lobPrefetch = 0;
+    ctx->csvSavedDefaults &= ~0x0Fu; /* PAGESIZE is put back by CSV OFF only */
 }
 
 /* SET FEEDBACK: ON, OFF, ONLY or a row threshold, optionally SQL_ID. */
@@ -487,13 +488,13 @@ int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
     switch (row->identifier) {
     /* STAND-IN: these options' handlers need services not built yet
     ** (APPINFO and AUTOTRACE records,
-    ** the describe, error-log, flagger, instance, markup, autoprint,
+    ** the describe, error-log, flagger, instance, autoprint,
     ** server-output, XML and XQUERY services, the file-name
     ** check of LOGSOURCE, and the platform's usage lines). */
     case SETOPT_APPINFO: case SETOPT_AUTOPRINT: case SETOPT_AUTOTRACE:
     case SETOPT_DESCRIBE: case SETOPT_ERRORLOGGING: case SETOPT_ESCCHAR:
     case SETOPT_FLAGGER: case SETOPT_INSTANCE:
-    case SETOPT_LOGSOURCE: case SETOPT_MARKUP: case SETOPT_SECUREDCOL:
+    case SETOPT_LOGSOURCE: case SETOPT_SECUREDCOL:
     case SETOPT_SERVEROUTPUT: case SETOPT_SHIFTINOUT:
     case SETOPT_XMLOPTIMIZATIONCHECK: case SETOPT_XQUERY: case SETOPT_XMLFORMAT: {
         char name[64];
@@ -530,6 +531,8 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return pause(ctx, row, value);
     case SETOPT_NUMFORMAT:
         return numFormat(ctx, row, value);
+    case SETOPT_MARKUP:
+        return vqlhtmset(ctx, vqlsetname(row).text, position) ? SET_CONTINUE : 0;
     case SETOPT_QUILLETCOMPATIBILITY:
         if (!vqlvcuset(ctx, value.text, 1))
             return 0;
