@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "vqlctx.h"
+#include "report/vqlrpt.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfop.h"
 #include "foundation/vqlkwd.h"
@@ -82,6 +83,8 @@ int startSpooling(ClientContext *ctx, SpoolState *spool, FileHandleRecord &recor
     vqlfre(ctx, ctx->spoolFileName);
     ctx->spoolFileName = name;
     spool->spooling = 1;
+    if (!ctx->csvMarkup)
+        vqlhtmspbeg(ctx); /* under SET MARKUP HTML SPOOL ON the file is an HTML document */
     return 1;
 }
 

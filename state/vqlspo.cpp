@@ -1,11 +1,13 @@
 /*
 ** Closing the spool file: SPOOL OFF and OUT, a new SPOOL, and teardown.
+** An HTML document begun in the file is ended first.
 ** When an input ran out to its end the output gets a last line feed first,
 ** which still reaches the spool file.
 */
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
+#include "report/vqlrpt.h"
 #include "state/vqlstate.h"
 #include "vqlspool.h"
 
@@ -14,6 +16,8 @@ void vqlspo(ClientContext *ctx)
     SpoolState *spool = ctx->spool;
     if (spool == nullptr)
         return;
+    if (!ctx->csvMarkup)
+        vqlhtmspend(ctx);
     if (spool->spooling && ctx->endOfInput && !ctx->silent) {
         if (ctx->set.trimSpool)
             ctx->printedLength = 3;
