@@ -453,6 +453,28 @@ void fnUserenv(sqlite3_context* c, int, sqlite3_value** v) {
 
 void fnNull(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }
 
+// The arithmetic operators: decimal, so that text that is no number is
+// ZDL-01722 and a zero divisor ZDL-01476, as the server has them.
+void arithmetic(sqlite3_context* c, sqlite3_value** v, char op) {
+    if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
+    znum::Number a, b, r;
+    if (!numberOf(v[0], a) || !numberOf(v[1], b)) return resultError(c, code::kInvalidNumber);
+    znum::Status st = znum::Status::ok;
+    switch (op) {
+    case '+': st = znum::numAdd(a, b, r); break;
+    case '-': st = znum::numSubtract(a, b, r); break;
+    case '*': st = znum::numMultiply(a, b, r); break;
+    default: st = znum::numDivide(a, b, r); break;
+    }
+    if (st == znum::Status::divideByZero) return resultError(c, code::kDivisorZero);
+    if (st != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+    resultNumber(c, r);
+}
+void fnAdd(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '+'); }
+void fnSub(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '-'); }
+void fnMul(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '*'); }
+void fnDiv(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '/'); }
+
 // An empty LOB is a zero-length BLOB value: unlike '', it is not NULL.
 void fnEmptyLob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zeroblob(c, 0); }
 
@@ -467,6 +489,10 @@ constexpr FunctionEntry kFunctions[] = {
     {"ZDL_SYSDATE", 0, false, fnSysdate},
     {"ZDL_SYSTIMESTAMP", 0, false, fnSystimestamp},
     {"ZDL_USER", 0, false, fnUser},
+    {"ZDL_ADD", 2, true, fnAdd},
+    {"ZDL_SUB", 2, true, fnSub},
+    {"ZDL_MUL", 2, true, fnMul},
+    {"ZDL_DIV", 2, true, fnDiv},
     {"DECODE", -1, true, fnDecode},
     {"NVL", 2, true, fnNvl},
     {"NVL2", 3, true, fnNvl2},

@@ -65,7 +65,8 @@ int tokenize(std::string_view t, std::vector<Token>& out, Diag& d) {
             push(TokenKind::space, e == std::string_view::npos ? t.size() : e);
         } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
             size_t e = t.find("*/", i + 2);
-            push(TokenKind::space, e == std::string_view::npos ? t.size() : e + 2);
+            if (e == std::string_view::npos) { d.errorOffset = static_cast<int32_t>(s); return raise(d, code::kCommentNotTerminated); }
+            push(TokenKind::space, e + 2);
         } else if ((c == 'q' || c == 'Q') && i + 1 < t.size() && t[i + 1] == '\'') {
             size_t e = scanQString(t, i);
             if (e == std::string_view::npos) { d.errorOffset = static_cast<int32_t>(s); return raise(d, code::kUnterminatedString); }

@@ -32,9 +32,45 @@ bool iequal(const char* a, const std::string& b) {
     return true;
 }
 
+// The resolver's look-up: a table's or view's columns as SQLite keeps them.
+bool catalogColumns(void* ctx, const std::string& schema, const std::string& table, std::vector<CatalogColumn>& out) {
+    Session& s = *static_cast<Session*>(ctx);
+    SqlRulesScope engine(s, SqlRules::engine);
+    if (table.size() >= 7 && sqlite3_strnicmp(table.c_str(), "sqlite_", 7) == 0) return false;
+    std::string db = schema.empty() ? std::string("main") : schema;
+    auto bindNames = [&](sqlite3_stmt* q) {
+        sqlite3_bind_text(q, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(q, 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
+    };
+    // Only the tables and views of the schema; SQLite's own table-valued
+    // functions are not the dialect's and stay out of sight.
+    SqliteStmt kind;
+    const char* kindSql = "SELECT type FROM pragma_table_list(?1) WHERE schema = ?2 AND type IN ('table', 'view')";
+    if (sqlite3_prepare_v2(s.conn.get(), kindSql, -1, kind.out(), nullptr) != SQLITE_OK) return false;
+    bindNames(kind.get());
+    if (sqlite3_step(kind.get()) != SQLITE_ROW) return false;
+    SqliteStmt q;
+    const char* sql = "SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2)";
+    if (sqlite3_prepare_v2(s.conn.get(), sql, -1, q.out(), nullptr) != SQLITE_OK) return false;
+    bindNames(q.get());
+    out.clear();
+    while (sqlite3_step(q.get()) == SQLITE_ROW) {
+        CatalogColumn c;
+        const unsigned char* name = sqlite3_column_text(q.get(), 0);
+        const unsigned char* decl = sqlite3_column_text(q.get(), 1);
+        c.name = name ? reinterpret_cast<const char*>(name) : "";
+        c.typed = decl && *decl && typeFromDeclaration(reinterpret_cast<const char*>(decl), c.type);
+        c.notNull = sqlite3_column_int(q.get(), 2) != 0;
+        out.push_back(std::move(c));
+    }
+    return !out.empty();
+}
+
 int translateOnce(Statement& st) {
     if (st.translation != 0) return st.translation == 1 ? kOk : kError;
+    Catalog catalog{st.session, catalogColumns};
     TranslateOptions o;
+    o.catalog = &catalog;
     o.sessionUser = st.session->user();
     o.cls = st.cls.cls;
     o.commandType = st.cls.commandType;

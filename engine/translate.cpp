@@ -7,6 +7,7 @@
 
 #include "engine/codes.h"
 #include "engine/lexer.h"
+#include "engine/sqlgen.h"
 #include "engine/types.h"
 
 namespace zeng {
@@ -622,6 +623,18 @@ int scanPlaceholders(std::string_view text, Translation& out, Diag& d) {
 
 int translate(std::string_view text, const TranslateOptions& o, Translation& out, Diag& d) {
     out = Translation{};
+    if (o.cls == StatementClass::query || o.cls == StatementClass::dml) {
+        // Queries and DML go through the parse tree.
+        Tree tree;
+        tree.text = text;
+        if (parseStatement(tree, d) != kOk) return kError;
+        size_t last = tree.sig.size() - 1;
+        if (tree.toks[tree.sig[last]].kind == TokenKind::op && tree.raw(last) == ";") {
+            d.errorOffset = static_cast<int32_t>(tree.offset(last));
+            return raise(d, code::kInvalidCharacter);
+        }
+        return generateSql(tree, o, out, d);
+    }
     Ctx c;
     c.text = text;
     if (tokenize(text, c.toks, d) != kOk) return kError;

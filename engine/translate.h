@@ -21,6 +21,7 @@
 
 #include "engine/classify.h"
 #include "engine/diag.h"
+#include "engine/sqltree.h"
 
 namespace zeng {
 
@@ -46,6 +47,7 @@ struct Translation {
     std::vector<std::string> schemas;        // qualifiers seen (upper case)
     std::string replaceView;                 // CREATE OR REPLACE VIEW: the view's name
     bool noOp = false;                       // nothing to run (COMMENT ON)
+    std::vector<SqlType> itemTypes;          // types of the top-level select list
 
     // Offset in the original text of an offset in `sql`.
     size_t originalOffset(size_t outOffset) const;
@@ -55,6 +57,7 @@ struct TranslateOptions {
     std::string_view sessionUser;
     StatementClass cls = StatementClass::query;
     uint16_t commandType = 0;
+    const Catalog* catalog = nullptr;   // none: names are not checked
 };
 
 int translate(std::string_view text, const TranslateOptions& options, Translation& out, Diag& d);

@@ -28,8 +28,9 @@ TEST(Translate, RewritesOfQueries) {
         {"select sname from staff", "SELECT SNAME FROM STAFF"},
         {"select sysdate, user from dual", "SELECT ZDL_SYSDATE() AS \"SYSDATE\", ZDL_USER() AS \"USER\" FROM DUAL"},
         {"select x.user from t x", "SELECT X.USER FROM T X"},
-        {"select 'sysdate -- not a comment' from dual", "SELECT 'sysdate -- not a comment' FROM DUAL"},
-        {"select a /* user */ from t -- sysdate", "SELECT A /* user */ FROM T -- sysdate"},
+        {"select 'sysdate -- not a comment' from dual",
+         "SELECT 'sysdate -- not a comment' AS \"'SYSDATE -- NOT A COMMENT'\" FROM DUAL"},
+        {"select a /* user */ from t -- sysdate", "SELECT A FROM T"},
         {"select * from t where s = ''", "SELECT * FROM T WHERE S = NULL"},
         {"select a from t minus select b from u", "SELECT A FROM T EXCEPT SELECT B FROM U"},
         {"select * from tester.staff, sys.dual", "SELECT * FROM MAIN.STAFF, SYS.DUAL"},
@@ -37,7 +38,14 @@ TEST(Translate, RewritesOfQueries) {
         {"select q'{it's}' from dual", "SELECT 'it''s' AS \"Q'{IT'S}'\" FROM DUAL"},
         {"select n'abc' x from dual", "SELECT 'abc' X FROM DUAL"},
         {"select a from t where b ^= 1", "SELECT A FROM T WHERE B <> 1"},
-        {"select 7/2 from dual", "SELECT 7* 1.0 /2 AS \"7/2\" FROM DUAL"},
+        {"select 7/2 from dual", "SELECT ZDL_DIV(7, 2) AS \"7/2\" FROM DUAL"},
+        {"select a from t where b = 1 and not c = 2 or d is not null",
+         "SELECT A FROM T WHERE B = 1 AND NOT C = 2 OR D IS NOT NULL"},
+        {"select a from t where b not between 1 and 2 and c not in (1, 2)",
+         "SELECT A FROM T WHERE B NOT BETWEEN 1 AND 2 AND C NOT IN (1, 2)"},
+        {"select a from t where (b = 1 or c = 2) and d < 3 * (4 - e)",
+         "SELECT A FROM T WHERE (B = 1 OR C = 2) AND D < ZDL_MUL(3, (ZDL_SUB(4, E)))"},
+        {"select unique a from t", "SELECT DISTINCT A FROM T"},
         {"select \"Mixed\" from t", "SELECT \"Mixed\" FROM T"},
         {"select sysdate d from dual", "SELECT ZDL_SYSDATE() D FROM DUAL"},
         {"select nvl(sysdate, null) as \"When\" from dual", "SELECT NVL(ZDL_SYSDATE(), NULL) AS \"When\" FROM DUAL"},
@@ -48,15 +56,20 @@ TEST(Translate, RewritesOfQueries) {
 TEST(Translate, ConcatenationTreatsNullAsEmpty) {
     EXPECT_EQ(rewrite("select a || b from t"), "SELECT NULLIF(COALESCE(A,'') || COALESCE(B,''), '') AS \"A||B\" FROM T");
     EXPECT_EQ(rewrite("select x.a||'-'||nvl(b, c) n from t x"),
-              "SELECT NULLIF(COALESCE(X.A,'')||COALESCE('-','')||COALESCE(NVL(B, C),''), '') N FROM T X");
+              "SELECT NULLIF(COALESCE(X.A,'') || COALESCE('-','') || COALESCE(NVL(B, C),''), '') N FROM T X");
     // A chain in parentheses as an operand joins the chain around it; a
-    // chain inside a call is one of its own.
+    // chain inside a call is one of its own (and UPPER of '' is NULL).
     EXPECT_EQ(rewrite("select (a || b) || c z from t"),
-              "SELECT NULLIF((COALESCE(A,'') || COALESCE(B,'')) || COALESCE(C,''), '') Z FROM T");
+              "SELECT NULLIF(COALESCE(A,'') || COALESCE(B,'') || COALESCE(C,''), '') Z FROM T");
     EXPECT_EQ(rewrite("select 'a' || ((b || c)) z from t"),
-              "SELECT NULLIF(COALESCE('a','') || ((COALESCE(B,'') || COALESCE(C,''))), '') Z FROM T");
+              "SELECT NULLIF(COALESCE('a','') || COALESCE(B,'') || COALESCE(C,''), '') Z FROM T");
     EXPECT_EQ(rewrite("select a || upper(b || c) z from t"),
-              "SELECT NULLIF(COALESCE(A,'') || COALESCE(UPPER(NULLIF(COALESCE(B,'') || COALESCE(C,''), '')),''), '') Z FROM T");
+              "SELECT NULLIF(COALESCE(A,'') || COALESCE(NULLIF(UPPER(NULLIF(COALESCE(B,'') || COALESCE(C,''), '')), ''),''), '') Z FROM T");
+    // || binds looser than + and -, tighter than comparisons.
+    EXPECT_EQ(rewrite("select 1 + 2 || 'x' z from dual"),
+              "SELECT NULLIF(COALESCE(ZDL_ADD(1, 2),'') || COALESCE('x',''), '') Z FROM DUAL");
+    EXPECT_EQ(rewrite("select a from t where b || c = 'x'"),
+              "SELECT A FROM T WHERE NULLIF(COALESCE(B,'') || COALESCE(C,''), '') = 'x'");
     EXPECT_EQ(rewrite("select case when a = 1 then 'x' end || :p z from t"),
               "SELECT NULLIF(COALESCE(CASE WHEN A = 1 THEN 'x' END,'') || COALESCE(?,''), '') Z FROM T");
 }
@@ -110,7 +123,7 @@ TEST(Translate, PlaceholdersAndOffsets) {
     size_t out = t.sql.find("DUAL");
     EXPECT_EQ(t.originalOffset(out), sql.find("dual"));
     // First occurrences take the next number, repeats name theirs.
-    EXPECT_EQ(t.sql, "SELECT ? AS \":A\", ? AS \":B\",  ? AS \":\"\"c\"\"\", ?1 AS \":A\" FROM DUAL WHERE ZDL_SYSDATE() > ?");
+    EXPECT_EQ(t.sql, "SELECT ? AS \":A\", ? AS \":B\", ? AS \":\"\"c\"\"\", ?1 AS \":A\" FROM DUAL WHERE ZDL_SYSDATE() > ?");
     EXPECT_EQ(t.originalOffset(t.sql.find("?1")), sql.find(":a", 10));
     EXPECT_EQ(t.originalOffset(t.sql.rfind("> ?") + 2), sql.find(":1"));
 }
@@ -143,6 +156,25 @@ TEST(Translate, DeepNestingIsRewrittenOnceOrRefused) {
 }
 
 TEST(Translate, MalformedTexts) {
+    struct Case {
+        const char* sql;
+        const char* result;
+    } cases[] = {
+        {"select a from t /* open", "error 1742@16"},
+        {"select from t", "error 936@7"},
+        {"select a, from t", "error 936@10"},
+        {"select a from t where b = ", "error 936@26"},
+        {"select 1 +  from dual", "error 936@12"},
+        {"select `a` from t", "error 911@7"},
+        {"select [a] from t", "error 911@7"},
+        {"select a from t where b = @x", "error 911@26"},
+        {"select a from t where b = $x", "error 911@26"},
+        {"select a from t limit 1", "error 3001@16"},
+        {"select a from t where b glob 'x*'", "error 3001@24"},
+        {"select a from t, u where t.a = u.b(+)", "error 3001@34"},
+        {"select n'', q'[]', '' from dual", "SELECT NULL AS \"N''\", NULL AS \"Q'[]'\", NULL AS \"''\" FROM DUAL"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rewrite(c.sql), c.result) << c.sql;
     EXPECT_EQ(rewrite("select 'open from t"), "error 1756@7");
     EXPECT_EQ(rewrite("select \"open from t"), "error 1740@7");
     EXPECT_EQ(rewrite("select 1 from dual;"), "error 911@18");

@@ -22,7 +22,7 @@ protected:
     void fill137() {
         ASSERT_EQ(c.exec("CREATE TABLE t (id NUMBER(5) NOT NULL, name VARCHAR2(20))"), ZDX_SUCCESS) << c.text();
         ASSERT_EQ(c.exec("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 137) "
-                         "SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE 'row ' || i END FROM n"),
+                         "SELECT i, CASE WHEN MOD(i, 7) = 0 THEN NULL ELSE 'row ' || i END FROM n"),
                   ZDX_SUCCESS)
             << c.text();
     }

@@ -60,8 +60,13 @@ TEST_F(ZdxScale, ConcatenationReadsNullAsEmptyAtAnyDepth) {
 }
 
 TEST_F(ZdxScale, NestingPastWhatTheEngineTakesIsRefusedClearly) {
-    // Deeper than SQLite's parser goes, and deeper than the engine looks.
-    for (int levels : {150, 1000, 20000}) {
+    // Parentheses around a chain add nothing to it: past SQLite's own
+    // parser depth the chain still answers, up to what the engine looks at.
+    for (int levels : {150, 999}) {
+        EXPECT_EQ(c.scalar("SELECT " + nestedLeft(levels) + " FROM dual"), "x" + std::string(levels, 'a'));
+        EXPECT_EQ(c.scalar("SELECT " + nestedRight(levels) + " FROM dual"), "x" + std::string(levels + 1, 'a'));
+    }
+    for (int levels : {1001, 20000}) {
         for (const std::string& e : {nestedLeft(levels), nestedRight(levels)}) {
             EXPECT_EQ(failure("SELECT " + e + " FROM dual"), 3002) << levels << " levels: " << c.text();
             EXPECT_EQ(c.text().rfind("ZDL-03002: statement nested too deeply", 0), 0u) << c.text();

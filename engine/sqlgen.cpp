@@ -1,0 +1,606 @@
+// Name and type resolution over the parse tree, and the SQLite text
+// generated from it; see translate.h for what the text does differently.
+//
+// Resolution: each query block is a scope of the tables and views its FROM
+// clause names (with their aliases), looked up in the catalogue; a column
+// name is looked for in its block and then in the blocks around it.  A
+// quoted name matches only a name of the same case.  A block that reads
+// from something the catalogue cannot describe (a subquery, a common table
+// expression) resolves leniently: its names are taken as SQLite finds them.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/codes.h"
+#include "engine/sqlgen.h"
+
+namespace zeng {
+namespace {
+
+struct Source {
+    std::string alias;     // as written, or the table's own name
+    std::string table;
+    bool known = false;
+    std::vector<CatalogColumn> columns;
+};
+
+struct Scope {
+    std::vector<Source> sources;
+    std::vector<std::string> aliases;   // select-list aliases (ORDER BY may name them)
+    const Scope* parent = nullptr;
+    bool lenient = false;
+};
+
+bool isPseudoColumn(const std::string& w) {
+    return w == "SYSDATE" || w == "SYSTIMESTAMP" || w == "USER" || w == "CURRENT_DATE" || w == "CURRENT_TIMESTAMP";
+}
+
+const char* pseudoColumnCall(const std::string& w) {
+    if (w == "SYSDATE" || w == "CURRENT_DATE") return "ZDL_SYSDATE()";
+    if (w == "SYSTIMESTAMP" || w == "CURRENT_TIMESTAMP") return "ZDL_SYSTIMESTAMP()";
+    return "ZDL_USER()";
+}
+
+SqlType pseudoType(const std::string& w) {
+    if (w == "SYSDATE" || w == "CURRENT_DATE") return SqlType::date;
+    if (w == "USER") return SqlType::text;
+    return SqlType::timestamp;
+}
+
+// The result type of a function of the dialect; unknown for the rest.
+SqlType functionType(const std::string& f, SqlType firstArg) {
+    static const std::unordered_map<std::string, SqlType> table = {
+        {"COUNT", SqlType::native}, {"LENGTH", SqlType::native}, {"INSTR", SqlType::native},
+        {"ROW_NUMBER", SqlType::native}, {"RANK", SqlType::native}, {"DENSE_RANK", SqlType::native},
+        {"NTILE", SqlType::native}, {"ASCII", SqlType::native}, {"ROUND", SqlType::number},
+        {"TRUNC", SqlType::number}, {"ABS", SqlType::number}, {"MOD", SqlType::number},
+        {"TO_NUMBER", SqlType::number}, {"CEIL", SqlType::number}, {"FLOOR", SqlType::number},
+        {"SIGN", SqlType::number}, {"POWER", SqlType::number}, {"SQRT", SqlType::number},
+        {"BITAND", SqlType::number}, {"TO_CHAR", SqlType::text}, {"UPPER", SqlType::text},
+        {"LOWER", SqlType::text}, {"INITCAP", SqlType::text}, {"SUBSTR", SqlType::text},
+        {"REPLACE", SqlType::text}, {"TRIM", SqlType::text}, {"LTRIM", SqlType::text},
+        {"RTRIM", SqlType::text}, {"LPAD", SqlType::text}, {"RPAD", SqlType::text}, {"CHR", SqlType::text},
+        {"CONCAT", SqlType::text}, {"TO_DATE", SqlType::date}, {"ADD_MONTHS", SqlType::date},
+        {"LAST_DAY", SqlType::date}, {"SYS_CONTEXT", SqlType::text}, {"USERENV", SqlType::text},
+    };
+    auto it = table.find(f);
+    if (it != table.end()) {
+        if ((f == "ROUND" || f == "TRUNC") && (firstArg == SqlType::date || firstArg == SqlType::timestamp))
+            return SqlType::date;
+        return it->second;
+    }
+    if (f == "SUM" || f == "AVG") return firstArg == SqlType::native ? SqlType::native : SqlType::number;
+    if (f == "MIN" || f == "MAX" || f == "NVL" || f == "NVL2" || f == "COALESCE" || f == "NULLIF" ||
+        f == "GREATEST" || f == "LEAST" || f == "FIRST_VALUE" || f == "LAST_VALUE" || f == "LAG" || f == "LEAD")
+        return firstArg;
+    return SqlType::unknown;
+}
+
+// Text functions of SQLite that answer '' where the dialect has NULL.
+bool answersEmptyText(const std::string& f) {
+    return f == "TRIM" || f == "LTRIM" || f == "RTRIM" || f == "UPPER" || f == "LOWER";
+}
+
+bool isArithmetic(const std::string& op) { return op == "+" || op == "-" || op == "*" || op == "/"; }
+int sqlitePrecedence(const Node& n) {
+    switch (n.kind) {
+    case NodeKind::binary:
+        if (n.op == "OR") return 1;
+        if (n.op == "AND") return 2;
+        if (isArithmetic(n.op)) return 9;   // generated as a call
+        return 4;
+    case NodeKind::unary: return n.op == "NOT" ? 3 : 9;
+    case NodeKind::between:
+    case NodeKind::in:
+    case NodeKind::isNull: return 4;
+    default: return 9;
+    }
+}
+
+struct Gen {
+    Tree& t;
+    const TranslateOptions& o;
+    Translation& out;
+    Diag& d;
+    std::unordered_map<std::string, size_t> slotOf;
+    std::unordered_set<std::string> schemaSeen;
+    std::unordered_map<std::string, std::vector<CatalogColumn>> cache;
+    std::unordered_set<std::string> missing;
+
+    Node& node(uint32_t i) { return t.nodes[i]; }
+
+    int fail(uint32_t at, int32_t code, std::string_view detail = {}) {
+        d.errorOffset = static_cast<int32_t>(t.offset(node(at).tok));
+        return detail.empty() ? raise(d, code) : raise(d, code, detail);
+    }
+
+    // --- output --------------------------------------------------------------
+    void put(std::string_view piece, size_t tok, bool exact) {
+        if (piece.empty()) return;
+        char first = piece.front();
+        if (!out.sql.empty()) {
+            char last = out.sql.back();
+            if (last != '(' && last != ' ' && first != ',' && first != ')' && first != '.' && last != '.')
+                out.sql.push_back(' ');
+        }
+        size_t in = t.offset(tok);
+        size_t len = tok < t.sig.size() ? t.toks[t.sig[tok]].len : 0;
+        out.spans.push_back({out.sql.size(), in, exact ? len : len, exact});
+        out.sql.append(piece);
+    }
+    // Appends without a blank before.
+    void glue(std::string_view piece, size_t tok) {
+        out.spans.push_back({out.sql.size(), t.offset(tok), 0, false});
+        out.sql.append(piece);
+    }
+
+    // --- catalogue -------------------------------------------------------------
+    bool tableColumns(const std::string& schema, const std::string& table, std::vector<CatalogColumn>& cols) {
+        if (!o.catalog || !o.catalog->columns) return false;
+        std::string key = schema + "." + table;
+        auto it = cache.find(key);
+        if (it != cache.end()) {
+            cols = it->second;
+            return true;
+        }
+        if (missing.count(key)) return false;
+        std::vector<CatalogColumn> found;
+        if (!o.catalog->columns(o.catalog->ctx, schema, table, found)) {
+            missing.insert(key);
+            return false;
+        }
+        cache.emplace(key, found);
+        cols = std::move(found);
+        return true;
+    }
+
+    // The FROM sources (and INSERT, UPDATE, DELETE targets) of a block.
+    void buildScope(uint32_t seqNode, Scope& sc) {
+        const auto& kids = node(seqNode).kids;
+        bool inFrom = false;
+        for (size_t i = 0; i < kids.size(); ++i) {
+            Node& k = node(kids[i]);
+            if (k.kind == NodeKind::word) {
+                if (k.op == "FROM" || k.op == "JOIN") inFrom = true;
+                else if (k.op != "," && k.op != "AS" && k.op != "INNER" && k.op != "LEFT" && k.op != "RIGHT" &&
+                         k.op != "FULL" && k.op != "OUTER" && k.op != "CROSS" && k.op != "NATURAL")
+                    inFrom = false;
+                continue;
+            }
+            bool source = (k.kind == NodeKind::name && k.role == NameRole::object) ||
+                          (k.kind == NodeKind::paren && inFrom);
+            if (!source) continue;
+            Source src;
+            if (k.kind == NodeKind::name) {
+                src.table = k.parts.back();
+                src.alias = src.table;
+                std::string schema = k.parts.size() > 1 ? k.parts[k.parts.size() - 2] : std::string();
+                if (schema == o.sessionUser) schema.clear();
+                if (k.parts.size() <= 2) src.known = tableColumns(schema, src.table, src.columns);
+            }
+            // An alias right after it, with or without AS.
+            size_t j = i + 1;
+            if (j < kids.size() && node(kids[j]).kind == NodeKind::word && node(kids[j]).op == "AS") ++j;
+            if (j < kids.size() && node(kids[j]).kind == NodeKind::name && node(kids[j]).role == NameRole::alias)
+                src.alias = node(kids[j]).parts.back();
+            sc.sources.push_back(std::move(src));
+        }
+        for (const Source& s : sc.sources)
+            if (!s.known) sc.lenient = true;
+        // A block without FROM is not the dialect's; SQLite tells what is wrong.
+        if (sc.sources.empty()) sc.lenient = true;
+        for (uint32_t k : kids)
+            if (node(k).kind == NodeKind::name && node(k).role == NameRole::alias) sc.aliases.push_back(node(k).parts.back());
+    }
+
+    // Finds column `name` of a source of the scope chain; 1 found, 0 not
+    // found, -1 not known (lenient).
+    int findColumn(const Scope* sc, const std::string* qualifier, const std::string& name, Node& n) {
+        for (; sc; sc = sc->parent) {
+            for (const Source& s : sc->sources) {
+                if (qualifier && s.alias != *qualifier && s.table != *qualifier) continue;
+                if (!s.known) return -1;
+                for (const CatalogColumn& c : s.columns) {
+                    if (c.name != name) continue;
+                    if (c.typed) {
+                        n.column = c.type;
+                        n.type = sqlTypeOf(c.type);
+                    }
+                    n.resolved = true;
+                    return 1;
+                }
+                if (qualifier) return 0;
+            }
+            if (!qualifier)
+                for (const std::string& a : sc->aliases)
+                    if (a == name) return -1;
+            if (sc->lenient) return -1;
+        }
+        return qualifier ? -1 : 0;
+    }
+
+    std::string quotedName(const Node& n) const {
+        std::string s;
+        for (size_t i = 0; i < n.parts.size(); ++i) {
+            if (i) s += ".";
+            s += "\"" + n.parts[i] + "\"";
+        }
+        return s;
+    }
+
+    // --- resolution --------------------------------------------------------------
+    int resolve(uint32_t i, const Scope& sc) {
+        Node& n = node(i);
+        switch (n.kind) {
+        case NodeKind::seq: {
+            for (uint32_t k : std::vector<uint32_t>(n.kids))
+                if (resolve(k, sc) != kOk) return kError;
+            return kOk;
+        }
+        case NodeKind::name: {
+            if (n.role != NameRole::column) return kOk;
+            if (n.parts.size() == 1) {
+                int r = findColumn(&sc, nullptr, n.parts[0], n);
+                if (r != 1 && !n.quoted[0] && isPseudoColumn(n.parts[0])) {
+                    n.type = pseudoType(n.parts[0]);
+                    return kOk;
+                }
+                if (r == 0) return fail(i, code::kInvalidIdentifier, quotedName(n));
+                return kOk;
+            }
+            if (n.parts.size() == 2) {
+                int r = findColumn(&sc, &n.parts[0], n.parts[1], n);
+                if (r == 0) return fail(i, code::kInvalidIdentifier, quotedName(n));
+            }
+            return kOk;
+        }
+        case NodeKind::paren: {
+            uint32_t inner = n.kids[0];
+            const Node& s = node(inner);
+            bool query = !s.kids.empty() && node(s.kids[0]).kind == NodeKind::word &&
+                         (node(s.kids[0]).op == "SELECT" || node(s.kids[0]).op == "WITH");
+            if (query) {
+                Scope sub;
+                sub.parent = &sc;
+                buildScope(inner, sub);
+                if (resolve(inner, sub) != kOk) return kError;
+            } else if (resolve(inner, sc) != kOk) {
+                return kError;
+            }
+            if (node(inner).kids.size() == 1) node(i).type = node(node(inner).kids[0]).type;
+            return kOk;
+        }
+        case NodeKind::call: {
+            if (n.op == "EXTRACT" || n.op == "TRIM" || n.op == "CAST") {
+                Scope loose;
+                loose.parent = &sc;
+                loose.lenient = true;
+                if (resolve(n.kids[0], loose) != kOk) return kError;
+            } else if (resolve(n.kids[0], sc) != kOk) {
+                return kError;
+            }
+            if (node(i).kids.size() > 1 && resolve(node(i).kids[1], sc) != kOk) return kError;
+            SqlType first = SqlType::unknown;
+            for (uint32_t k : node(node(i).kids[0]).kids)
+                if (node(k).kind != NodeKind::word) { first = node(k).type; break; }
+            node(i).type = functionType(node(i).op, first);
+            return kOk;
+        }
+        default: break;
+        }
+        for (uint32_t k : std::vector<uint32_t>(n.kids))
+            if (resolve(k, sc) != kOk) return kError;
+        Node& m = node(i);
+        switch (m.kind) {
+        case NodeKind::binary:
+            m.type = isArithmetic(m.op) ? SqlType::number : SqlType::boolean;
+            break;
+        case NodeKind::unary:
+            m.type = m.op == "NOT" || m.op == "EXISTS" ? SqlType::boolean : node(m.kids[0]).type;
+            if (m.op == "PRIOR") return fail(i, code::kUnimplemented, "PRIOR");
+            break;
+        case NodeKind::concat: m.type = SqlType::text; break;
+        case NodeKind::between:
+        case NodeKind::in:
+        case NodeKind::isNull: m.type = SqlType::boolean; break;
+        case NodeKind::caseExpr:
+            for (size_t k = 0; k + 1 < m.kids.size(); ++k)
+                if (node(m.kids[k]).kind == NodeKind::word && node(m.kids[k]).op == "THEN") {
+                    m.type = node(m.kids[k + 1]).type;
+                    break;
+                }
+            break;
+        default: break;
+        }
+        return kOk;
+    }
+
+    // --- generation --------------------------------------------------------------
+    std::string namePart(const Node& n, size_t k) {
+        const std::string& p = n.parts[k];
+        if (n.quoted[k]) {
+            out.quotedNames.push_back(p);
+            return "\"" + p + "\"";
+        }
+        if (p.find_first_of("$#") != std::string::npos) return "\"" + p + "\"";
+        return p;
+    }
+
+    void emitName(const Node& n) {
+        size_t first = 0;
+        bool schemaQualified = (n.role == NameRole::object && n.parts.size() >= 2) ||
+                               (n.role == NameRole::column && n.parts.size() >= 3) ||
+                               (n.kind == NodeKind::star && n.parts.size() >= 2);
+        if (schemaQualified && !n.quoted[0]) {
+            const std::string& schema = n.parts[0];
+            if (schemaSeen.insert(schema).second) out.schemas.push_back(schema);
+            if (schema == o.sessionUser) {
+                put("MAIN", n.tok, false);
+                first = 1;
+            }
+        }
+        for (size_t k = first; k < n.parts.size(); ++k) {
+            size_t tok = n.tok + 2 * k;
+            std::string piece = namePart(n, k);
+            if (k > 0) glue(".", tok);
+            if (k > 0) glue(piece, tok);
+            else put(piece, tok, piece.size() == t.toks[t.sig[tok]].len);
+        }
+    }
+
+    void emitKid(uint32_t parent, uint32_t kid) {
+        bool wrap = sqlitePrecedence(node(kid)) < sqlitePrecedence(node(parent)) ||
+                    (sqlitePrecedence(node(kid)) == 4 && sqlitePrecedence(node(parent)) == 4);
+        if (wrap) put("(", node(kid).tok, false);
+        emit(kid);
+        if (wrap) glue(")", node(kid).end ? node(kid).end - 1 : 0);
+    }
+
+    // Operands of a || chain, with chains in parentheses taken into it.
+    void concatParts(uint32_t i, std::vector<uint32_t>& parts) {
+        for (uint32_t k : node(i).kids) {
+            uint32_t x = k;
+            while (node(x).kind == NodeKind::paren && node(node(x).kids[0]).kids.size() == 1)
+                x = node(node(x).kids[0]).kids[0];
+            if (node(x).kind == NodeKind::concat) concatParts(x, parts);
+            else parts.push_back(k);
+        }
+    }
+
+    void emit(uint32_t i) {
+        Node& n = node(i);
+        switch (n.kind) {
+        case NodeKind::seq:
+            for (uint32_t k : n.kids) emit(k);
+            return;
+        case NodeKind::word: {
+            std::string w = n.op;
+            if (w == "MINUS") w = "EXCEPT";
+            else if (w == "UNIQUE" && n.tok > 0 && t.raw(n.tok - 1).size() == 6 &&
+                     upperWord(t.text, t.toks[t.sig[n.tok - 1]]) == "SELECT")
+                w = "DISTINCT";
+            else if (w == "^=" || w == "!=") w = "<>";
+            put(w, n.tok, w.size() == t.raw(n.tok).size());
+            return;
+        }
+        case NodeKind::name:
+            if (n.role == NameRole::column && n.parts.size() == 1 && !n.quoted[0] && !n.resolved &&
+                isPseudoColumn(n.parts[0]) && n.type != SqlType::unknown) {
+                put(pseudoColumnCall(n.parts[0]), n.tok, false);
+                return;
+            }
+            emitName(n);
+            return;
+        case NodeKind::star:
+            if (n.parts.empty()) {
+                put("*", n.tok, true);
+                return;
+            }
+            emitName(n);
+            glue(".*", n.end - 1);
+            return;
+        case NodeKind::number: put(n.text, n.tok, true); return;
+        case NodeKind::string: {
+            std::string q = "'";
+            for (char ch : n.text) {
+                q.push_back(ch);
+                if (ch == '\'') q.push_back('\'');
+            }
+            q += "'";
+            put(q, n.tok, q == t.raw(n.tok));
+            return;
+        }
+        case NodeKind::null: put("NULL", n.tok, t.raw(n.tok).size() == 4); return;
+        case NodeKind::bind: {
+            Placeholder p;
+            p.name = n.text;
+            p.offset = t.offset(n.tok);
+            auto [it, added] = slotOf.try_emplace(n.text, out.slotNames.size());
+            p.duplicate = !added;
+            p.slot = it->second;
+            if (added) out.slotNames.push_back(n.text);
+            out.placeholders.push_back(p);
+            // The first occurrence of each name takes the next number, which a
+            // bare "?" gives; SQLite looks the number of a "?N" up in a list,
+            // once per occurrence, so thousands of them would cost it the
+            // square of their count.
+            put(p.duplicate ? "?" + std::to_string(p.slot + 1) : std::string("?"), n.tok, false);
+            return;
+        }
+        case NodeKind::unary:
+            if (n.op == "EXISTS" || n.op == "NOT") {
+                put(n.op, n.tok, true);
+                emitKid(i, n.kids[0]);
+            } else {
+                put(n.op, n.tok, true);
+                glue("", n.tok);
+                emitKid(i, n.kids[0]);
+            }
+            return;
+        case NodeKind::binary: {
+            if (isArithmetic(n.op)) {
+                // Decimal arithmetic of the engine: text that is no number
+                // and a zero divisor are errors, not NULL.
+                static const std::unordered_map<std::string, std::string> fn = {
+                    {"+", "ZDL_ADD("}, {"-", "ZDL_SUB("}, {"*", "ZDL_MUL("}, {"/", "ZDL_DIV("}};
+                put(fn.at(n.op), n.tok, false);
+                emit(n.kids[0]);
+                glue(",", n.tok);
+                emit(n.kids[1]);
+                glue(")", n.tok);
+                return;
+            }
+            emitKid(i, n.kids[0]);
+            put(n.op, n.tok, n.op.size() == t.raw(n.tok).size());
+            emitKid(i, n.kids[1]);
+            if (n.kids.size() > 2) {
+                put("ESCAPE", n.tok, false);
+                emitKid(i, n.kids[2]);
+            }
+            return;
+        }
+        case NodeKind::concat: {
+            // The dialect's || reads NULL as '' (NULL only when every part is).
+            std::vector<uint32_t> parts;
+            concatParts(i, parts);
+            // A long chain goes out in parenthesised groups, so that SQLite's
+            // expression tree stays shallow.
+            constexpr size_t kGroup = 64;
+            bool grouped = parts.size() > kGroup;
+            put("NULLIF(", n.tok, false);
+            for (size_t k = 0; k < parts.size(); ++k) {
+                if (k) put("||", node(parts[k]).tok ? node(parts[k]).tok - 1 : 0, true);
+                if (grouped && k % kGroup == 0) put("(", node(parts[k]).tok, false);
+                put("COALESCE(", node(parts[k]).tok, false);
+                emit(parts[k]);
+                glue(",'')", node(parts[k]).end - 1);
+                if (grouped && (k % kGroup == kGroup - 1 || k + 1 == parts.size())) glue(")", node(parts[k]).end - 1);
+            }
+            glue(", '')", n.end - 1);
+            return;
+        }
+        case NodeKind::call: {
+            bool empties = answersEmptyText(n.op);
+            if (empties) put("NULLIF(", n.tok, false);
+            Node nm;
+            nm.kind = NodeKind::name;
+            nm.role = NameRole::function;
+            nm.parts = n.parts;
+            nm.quoted = n.quoted;
+            nm.tok = n.tok;
+            emitName(nm);
+            glue("(", n.tok);
+            emit(n.kids[0]);
+            glue(")", n.end - 1);
+            if (n.kids.size() > 1) {
+                put("OVER", n.tok, false);
+                emit(n.kids[1]);
+            }
+            if (empties) glue(", '')", n.end - 1);
+            return;
+        }
+        case NodeKind::caseExpr:
+            put("CASE", n.tok, true);
+            for (uint32_t k : n.kids) emit(k);
+            put("END", n.end - 1, true);
+            return;
+        case NodeKind::paren:
+            put("(", n.tok, true);
+            emit(n.kids[0]);
+            glue(")", n.end - 1);
+            return;
+        case NodeKind::between:
+            emitKid(i, n.kids[0]);
+            put(n.op, n.tok, false);
+            emitKid(i, n.kids[1]);
+            put("AND", n.tok, false);
+            emitKid(i, n.kids[2]);
+            return;
+        case NodeKind::in:
+            emitKid(i, n.kids[0]);
+            put(n.op, n.tok, false);
+            emit(n.kids[1]);
+            return;
+        case NodeKind::isNull:
+            emitKid(i, n.kids[0]);
+            put(n.op, n.tok, false);
+            return;
+        }
+    }
+
+    // The top-level select list: items the server would name by their text
+    // get that name as an alias.
+    void aliasSelectList(std::vector<std::string>& aliases, std::vector<size_t>& after) {
+        const auto& kids = node(t.root).kids;
+        size_t k = 0;
+        while (k < kids.size() && !(node(kids[k]).kind == NodeKind::word && node(kids[k]).op == "SELECT")) ++k;
+        if (k >= kids.size()) return;
+        ++k;
+        if (k < kids.size() && node(kids[k]).kind == NodeKind::word &&
+            (node(kids[k]).op == "DISTINCT" || node(kids[k]).op == "ALL" || node(kids[k]).op == "UNIQUE"))
+            ++k;
+        size_t start = k;
+        auto item = [&](size_t a, size_t b) {
+            if (a >= b) return;
+            const Node& last = node(kids[b - 1]);
+            if (last.kind == NodeKind::name && last.role == NameRole::alias) {
+                out.itemTypes.push_back(b - a >= 2 ? node(kids[b - 2]).type : SqlType::unknown);
+                return;
+            }
+            const Node& only = node(kids[a]);
+            out.itemTypes.push_back(only.type);
+            if (b - a == 1 && only.kind == NodeKind::star) return;
+            if (b - a == 1 && only.kind == NodeKind::name && !(!only.resolved && only.parts.size() == 1 &&
+                                                              isPseudoColumn(only.parts[0]) &&
+                                                              only.type != SqlType::unknown))
+                return;
+            std::string_view src = t.text.substr(t.offset(only.tok),
+                                                 t.offset(last.end - 1) + t.toks[t.sig[last.end - 1]].len -
+                                                     t.offset(only.tok));
+            std::string name = serverColumnName(src), quoted;
+            for (char ch : name) {
+                quoted.push_back(ch);
+                if (ch == '"') quoted.push_back('"');
+            }
+            aliases.push_back(" AS \"" + quoted + "\"");
+            after.push_back(kids[b - 1]);
+        };
+        for (; k < kids.size(); ++k) {
+            const Node& x = node(kids[k]);
+            if (x.kind != NodeKind::word) continue;
+            if (x.op == ",") {
+                item(start, k);
+                start = k + 1;
+            } else if (x.op == "FROM" || x.op == "INTO" || x.op == "UNION" || x.op == "MINUS" ||
+                       x.op == "INTERSECT" || x.op == "EXCEPT" || x.op == "ORDER") {
+                break;
+            }
+        }
+        item(start, k);
+    }
+};
+
+}  // namespace
+
+int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
+    Gen g{t, o, out, d, {}, {}, {}, {}};
+    Scope top;
+    g.buildScope(t.root, top);
+    if (g.resolve(t.root, top) != kOk) return kError;
+    std::vector<std::string> aliases;
+    std::vector<size_t> after;
+    if (o.cls == StatementClass::query) g.aliasSelectList(aliases, after);
+    // Emit the root's kids, an alias after the last node of each item.
+    const auto& kids = t.nodes[t.root].kids;
+    size_t a = 0;
+    for (uint32_t k : kids) {
+        g.emit(k);
+        if (a < after.size() && after[a] == k) {
+            g.glue(aliases[a], t.nodes[k].end - 1);
+            ++a;
+        }
+    }
+    return kOk;
+}
+
+}  // namespace zeng

@@ -1,0 +1,633 @@
+// The parser of the dialect: tokens into the tree of sqltree.h.
+//
+// A statement is a sequence of clause words and expressions; the parser
+// knows which words are clause words, where an object name stands (after
+// FROM, JOIN, INTO, UPDATE, TABLE, USING) and what an alias is, and parses
+// each expression by precedence.  Nesting is bounded before the parse
+// starts (kMaxNesting), so the recursion is too.
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/codes.h"
+#include "engine/sqltree.h"
+
+namespace zeng {
+namespace {
+
+constexpr size_t kMaxNesting = 1000;
+
+// Words that end an expression and are kept as clause words.
+const std::unordered_set<std::string>& clauseWords() {
+    static const std::unordered_set<std::string> w = {
+        "SELECT", "FROM", "WHERE", "GROUP", "BY", "ORDER", "HAVING", "UNION", "ALL", "INTERSECT", "MINUS",
+        "EXCEPT", "INTO", "VALUES", "SET", "AS", "ON", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER",
+        "CROSS", "NATURAL", "USING", "DISTINCT", "UNIQUE", "ASC", "DESC", "NULLS", "FIRST", "LAST", "FETCH",
+        "NEXT", "ROWS", "ROW", "ONLY", "OFFSET", "WITH", "RETURNING", "RETURN", "INSERT", "UPDATE", "DELETE",
+        "MERGE", "CREATE", "TABLE", "VIEW", "OR", "REPLACE", "FORCE", "NOFORCE", "WHEN", "THEN", "ELSE", "END",
+        "PARTITION", "OVER", "RANGE", "UNBOUNDED", "PRECEDING", "FOLLOWING", "CURRENT", "FOR", "OF", "NOWAIT",
+        "WAIT", "SKIP", "LOCKED", "READ", "CHECK", "OPTION", "CONSTRAINT", "MATCHED", "WINDOW", "TIES",
+        "PERCENT", "AND", "NOT", "IN", "IS", "LIKE", "BETWEEN", "ESCAPE", "EXISTS", "CASE", "PRIOR",
+        "CONNECT", "START", "RECURSIVE", "MATERIALIZED",
+    };
+    return w;
+}
+
+// SQLite's own words that are not the dialect's.
+const std::unordered_set<std::string>& foreignWords() {
+    static const std::unordered_set<std::string> w = {"LIMIT", "GLOB", "REGEXP", "MATCH", "ISNULL", "NOTNULL",
+                                                      "COLLATE", "INDEXED", "PRAGMA", "RAISE", "FILTER"};
+    return w;
+}
+
+// Words after which an object name follows.
+bool opensObject(const std::string& w) {
+    return w == "FROM" || w == "JOIN" || w == "INTO" || w == "UPDATE" || w == "TABLE" || w == "USING" ||
+           w == "VIEW";
+}
+
+struct Parser {
+    Tree& t;
+    Diag& d;
+    size_t p = 0;
+
+    size_t n() const { return t.sig.size(); }
+    TokenKind kind(size_t s) const { return t.toks[t.sig[s]].kind; }
+    std::string word(size_t s) const {
+        if (s >= n() || kind(s) != TokenKind::word) return {};
+        return upperWord(t.text, t.toks[t.sig[s]]);
+    }
+    bool isOp(size_t s, std::string_view op) const {
+        return s < n() && kind(s) == TokenKind::op && t.raw(s) == op;
+    }
+    bool isClause(size_t s) const {
+        std::string w = word(s);
+        return !w.empty() && clauseWords().count(w);
+    }
+
+    int fail(size_t s, int32_t code, std::string_view detail = {}) {
+        d.errorOffset = static_cast<int32_t>(t.offset(s));
+        return detail.empty() ? raise(d, code) : raise(d, code, detail);
+    }
+
+    // Nodes are made here and filled through their index, so that the
+    // recursive functions keep small frames.
+    [[gnu::noinline]] uint32_t fresh(NodeKind k, size_t tok) {
+        Node x;
+        x.kind = k;
+        x.tok = static_cast<uint32_t>(tok);
+        x.end = static_cast<uint32_t>(tok + 1);
+        t.nodes.push_back(std::move(x));
+        return static_cast<uint32_t>(t.nodes.size() - 1);
+    }
+    Node& at(uint32_t i) { return t.nodes[i]; }
+    // A node over `kids` from the first kid's token to p.
+    [[gnu::noinline]] uint32_t over(NodeKind k, size_t opTok, std::string op, std::vector<uint32_t> kids) {
+        uint32_t i = fresh(k, opTok);
+        at(i).op = std::move(op);
+        at(i).tok = at(kids[0]).tok;
+        at(i).end = static_cast<uint32_t>(p);
+        at(i).kids = std::move(kids);
+        return i;
+    }
+
+    uint32_t add(Node node) {
+        t.nodes.push_back(std::move(node));
+        return static_cast<uint32_t>(t.nodes.size() - 1);
+    }
+    Node make(NodeKind k, size_t tok) {
+        Node x;
+        x.kind = k;
+        x.tok = static_cast<uint32_t>(tok);
+        x.end = static_cast<uint32_t>(tok + 1);
+        return x;
+    }
+    uint32_t wordNode(size_t s) {
+        Node x = make(NodeKind::word, s);
+        x.op = kind(s) == TokenKind::word ? word(s) : std::string(t.raw(s));
+        return add(std::move(x));
+    }
+
+    // A character or word the dialect does not have.
+    int checkForeign(size_t s) {
+        if (kind(s) == TokenKind::op) {
+            std::string_view r = t.raw(s);
+            static constexpr std::string_view bad[] = {"`", "[", "]", "@", "$", "{", "}", "&", "|", "~", "%",
+                                                       "==", "<<", ">>", "?", "#", "!", "^"};
+            for (auto b : bad)
+                if (r == b) return fail(s, code::kInvalidCharacter);
+        }
+        std::string w = word(s);
+        if (!w.empty() && foreignWords().count(w)) return fail(s, code::kUnimplemented, w);
+        return kOk;
+    }
+
+    bool startsExpr(size_t s) const {
+        if (s >= n()) return false;
+        switch (kind(s)) {
+        case TokenKind::number:
+        case TokenKind::string:
+        case TokenKind::placeholder:
+        case TokenKind::quoted: return true;
+        case TokenKind::word: {
+            std::string w = word(s);
+            return w == "NOT" || w == "CASE" || w == "EXISTS" || w == "PRIOR" || !clauseWords().count(w);
+        }
+        case TokenKind::op: return isOp(s, "(") || isOp(s, "-") || isOp(s, "+") || isOp(s, "*");
+        default: return false;
+        }
+    }
+
+    // --- sequences ---------------------------------------------------------
+    // Parses until ")" or the end; `query` when the sequence is a query
+    // block (names after FROM are objects).
+    struct SeqState {
+        bool objectNext = false;
+        bool fromClause = false;
+        bool lastWasItem = false;   // the previous element was an expression
+        bool selectList = false;
+        std::vector<uint32_t> kids;
+    };
+
+    int seq(uint32_t& out) {
+        uint32_t self = fresh(NodeKind::seq, p);
+        SeqState st;
+        st.objectNext = p == 0 && (word(0) == "UPDATE" || word(0) == "DELETE");
+        while (p < n() && !isOp(p, ")")) {
+            int rc = seqElement(st);
+            if (rc == kError) return kError;
+            if (rc != 1) continue;
+            uint32_t e;
+            if (expr(0, e) != kOk) return kError;
+            st.kids.push_back(e);
+            st.lastWasItem = true;
+        }
+        at(self).kids = std::move(st.kids);
+        at(self).end = static_cast<uint32_t>(p);
+        out = self;
+        return kOk;
+    }
+
+    // Takes one element of a sequence that is not an expression; 1 when an
+    // expression starts at p.
+    [[gnu::noinline]] int seqElement(SeqState& st) {
+        if (checkForeign(p) != kOk) return kError;
+        std::string w = word(p);
+        if (isOp(p, ",") || isOp(p, ";") || isOp(p, ".") ||
+            (!w.empty() && isClause(p) && w != "NOT" && w != "CASE" && w != "EXISTS" && w != "PRIOR")) {
+            if (w == "AS" && p + 1 < n() && (kind(p + 1) == TokenKind::word || kind(p + 1) == TokenKind::quoted) &&
+                !isClause(p + 1)) {
+                st.kids.push_back(wordNode(p++));
+                uint32_t a;
+                name(a);
+                at(a).role = NameRole::alias;
+                st.kids.push_back(a);
+                st.lastWasItem = false;
+                return kOk;
+            }
+            if ((w == "SELECT" || (isOp(p, ",") && st.selectList)) && (p + 1 >= n() || word(p + 1) == "FROM"))
+                return fail(p + 1, code::kMissingExpression);
+            if (w == "SELECT") st.selectList = true;
+            else if (!w.empty()) st.selectList = false;
+            if (opensObject(w)) {
+                st.objectNext = true;
+                st.fromClause = w == "FROM" || w == "JOIN" || w == "USING";
+            } else if (isOp(p, ",")) {
+                st.objectNext = st.fromClause;
+            } else if (!w.empty()) {
+                st.objectNext = false;
+                if (w != "AS") st.fromClause = false;
+            }
+            st.kids.push_back(wordNode(p++));
+            st.lastWasItem = false;
+            return kOk;
+        }
+        bool nameHere = kind(p) == TokenKind::word || kind(p) == TokenKind::quoted;
+        if (st.objectNext && nameHere) {
+            uint32_t o;
+            name(o);
+            at(o).role = NameRole::object;
+            st.kids.push_back(o);
+            st.objectNext = false;
+            st.lastWasItem = true;   // an alias may follow
+            return kOk;
+        }
+        if (st.fromClause && !st.kids.empty() && at(st.kids.back()).kind == NodeKind::name &&
+            at(st.kids.back()).role == NameRole::alias && startsExpr(p))
+            return fail(p, code::kNotProperlyEnded);   // a second alias
+        if (st.lastWasItem && nameHere) {
+            uint32_t a;
+            name(a);
+            at(a).role = NameRole::alias;
+            st.kids.push_back(a);
+            st.lastWasItem = false;
+            return kOk;
+        }
+        if (startsExpr(p)) return 1;
+        // An operator with nothing before it; after a whole item, the
+        // statement should have ended.
+        if (isOp(p, "=") || isOp(p, "<") || isOp(p, ">") || isOp(p, "/") || isOp(p, "||"))
+            return fail(p, st.lastWasItem ? code::kNotProperlyEnded : code::kMissingExpression);
+        st.kids.push_back(wordNode(p++));
+        st.lastWasItem = false;
+        return kOk;
+    }
+
+    // ( seq ) starting at p.
+    int paren(uint32_t& out) {
+        uint32_t x = fresh(NodeKind::paren, p);
+        ++p;
+        uint32_t inner;
+        if (seq(inner) != kOk) return kError;
+        if (!isOp(p, ")")) return fail(p, code::kUnexpectedEnd);
+        ++p;
+        at(x).kids.push_back(inner);
+        at(x).end = static_cast<uint32_t>(p);
+        out = x;
+        return kOk;
+    }
+
+    // --- names -------------------------------------------------------------
+    std::string part(size_t s, bool& quoted) {
+        quoted = kind(s) == TokenKind::quoted;
+        if (quoted) {
+            std::string_view r = t.raw(s);
+            return std::string(r.substr(1, r.size() - 2));
+        }
+        return word(s);
+    }
+
+    int name(uint32_t& out) {
+        Node x = make(NodeKind::name, p);
+        bool q = false;
+        x.parts.push_back(part(p, q));
+        x.quoted.push_back(q);
+        ++p;
+        while (isOp(p, ".") && p + 1 < n()) {
+            if (isOp(p + 1, "*")) {
+                x.kind = NodeKind::star;
+                p += 2;
+                break;
+            }
+            if (kind(p + 1) != TokenKind::word && kind(p + 1) != TokenKind::quoted) break;
+            x.parts.push_back(part(p + 1, q));
+            x.quoted.push_back(q);
+            p += 2;
+        }
+        x.end = static_cast<uint32_t>(p);
+        out = add(std::move(x));
+        return kOk;
+    }
+
+    // --- expressions -------------------------------------------------------
+    static int precedence(const std::string& w, std::string_view op) {
+        if (w == "OR") return 1;
+        if (w == "AND") return 2;
+        if (w == "NOT" || w == "IN" || w == "LIKE" || w == "BETWEEN" || w == "IS") return 4;
+        if (op == "=" || op == "<>" || op == "!=" || op == "^=" || op == "<" || op == ">" || op == "<=" ||
+            op == ">=")
+            return 4;
+        if (op == "||") return 5;
+        if (op == "+" || op == "-") return 6;
+        if (op == "*" || op == "/") return 7;
+        return 0;
+    }
+
+    int expr(int minPrec, uint32_t& out) {
+        uint32_t left;
+        if (prefix(left) != kOk) return kError;
+        for (;;) {
+            if (p >= n()) break;
+            int rc = infix(minPrec, left);
+            if (rc == 1) break;
+            if (rc != kOk) return kError;
+        }
+        out = left;
+        return kOk;
+    }
+
+    // One infix operator after `left` at p; 1 when there is none here.
+    [[gnu::noinline]] int infix(int minPrec, uint32_t& left) {
+        if (checkForeign(p) != kOk) return kError;
+        std::string w = word(p);
+        std::string op = kind(p) == TokenKind::op ? std::string(t.raw(p)) : std::string();
+        int prec = precedence(w, op);
+        if (prec == 0 || prec < minPrec) return 1;
+        if (prec == 4 && minPrec > 4) return 1;
+        size_t opTok = p;
+        if (w == "IS") {
+            ++p;
+            bool negated = word(p) == "NOT";
+            if (negated) ++p;
+            if (word(p) != "NULL") return fail(p, code::kMissingExpression);
+            ++p;
+            left = over(NodeKind::isNull, opTok, negated ? "IS NOT NULL" : "IS NULL", {left});
+            return kOk;
+        }
+        bool negated = false;
+        if (w == "NOT") {
+            std::string next = word(p + 1);
+            if (next != "IN" && next != "LIKE" && next != "BETWEEN") return 1;
+            negated = true;
+            ++p;
+            w = next;
+        }
+        if (w == "IN") {
+            ++p;
+            if (!isOp(p, "(")) return fail(p, code::kMissingExpression);
+            uint32_t list;
+            if (paren(list) != kOk) return kError;
+            left = over(NodeKind::in, opTok, negated ? "NOT IN" : "IN", {left, list});
+            return kOk;
+        }
+        if (w == "BETWEEN") {
+            ++p;
+            uint32_t lo, hi;
+            if (expr(5, lo) != kOk) return kError;
+            if (word(p) != "AND") return fail(p, code::kMissingExpression);
+            ++p;
+            if (expr(5, hi) != kOk) return kError;
+            left = over(NodeKind::between, opTok, negated ? "NOT BETWEEN" : "BETWEEN", {left, lo, hi});
+            return kOk;
+        }
+        ++p;
+        uint32_t right;
+        if (expr(prec + 1, right) != kOk) return kError;
+        if (w == "LIKE") {
+            std::vector<uint32_t> kids{left, right};
+            if (word(p) == "ESCAPE") {   // the escape rides as a third kid
+                ++p;
+                uint32_t esc;
+                if (expr(5, esc) != kOk) return kError;
+                kids.push_back(esc);
+            }
+            left = over(NodeKind::binary, opTok, negated ? "NOT LIKE" : "LIKE", std::move(kids));
+            return kOk;
+        }
+        if (op == "||") {
+            if (at(left).kind == NodeKind::concat) {
+                at(left).kids.push_back(right);
+                at(left).end = static_cast<uint32_t>(p);
+                return kOk;
+            }
+            left = over(NodeKind::concat, opTok, "||", {left, right});
+            return kOk;
+        }
+        std::string o = !w.empty() ? w : op;
+        if (o == "^=" || o == "!=") o = "<>";
+        left = over(NodeKind::binary, opTok, o, {left, right});
+        return kOk;
+    }
+
+    // NOT and sign prefixes are read in a loop, so that a long run of them
+    // costs no stack; a NOT after a sign is no expression.
+    int prefix(uint32_t& out) {
+        size_t nots = 0, firstNot = p;
+        while (word(p) == "NOT") {
+            ++nots;
+            ++p;
+        }
+        if (nots) {
+            uint32_t kid;
+            if (expr(4, kid) != kOk) return kError;
+            for (size_t k = 0; k < nots; ++k) {
+                size_t tok = firstNot + (nots - 1 - k);
+                uint32_t u = fresh(NodeKind::unary, tok);
+                at(u).op = "NOT";
+                at(u).kids.push_back(kid);
+                at(u).end = static_cast<uint32_t>(p);
+                kid = u;
+            }
+            out = kid;
+            return kOk;
+        }
+        size_t signs = 0, firstSign = p;
+        while (isOp(p, "-") || isOp(p, "+")) {
+            ++signs;
+            ++p;
+        }
+        uint32_t kid;
+        if (signs && word(p) == "NOT") return fail(p, code::kMissingExpression);
+        if (primary(kid) != kOk) return kError;
+        for (size_t k = 0; k < signs; ++k) {
+            size_t tok = firstSign + (signs - 1 - k);
+            uint32_t u = fresh(NodeKind::unary, tok);
+            at(u).op = std::string(t.raw(tok));
+            at(u).kids.push_back(kid);
+            at(u).end = static_cast<uint32_t>(p);
+            kid = u;
+        }
+        out = kid;
+        return kOk;
+    }
+
+    int primary(uint32_t& out) {
+        if (p >= n()) return fail(p, code::kMissingExpression);
+        if (checkForeign(p) != kOk) return kError;
+        if (kind(p) == TokenKind::op && isOp(p, "(")) return paren(out);
+        return leaf(out);
+    }
+
+    [[gnu::noinline]] int leaf(uint32_t& out) {
+        size_t start = p;
+        std::string w = word(p);
+        if (w == "PRIOR") return fail(p, code::kUnimplemented, "PRIOR");
+        if (w == "EXISTS") {
+            ++p;
+            if (!isOp(p, "(")) return fail(p, code::kMissingExpression);
+            uint32_t kid;
+            if (paren(kid) != kOk) return kError;
+            uint32_t u = fresh(NodeKind::unary, start);
+            at(u).op = "EXISTS";
+            at(u).kids.push_back(kid);
+            at(u).end = static_cast<uint32_t>(p);
+            out = u;
+            return kOk;
+        }
+        if (w == "CASE") return caseExpr(out);
+        if (w == "NULL") {
+            out = fresh(NodeKind::null, p++);
+            return kOk;
+        }
+        switch (kind(p)) {
+        case TokenKind::number: {
+            out = fresh(NodeKind::number, p);
+            at(out).text = std::string(t.raw(p));
+            at(out).type = SqlType::number;
+            ++p;
+            return kOk;
+        }
+        case TokenKind::string: {
+            out = fresh(NodeKind::string, p);
+            at(out).text = stringValue(t.text, t.toks[t.sig[p]]);
+            at(out).type = SqlType::text;
+            if (at(out).text.empty()) at(out).kind = NodeKind::null;   // '' N'' q'[]' are NULL
+            ++p;
+            return kOk;
+        }
+        case TokenKind::placeholder: {
+            out = fresh(NodeKind::bind, p);
+            at(out).text = placeholderName(t.text, t.toks[t.sig[p]]);
+            ++p;
+            return kOk;
+        }
+        case TokenKind::word:
+        case TokenKind::quoted: {
+            if (kind(p) == TokenKind::word && isClause(p)) return fail(p, code::kMissingExpression);
+            if (hexLiteral(p)) {
+                // X'0AFF': a RAW literal, kept as it is.
+                out = fresh(NodeKind::word, p);
+                at(out).op = std::string(t.raw(p)) + std::string(t.raw(p + 1));
+                at(out).type = SqlType::raw;
+                at(out).end = static_cast<uint32_t>(p + 2);
+                p += 2;
+                return kOk;
+            }
+            uint32_t nm;
+            if (name(nm) != kOk) return kError;
+            if (at(nm).kind == NodeKind::name && isOp(p, "(")) {
+                if (isOp(p + 1, "+") && isOp(p + 2, ")")) return fail(p, code::kUnimplemented, "outer join operator (+)");
+                return call(nm, out);
+            }
+            out = nm;
+            return kOk;
+        }
+        case TokenKind::op:
+            if (isOp(p, "*")) {
+                out = fresh(NodeKind::star, p++);
+                return kOk;
+            }
+            return fail(p, code::kMissingExpression);
+        default: return fail(p, code::kMissingExpression);
+        }
+    }
+
+    int call(uint32_t nameNode, uint32_t& out) {
+        uint32_t x = fresh(NodeKind::call, at(nameNode).tok);
+        at(x).parts = at(nameNode).parts;
+        at(x).quoted = at(nameNode).quoted;
+        at(x).op = at(x).parts.back();
+        uint32_t args;
+        ++p;   // (
+        if (seq(args) != kOk) return kError;
+        if (!isOp(p, ")")) return fail(p, code::kUnexpectedEnd);
+        ++p;
+        at(x).kids.push_back(args);
+        if (word(p) == "OVER" && isOp(p + 1, "(")) {
+            ++p;
+            uint32_t win;
+            if (paren(win) != kOk) return kError;
+            at(x).kids.push_back(win);
+        }
+        at(x).end = static_cast<uint32_t>(p);
+        out = x;
+        return kOk;
+    }
+
+    bool hexLiteral(size_t s) const {
+        if (s + 1 >= n() || kind(s + 1) != TokenKind::string || word(s) != "X") return false;
+        const Token& a = t.toks[t.sig[s]];
+        return t.toks[t.sig[s + 1]].pos == a.pos + a.len && t.raw(s + 1)[0] == '\'';
+    }
+
+    bool caseWord(size_t s) const {
+        if (s >= n() || kind(s) != TokenKind::word) return false;
+        std::string w = word(s);
+        return w == "WHEN" || w == "THEN" || w == "ELSE";
+    }
+
+    int caseExpr(uint32_t& out) {
+        uint32_t x = fresh(NodeKind::caseExpr, p);
+        ++p;
+        if (!caseWord(p)) {
+            uint32_t e;
+            if (expr(0, e) != kOk) return kError;
+            at(x).kids.push_back(e);
+        }
+        while (caseWord(p)) {
+            uint32_t w = wordNode(p++);
+            at(x).kids.push_back(w);
+            uint32_t e;
+            if (expr(0, e) != kOk) return kError;
+            at(x).kids.push_back(e);
+        }
+        if (!isEnd(p)) return fail(p, p >= n() ? code::kUnexpectedEnd : code::kMissingExpression);
+        ++p;
+        at(x).end = static_cast<uint32_t>(p);
+        out = x;
+        return kOk;
+    }
+    bool isEnd(size_t s) const { return s < n() && kind(s) == TokenKind::word && word(s) == "END"; }
+};
+
+// Refuses a text nested deeper than kMaxNesting at the token that goes too
+// deep, before any recursion.
+int checkNesting(Tree& t, Diag& d) {
+    size_t parens = 0, cases = 0;
+    for (size_t s = 0; s < t.sig.size(); ++s) {
+        const Token& k = t.toks[t.sig[s]];
+        bool open = false;
+        if (k.kind == TokenKind::op && t.raw(s) == "(") {
+            ++parens;
+            open = true;
+        } else if (k.kind == TokenKind::op && t.raw(s) == ")") {
+            if (parens) --parens;
+        } else if (k.kind == TokenKind::word) {
+            std::string w = upperWord(t.text, k);
+            if (w == "CASE") {
+                ++cases;
+                open = true;
+            } else if (w == "END" && cases) {
+                --cases;
+            }
+        }
+        if (open && parens + cases > kMaxNesting) {
+            d.errorOffset = static_cast<int32_t>(k.pos);
+            return raise(d, code::kNestedTooDeeply, "more than " + std::to_string(kMaxNesting) + " levels");
+        }
+    }
+    return kOk;
+}
+
+}  // namespace
+
+std::string_view Tree::source(const Node& n) const {
+    if (n.tok >= sig.size() || n.end <= n.tok) return {};
+    size_t a = offset(n.tok);
+    const Token& last = toks[sig[n.end - 1]];
+    return text.substr(a, last.pos + last.len - a);
+}
+
+SqlType sqlTypeOf(const ColumnType& c) {
+    switch (c.type) {
+    case kTypeNumber:
+    case kTypeBinaryFloat:
+    case kTypeBinaryDouble: return SqlType::number;
+    case kTypeDate: return SqlType::date;
+    case kTypeTimestamp:
+    case kTypeTimestampTz:
+    case kTypeTimestampLtz: return SqlType::timestamp;
+    case kTypeRaw:
+    case kTypeLongRaw: return SqlType::raw;
+    case kTypeClob:
+    case kTypeBlob: return SqlType::lob;
+    case 0: return SqlType::unknown;
+    default: return SqlType::text;
+    }
+}
+
+int parseStatement(Tree& t, Diag& d) {
+    t.nodes.clear();
+    t.sig.clear();
+    if (tokenize(t.text, t.toks, d) != kOk) return kError;
+    for (size_t i = 0; i < t.toks.size(); ++i)
+        if (t.toks[i].kind != TokenKind::space) t.sig.push_back(i);
+    if (t.sig.empty()) return raise(d, code::kInvalidStatement);
+    if (checkNesting(t, d) != kOk) return kError;
+    t.nodes.reserve(t.sig.size() + 4);
+    Parser ps{t, d};
+    if (ps.seq(t.root) != kOk) return kError;
+    if (ps.p < t.sig.size()) return ps.fail(ps.p, code::kNotProperlyEnded);   // a ")" too many
+    return kOk;
+}
+
+}  // namespace zeng

@@ -1,0 +1,104 @@
+// The parse tree of a statement of the dialect, the types the resolver gives
+// its expressions, and the catalogue look-up the resolver uses.
+//
+// The tree keeps the statement's clause structure as a sequence (`seq`) of
+// words, commas and expressions in text order; every expression is a tree
+// of its own (operators by the dialect's precedence, calls, CASE,
+// parenthesised lists and subqueries).  Each node remembers its first
+// token, so that the generated text maps back to the user's text.
+//
+// Precedence, loosest first: OR; AND; NOT; comparisons (= <> < > <= >=,
+// LIKE, IN, BETWEEN, IS NULL); ||; binary + and -; * and /; unary + and -.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/diag.h"
+#include "engine/lexer.h"
+#include "engine/types.h"
+
+namespace zeng {
+
+// What an expression yields.  `number` is the engine's exact NUMBER;
+// `native` a number SQLite computed itself (COUNT, LENGTH ...).
+enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean };
+
+enum class NodeKind : uint8_t {
+    seq,       // words and expressions in text order (a clause list)
+    word,      // a keyword or punctuation kept as it is
+    name,      // a possibly qualified name: parts
+    number,    // numeric literal
+    string,    // string literal (value in `text`)
+    null,      // NULL, or a literal that is NULL ('' and its kin)
+    bind,      // placeholder
+    unary,     // op kid
+    binary,    // kid op kid (comparisons, arithmetic, AND, OR, LIKE)
+    concat,    // kid || kid || ...
+    call,      // name(args): kids[0] the argument seq, kids[1] an OVER seq
+    caseExpr,  // CASE ... END: kids are words and expressions in order
+    paren,     // ( seq ): a subquery or a list
+    star,      // * or qualifier.*
+    between,   // kids: operand, low, high (op "BETWEEN" or "NOT BETWEEN")
+    isNull,    // kid IS [NOT] NULL (op)
+    in,        // kid [NOT] IN paren (op)
+};
+
+// How a name is used, told by where it stands.
+enum class NameRole : uint8_t { column, object, alias, function };
+
+struct Node {
+    NodeKind kind = NodeKind::seq;
+    SqlType type = SqlType::unknown;
+    NameRole role = NameRole::column;
+    uint32_t tok = 0;             // first significant token
+    uint32_t end = 0;             // one past the last significant token
+    std::string op;               // operator or word text (upper case)
+    std::string text;             // literal value
+    std::vector<std::string> parts;   // name parts (upper case unless quoted)
+    std::vector<bool> quoted;
+    std::vector<uint32_t> kids;
+    ColumnType column;            // a resolved column's declared type
+    bool resolved = false;        // the name was found in the catalogue
+};
+
+struct Tree {
+    std::string_view text;
+    std::vector<Token> toks;
+    std::vector<size_t> sig;      // indices of the significant tokens
+    std::vector<Node> nodes;
+    uint32_t root = 0;
+
+    size_t offset(size_t s) const { return s < sig.size() ? toks[sig[s]].pos : text.size(); }
+    std::string_view raw(size_t s) const { return text.substr(toks[sig[s]].pos, toks[sig[s]].len); }
+    // Original text of a node.
+    std::string_view source(const Node& n) const;
+};
+
+// Parses the statement into `t` (t.text set, tokens read).  Errors: 936
+// missing expression, 911 a character outside the dialect, 3001 a construct
+// outside it, 3002 too deep, with the offset in d.errorOffset.
+int parseStatement(Tree& t, Diag& d);
+
+// One column of a table or view, as the catalogue keeps it.
+struct CatalogColumn {
+    std::string name;
+    ColumnType type;
+    bool typed = false;
+    bool notNull = false;
+};
+
+// The catalogue look-up of the resolver.  `schema` is empty for the
+// session's own schema.  False when there is no such table or view.
+struct Catalog {
+    void* ctx = nullptr;
+    bool (*columns)(void* ctx, const std::string& schema, const std::string& table,
+                    std::vector<CatalogColumn>& out) = nullptr;
+};
+
+SqlType sqlTypeOf(const ColumnType& c);
+
+}  // namespace zeng

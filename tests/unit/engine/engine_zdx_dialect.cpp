@@ -1,0 +1,70 @@
+// The dialect as a user meets it through the call interface: operator
+// precedence, what is NULL, names, arithmetic errors and what lies outside
+// the dialect.
+#include <string>
+
+#include "zdx_test_support.h"
+
+namespace {
+
+using enginetest::kTestPassword;
+using zdxtest::Connection;
+
+class ZdxDialect : public zdxtest::ZdxTest {
+protected:
+    void SetUp() override {
+        ZdxTest::SetUp();
+        ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
+    }
+    // The code of the error a statement's execute gives, 0 when it runs.
+    int32_t failure(const std::string& sql) {
+        ZDXStmt* st = c.prepare(sql);
+        int32_t rc = ZDXStmtExecute(c.svc, st, c.err, 1, 0, nullptr, nullptr, 0);
+        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+        return rc == ZDX_ERROR ? c.code() : 0;
+    }
+    Connection c;
+};
+
+TEST_F(ZdxDialect, ValuesOfExpressions) {
+    struct Case {
+        const char* expression;
+        const char* value;
+    } cases[] = {
+        {"1 + 2 || 'x'", "3x"},
+        {"'x' || 1 + 2", "x3"},
+        {"2 * 3 + 4 || '!'", "10!"},
+        {"7 / 2", "3.5"},
+        {"N''", "<null>"},
+        {"q'[]'", "<null>"},
+        {"TRIM('  ')", "<null>"},
+        {"NVL(LTRIM('  '), 'gone')", "gone"},
+        {"CASE WHEN 1 = 1 AND NOT 2 = 3 THEN 'yes' END", "yes"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(c.scalar(std::string("SELECT ") + k.expression + " FROM dual"), k.value) << k.expression;
+}
+
+TEST_F(ZdxDialect, ErrorsInsteadOfSilentValues) {
+    ASSERT_EQ(c.exec("CREATE TABLE items (label VARCHAR2(10), \"x\" NUMBER)"), ZDX_SUCCESS) << c.text();
+    struct Case {
+        const char* sql;
+        int32_t code;
+    } cases[] = {
+        {"SELECT 1/0 FROM dual", 1476},
+        {"SELECT 'abc' + 1 FROM dual", 1722},
+        {"SELECT \"LABEL\", \"x\" FROM items", 0},
+        {"SELECT \"label\" FROM items", 904},
+        {"SELECT X FROM items", 904},
+        {"SELECT nosuch FROM items i WHERE i.label = 'a'", 904},
+        {"SELECT label FROM items /* never closed", 1742},
+        {"SELECT label FROM items WHERE label = ", 936},
+        {"SELECT `label` FROM items", 911},
+        {"SELECT label FROM items WHERE label = @p", 911},
+        {"SELECT label FROM items WHERE label = $p", 911},
+        {"SELECT label FROM items LIMIT 1", 3001},
+        {"SELECT label FROM items WHERE label GLOB 'a*'", 3001},
+    };
+    for (const auto& k : cases) EXPECT_EQ(failure(k.sql), k.code) << k.sql << ": " << c.text();
+}
+
+}  // namespace
