@@ -475,6 +475,50 @@ void fnSub(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '-'); 
 void fnMul(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '*'); }
 void fnDiv(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '/'); }
 
+// A value on its way into a column: ZDL_STORE(value, type, size,
+// charLength, precision, scale, name).  Text is held to the declared
+// length (ZDL-12899 naming the column) and CHAR is blank-padded to it;
+// NUMBER(p,s) rounds half away from zero at scale s and refuses a value
+// with more than p - s integer digits (ZDL-01438).
+void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    int type = sqlite3_value_int(v[1]);
+    int64_t size = sqlite3_value_int64(v[2]), chars = sqlite3_value_int64(v[3]);
+    int precision = sqlite3_value_int(v[4]), scale = sqlite3_value_int(v[5]);
+    std::string_view name = textOf(v[6]);
+    if (type == 1 || type == 96) {
+        if (sqlite3_value_type(v[0]) == SQLITE_BLOB) return resultValue(c, v[0]);
+        std::string text(textOf(v[0]));
+        int64_t actual = chars > 0 ? static_cast<int64_t>(utf8::length(text)) : static_cast<int64_t>(text.size());
+        int64_t maximum = chars > 0 ? chars : size;
+        if (maximum > 0 && actual > maximum)
+            return resultError(c, code::kValueTooLarge,
+                               std::string(name) + " (actual: " + std::to_string(actual) + ", maximum: " +
+                                   std::to_string(maximum) + ")");
+        if (type == 96 && maximum > actual) text.append(static_cast<size_t>(maximum - actual), ' ');
+        return resultText(c, text, sqlite3_value_subtype(v[0]));
+    }
+    if (type == 2) {
+        znum::Number n;
+        if (!numberOf(v[0], n)) return resultError(c, code::kInvalidNumber);
+        if (precision > 0) {
+            znum::Number r;
+            if (znum::numRound(n, scale, r) != znum::Status::ok) return resultError(c, code::kValueTooLargeForPrecision);
+            // |r| must stay below 10^(precision - scale).
+            znum::Number limit, absR;
+            std::string bound = "1E" + std::to_string(precision - scale);
+            if (znum::numFromText(bound, limit) != znum::Status::ok || znum::numAbs(r, absR) != znum::Status::ok)
+                return resultError(c, code::kValueTooLargeForPrecision);
+            int cmp = 0;
+            znum::numCompare(absR, limit, cmp);
+            if (cmp >= 0) return resultError(c, code::kValueTooLargeForPrecision);
+            n = r;
+        }
+        return resultNumber(c, n);
+    }
+    resultValue(c, v[0]);
+}
+
 // An empty LOB is a zero-length BLOB value: unlike '', it is not NULL.
 void fnEmptyLob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zeroblob(c, 0); }
 
@@ -493,6 +537,7 @@ constexpr FunctionEntry kFunctions[] = {
     {"ZDL_SUB", 2, true, fnSub},
     {"ZDL_MUL", 2, true, fnMul},
     {"ZDL_DIV", 2, true, fnDiv},
+    {"ZDL_STORE", 7, true, fnStore},
     {"DECODE", -1, true, fnDecode},
     {"NVL", 2, true, fnNvl},
     {"NVL2", 3, true, fnNvl2},

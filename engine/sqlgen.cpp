@@ -106,6 +106,9 @@ struct Gen {
     std::unordered_set<std::string> schemaSeen;
     std::unordered_map<std::string, std::vector<CatalogColumn>> cache;
     std::unordered_set<std::string> missing;
+    // Values written into a column, with the column (INSERT VALUES, UPDATE SET).
+    std::unordered_map<uint32_t, CatalogColumn> stores;
+    std::string target;   // the written table's quoted name
 
     Node& node(uint32_t i) { return t.nodes[i]; }
 
@@ -368,6 +371,26 @@ struct Gen {
     }
 
     void emit(uint32_t i) {
+        auto st = stores.find(i);
+        if (st != stores.end()) {
+            const ColumnType& ct = st->second.type;
+            put("ZDL_STORE(", node(i).tok, false);
+            emitValue(i);
+            std::string quoted;
+            for (char ch : target + ".\"" + st->second.name + "\"") {
+                quoted.push_back(ch);
+                if (ch == '\'') quoted.push_back('\'');
+            }
+            glue(", " + std::to_string(ct.type) + ", " + std::to_string(ct.size) + ", " +
+                     std::to_string(ct.charSemantics ? ct.charLength : 0) + ", " + std::to_string(ct.precision) +
+                     ", " + std::to_string(ct.scale) + ", '" + quoted + "')",
+                 node(i).end - 1);
+            return;
+        }
+        emitValue(i);
+    }
+
+    void emitValue(uint32_t i) {
         Node& n = node(i);
         switch (n.kind) {
         case NodeKind::seq:
@@ -528,6 +551,61 @@ struct Gen {
         }
     }
 
+    // INSERT ... [(columns)] VALUES (...) and UPDATE ... SET c = v: each
+    // value goes into its column through ZDL_STORE.
+    void findWrites() {
+        const auto& kids = node(t.root).kids;
+        size_t k = 0;
+        while (k < kids.size() && !(node(kids[k]).kind == NodeKind::name && node(kids[k]).role == NameRole::object)) ++k;
+        if (k >= kids.size()) return;
+        const Node& obj = node(kids[k]);
+        if (obj.parts.size() > 2) return;
+        std::string schema = obj.parts.size() == 2 ? obj.parts[0] : std::string();
+        if (schema == o.sessionUser) schema.clear();
+        std::vector<CatalogColumn> cols;
+        if (!tableColumns(schema, obj.parts.back(), cols)) return;
+        target = "\"" + (schema.empty() ? std::string(o.sessionUser) : schema) + "\".\"" + obj.parts.back() + "\"";
+        auto column = [&](const std::string& name) -> const CatalogColumn* {
+            for (const auto& c : cols)
+                if (c.name == name && c.typed) return &c;
+            return nullptr;
+        };
+        auto items = [&](uint32_t paren) {
+            std::vector<uint32_t> out;
+            for (uint32_t x : node(node(paren).kids[0]).kids)
+                if (!(node(x).kind == NodeKind::word && node(x).op == ",")) out.push_back(x);
+            return out;
+        };
+        if (o.commandType == 2) {
+            std::vector<const CatalogColumn*> targets;
+            size_t j = k + 1;
+            if (j < kids.size() && node(kids[j]).kind == NodeKind::name && node(kids[j]).role == NameRole::alias) ++j;
+            if (j < kids.size() && node(kids[j]).kind == NodeKind::paren) {
+                for (uint32_t x : items(kids[j]))
+                    targets.push_back(node(x).kind == NodeKind::name ? column(node(x).parts.back()) : nullptr);
+                ++j;
+            } else {
+                for (const auto& c : cols) targets.push_back(c.typed ? &c : nullptr);
+            }
+            if (j + 1 >= kids.size() || node(kids[j]).kind != NodeKind::word || node(kids[j]).op != "VALUES" ||
+                node(kids[j + 1]).kind != NodeKind::paren)
+                return;
+            std::vector<uint32_t> values = items(kids[j + 1]);
+            for (size_t v = 0; v < values.size() && v < targets.size(); ++v)
+                if (targets[v]) stores.emplace(values[v], *targets[v]);
+        } else if (o.commandType == 6) {
+            bool inSet = false;
+            for (uint32_t x : kids) {
+                const Node& e = node(x);
+                if (e.kind == NodeKind::word && e.op != ",") inSet = e.op == "SET";
+                if (!inSet || e.kind != NodeKind::binary || e.op != "=") continue;
+                const Node& lhs = node(e.kids[0]);
+                if (lhs.kind != NodeKind::name) continue;
+                if (const CatalogColumn* c = column(lhs.parts.back())) stores.emplace(e.kids[1], *c);
+            }
+        }
+    }
+
     // The top-level select list: items the server would name by their text
     // get that name as an alias.
     void aliasSelectList(std::vector<std::string>& aliases, std::vector<size_t>& after) {
@@ -583,10 +661,11 @@ struct Gen {
 }  // namespace
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}};
     Scope top;
     g.buildScope(t.root, top);
     if (g.resolve(t.root, top) != kOk) return kError;
+    if (o.cls == StatementClass::dml) g.findWrites();
     std::vector<std::string> aliases;
     std::vector<size_t> after;
     if (o.cls == StatementClass::query) g.aliasSelectList(aliases, after);

@@ -98,7 +98,7 @@ std::vector<std::string> splitWords(std::string_view s) {
     };
     for (char c : s) {
         if (c == ' ' || c == '\t') { flush(); continue; }
-        if (c == '(' || c == ')' || c == ',') {
+        if (c == '(' || c == ')' || c == ',' || c == '-') {   // "-2" reads as the declaration had it
             flush();
             out.emplace_back(1, c);
             continue;

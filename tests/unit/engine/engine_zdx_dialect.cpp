@@ -68,3 +68,35 @@ TEST_F(ZdxDialect, ErrorsInsteadOfSilentValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZdxDialect, WritesKeepToTheDeclaredTypes) {
+    ASSERT_EQ(c.exec("CREATE TABLE stock (code CHAR(4), label VARCHAR2(3 CHAR), tag VARCHAR2(3), "
+                     "price NUMBER(5,2), round_to NUMBER(4,-2), qty NUMBER NOT NULL)"),
+              ZDX_SUCCESS)
+        << c.text();
+    struct Case {
+        const char* sql;
+        int32_t code;
+    } writes[] = {
+        {"INSERT INTO stock VALUES ('ab', 'äöü', 'xyz', 123.456, 1249, 1)", 0},
+        {"INSERT INTO stock (qty, price, round_to) VALUES (2, -999.994, 99949)", 0},
+        {"INSERT INTO stock (qty, label) VALUES (3, 'abcd')", 12899},
+        {"INSERT INTO stock (qty, tag) VALUES (3, 'äö')", 12899},
+        {"INSERT INTO stock (qty, price) VALUES (3, 999.995)", 1438},
+        {"INSERT INTO stock (qty, price) VALUES (3, 'cheap')", 1722},
+        {"INSERT INTO stock (qty, round_to) VALUES (3, 999950)", 1438},
+        {"INSERT INTO stock (price) VALUES (1)", 1400},
+        {"UPDATE stock SET price = 1000 WHERE qty = 1", 1438},
+        {"UPDATE stock SET tag = 'wxyz' WHERE qty = 1", 12899},
+    };
+    for (const auto& w : writes) EXPECT_EQ(failure(w.sql), w.code) << w.sql << ": " << c.text();
+    EXPECT_EQ(failure("INSERT INTO stock (qty, label) VALUES (3, 'abcd')"), 12899);
+    EXPECT_NE(c.text().find("\"TESTER\".\"STOCK\".\"LABEL\" (actual: 4, maximum: 3)"), std::string::npos) << c.text();
+    EXPECT_EQ(c.rows("SELECT code || '|', label, price, round_to FROM stock ORDER BY qty"),
+              (std::vector<std::vector<std::string>>{{"ab  |", "äöü", "123.46", "1200"},
+                                                     {"|", "<null>", "-999.99", "99900"}}));
+}
+
+}  // namespace
