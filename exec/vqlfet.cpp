@@ -16,6 +16,8 @@
 #include "foundation/vqlpoe.h"
 #include "platform/fp/fp.h"
 #include "platform/nls/nls.h"
+#include "report/vqlqry.h"
+#include "report/vqlrpt.h"
 #include "vqlctx.h"
 #include "vqlzdx.h"
 
@@ -107,16 +109,18 @@ int startLob(ClientContext *ctx, SelectColumn *c)
     return 1;
 }
 
-/* The end of the rows: every column loses its value. */
-int endOfRows(StatementContext *statement)
+/* The end of the rows: every column loses its value, and the NEW_VALUE
+** variables take the values last held. */
+int endOfRows(ClientContext *ctx, StatementContext *statement)
 {
     statement->fetchState |= FETCH_END;
-    /* STAND-IN: NEW_VALUE and OLD_VALUE come with the COLUMN command, not
-    ** built yet; no variable is set from the rows. */
     for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
         c->valueLength = kNoValue;
         std::memset(c->values, 0, uint64_t{c->rowSize} * statement->rowsPerFetch);
     }
+    if (statement->rowsProcessed > 0)
+        for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next)
+            vqlupdusv(ctx, c);
     return 1;
 }
 
@@ -385,10 +389,11 @@ int vqlfetafr(ClientContext *ctx, StatementContext *statement)
 
 int vqlfet(ClientContext *ctx, StatementContext *statement)
 {
-    /* STAND-IN: OLD_VALUE variables come with the COLUMN command. */
+    if (statement->oldValueList != nullptr && !(ctx->reportState & 0x01))
+        vqlupdovl(ctx, statement->oldValueList);
     if (statement->rowsProcessed == statement->rowsFetched) {
         if (statement->fetchState & FETCH_LAST_BATCH)
-            return endOfRows(statement);
+            return endOfRows(ctx, statement);
         int result = vqlfetafr(ctx, statement);
         if (result == 2) {
             statement->fetchState |= FETCH_END;
@@ -397,12 +402,12 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
         if (result == 3)
             statement->fetchState |= FETCH_LAST_BATCH;
         if (statement->rowsFetched <= statement->rowsProcessed)
-            return endOfRows(statement);
+            return endOfRows(ctx, statement);
     }
     bool limited = statement->kind != STATEMENT_AUTOTRACE && statement->kind != STATEMENT_INTERNAL_QUERY &&
                    statement->kind != STATEMENT_SHOW && statement->kind != STATEMENT_ADMIN;
     if (limited && ctx->set.rowLimit > 0 && statement->rowsProcessed >= ctx->set.rowLimit)
-        return endOfRows(statement);
+        return endOfRows(ctx, statement);
 
     statement->rowsProcessed += 1;
     uint32_t row = statement->rowInBatch++;
@@ -434,6 +439,8 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
         if (!numeric && c->valueLength < c->rowSize)
             c->currentValue[c->valueLength] = '\0';
     }
+    if (statement->newValueList != nullptr)
+        vqlupdnvl(ctx, statement->newValueList);
     return 1;
 }
 
@@ -558,4 +565,37 @@ int vqlfetlobnext(ClientContext *ctx, SelectColumn *c)
         c->displayLength = c->valueLength;
     }
     return 1;
+}
+
+int vqldet(ClientContext *ctx, StatementContext *statement)
+{
+    vqldetcvt(ctx, statement);
+    const bool htmlOn = ctx->markup != nullptr && (ctx->markup->markupFlags & 1);
+    const bool htmlTable = htmlOn && !ctx->markup->preformatOn && !ctx->csvMarkup;
+    if (ctx->set.embedded && ctx->continuePage && ctx->set.heading && !ctx->csvMarkup) {
+        if (!htmlTable)
+            vqlqch(ctx, statement);
+        ctx->continuePage = 0;
+    }
+    /* STAND-IN: HTML table rows and CSV rows come with the HTML and CSV
+    ** writers; until then those rows print as text report rows. */
+    int printed = 1;
+    if (!ctx->feedbackOnly) {
+        printed = vqlpde(ctx, statement);
+        if (printed && ctx->set.recsep == 2) {
+            const uint32_t size = ctx->lineBufferSize;
+            auto *line = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
+            if (line != nullptr) {
+                std::memset(line, ctx->set.recsepChar != 0 ? ctx->set.recsepChar : ' ', size);
+                line[size] = '\0';
+                vqlqpl(ctx, statement, line, 1);
+                vqlfre(ctx, line);
+            }
+        }
+    }
+    int freed = 1;
+    for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next)
+        if (c->pieceBuffer != nullptr && !vqlfpifretmp(ctx, c->pieceBuffer))
+            freed = 0;
+    return printed && freed;
 }

@@ -125,6 +125,10 @@ struct SelectColumn {
     PieceBuffer *pieceBuffer;
     uint32_t *lengthCursor;
     uint32_t *lengths;
+    /* The NEW_VALUE and OLD_VALUE variables by name (owned copies): the
+    ** variables themselves may be undefined while the report runs. */
+    char *newValueName;
+    char *oldValueName;
 };
 
 /* The text of a column's format model compiled for the number services. */
@@ -170,6 +174,10 @@ int vqlfet(ClientContext *ctx, StatementContext *statement);
 int vqlfetafr(ClientContext *ctx, StatementContext *statement);
 /* Converts the current row of every column to its display text; 1, or 0. */
 int vqldetcvt(ClientContext *ctx, StatementContext *statement);
+/* The row step of a report: the display texts, the headings an EMBEDDED
+** report owes, the row handed to its one printer, the row's temporary
+** LOBs freed.  1, or 0 when freeing a temporary LOB failed. */
+int vqldet(ClientContext *ctx, StatementContext *statement);
 PieceBuffer *vqlfpiini(ClientContext *ctx, uint16_t displayType);
 void vqlfpifre(ClientContext *ctx, PieceBuffer *piece);
 int vqlfpifet(ClientContext *ctx, uint32_t chunk, StatementContext *statement);
@@ -205,7 +213,6 @@ int vqlpergetstmtcache(ClientContext *ctx, uint32_t value);
 
 /* ---- The report writer's entries ---------------------------------------------- */
 
-/* Prints the report of a described and defined query (report/vqlqry.cpp). */
-int vqlqry(ClientContext *ctx, StatementContext *statement);
+/* The report writer's entries: report/vqlqry.h. */
 
 #endif

@@ -589,6 +589,8 @@ void vqlxdpcfr(ClientContext *ctx, SelectColumn *first)
             vqlfre(ctx, c->newValueHold);
         }
         vqlfre(ctx, c->objectSizes);
+        vqlfre(ctx, c->newValueName);
+        vqlfre(ctx, c->oldValueName);
         if (c->handle != nullptr && lobType(c->serverType))
             vqlzdxLocFree(ctx, c->handle, ZDX_DTYPE_LOB);
         vqlfre(ctx, c->displayBuffer);

@@ -14,6 +14,7 @@
 #include "exec/vqlexec.h"
 #include "exec/vqlses.h"
 #include "exec/vqlstm.h"
+#include "report/vqlqry.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
 #include "foundation/vqlkwd.h"
@@ -422,6 +423,11 @@ int vqlstmfre(ClientContext *ctx, StatementContext *statement, int release)
     statement->defineHandles = nullptr;
     vqlfre(ctx, statement->columnReturnCodes);
     statement->columnReturnCodes = nullptr;
+    for (uint32_t i = 0; i < statement->headingLineCount; ++i)
+        vqlfre(ctx, statement->headingLines[i]);
+    vqlfre(ctx, statement->headingLines);
+    statement->headingLines = nullptr;
+    statement->headingLineCount = 0;
     for (uint32_t i = 0; i < statement->ownedBufferCount; ++i)
         vqlfre(ctx, statement->ownedBuffers[i]);
     vqlfre(ctx, statement->ownedBuffers);

@@ -73,6 +73,11 @@ struct StatementContext {
     uint16_t *columnReturnCodes;/* a code per column and row, SECUREDCOL only */
     uint16_t rowInBatch;
     uint32_t rowWidth;
+    /* The heading lines of the text report, built on their first use and
+    ** printed again on every page (report/vqlqch.cpp); freed with the
+    ** statement. */
+    char **headingLines;
+    uint32_t headingLineCount;
 };
 
 /* Retries of one error-record read that keeps answering "still executing". */

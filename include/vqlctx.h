@@ -344,7 +344,6 @@ struct ClientContext {
     char csvDelimiter;
     char csvQuoteChar;
     uint8_t csvQuote;           /* 1 QUOTE ON */
-    uint8_t headingsDue;        /* the column headings are due before the next row */
     uint32_t csvRowWidth;
     uint8_t stdioMode;
     void *stdioOutput;
@@ -388,6 +387,23 @@ struct ClientContext {
 
     /* CLEAR BUFFER emptied the SQL buffer while it was the edit buffer. */
     uint8_t bufferChanged;
+
+    /* The page flow of the query report being printed (report/vqlqpl.cpp):
+    ** the HTML row count, headings owed to the next line, blank lines a
+    ** SKIP still owes, an EMBEDDED report on the previous report's page,
+    ** the re-entry guards of page starts, bottom titles and the PAGE break,
+    ** the end of the last column placed on the current row line, the
+    ** summary-row flag of break processing and the date of page 1. */
+    int32_t htmlRowsLeft;
+    uint32_t headingsDue;
+    int32_t pendingSkipLines;
+    uint32_t continuePage;
+    uint32_t newPageRunning;
+    uint32_t bottomTitleRunning;
+    uint32_t pageBreakRunning;
+    uint32_t lastColumnEnd;
+    uint8_t breakRowPrinting;
+    char firstPageDate[11];
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

@@ -179,6 +179,7 @@
 0780 s          # ACCEPT HIDE: the type name
 0781 s          # ACCEPT HIDE: the format
 0783 s          # SET _PRELIM while connected: the option name
+0784 d          # row printer: the invalid byte
 0850 s          # web edition: refused or unknown command
 0851 s          # web edition: unknown command, cut to 10 columns
 0852 -          # SET option refused in the web edition

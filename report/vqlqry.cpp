@@ -1,89 +1,252 @@
 /*
-** The query report.  STAND-IN: the report writer (headings, page layout,
-** BREAK and COMPUTE, titles, HTML and CSV rows) is not built yet.  Until
-** it is, each fetched row is printed as one line: the display texts of
-** its printed columns separated by COLSEP, a LONG or LOB value whole up
-** to LONG.  Headings and pages are not printed.
+** The query report driver.  Statement execution calls vqlqry once a query
+** has been executed, described and defined; the driver begins the report
+** (the page position, the break chain in BREAK order), fetches the first
+** row, opens the HTML wrapper, runs the row loop (break check, compute
+** accumulation, the row through vqldet, the next fetch), prints the end of
+** the report also for a query without rows, and releases what lived for
+** the query.  Every failure has been reported where it happened, so the
+** driver always answers 1.
 */
+#include <cstdio>
 #include <cstring>
 
 #include "exec/vqlstm.h"
-#include "foundation/vqlerr.h"
-#include "foundation/vqlfmt.h"
 #include "foundation/vqlmem.h"
-#include "foundation/vqlpoe.h"
-#include "vqlctx.h"
+#include "foundation/vqlstr.h"
+#include "report/vqlqry.h"
+#include "report/vqlrepi.h"
+#include "vqlos.h"
 
 namespace {
 
-bool interrupted(const ClientContext *ctx)
+constexpr int kTagPre = 4;
+constexpr int kTagTable = 10;
+constexpr int kTagParagraph = 13;
+
+void clearOpenFlags(HtmlMarkupState *m)
 {
-    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0;
+    m->cellOpen = 0;
+    m->rowOpen = 0;
+    m->headerCellOpen = 0;
+    m->tableOpen = 0;
 }
 
-/* The row's line, collected so that it goes out in one formatted write. */
-struct Line {
-    char *text;
-    uint64_t length;
-    uint64_t capacity;
-};
-
-bool append(ClientContext *ctx, Line &line, const char *text, uint64_t n)
+bool inChain(const BreakElement *chain, const BreakElement *e)
 {
-    if (line.length + n + 1 > line.capacity) {
-        uint64_t want = (line.length + n + 1) * 2;
-        auto *bigger = static_cast<char *>(vqlalo(ctx, want));
-        if (bigger == nullptr)
-            return false;
-        if (line.length > 0)
-            std::memcpy(bigger, line.text, line.length);
-        vqlfre(ctx, line.text);
-        line.text = bigger;
-        line.capacity = want;
+    for (const BreakElement *b = chain; b != nullptr; b = b->chainNext)
+        if (b == e)
+            return true;
+    return false;
+}
+
+void openHtml(ClientContext *ctx, StatementContext *statement)
+{
+    if (vqlrepTraceOnly(ctx) || statement->rowsFetched == 0 || !vqlrepHtmlOn(ctx) || ctx->csvMarkup)
+        return;
+    HtmlMarkupState *m = ctx->markup;
+    if (m->preformatOn) {
+        if (!m->preOpen)
+            vqlhtm(ctx, kTagPre);
+        return;
     }
-    std::memcpy(line.text + line.length, text, n);
-    line.length += n;
-    return true;
+    if (!m->tableOpen && (!vqlrepTitleOn(ctx->ttitle) || m->titleTable)) {
+        m->htmlHeadingsDue = 1;
+        if (m->titleTable)
+            m->htmlHeadingsDue = 0;
+        else
+            vqlhtm(ctx, kTagParagraph);
+        vqlhtm(ctx, kTagTable);
+    }
+}
+
+void closeHtml(ClientContext *ctx)
+{
+    if (vqlrepTraceOnly(ctx) || !vqlrepHtmlOn(ctx) || ctx->csvMarkup)
+        return;
+    HtmlMarkupState *m = ctx->markup;
+    if (m->preformatOn && m->preOpen) {
+        vqlhtmend(ctx, kTagPre);
+    } else if (m->tableOpen) {
+        vqlhtmend(ctx, kTagTable);
+        vqlhtm(ctx, kTagParagraph);
+        clearOpenFlags(m);
+        m->htmlHeadingsDue = 1;
+    }
 }
 
 } // namespace
 
 int vqlqry(ClientContext *ctx, StatementContext *statement)
 {
-    const char *colsep = ctx->colsepText != nullptr ? ctx->colsepText : " ";
-    const size_t colsepLength = std::strlen(colsep);
-    Line line{};
-    ctx->reportState |= 0x1;
-    for (;;) {
-        if (interrupted(ctx))
-            break;
-        if (vqlfet(ctx, statement) != 1 || (statement->fetchState & FETCH_END))
-            break;
-        if (!vqldetcvt(ctx, statement))
-            break;
-        if (ctx->feedbackOnly)
-            continue;
-        bool first = true;
-        bool ok = true;
-        line.length = 0;
-        for (SelectColumn *c = statement->selectList; c != nullptr && ok; c = c->next) {
-            if (c->flags & COLUMN_NOPRINT)
-                continue;
-            if (!first)
-                ok = append(ctx, line, colsep, colsepLength);
-            first = false;
-            ok = ok && append(ctx, line, c->displayValue, c->displayLength);
-            while (ok && vqlfetlobnext(ctx, c))
-                ok = append(ctx, line, c->displayValue, c->displayLength);
-            vqlfpifretmp(ctx, c->pieceBuffer);
-        }
-        if (!ok) {
-            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 0);
-            break;
-        }
-        vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(line.length), line.length > 0 ? line.text : "");
+    if (vqlqrb(ctx, statement)) {
+        ctx->pendingSkipLines = 0;
+        ctx->headingsDue = ctx->csvMarkup ? 1 : 0;
+        const int firstFailed = vqlfet(ctx, statement) == 0 ? 1 : 0;
+        openHtml(ctx, statement);
+        if (svqlqry(ctx->os, statement, firstFailed) == 0)
+            vqlgra(ctx, statement);
+        closeHtml(ctx);
     }
-    vqlfre(ctx, line.text);
-    ctx->reportState = 0;
+    vqlqre(ctx, statement);
     return 1;
+}
+
+int vqlqrb(ClientContext *ctx, StatementContext *statement)
+{
+    ctx->reportState = REPORT_RUNNING | REPORT_FIRST_ROW;
+    statement->fetchState &= static_cast<uint16_t>(~(FETCH_LAST_BATCH | FETCH_END));
+    if (!ctx->set.embedded) {
+        ctx->set.pageNumber = 0;
+        ctx->continuePage = 0;
+        ctx->linesLeft = ctx->set.pageSize != 0 ? -1 : 0;
+        ctx->htmlRowsLeft = ctx->linesLeft;
+    } else {
+        ctx->continuePage = 1;
+    }
+
+    /* The chain in BREAK order.  An element is appended once only: a select
+    ** column named like the ROW element puts ROW in the old chain, and ROW
+    ** last in the BREAK list would otherwise be appended a second time,
+    ** making the chain a loop. */
+    BreakElement *old = statement->breakChain;
+    BreakElement *head = nullptr, *tail = nullptr;
+    auto append = [&](BreakElement *e) {
+        e->chainNext = nullptr;
+        if (tail == nullptr)
+            head = e;
+        else
+            tail->chainNext = e;
+        tail = e;
+    };
+    BreakElement *last = nullptr;
+    for (BreakElement *e = ctx->breakElements; e != nullptr; e = e->next) {
+        e->accumulatorCount = 0;
+        last = e;
+        if (!inChain(old, e))
+            continue;
+        BreakElement **link = &old;
+        while (*link != e)
+            link = &(*link)->chainNext;
+        *link = e->chainNext;
+        append(e);
+    }
+    if (last != nullptr && last == ctx->rowElement && !inChain(head, last))
+        append(last);
+    statement->breakChain = head;
+    /* STAND-IN: COMPUTE is not built yet: no ComputeRecord binds to the
+    ** query and no BREAK element gets accumulators. */
+    ctx->computeAccumulators = nullptr;
+    return 1;
+}
+
+SelectColumn *vqlqrbitmloc(ClientContext *ctx, const char *name, SelectColumn **second, SelectColumn *columns)
+{
+    *second = nullptr;
+    if (columns == nullptr || name == nullptr)
+        return nullptr;
+    SelectColumn *found = nullptr;
+    for (SelectColumn *c = columns; c != nullptr; c = c->next) {
+        /* The key text is a point and the name, ".name"; a name matches
+        ** that text followed by a point and the name, or the name alone. */
+        bool match = vqlstc(ctx, name, c->name) == 1;
+        if (!match) {
+            size_t keyLength = std::strlen(c->qualifiedName);
+            size_t total = keyLength + 1 + std::strlen(c->name) + 1;
+            auto *joined = static_cast<char *>(vqlalo(ctx, total));
+            if (joined != nullptr) {
+                std::snprintf(joined, total, "%s.%s", c->qualifiedName, c->name);
+                match = vqlstc(ctx, name, joined) == 1;
+                vqlfre(ctx, joined);
+            }
+        }
+        if (!match)
+            continue;
+        if (found != nullptr) {
+            *second = found;
+            return c;
+        }
+        found = c;
+    }
+    return found;
+}
+
+ComputeAccumulator *vqlqrbccbalo(ClientContext *, ComputeRecord *, uint16_t)
+{
+    /* STAND-IN: accumulators come with COMPUTE. */
+    return nullptr;
+}
+
+int svqlqry(OsContext *os, StatementContext *statement, int firstFetchFailed)
+{
+    ClientContext *ctx = os->context;
+    if ((statement->fetchState & FETCH_END) || vqlrepInterrupted(ctx))
+        return firstFetchFailed;
+    if (firstFetchFailed)
+        return 1;
+    for (;;) {
+        if (!vqlbre(ctx, statement) || !vqlcal(ctx, 0) || !vqldet(ctx, statement) || !vqlfet(ctx, statement))
+            return 1;
+        if ((statement->fetchState & FETCH_END) || vqlrepInterrupted(ctx))
+            return 0;
+    }
+}
+
+int vqlgra(ClientContext *ctx, StatementContext *statement)
+{
+    BreakElement *first = ctx->breakElements;
+    if (first != nullptr && first == ctx->pageElement)
+        first = first->next;
+    if (first != nullptr) {
+        if (inChain(statement->breakChain, ctx->reportElement)) {
+            vqlbre(ctx, statement);
+        } else if (first == ctx->reportElement) {
+            ctx->reportState &= static_cast<uint8_t>(~REPORT_FIRST_ROW);
+            BreakElement *chain = statement->breakChain;
+            first->chainNext = chain;
+            statement->breakChain = first;
+            vqlbre(ctx, statement);
+            statement->breakChain = chain;
+            first->chainNext = nullptr;
+        } else {
+            vqlbre(ctx, statement);
+        }
+    }
+    BreakElement *page = ctx->pageElement;
+    if (page != nullptr && page->name != nullptr && inChain(ctx->breakElements, page)) {
+        BreakElement *chain = statement->breakChain;
+        BreakElement *next = page->chainNext;
+        page->chainNext = nullptr;
+        statement->breakChain = page;
+        vqlbre(ctx, statement);
+        statement->breakChain = chain;
+        page->chainNext = next;
+    }
+    if (vqlrepTitleOn(ctx->repfooter) && ctx->set.pageNumber != 0 && !ctx->set.embedded) {
+        if (ctx->repfooter->pageMode == 1) {
+            vqlnpg(ctx, statement);
+        } else {
+            ctx->linesLeft -= 1;
+        }
+        vqlort(ctx, ctx->repfooter, statement);
+    }
+    vqlbpg(ctx, statement);
+    return 1;
+}
+
+int vqlqre(ClientContext *ctx, StatementContext *statement)
+{
+    ctx->reportState = 0;
+    if (ctx->set.heading && ctx->csvMarkup)
+        ctx->headingsDue = 1;
+    /* The NEW_VALUE holders live in their columns and go with the select
+    ** list (vqlxdpcfr). */
+    (void)statement;
+    return 1;
+}
+
+void vqlpac(ClientContext *, BreakElement *element)
+{
+    for (BreakElement *e = element; e != nullptr; e = e->chainNext) {
+    }
 }

@@ -54,6 +54,7 @@ TEST_F(StatementTest, EveryRowArrivesOnceForEveryArraySize)
                   STATEMENT_INTERNAL),
               0)
         << heap().output;
+    ctx->set.pageSize = 0; /* rows only: no headings, no pages */
     for (uint32_t arraySize : {1u, 15u, 100u}) {
         for (uint32_t rows : {0u, 1u, 14u, 15u, 16u, 1000u}) {
             ctx->set.arraySize = arraySize;

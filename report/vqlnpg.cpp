@@ -1,0 +1,271 @@
+/*
+** Page starts and page ends of the text report: the PAGE break, the bottom
+** title of the old page, the pause, the NEWPAGE separation, the page count,
+** the top title (the default date-and-page line of an old-form TTITLE, or
+** an item-form title), REPHEADER on page 1, and headings owed to the next
+** line.  With PAGESIZE 0 none of it happens.
+*/
+#include <cstdio>
+#include <cstring>
+
+#include "driver/vqlpp.h"
+#include "driver/vqlsmall.h"
+#include "exec/vqlstm.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlmem.h"
+#include "foundation/vqlstr.h"
+#include "report/vqlqry.h"
+#include "report/vqlrepi.h"
+#include "state/vqlbuf.h"
+#include "state/vqlvar.h"
+
+namespace {
+
+void newline(ClientContext *ctx)
+{
+    if (ctx->set.trimSpool)
+        ctx->printedLength = 3;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "\n");
+}
+
+/* The line of the default top title: the date at the left, the page label
+** flush right. */
+void defaultTopLine(ClientContext *ctx)
+{
+    const uint32_t size = ctx->lineBufferSize;
+    auto *line = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
+    if (line == nullptr)
+        return;
+    std::memset(line, ' ', size);
+    line[size] = '\0';
+    if (ctx->set.pageNumber == 1) {
+        uint32_t length = sizeof ctx->firstPageDate;
+        vqlgdtgdate(ctx, ctx->firstPageDate, &length, "Dy Mon DD", 9);
+    }
+    const uint32_t width = vqlrepSingleByte(ctx) ? size : ctx->set.lineSize;
+    const SubstitutionVariable *date = vqlgsv(ctx, "_DATE");
+    const char *dateText = ctx->firstPageDate;
+    uint32_t dateLength = static_cast<uint32_t>(strnlen(ctx->firstPageDate, sizeof ctx->firstPageDate));
+    if (date != nullptr && !date->dynamic && date->value != nullptr) {
+        dateText = date->value;
+        dateLength = static_cast<uint32_t>(date->length > 0 ? date->length : 0);
+    }
+    if (dateLength > width)
+        dateLength = width;
+    std::memcpy(line, dateText, dateLength);
+
+    char *message = nullptr;
+    const char *label = nullptr;
+    const SubstitutionVariable *page = vqlgsv(ctx, "_page");
+    if (page != nullptr && page->value != nullptr) {
+        label = page->value;
+    } else {
+        message = vqlerrg(ctx, FACILITY_QU2, 123);
+        label = message;
+    }
+    if (label != nullptr) {
+        const char *mark = std::strstr(label, "&P");
+        if (mark == nullptr)
+            mark = std::strstr(label, "&p");
+        char text[160];
+        int n;
+        if (mark != nullptr) {
+            uint32_t digits;
+            size_t placeholder = 2;
+            if (mark[2] >= '0' && mark[2] <= '9') {
+                digits = static_cast<uint32_t>(mark[2] - '0');
+                placeholder = 3;
+            } else {
+                uint32_t p = ctx->set.pageNumber;
+                digits = p > 99999 ? 6 : 1;
+                for (uint32_t v = p; v >= 10 && digits < 6; v /= 10)
+                    ++digits;
+            }
+            n = std::snprintf(text, sizeof text, "%.*s%*u%s", static_cast<int>(mark - label), label,
+                              static_cast<int>(digits), ctx->set.pageNumber, mark + placeholder);
+        } else {
+            n = std::snprintf(text, sizeof text, "%s", label);
+        }
+        if (n > 0 && static_cast<uint32_t>(n) < sizeof text && static_cast<uint32_t>(n) <= width)
+            std::memcpy(line + width - static_cast<uint32_t>(n), text, static_cast<size_t>(n));
+    }
+    vqlfre(ctx, message);
+    if (ctx->set.trimSpool)
+        ctx->printedLength = size;
+    if (vqlrepSingleByte(ctx))
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(size), line);
+    else
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(ctx->set.lineSize), line);
+    ctx->linesLeft -= 1;
+    vqlfre(ctx, line);
+}
+
+/* One part of an old-form title, substituted and centred. */
+void centredLine(ClientContext *ctx, const char *text, uint32_t length)
+{
+    const uint32_t size = ctx->lineBufferSize;
+    auto *work = static_cast<char *>(vqlaloe(ctx, 2 * uint64_t{size} + 2));
+    if (work == nullptr)
+        return;
+    char *substituted = work + size + 1;
+    uint32_t emptyOk = 0, aborted = 0;
+    char *part = work;
+    std::memcpy(part, text, length);
+    part[length] = '\0';
+    int32_t n = vqlpp(ctx, part, static_cast<int32_t>(length), substituted, static_cast<int32_t>(size), &emptyOk,
+                      &aborted);
+    const char *shown = part;
+    uint32_t shownLength = length;
+    if (n < 0) {
+        shown = substituted;
+        shownLength = static_cast<uint32_t>(-n);
+    }
+    char *line = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
+    if (line != nullptr) {
+        std::memset(line, ' ', size);
+        line[size] = '\0';
+        const uint32_t width = vqlrepSingleByte(ctx) ? size : ctx->set.lineSize;
+        vqlcenbuf(ctx, line, width, shown, shownLength > size ? size : shownLength, size);
+        for (uint32_t i = 0; i < size; ++i)
+            if (line[i] == '\0' || line[i] == '\t')
+                line[i] = ' ';
+        if (ctx->set.trimSpool)
+            ctx->printedLength = size;
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(size), line);
+        ctx->linesLeft -= 1;
+        vqlfre(ctx, line);
+    }
+    vqlfre(ctx, work);
+}
+
+void oldFormTitle(ClientContext *ctx, const char *text, uint32_t length, uint8_t headsep)
+{
+    const uint32_t size = ctx->lineBufferSize;
+    uint32_t start = 0;
+    for (uint32_t i = 0; i <= length; ++i) {
+        if (i == length || (headsep != 0 && static_cast<uint8_t>(text[i]) == headsep)) {
+            uint32_t n = i - start;
+            centredLine(ctx, text + start, n > size ? size : n);
+            start = i + 1;
+        }
+    }
+}
+
+} // namespace
+
+int vqlnpg(ClientContext *ctx, StatementContext *statement)
+{
+    if (ctx->set.pageSize == 0 || ctx->newPageRunning || ctx->bottomTitleRunning)
+        return 1;
+    ctx->newPageRunning = 1;
+    if (ctx->pageElement != nullptr && ctx->breakElements == ctx->pageElement) {
+        BreakElement *chain = statement->breakChain;
+        BreakElement *next = ctx->pageElement->chainNext;
+        ctx->pageBreakRunning = 1;
+        ctx->pageElement->chainNext = nullptr;
+        statement->breakChain = ctx->pageElement;
+        vqlbre(ctx, statement);
+        statement->breakChain = chain;
+        ctx->pageElement->chainNext = next;
+        ctx->pageBreakRunning = 0;
+    }
+    vqlbpg(ctx, statement);
+    const auto pageSize = static_cast<int32_t>(ctx->set.pageSize);
+    ctx->linesLeft = pageSize;
+    ctx->htmlRowsLeft = pageSize;
+    const bool standalone = !ctx->webEdition && !ctx->libraryInstance;
+    if (standalone)
+        vqlpau(ctx);
+    const bool html = vqlrepHtmlTable(ctx);
+    const uint32_t separation = ctx->set.newPage;
+    if (separation == 0) {
+        if (ctx->set.trimSpool)
+            ctx->printedLength = 2;
+        vqlfmt(ctx, CHANNEL_OUTPUT, "\f");
+    } else if (separation < 1000 && !html) {
+        for (uint32_t i = 0; i < separation; ++i) {
+            newline(ctx);
+            ctx->linesLeft -= 1;
+        }
+    }
+    if (!standalone && vqlrepHtmlOn(ctx) && !ctx->csvMarkup) {
+        HtmlMarkupState *m = ctx->markup;
+        const int tag = m->preformatOn ? 4 : 10;
+        if (m->preformatOn ? m->preOpen : m->tableOpen)
+            vqlhtmend(ctx, tag);
+        vqlpau(ctx);
+        if (!(m->preformatOn ? m->preOpen : m->tableOpen))
+            vqlhtm(ctx, tag);
+    }
+    ctx->set.pageNumber += 1;
+    if (vqlrepTitleOn(ctx->ttitle)) {
+        if (!ctx->ttitle->oldForm) {
+            vqlnpgotit(ctx, ctx->ttitle, statement);
+        } else if (!html) {
+            defaultTopLine(ctx);
+            vqlnpgotit(ctx, ctx->ttitle, statement);
+            newline(ctx);
+            ctx->linesLeft -= 1;
+        }
+        /* STAND-IN: the old-form top title as an HTML table row comes with
+        ** the HTML report. */
+    }
+    if (vqlrepTitleOn(ctx->repheader) && ctx->set.pageNumber == 1) {
+        vqlort(ctx, ctx->repheader, statement);
+        if (ctx->repheader->pageMode == 1) {
+            ctx->newPageRunning = 0;
+            vqlnpg(ctx, statement);
+        }
+    }
+    if (ctx->set.heading)
+        ctx->headingsDue = 1;
+    else
+        ctx->pendingSkipLines = 0;
+    ctx->newPageRunning = 0;
+    ctx->reportState |= REPORT_PAGE_STARTED;
+    return 1;
+}
+
+int vqlbpg(ClientContext *ctx, StatementContext *statement)
+{
+    if (ctx->bottomTitleRunning || ctx->set.pageNumber == 0)
+        return 1;
+    if (ctx->set.embedded && ctx->continuePage &&
+        !(ctx->set.pageNumber == 1 && ctx->repheader != nullptr && ctx->repheader->pageMode == 1))
+        return 1;
+    ctx->bottomTitleRunning = 1;
+    TitleRecord *b = ctx->btitle;
+    if (!vqlrepTitleOn(b)) {
+        ctx->bottomTitleRunning = 0;
+        return 1;
+    }
+    if (!vqlrepHtmlTable(ctx)) {
+        int64_t fill = int64_t{ctx->linesLeft} - b->lineCount;
+        for (int64_t i = 0; i < fill; ++i) {
+            newline(ctx);
+            ctx->linesLeft -= 1;
+        }
+    }
+    vqlnpgotit(ctx, b, statement);
+    ctx->bottomTitleRunning = 0;
+    return 1;
+}
+
+int vqlnpgotit(ClientContext *ctx, TitleRecord *title, StatementContext *statement)
+{
+    if (title->textLength <= 0) {
+        const BufferValue *sql = ctx->sqlBuffer;
+        if (sql != nullptr && sql->data != nullptr && sql->length > 0) {
+            uint32_t n = static_cast<uint32_t>(sql->length);
+            oldFormTitle(ctx, sql->data, n > ctx->lineBufferSize ? ctx->lineBufferSize : n, 0);
+        }
+        return 1;
+    }
+    if (!title->oldForm)
+        return vqlprt(ctx, title->text, statement), 1;
+    if (vqlrepHtmlTable(ctx))
+        return 1; /* STAND-IN: old-form titles as HTML cells come with the HTML report. */
+    oldFormTitle(ctx, title->text, static_cast<uint32_t>(title->textLength), title->titleHeadsep);
+    return 1;
+}

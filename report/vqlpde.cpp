@@ -1,0 +1,236 @@
+/*
+** The row printer of the text report.  One fetched row, already turned
+** into display texts by vqldet, becomes one or more report lines: the
+** columns are taken in groups that end at a line-end column, and each
+** group is printed line after line while a wrapping value still has text
+** (or a LOB value further pieces) to show.  The layout itself (where each
+** column starts, how wide it is, which ones wrap or are not printed) was
+** decided when the query was described; the row printer only applies it.
+*/
+#include <cstring>
+
+#include "exec/vqlstm.h"
+#include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlmem.h"
+#include "report/vqlqry.h"
+#include "report/vqlrepi.h"
+
+namespace {
+
+bool lobColumn(const SelectColumn *c)
+{
+    return c->displayType == DISPLAY_CLOB || c->displayType == DISPLAY_BLOB;
+}
+
+void emptyLine(ClientContext *ctx)
+{
+    if (ctx->set.trimSpool)
+        ctx->printedLength = 3;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "\n");
+}
+
+/* The next LOB chunk laid out on the line after what the value already
+** placed there from `position`; 0 laid out, else what vqlpdeLob gave. */
+int nextLobPiece(ClientContext *ctx, SelectColumn *c, uint32_t *placed, ReportLine *line, uint32_t position,
+                 uint8_t *newline)
+{
+    const bool word = (c->flags & COLUMN_WORD_WRAP) != 0;
+    if (word && *placed != 0 && ctx->set.longWidth != ctx->set.longChunkSize && vqlrepSingleByte(ctx)) {
+        /* Take an unfinished word back off the line; it is read again
+        ** with the next chunk. */
+        char *text = line->text + position;
+        uint32_t end = *placed;
+        if (end > 0 && position + end <= line->size && text[end - 1] != ' ') {
+            uint32_t i = end - 1;
+            while (i > 0 && text[i] != ' ')
+                --i;
+            if (i > 0) {
+                uint32_t removed = end - (i + 1);
+                std::memset(text + i + 1, ' ', removed);
+                *placed = i + 1;
+                if (c->pieceBuffer != nullptr && c->pieceBuffer->lobOffset > removed) {
+                    c->pieceBuffer->lobOffset -= removed;
+                    c->lobOffset = c->lobOffset > removed ? c->lobOffset - removed : 0;
+                    c->valueComplete = 0;
+                }
+            }
+        }
+    }
+    uint32_t amount = 0;
+    int r = vqlpdeLob(ctx, c, &amount);
+    if (r != 0)
+        return r;
+    const uint32_t length = c->displayLength;
+    const uint32_t room = c->width > *placed ? c->width - *placed : 0;
+    uint32_t piece = length < room ? length : room;
+    c->displayOffset = 0;
+    if (piece == 0)
+        return 0;
+    if (!word)
+        vqlpdexsln(ctx, c, &piece, newline);
+    else if (room <= piece)
+        vqlpdesln(ctx, c, &piece, newline);
+    uint32_t width = 0;
+    uint32_t bytes = vqlrlnput(ctx, line, position + *placed, c->displayValue + c->displayOffset, piece, room, &width);
+    c->displayOffset += bytes;
+    c->displayLength = c->displayLength > bytes ? c->displayLength - bytes : 0;
+    *placed += width;
+    return 0;
+}
+
+} // namespace
+
+uint16_t *vqlpdeGetElementOfMatrix(ClientContext *, uint16_t *matrix, uint32_t rowsPerFetch, uint32_t columnCount,
+                                   uint32_t row, uint32_t column, uint16_t *fallback)
+{
+    if (matrix == nullptr) {
+        *fallback = 0;
+        return fallback;
+    }
+    if (rowsPerFetch == 0 || rowsPerFetch > 65534 || columnCount == 0 || columnCount > 65534 || row == 0 ||
+        row > rowsPerFetch || column == 0 || column > columnCount) {
+        *fallback = 65535;
+        return fallback;
+    }
+    return matrix + uint64_t{column - 1} * rowsPerFetch + (row - 1);
+}
+
+int vqlpde(ClientContext *ctx, StatementContext *statement)
+{
+    const uint32_t size = ctx->lineBufferSize;
+    auto *text = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
+    if (text == nullptr)
+        return 0;
+    const int64_t bottom = vqlrepTitleOn(ctx->btitle) ? ctx->btitle->lineCount : 0;
+    bool firstOfPage = false;
+    if (!(ctx->reportState & REPORT_BREAKS))
+        firstOfPage = (ctx->reportState & REPORT_PAGE_STARTED) ||
+                      (ctx->set.pageSize != 0 && int64_t{ctx->linesLeft} - bottom <= 0);
+    int64_t linesPrinted = -1;
+    const uint32_t gap = ctx->set.space;
+    const uint32_t colsepLength = ctx->colsepText != nullptr ? static_cast<uint32_t>(std::strlen(ctx->colsepText)) : 0;
+    const uint32_t lineSize = ctx->set.lineSize;
+    ReportLine line{};
+    auto finish = [&]() {
+        vqlfre(ctx, text);
+        return 1;
+    };
+
+    for (SelectColumn *first = statement->selectList; first != nullptr;) {
+        SelectColumn *after = first;
+        while (after != nullptr && !(after->flags & COLUMN_LINE_END))
+            after = after->next;
+        SelectColumn *last = after;
+        after = after != nullptr ? after->next : nullptr;
+        uint32_t cursors = 0;
+        bool cursorPass = false;
+        bool continuation;
+        do {
+            vqlrlnini(&line, text, size);
+            continuation = false;
+            for (SelectColumn *c = first; c != after; c = c->next) {
+                if (c == last)
+                    ctx->lastColumnEnd = (c->flags & COLUMN_NOPRINT) ? size : c->valueStart + c->width;
+                if ((c->flags & COLUMN_NOPRINT) || ((c->flags & 0x20) && !firstOfPage))
+                    continue;
+                uint32_t position = c->valueStart;
+                if (c->flags & COLUMN_NULL) {
+                    position = c->start;
+                    c->flags &= ~COLUMN_NULL;
+                }
+                uint32_t piece = c->displayLength < c->width ? c->displayLength : c->width;
+                if (position >= lineSize)
+                    piece = 0;
+                else if (piece > lineSize - position)
+                    piece = lineSize - position;
+                uint8_t newline = 0;
+                if (colsepLength > 0 && c->start > gap)
+                    vqlrlnput(ctx, &line, c->start - gap, ctx->colsepText, colsepLength, gap, nullptr);
+                uint16_t fallback = 0;
+                const uint16_t *code = &fallback;
+                bool secured = false;
+                if (ctx->set.securedCol.on) {
+                    code = vqlpdeGetElementOfMatrix(ctx, statement->columnReturnCodes, statement->rowsPerFetch,
+                                                    statement->columnCount, statement->rowInBatch, c->position,
+                                                    &fallback);
+                    secured = *code == 24530 || *code == 24531;
+                }
+                if (secured || piece >= 1)
+                    vqlpdexsln(ctx, c, &piece, &newline);
+                const bool lob = lobColumn(c);
+                uint32_t placed = 0;
+                if (secured || c->displayLength > 0 || (lob && !c->valueComplete)) {
+                    uint8_t bad = 0;
+                    const uint32_t before = line.column;
+                    int r = svqlgdt(ctx->os, code, c, &line, position, &piece, &bad);
+                    if (r == 2) {
+                        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 784, 1, static_cast<int>(bad));
+                        return finish();
+                    }
+                    if (r == 1) {
+                        vqlieri(ctx, 2660, 1, 0);
+                        return finish();
+                    }
+                    c->displayOffset += piece;
+                    c->displayLength = c->displayLength > piece ? c->displayLength - piece : 0;
+                    placed = vqlrepSingleByte(ctx) ? piece : line.column - (before > position ? before : position);
+                }
+                if (lob && c->displayLength == 0 && c->valueLength != 0 && c->valueLength != 0xFFFFFFFFu &&
+                    !newline && !c->valueComplete && !(ctx->reportState & REPORT_BREAKS)) {
+                    int r = nextLobPiece(ctx, c, &placed, &line, position, &newline);
+                    if (r == 1)
+                        return finish();
+                    if (r == 2)
+                        continue;
+                    if (r != 0) {
+                        vqlieri(ctx, 2661, 1, 1, r);
+                        return finish();
+                    }
+                }
+                if (piece != 0) {
+                    if ((c->flags & COLUMN_WRAPS) && (c->displayLength > 0 || (lob && !c->valueComplete))) {
+                        continuation = true;
+                    } else {
+                        c->displayLength = 0;
+                        c->valueComplete = 1;
+                    }
+                }
+                if (c->displayType == DISPLAY_CURSOR) {
+                    if (!cursorPass) {
+                        ++cursors;
+                    } else {
+                        emptyLine(ctx);
+                        vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 684, 1, static_cast<int>(c->position));
+                        emptyLine(ctx);
+                        vqlpdeRCurs(ctx, statement, c);
+                    }
+                }
+            }
+            if (!cursorPass) {
+                if (ctx->set.trimSpool)
+                    ctx->printedLength = ctx->lastColumnEnd;
+                vqlqpl(ctx, statement, text, 1);
+                if (++linesPrinted == 0)
+                    vqlcal(ctx, 1);
+            } else {
+                cursorPass = false;
+            }
+            if (cursors > 0 && !continuation) {
+                cursors = 0;
+                cursorPass = true;
+            }
+        } while (continuation || cursorPass);
+        first = after;
+    }
+    if (ctx->set.recsep == 1 && linesPrinted != 0) {
+        vqlrlnini(&line, text, size);
+        std::memset(text, ctx->set.recsepChar != 0 ? ctx->set.recsepChar : ' ', size);
+        if (ctx->set.trimSpool)
+            ctx->printedLength = ctx->lastColumnEnd;
+        vqlqpl(ctx, statement, text, 1);
+    }
+    if (firstOfPage)
+        ctx->reportState &= static_cast<uint8_t>(~REPORT_PAGE_STARTED);
+    return finish();
+}

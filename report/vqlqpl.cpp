@@ -1,0 +1,112 @@
+/*
+** Report lines: every line of the text report goes out through vqlqpl,
+** which first makes room for it on the page (vqlhea), starting a new page
+** when the line would not fit above the bottom title, and prints the
+** headings and the blank lines a SKIP still owes before the first line of
+** a page.
+*/
+#include <cstring>
+
+#include "exec/vqlstm.h"
+#include "foundation/vqlfmt.h"
+#include "foundation/vqlmem.h"
+#include "platform/nls/nls.h"
+#include "report/vqlqry.h"
+#include "report/vqlrepi.h"
+
+namespace {
+
+/* A multibyte line: cut after the last whole character that fits LINESIZE
+** display columns and padded with blanks to exactly LINESIZE columns. */
+void printMultibyte(ClientContext *ctx, const char *line)
+{
+    const znls::Language &lang = *ctx->nlsLanguage;
+    const uint32_t lineSize = ctx->set.lineSize;
+    uint32_t bytes = 0, width = 0;
+    const uint32_t size = ctx->lineBufferSize;
+    while (bytes < size) {
+        size_t n = znls::nlsCharLen(lang, line + bytes, size - bytes);
+        if (n == 0)
+            n = 1;
+        if (bytes + n > size)
+            break;
+        size_t used = 0;
+        char32_t c = znls::nlsCharAt(lang, line + bytes, size - bytes, &used);
+        int w = ctx->wideDisplay ? 1 : znls::nlsWideDisplayWidth(lang, c);
+        if (w < 0)
+            w = 1;
+        if (width + static_cast<uint32_t>(w) > lineSize)
+            break;
+        width += static_cast<uint32_t>(w);
+        bytes += static_cast<uint32_t>(n);
+    }
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s%*s\n", static_cast<int>(bytes), line, static_cast<int>(lineSize - width), "");
+}
+
+} // namespace
+
+int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines)
+{
+    if (vqlrepInterrupted(ctx) || vqlrepTraceOnly(ctx))
+        return 1;
+    const bool html = vqlrepHtmlTable(ctx);
+    const uint32_t size = ctx->lineBufferSize;
+    if (!html)
+        for (uint32_t i = 0; i < size; ++i)
+            if (line[i] == '\0')
+                line[i] = ' ';
+    vqlhea(ctx, statement, lines);
+    if (ctx->headingsDue) {
+        ctx->newPageRunning = 1;
+        ctx->headingsDue = 0;
+        if ((!ctx->set.embedded || !ctx->continuePage) && ctx->linesLeft > 0 && !html)
+            vqlqch(ctx, statement);
+        if (ctx->pendingSkipLines > 0) {
+            auto *blank = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
+            if (blank == nullptr) {
+                ctx->newPageRunning = 0;
+                return 0;
+            }
+            std::memset(blank, ' ', size);
+            blank[size] = '\0';
+            while (ctx->pendingSkipLines > 0) {
+                vqlqpl(ctx, statement, blank, 1);
+                ctx->pendingSkipLines -= 1;
+            }
+            vqlfre(ctx, blank);
+        }
+        ctx->newPageRunning = 0;
+        if (ctx->set.trimSpool)
+            ctx->printedLength = ctx->lastColumnEnd;
+    }
+    if (vqlrepSingleByte(ctx) || html)
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(size), line);
+    else
+        printMultibyte(ctx, line);
+    if (!ctx->set.heading && ctx->set.embedded && ctx->continuePage)
+        ctx->continuePage = 0;
+    return 1;
+}
+
+int vqlhea(ClientContext *ctx, StatementContext *statement, uint32_t lines)
+{
+    if (ctx->set.pageSize == 0)
+        return 1;
+    const int64_t b = vqlrepTitleOn(ctx->btitle) ? ctx->btitle->lineCount : 0;
+    const bool html = vqlrepHtmlOn(ctx) && !ctx->markup->preformatOn;
+    const int64_t left = html ? ctx->htmlRowsLeft : ctx->linesLeft;
+    if (left - b < 0)
+        ctx->reportState |= REPORT_PAGE_STARTED;
+    if (lines != 0 && left - (b + lines) < 0) {
+        const uint32_t printed = ctx->printedLength;
+        vqlupd(ctx, statement->selectList);
+        vqlnpg(ctx, statement);
+        if (!html)
+            ctx->linesLeft -= static_cast<int32_t>(lines);
+        if (ctx->set.trimSpool)
+            ctx->printedLength = printed;
+    } else if (!html) {
+        ctx->linesLeft -= static_cast<int32_t>(lines);
+    }
+    return 1;
+}
