@@ -7,6 +7,7 @@
 ** hands those arrays to the call interface.
 */
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <strings.h>
@@ -17,7 +18,9 @@
 #include "foundation/vqlnls.h"
 #include "foundation/vqlpoe.h"
 #include "platform/nls/nls.h"
+#include "report/vqlcol.h"
 #include "report/vqlrpt.h"
+#include "state/vqlvar.h"
 #include "vqlctx.h"
 #include "vqlzdx.h"
 
@@ -158,6 +161,66 @@ uint32_t headingWidth(const ClientContext *ctx, const char *text, uint32_t lengt
     return static_cast<uint32_t>(znls::nlsDisplayWidth(*ctx->nlsLanguage, text, length));
 }
 
+/* The COLUMN record that applies to an item: looked up under ".name", then
+** under the name; one turned OFF or last defined by ATTRIBUTE is not used. */
+const ColumnFormatRecord *columnSetting(ClientContext *ctx, const char *name, uint32_t length)
+{
+    if (ctx->columnFormats == nullptr)
+        return nullptr;
+    char key[kNameLimit + 2];
+    key[0] = '.';
+    std::memcpy(key + 1, name, length);
+    key[length + 1] = '\0';
+    const ColumnFormatRecord *r = vqlcollco(ctx, key, nullptr);
+    if (r == nullptr)
+        r = vqlcollco(ctx, key + 1, nullptr);
+    if (r == nullptr || r->enabled == 0 || (r->recordFlags & COLFMT_ATTRIBUTE))
+        return nullptr;
+    return r;
+}
+
+/* The display width of the widest heading line. */
+uint32_t widestPart(const ClientContext *ctx, const char *text, uint32_t length, uint8_t headsep)
+{
+    uint32_t widest = 0, start = 0;
+    for (uint32_t i = 0; i <= length; ++i) {
+        if (i == length || (headsep != 0 && static_cast<uint8_t>(text[i]) == headsep)) {
+            uint32_t w = headingWidth(ctx, text + start, i - start);
+            widest = w > widest ? w : widest;
+            start = i + 1;
+        }
+    }
+    return widest;
+}
+
+/* A NEW_VALUE or OLD_VALUE variable is defined when it does not exist yet,
+** with the type of the column's values; the column keeps its name. */
+bool prepareVariable(ClientContext *ctx, const char *variable, uint16_t type, char **nameOut, const char *column)
+{
+    size_t n = std::strlen(variable);
+    auto *name = static_cast<char *>(vqlalo(ctx, n + 1));
+    if (name == nullptr) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 258, 2, variable, column);
+        return false;
+    }
+    std::memcpy(name, variable, n + 1);
+    if (vqlfve(ctx, name) == nullptr) {
+        VariableSpec spec{};
+        spec.name = name;
+        spec.type = type == ZDX_TYPE_NUMBER         ? uint8_t{VAR_NUMBER}
+                    : type == ZDX_TYPE_BINARY_FLOAT ? uint8_t{VAR_BINARY_FLOAT}
+                    : type == ZDX_TYPE_BINARY_DOUBLE ? uint8_t{VAR_BINARY_DOUBLE}
+                                                    : uint8_t{VAR_CHAR};
+        if (vqlpsv(ctx, &spec, "") != STORE_OK || vqlfve(ctx, name) == nullptr) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 258, 2, variable, column);
+            vqlfre(ctx, name);
+            return false;
+        }
+    }
+    *nameOut = name;
+    return true;
+}
+
 /* vqlxdpt: builds one SelectColumn.  Returns 1 with the record, or 0. */
 int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layout, SelectColumn **columnOut,
                 BreakElement **breakOut, int *newLineOut, uint32_t rowsPerFetch)
@@ -198,9 +261,31 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     if (type == ZDX_TYPE_DATE && ctx->sessionDateFormat != nullptr)
         displaySize = static_cast<int32_t>(ctx->sessionDateFormat->width);
 
-    /* STAND-IN: the COLUMN command is not built yet, so no COLUMN record
-    ** can match; the heading is the name, the format NUMFORMAT. */
-    uint32_t headingLength = nameLength;
+    /* The COLUMN setting of the item: under ".name" first, then the name;
+    ** an ATTRIBUTE setting or one turned OFF does not apply. */
+    const ColumnFormatRecord *format = columnSetting(ctx, a.name, nameLength);
+    const char *headingText = a.name;
+    uint32_t headingSource = nameLength;
+    if (format != nullptr && format->heading != nullptr) {
+        headingText = format->heading;
+        headingSource = static_cast<uint32_t>(std::strlen(format->heading));
+    }
+    const uint8_t headsep = format != nullptr && format->heading != nullptr ? format->headsepChar : 0;
+    if (format != nullptr && format->printMode == COLFMT_NOPRINT)
+        flags |= COLUMN_NOPRINT;
+    if (format != nullptr && format->wrapMode == COLFMT_WRAPPED)
+        flags |= COLUMN_WRAPS;
+    else if (format != nullptr && format->wrapMode == COLFMT_WORD_WRAPPED)
+        flags |= COLUMN_WRAPS | COLUMN_WORD_WRAP;
+    else if (format != nullptr && format->wrapMode == COLFMT_TRUNCATED)
+        flags &= ~uint32_t{COLUMN_WRAPS};
+    /* FORMAT An: the display width of a text column. */
+    uint32_t textWidth = 0;
+    const bool characterFormat =
+        format != nullptr && format->format != nullptr && (format->format[0] == 'a' || format->format[0] == 'A');
+    if (characterFormat)
+        textWidth = static_cast<uint32_t>(std::strtoul(format->format + 1, nullptr, 10));
+    uint32_t headingLength = headingSource;
 
     uint32_t valueWidth = 0;
     uint32_t width = 0;
@@ -222,7 +307,13 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
         displayType = type == ZDX_TYPE_NUMBER       ? DISPLAY_NUMBER
                       : type == ZDX_TYPE_BINARY_FLOAT ? DISPLAY_FLOAT
                                                       : DISPLAY_DOUBLE;
-        if (ctx->set.numFormat[0] != '\0' && znum::numParseFormat(ctx->set.numFormat, compiled) == znum::Status::ok) {
+        if (format != nullptr && format->format != nullptr && !characterFormat &&
+            znum::numParseFormat(format->format, compiled) == znum::Status::ok) {
+            formatText = format->format;
+            int w = znum::numFormatWidth(compiled);
+            valueWidth = w > 0 ? static_cast<uint32_t>(w) : ctx->set.numWidth;
+        } else if (ctx->set.numFormat[0] != '\0' &&
+                   znum::numParseFormat(ctx->set.numFormat, compiled) == znum::Status::ok) {
             formatText = ctx->set.numFormat;
             int w = znum::numFormatWidth(compiled);
             valueWidth = w > 0 ? static_cast<uint32_t>(w) : ctx->set.numWidth;
@@ -235,8 +326,8 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 253, 2, static_cast<int>(a.position), a.name);
             return 0;
         }
-        headingLength = cutHeading(ctx, a.name, nameLength, ctx->set.lineSize);
-        uint32_t hw = headingWidth(ctx, a.name, headingLength);
+        headingLength = cutHeading(ctx, headingText, headingSource, ctx->set.lineSize);
+        uint32_t hw = widestPart(ctx, headingText, headingLength, headsep);
         width = valueWidth > hw ? valueWidth : hw;
         size = dataSize;
     } else {
@@ -250,8 +341,8 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
         }
         if (size == 0)
             size = 1;
-        width = limitWidth(type == ZDX_TYPE_BLOB ? 2 * size : size);
-        headingLength = cutHeading(ctx, a.name, nameLength, width);
+        width = limitWidth(textWidth > 0 ? textWidth : type == ZDX_TYPE_BLOB ? 2 * size : size);
+        headingLength = headsep != 0 ? headingSource : cutHeading(ctx, headingText, headingSource, width);
         if (type == ZDX_TYPE_LONG || lobType(type)) {
             uint32_t wider = chunk > width ? chunk : width;
             size = longWidth < wider ? longWidth : wider;
@@ -266,6 +357,10 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     /* Placement on the line. */
     uint32_t start = 0;
     if (!(flags & COLUMN_NOPRINT)) {
+        if (format != nullptr && format->spaceBefore == -1 && layout.linePosition >= 0) {
+            layout.linePosition = -static_cast<int32_t>(space);
+            *newLineOut = 1;
+        }
         if (layout.linePosition + static_cast<int64_t>(space) + width > lineSize) {
             if (!wrapOn) {
                 vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 256, 1, a.name);
@@ -284,11 +379,13 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
         headingStart = valueStart = start;
         layout.linePosition = static_cast<int32_t>(start + width);
         if (numberType(type)) {
-            headingStart = start + width - headingWidth(ctx, a.name, headingLength);
+            headingStart = start + width - headingWidth(ctx, headingText, headingLength);
             valueStart = start + width - valueWidth;
             justify = 2;
         }
     }
+    if (format != nullptr && format->justify != COLFMT_JUSTIFY_DEFAULT)
+        justify = static_cast<uint16_t>(format->justify);
 
     uint32_t rowSize;
     if (type == ZDX_TYPE_NUMBER)
@@ -335,14 +432,16 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     std::memset(block, 0, at);
     auto *column = new (block) SelectColumn{};
     column->position = a.position;
-    column->nullText = ctx->set.nullText;
-    column->nullTextLength = static_cast<uint32_t>(std::strlen(ctx->set.nullText));
+    column->nullText = format != nullptr && format->nullText != nullptr ? format->nullText : ctx->set.nullText;
+    column->nullTextLength = static_cast<uint32_t>(std::strlen(column->nullText));
     column->serverType = type;
     column->displayType = displayType;
     column->charsetForm = a.charsetForm;
     column->underlineChar = static_cast<uint8_t>(ctx->set.underline);
-    column->headsepChar = static_cast<uint8_t>(ctx->set.headSep);
+    column->headsepChar = headsep;
     column->entmap = ctx->markup != nullptr ? ctx->markup->entmapOn : 0;
+    if (format != nullptr && format->entmap != COLFMT_ENTMAP_UNSET)
+        column->entmap = static_cast<uint8_t>(format->entmap);
     column->flags = flags;
     column->formatText = formatText;
     std::memcpy(column->compiledFormat, &compiled, sizeof compiled);
@@ -359,7 +458,7 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     column->values = block + valuesAt;
     column->indicators = reinterpret_cast<int16_t *>(block + indicatorsAt);
     column->heading = block + headingAt;
-    std::memcpy(column->heading, a.name, headingLength);
+    std::memcpy(column->heading, headingText, headingLength);
     column->qualifiedName = block + qualifiedAt;
     column->qualifiedName[0] = '.';
     std::memcpy(column->qualifiedName + 1, a.name, nameLength);
@@ -388,6 +487,30 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
             vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 677, 0);
             return 0;
         }
+    }
+    if (format != nullptr && format->spaceAfter == -1 && !(column->flags & COLUMN_NOPRINT)) {
+        column->flags |= COLUMN_LINE_END;
+        layout.linePosition = -static_cast<int32_t>(space);
+    }
+    bool variablesOk = true;
+    if (format != nullptr && format->newValueVariable != nullptr) {
+        variablesOk = prepareVariable(ctx, format->newValueVariable, type, &column->newValueName, column->name);
+        if (variablesOk) {
+            column->newValueHold = static_cast<NewValueHold *>(vqlalo(ctx, sizeof(NewValueHold)));
+            if (column->newValueHold == nullptr) {
+                vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 258, 2, format->newValueVariable, column->name);
+                variablesOk = false;
+            } else {
+                *column->newValueHold = NewValueHold{};
+            }
+        }
+    }
+    if (variablesOk && format != nullptr && format->oldValueVariable != nullptr)
+        variablesOk = prepareVariable(ctx, format->oldValueVariable, type, &column->oldValueName, column->name);
+    if (!variablesOk) {
+        column->next = nullptr;
+        vqlxdpcfr(ctx, column);
+        return 0;
     }
     *columnOut = column;
     return 1;
@@ -476,6 +599,18 @@ int vqlxdpdsc(ClientContext *ctx, StatementContext *statement)
         if (newLine && last != nullptr)
             last->flags |= COLUMN_LINE_END;
         last = column;
+        if (column->newValueName != nullptr) {
+            SelectColumn **link = &statement->newValueList;
+            while (*link != nullptr)
+                link = &(*link)->nextNewValue;
+            *link = column;
+        }
+        if (column->oldValueName != nullptr) {
+            SelectColumn **link = &statement->oldValueList;
+            while (*link != nullptr)
+                link = &(*link)->nextOldValue;
+            *link = column;
+        }
         if (element != nullptr) {
             if (lastBreak == nullptr)
                 statement->breakChain = element;

@@ -14,6 +14,7 @@
 #include "exec/vqlstm.h"
 #include "foundation/vqlmem.h"
 #include "foundation/vqlstr.h"
+#include "report/vqlcol.h"
 #include "report/vqlqry.h"
 #include "report/vqlrepi.h"
 #include "vqlos.h"
@@ -240,8 +241,10 @@ int vqlqre(ClientContext *ctx, StatementContext *statement)
     if (ctx->set.heading && ctx->csvMarkup)
         ctx->headingsDue = 1;
     /* The NEW_VALUE holders live in their columns and go with the select
-    ** list (vqlxdpcfr). */
+    ** list (vqlxdpcfr).  TEMPORARY COLUMN settings last one report; each
+    ** is removed as the record it is, never through its name. */
     (void)statement;
+    vqlcoltmp(ctx);
     return 1;
 }
 
