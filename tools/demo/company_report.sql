@@ -1,0 +1,14 @@
+-- The demo report: the staff of every branch with their pay and hire date.
+set tab off linesize 72 pagesize 40 feedback 6 null '(unset)'
+column branch format a14 heading 'Branch|(city)' word_wrapped
+column name format a14 heading 'Employee'
+column pay format 99,990.00 heading 'Monthly|pay'
+column hired heading 'Hired'
+column top_branch new_value best_branch noprint
+select b.name || ' (' || b.city || ')' branch, s.name, s.pay, s.hired
+  from staff s join branches b on b.branch_id = s.branch_id
+ order by b.branch_id, s.staff_id;
+select b.name top_branch, sum(s.pay) total
+  from staff s join branches b on b.branch_id = s.branch_id
+ group by b.name order by total desc limit 1;
+prompt The branch with the largest pay roll: &best_branch
