@@ -25,6 +25,14 @@ void printMultibyte(ClientContext *ctx, const char *line)
     uint32_t bytes = 0, width = 0;
     const uint32_t size = ctx->lineBufferSize;
     while (bytes < size) {
+        /* Plain ASCII, the usual case, is one byte and one column. */
+        if (static_cast<unsigned char>(line[bytes]) < 0x80) {
+            if (width + 1 > lineSize)
+                break;
+            ++width;
+            ++bytes;
+            continue;
+        }
         size_t n = znls::nlsCharLen(lang, line + bytes, size - bytes);
         if (n == 0)
             n = 1;
@@ -52,9 +60,9 @@ int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t
     const bool html = vqlrepHtmlTable(ctx);
     const uint32_t size = ctx->lineBufferSize;
     if (!html)
-        for (uint32_t i = 0; i < size; ++i)
-            if (line[i] == '\0')
-                line[i] = ' ';
+        for (char *nul = static_cast<char *>(std::memchr(line, '\0', size)); nul != nullptr;
+             nul = static_cast<char *>(std::memchr(nul, '\0', size - static_cast<uint32_t>(nul - line))))
+            *nul = ' ';
     vqlhea(ctx, statement, lines);
     if (ctx->headingsDue) {
         ctx->newPageRunning = 1;
