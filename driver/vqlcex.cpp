@@ -14,7 +14,9 @@
 #include "platform/url/url.h"
 #include "vqlctx.h"
 #include "driver/vqldrvi.h"
+#include "exec/vqlbnd.h"
 #include "exec/vqlexec.h"
+#include "exec/vqlpri.h"
 #include "foundation/vqlnls.h"
 #include "state/vqlstate.h"
 #include "state/vqltim.h"
@@ -118,6 +120,7 @@ OsContext *vqlcexf(ClientContext *ctx)
         vqlcntdetach(ctx);
     vqlatifre(ctx, ctx->autotrace);
     ctx->autotrace = nullptr;
+    vqlbnddestroy(ctx);
     vqlhndfree(ctx);
     vqlcmxfre(ctx, ctx->commandRegistry);
     ctx->commandRegistry = nullptr;
@@ -163,6 +166,7 @@ OsContext *vqlcexf(ClientContext *ctx)
     vqlvarfreeall(ctx);
     release(ctx, ctx->formatBuffer);
     vqlqme(ctx);
+    vqlpriiap(ctx);
     release(ctx, ctx->autoprint);
     release(ctx, ctx->colsepText);
     release(ctx, ctx->editFileName);

@@ -34,9 +34,6 @@ int notBuilt(ClientContext *ctx, const char *name)
 int vqlexe(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXECUTE"); }
 int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
 
-/* ---- Connection and statement execution -------------------------------- */
-int vqlpri(ClientContext *ctx, const char *) { return notBuilt(ctx, "PRINT"); }
-int vqlvar(ClientContext *ctx, const char *) { return notBuilt(ctx, "VARIABLE"); }
 
 /* ---- DESCRIBE, administration, COPY ------------------------------------ */
 int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "driver/vqlcmdtab.h"
+#include "exec/vqlbnd.h"
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "exec/vqlexec.h"
@@ -58,14 +59,6 @@ int badValue(ClientContext *ctx, const char *what)
 {
     vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 584, 1, what);
     return usageFailure(ctx);
-}
-
-/* The status a bind variable holds.  STAND-IN: bind variables are not built
-** yet; every name reads as not declared (a usage failure), as the bind
-** variable lookup reports for a name it does not know. */
-int bindStatus(ClientContext *, const char *, int32_t *)
-{
-    return 2;
 }
 
 } // namespace
@@ -135,7 +128,7 @@ int vqlexi(ClientContext *ctx, const char *text)
                 after = vqlgvn(ctx, bind, p + 1);
                 if (bind[0] == '\0')
                     return usageFailure(ctx);
-                switch (bindStatus(ctx, bind, &status)) {
+                switch (vqlbndnsb4(ctx, bind, static_cast<uint32_t>(std::strlen(bind)), &status)) {
                 case 1:
                     break;
                 case 2:

@@ -1,17 +1,16 @@
 /*
-** The AUTOPRINT list: the bind variables a block referenced, printed after it.
+** The AUTOPRINT list: the command text "PRINT" followed by the names of the
+** bind variables the last user statement bound, run after a Kavel block.
 */
 #ifndef VQLPRT_H
 #define VQLPRT_H
 
 #include <cstdint>
 
-struct BindVariable;
-
 struct AutoprintList {
-    BindVariable **entries;
-    uint32_t count;
-    uint32_t capacity;
+    char *text;         /* NUL-terminated, or null while empty */
+    uint32_t length;    /* bytes of text */
+    uint32_t capacity;  /* bytes allocated, a multiple of 64 */
 };
 
 #endif

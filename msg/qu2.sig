@@ -121,6 +121,8 @@
 0540 s          # SAVE CREATE: the existing file
 0545 -          # SET without an option
 0546 -          # substitution prompt: end of input
+0547 sddd       # a value out of range: the word, the value, minimum, maximum
+0552 ds         # a bind variable that is not declared: name length, name
 0553 s          # DEFINE: the word that is not a name
 0556 -          # a file name that cannot be used
 0564 s          # SHOW ERRORS and friends: the token
@@ -142,7 +144,10 @@
 0607 ss         # a file that cannot be closed: the command and the file name
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
 0622 -          # line range: first above last
+0625 s          # PRINT of a cursor variable: the name
 0630 sss        # SHOW HISTORY/APPINFO: name, ON or OFF, the value
+0631 s          # a value too long for its variable or APPINFO: the value
+0633 d          # the length limit
 0634 ssss       # SHOW REPHEADER/REPFOOTER, no text: name, ON/OFF, "page " or "", "NULL"
 0635 sssds      # SHOW REPHEADER/REPFOOTER, one character: name, ON/OFF, page, 1, text
 0636 sssdds     # SHOW REPHEADER/REPFOOTER: name, ON/OFF, page, length twice, text
@@ -165,6 +170,7 @@
 0667 s          # message file missing after a language change: "qu1"
 0670 -          # EXIT with a NULL or non-numeric bind variable
 0671 s          # SET NEWPAGE usage: the option name
+0676 ds         # VARIABLE size: the limit, "\n" or " characters\n"
 0684 d          # a nested cursor value: the column position
 0685 ss         # ACCEPT DATE: the reply and the format
 0734 s          # unknown command, cut to 10 columns
