@@ -4,7 +4,7 @@
 ** then the profiles and the built-in COLUMN settings after CONNECT.
 **
 ** STAND-IN parts: the _USER query needs the internal statement runner,
-** SERVEROUTPUT, APPINFO, the NLS adoption, the connect identifier and
+** APPINFO, the NLS adoption, the connect identifier and
 ** ERRORLOGGING's properties are not built yet.  Until they are, _USER is the upper-cased user name (the answer the query's failure
 ** road gives too), and those settings are not sent.
 */
@@ -18,6 +18,7 @@
 #include "foundation/vqlerr.h"
 #include "exec/vqlexec.h"
 #include "exec/vqlses.h"
+#include "exec/vqlsop.h"
 #include "foundation/vqlstr.h"
 
 namespace {
@@ -114,6 +115,14 @@ int vqlcntset(ClientContext *ctx, char *user, char *password, char *edition, con
     }
     if (!vqlconset(ctx))
         return 0;
+    /* SET SERVEROUTPUT ON given before the first connection takes effect
+    ** now; every later connection starts with it off. */
+    if (!s->connectedBefore && (s->mode & SESMODE_PRIVILEGED) == 0) {
+        if (!vqlsopset(ctx, ctx->set.serverOutput.on, ctx->set.serverOutput.size))
+            vqlsopinit(ctx);
+    } else {
+        vqlsopinit(ctx);
+    }
     s->connectedBefore = 1;
     return 1;
 }

@@ -12,7 +12,9 @@
 #include <strings.h>
 
 #include "exec/vqlexec.h"
+#include "exec/vqlpri.h"
 #include "exec/vqlses.h"
+#include "exec/vqlsop.h"
 #include "exec/vqlstm.h"
 #include "report/vqlqry.h"
 #include "foundation/vqlerr.h"
@@ -239,8 +241,8 @@ int other(ClientContext *ctx, StatementContext *statement)
     uint16_t type = statement->commandType;
     if (status != ZDX_SUCCESS && status != ZDX_SUCCESS_WITH_INFO &&
         !isType(type, {CT_BLOCK, CT_ALTER_DATABASE, CT_ALTER_SESSION})) {
-        /* STAND-IN: SERVEROUTPUT is not built yet; no server output is
-        ** printed before the error. */
+        if (ctx->set.serverOutput.on && isKind(kind, {1, 9}))
+            vqlsopdis(ctx);
         ctx->sqlcode = vqlpoezdxerr(ctx, statement, userError(ctx), ZDX_HTYPE_ERROR, status);
         return 0;
     }
@@ -249,7 +251,11 @@ int other(ClientContext *ctx, StatementContext *statement)
         !statementAttribute(ctx, statement, &rows, ZDX_ATTR_UB8_ROW_COUNT))
         return 0;
     bool warning = status == ZDX_SUCCESS_WITH_INFO;
-    /* STAND-IN: SERVEROUTPUT is not built yet; no server output follows. */
+    if (ctx->set.serverOutput.on && isKind(kind, {1, 7, 9})) {
+        if (type == CT_ALTER_DATABASE)
+            vqlsopfree(ctx);
+        vqlsopdis(ctx);
+    }
     if (ctx->sqlIdFeedback && !vqlxeqsqlid(ctx, statement))
         return 0;
 
@@ -378,8 +384,10 @@ int vqlxeqsql(ClientContext *ctx, StatementContext *statement)
     int result;
     if (isQuery) {
         result = query(ctx, statement);
-        /* STAND-IN: the session-language adoption (vqlinls) and SERVEROUTPUT
-        ** are not built yet. */
+        /* STAND-IN: the session-language adoption (vqlinls) is not built
+        ** yet. */
+        if (ctx->set.serverOutput.on && isKind(statement->kind, {1, 9, 5}))
+            vqlsopdis(ctx);
         if (ctx->set.showRowship && statement->kind == STATEMENT_BUFFER && statement->statementHandle != nullptr) {
             uint32_t rowship = 0;
             if (!statementAttribute(ctx, statement, &rowship, ZDX_ATTR_ROWSHIP))
@@ -389,7 +397,8 @@ int vqlxeqsql(ClientContext *ctx, StatementContext *statement)
     } else {
         result = other(ctx, statement);
     }
-    /* STAND-IN: AUTOPRINT is not built yet; nothing follows a block. */
+    if (statement->commandType == CT_BLOCK && !ctx->implicitResultsActive)
+        vqlpriap(ctx);
     printSqlId(ctx);
     return result;
 }

@@ -404,6 +404,10 @@ struct ClientContext {
     uint32_t lastColumnEnd;
     uint8_t breakRowPrinting;
     char firstPageDate[11];
+
+    /* SERVEROUTPUT: the type descriptor of the server's line-array type,
+    ** or null (the ON/OFF, SIZE and FORMAT words are set.serverOutput). */
+    void *serverOutputType;
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

@@ -17,7 +17,9 @@
 #include "foundation/vqlkwd.h"
 #include "foundation/vqllex.h"
 #include "foundation/vqlmem.h"
+#include "exec/vqlbnd.h"
 #include "exec/vqlses.h"
+#include "exec/vqlsop.h"
 #include "foundation/vqlfop.h"
 #include "state/vqlhis.h"
 #include "report/vqlrpt.h"
@@ -481,6 +483,82 @@ int statementCache(ClientContext *ctx, const SetOptionDescriptor *row)
     return vqlpersetstmtcache(ctx, ctx->set.statementCache) ? SET_CONTINUE : 0;
 }
 
+/* SET SERVEROUTPUT: SIZE and FORMAT after ON or OFF; the server is told
+** first, and only what it accepted is stored. */
+enum : int { SO_SIZE = 1, SO_FORMAT, SO_WORD_WRAPPED, SO_WRAPPED, SO_TRUNCATED, SO_UNLIMITED };
+constexpr KeywordEntry kServerOutput[] = {{"size", 0},      {"format", 3},    {"word_wrapped", 3},
+                                          {"wrapped", 3},   {"truncated", 3}, {"unlimited", 3},
+                                          {nullptr, 0}};
+constexpr uint32_t kOutputSizeMin = 2000;
+constexpr uint32_t kOutputSizeMax = 1000000;
+
+int serverOutput(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedValue &value,
+                 const char **position)
+{
+    ServerOutputSetting next = ctx->set.serverOutput;
+    next.on = value.number == 1 ? 1 : 0;
+    const char *p = *position;
+    for (;;) {
+        p = vqlwsk(ctx, p);
+        uint32_t used = 0;
+        int word = vqlkwd(ctx, p, kServerOutput, &used);
+        if (word <= 0)
+            break;
+        p += used;
+        bool dropped = false;
+        if (word == SO_SIZE) {
+            p = vqlwsk(ctx, p);
+            const char *end = vqlwfi(ctx, p);
+            uint32_t n = 0;
+            int unlimited = vqlkwd(ctx, p, kServerOutput, &used);
+            char digits[16] = {};
+            size_t length = static_cast<size_t>(end - p);
+            if (length > 0 && length < sizeof digits)
+                std::memcpy(digits, p, length);
+            if (unlimited == SO_UNLIMITED) {
+                next.size = 0;
+                p += used;
+            } else if (length == 0 || length >= sizeof digits || !vqlvar4atoi(ctx, digits, &n)) {
+                vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 570, 0);
+                p = end;
+                dropped = true;
+            } else if (n < kOutputSizeMin || n > kOutputSizeMax) {
+                vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 547, 4, "size", static_cast<int>(n),
+                        static_cast<int>(kOutputSizeMin), static_cast<int>(kOutputSizeMax));
+                p = end;
+                dropped = true;
+            } else {
+                next.size = n;
+                p = end;
+            }
+        } else if (word == SO_FORMAT) {
+            int format = vqlkwd(ctx, p, kServerOutput, &used);
+            if (format == SO_WORD_WRAPPED || format == SO_WRAPPED || format == SO_TRUNCATED) {
+                next.format = static_cast<uint32_t>(format - SO_WORD_WRAPPED);
+                p += used;
+            } else {
+                vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 570, 0);
+                p = vqlwfi(ctx, vqlwsk(ctx, p));
+                dropped = true;
+            }
+        } else {
+            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 570, 0);
+            dropped = true;
+        }
+        if (dropped) {
+            *position = p;
+            return SET_CONTINUE;
+        }
+    }
+    *position = p;
+    if (!vqlsopset(ctx, next.on, next.size))
+        return SET_CONTINUE;
+    vqlshb(ctx, row->keyword);
+    ctx->set.serverOutput = next;
+    vqlsha(ctx, row->keyword);
+    return SET_CONTINUE;
+}
+
 } // namespace
 
 int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
@@ -488,14 +566,14 @@ int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
     switch (row->identifier) {
     /* STAND-IN: these options' handlers need services not built yet
     ** (APPINFO and AUTOTRACE records,
-    ** the describe, error-log, flagger, instance, autoprint,
-    ** server-output, XML and XQUERY services, the file-name
+    ** the describe, error-log, flagger, instance,
+    ** XML and XQUERY services, the file-name
     ** check of LOGSOURCE, and the platform's usage lines). */
-    case SETOPT_APPINFO: case SETOPT_AUTOPRINT: case SETOPT_AUTOTRACE:
+    case SETOPT_APPINFO: case SETOPT_AUTOTRACE:
     case SETOPT_DESCRIBE: case SETOPT_ERRORLOGGING: case SETOPT_ESCCHAR:
     case SETOPT_FLAGGER: case SETOPT_INSTANCE:
     case SETOPT_LOGSOURCE: case SETOPT_SECUREDCOL:
-    case SETOPT_SERVEROUTPUT: case SETOPT_SHIFTINOUT:
+    case SETOPT_SHIFTINOUT:
     case SETOPT_XMLOPTIMIZATIONCHECK: case SETOPT_XQUERY: case SETOPT_XMLFORMAT: {
         char name[64];
         std::snprintf(name, sizeof name, "SET %s", vqlsetname(row).text);
@@ -514,6 +592,11 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
     case SETOPT_ESCAPE: case SETOPT_HEADSEP: case SETOPT_SQLPREFIX: case SETOPT_SQLTERMINATOR:
     case SETOPT_UNDERLINE:
         return specialCharacter(ctx, row, value);
+    case SETOPT_SERVEROUTPUT:
+        return serverOutput(ctx, row, value, position);
+    case SETOPT_AUTOPRINT:
+        /* The AUTOPRINT list is made with the context and lives with it. */
+        return ctx->autoprint != nullptr ? SET_CONTINUE : 0;
     case SETOPT_ECHO:
         if (ctx->silent)
             return SET_CONTINUE; /* -S: ECHO stays as it is */
