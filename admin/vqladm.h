@@ -46,6 +46,21 @@ struct AppInfoStack {
 AppInfoStack *vqlaiini(ClientContext *ctx, AppInfoStack *old);
 void vqlaicex(ClientContext *ctx, AppInfoStack *stack);
 
+/* A nested module name: two digits, "@", a blank or "<", 44 characters. */
+constexpr uint32_t APPINFO_NAME_SIZE = 4 + 44 * 4 + 1;
+enum : int { APPINFO_MODE_OFF = 0, APPINFO_MODE_ON = 1, APPINFO_MODE_TEXT = 2 };
+struct StatementContext;
+void vqlaipop(ClientContext *ctx, AppInfoStack *stack, uint32_t level);
+int vqlaipus(ClientContext *ctx, AppInfoStack *stack, const char *text, uint32_t length, uint32_t level);
+/* The module name of a level into out (APPINFO_NAME_SIZE bytes); its length,
+** 0 when there is none. */
+uint32_t vqlaicon(ClientContext *ctx, AppInfoStack *stack, const char *name, uint32_t level, char *out);
+int vqlaiexe(ClientContext *ctx, AppInfoLevel *record);
+int vqlaibndcb(ClientContext *ctx, StatementContext *statement, void *argument);
+int vqlaiset(ClientContext *ctx, AppInfoStack *stack, int mode, const char *text, uint32_t level);
+int vqlaista(ClientContext *ctx, AppInfoStack *stack, const char *name, uint32_t level);
+int vqlairet(ClientContext *ctx, AppInfoStack *stack, const char *name, uint32_t level);
+
 int vqlxqysetini(ClientContext *ctx);
 void vqlxqyfre(ClientContext *ctx);
 

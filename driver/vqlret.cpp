@@ -5,6 +5,7 @@
 ** failure of the file layer runs the OS-error hook and the pop goes on.
 */
 #include "platform/file/file.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
 #include "driver/vqldrvi.h"
 #include "driver/vqlsta.h"
@@ -37,6 +38,8 @@ int vqlret(ClientContext *ctx)
     vqlfre(ctx, frame->scriptName);
     frame->scriptName = nullptr;
     ctx->scriptDepth--;
+    vqlairet(ctx, ctx->appInfoStack, ctx->scriptDepth >= 0 ? ctx->inputFrames[ctx->scriptDepth].scriptName : nullptr,
+             static_cast<uint32_t>(ctx->scriptDepth + 1));
 
     if (ctx->errorLogState && !ctx->errorLogSuppressed && ctx->scriptDepth < 0)
         ctx->errorLogScript[0] = '\0';

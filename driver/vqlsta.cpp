@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/file/file.h"
+#include "admin/vqladm.h"
 #include "vqlctx.h"
 #include "driver/vqlcmdtab.h"
 #include "driver/vqlsta.h"
@@ -82,6 +83,7 @@ int startUrl(ClientContext *ctx, const char *name)
         frame->urlDocument = record;
         frame->opened = 1;
         ctx->scriptDepth++;
+        vqlaista(ctx, ctx->appInfoStack, frame->scriptName, static_cast<uint32_t>(ctx->scriptDepth + 1));
         return 1;
     }
     if (!fetched && error[0] != '\0')
@@ -173,6 +175,7 @@ int vqlsta(ClientContext *ctx, const char *text)
     frame->pathObject = record.path;
     frame->opened = 1;
     ctx->scriptDepth++;
+    vqlaista(ctx, ctx->appInfoStack, frame->scriptName, static_cast<uint32_t>(ctx->scriptDepth + 1));
 
     if (ctx->errorLogState && !ctx->errorLogSuppressed)
         std::memcpy(ctx->errorLogScript, full, std::strlen(full) + 1);  /* shorter than 512, checked above */

@@ -283,6 +283,15 @@ int putNumber(const BindSource& b, size_t slot, int64_t v, Diag& d) {
     return b.put(b.ctx, slot, x, d);
 }
 
+// The client's module-name block: the name bound to :1 becomes the
+// session's module (NULL clears it).
+int recordModule(Statement& st, const BindSource& binds, Diag& d) {
+    Value v;
+    if (!binds.get || binds.get(binds.ctx, 0, 0, v, d) != kOk) return raise(d, code::kNotAllBound);
+    st.session->module = v.type == SQLITE_NULL ? std::string() : v.bytes;
+    return kOk;
+}
+
 }  // namespace
 
 int runBlock(Statement& st, const BindSource& binds, Diag& d) {
@@ -290,6 +299,7 @@ int runBlock(Statement& st, const BindSource& binds, Diag& d) {
     // The blocks the client itself sends for SERVEROUTPUT, APPINFO and LOB
     // variables; the engine has no server output yet, so there are never
     // lines to return.
+    if (n == "BEGIN DBMS_APPLICATION_INFO.SET_MODULE(:1,NULL); END;") return recordModule(st, binds, d);
     if (startsWith(n, "BEGIN DBMS_OUTPUT.ENABLE(") || n == "BEGIN DBMS_OUTPUT.DISABLE; END;" ||
         startsWith(n, "BEGIN DBMS_APPLICATION_INFO.SET_MODULE(") ||
         startsWith(n, "BEGIN DBMS_APPLICATION_INFO.SET_ACTION(") ||

@@ -432,6 +432,7 @@ std::string userenv(Session& s, std::string_view p) {
         if (slash != std::string::npos) n = n.substr(slash + 1);
         return n;
     }
+    if (iequal(p, "MODULE")) return s.module;
     if (iequal(p, "LANGUAGE")) return "AMERICAN_AMERICA.AL32UTF8";
     if (iequal(p, "NLS_DATE_FORMAT")) return s.dateFormat;
     if (iequal(p, "ISDBA")) return (s.logon.mode & 0x2) ? "TRUE" : "FALSE";

@@ -60,6 +60,10 @@ struct Session {
     // The table the last compiled definition creates or alters.
     std::string definedSchema, definedTable;
 
+    // The module name DBMS_APPLICATION_INFO.SET_MODULE last gave (empty for
+    // NULL), read back as SYS_CONTEXT('USERENV', 'MODULE').
+    std::string module;
+
     // Raised by another thread (ZDXBreak); the running call stops with 1013.
     std::atomic<bool> breakRequested{false};
     std::mutex breakMutex;   // guards `conn` against a break during close

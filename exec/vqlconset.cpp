@@ -4,12 +4,13 @@
 ** then the profiles and the built-in COLUMN settings after CONNECT.
 **
 ** STAND-IN parts: the _USER query needs the internal statement runner,
-** APPINFO, the NLS adoption, the connect identifier and
+** the NLS adoption, the connect identifier and
 ** ERRORLOGGING's properties are not built yet.  Until they are, _USER is the upper-cased user name (the answer the query's failure
 ** road gives too), and those settings are not sent.
 */
 #include <cstring>
 
+#include "admin/vqladm.h"
 #include "exec/vqlcid.h"
 #include "driver/vqlcmdtab.h"
 #include "driver/vqlsta.h"
@@ -124,6 +125,16 @@ int vqlcntset(ClientContext *ctx, char *user, char *password, char *edition, con
         vqlsopinit(ctx);
     }
     s->connectedBefore = 1;
+    if (AppInfoStack *stack = ctx->appInfoStack) {
+        if ((s->mode & SESMODE_PRIVILEGED) != 0) {
+            stack->on = 0;
+        } else {
+            int32_t depth = ctx->scriptDepth;
+            const char *script = depth >= 0 ? ctx->inputFrames[depth].scriptName : nullptr;
+            if (!vqlaiset(ctx, stack, static_cast<int>(stack->on), script, static_cast<uint32_t>(depth + 1)))
+                stack->on = 0;
+        }
+    }
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/vqlkwd.h"
 #include "foundation/vqllex.h"
 #include "foundation/vqlmem.h"
+#include "admin/vqladm.h"
 #include "exec/vqlbnd.h"
 #include "exec/vqlses.h"
 #include "exec/vqlsop.h"
@@ -559,17 +560,56 @@ int serverOutput(ClientContext *ctx, const SetOptionDescriptor *row, const SetPa
     return SET_CONTINUE;
 }
 
+constexpr KeywordEntry kOnOffWords[] = {{"on", 0}, {"off", 0}, {nullptr, 0}};
+
+/* SET APPINFO: ON, OFF or a module text of at most 48 characters. */
+int appInfo(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
+{
+    const char *p = vqlwsk(ctx, *position);
+    if (*p == '\0') {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 311, 0);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 629, 0);
+        return 0;
+    }
+    uint32_t used = 0;
+    int word = vqlkwd(ctx, p, kOnOffWords, &used);
+    char text[49];
+    int ok = 0;
+    const char *after = vqlstr(ctx, text, sizeof text, p, &ok);
+    if (!ok)
+        return 0;
+    *position = after;
+    vqlshb(ctx, row->keyword);
+    bool inScript = ctx->scriptDepth >= 0;
+    const char *script = inScript ? ctx->inputFrames[ctx->scriptDepth].scriptName : nullptr;
+    uint32_t level = static_cast<uint32_t>(ctx->scriptDepth + 1);
+    int done;
+    if (word == 1)
+        done = vqlaiset(ctx, ctx->appInfoStack, APPINFO_MODE_ON, script, inScript ? level : 0);
+    else if (word == 2)
+        done = vqlaiset(ctx, ctx->appInfoStack, APPINFO_MODE_OFF, nullptr, level);
+    else
+        done = vqlaiset(ctx, ctx->appInfoStack, APPINFO_MODE_TEXT, text, level);
+    if (!done) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_REPORT, 626, 0);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 627, 0);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 628, 0);
+    }
+    vqlsha(ctx, row->keyword);
+    return SET_CONTINUE;
+}
+
 } // namespace
 
 int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
 {
     switch (row->identifier) {
     /* STAND-IN: these options' handlers need services not built yet
-    ** (APPINFO and AUTOTRACE records,
+    ** (the AUTOTRACE record,
     ** the describe, error-log, flagger, instance,
     ** XML and XQUERY services, the file-name
     ** check of LOGSOURCE, and the platform's usage lines). */
-    case SETOPT_APPINFO: case SETOPT_AUTOTRACE:
+    case SETOPT_AUTOTRACE:
     case SETOPT_DESCRIBE: case SETOPT_ERRORLOGGING: case SETOPT_ESCCHAR:
     case SETOPT_FLAGGER: case SETOPT_INSTANCE:
     case SETOPT_LOGSOURCE: case SETOPT_SECUREDCOL:
@@ -594,6 +634,8 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return specialCharacter(ctx, row, value);
     case SETOPT_SERVEROUTPUT:
         return serverOutput(ctx, row, value, position);
+    case SETOPT_APPINFO:
+        return appInfo(ctx, row, position);
     case SETOPT_AUTOPRINT:
         /* The AUTOPRINT list is made with the context and lives with it. */
         return ctx->autoprint != nullptr ? SET_CONTINUE : 0;
