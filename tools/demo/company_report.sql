@@ -8,7 +8,10 @@ column top_branch new_value best_branch noprint
 select b.name || ' (' || b.city || ')' branch, s.name, s.pay, s.hired
   from staff s join branches b on b.branch_id = s.branch_id
  order by b.branch_id, s.staff_id;
-select b.name top_branch, sum(s.pay) total
+set termout off
+select b.name top_branch
   from staff s join branches b on b.branch_id = s.branch_id
- group by b.name order by total desc limit 1;
+ group by b.name
+having sum(s.pay) = (select max(t) from (select sum(pay) t from staff group by branch_id));
+set termout on
 prompt The branch with the largest pay roll: &best_branch
