@@ -2,6 +2,7 @@
 #include "engine/catalogue.h"
 
 #include "engine/codes.h"
+#include "engine/kavel/kavel.h"
 #include "engine/sqlite_util.h"
 
 namespace zeng {
@@ -71,7 +72,8 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         setParameter(sys, "format", kCatalogueFormat, d) != kOk ||
         setParameter(sys, "release", release, d) != kOk ||
         setParameter(sys, "open_mode", "OPEN", d) != kOk ||
-        setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk) {
+        setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk ||
+        kavel::ensureCatalogue(sys, d) != kOk) {
         Diag ignored;
         execInternal(sys, "ROLLBACK", ignored);
         return kError;

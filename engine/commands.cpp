@@ -8,6 +8,7 @@
 
 #include "engine/codes.h"
 #include "engine/identifier.h"
+#include "engine/kavel/kavel.h"
 #include "engine/lexer.h"
 #include "engine/password.h"
 #include "engine/privileges.h"
@@ -248,87 +249,8 @@ int runUserAdmin(Statement& st, Diag& d) {
     return rc;
 }
 
-namespace {
-
-// The text with blanks collapsed and letters in upper case outside quotes.
-std::string normalised(std::string_view text) {
-    std::string out;
-    bool blank = false;
-    char quote = 0;
-    for (char c : text) {
-        if (quote) {
-            out.push_back(c);
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            blank = true;
-            continue;
-        }
-        if (blank && !out.empty()) out.push_back(' ');
-        blank = false;
-        if (c == '\'' || c == '"') quote = c;
-        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
-    }
-    return out;
-}
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-int putNumber(const BindSource& b, size_t slot, int64_t v, Diag& d) {
-    if (!b.put) return raise(d, code::kNotAllBound);
-    Value x;
-    x.type = SQLITE_INTEGER;
-    x.i = v;
-    return b.put(b.ctx, slot, x, d);
-}
-
-// The client's module-name block: the name bound to :1 becomes the
-// session's module (NULL clears it).
-int recordModule(Statement& st, const BindSource& binds, Diag& d) {
-    Value v;
-    if (!binds.get || binds.get(binds.ctx, 0, 0, v, d) != kOk) return raise(d, code::kNotAllBound);
-    st.session->module = v.type == SQLITE_NULL ? std::string() : v.bytes;
-    return kOk;
-}
-
-}  // namespace
-
-int runBlock(Statement& st, const BindSource& binds, Diag& d) {
-    std::string n = normalised(st.text);
-    // The blocks the client itself sends for SERVEROUTPUT, APPINFO and LOB
-    // variables; the engine has no server output yet, so there are never
-    // lines to return.
-    if (n == "BEGIN DBMS_APPLICATION_INFO.SET_MODULE(:1,NULL); END;") return recordModule(st, binds, d);
-    if (startsWith(n, "BEGIN DBMS_OUTPUT.ENABLE(") || n == "BEGIN DBMS_OUTPUT.DISABLE; END;" ||
-        startsWith(n, "BEGIN DBMS_APPLICATION_INFO.SET_MODULE(") ||
-        startsWith(n, "BEGIN DBMS_APPLICATION_INFO.SET_ACTION(") ||
-        startsWith(n, "BEGIN DBMS_APPLICATION_INFO.SET_CLIENT_INFO("))
-        return kOk;
-    const auto& names = st.tr.slotNames;
-    auto slotOf = [&](const char* name) -> size_t {
-        for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return i;
-        return names.size();
-    };
-    if (n == "BEGIN DBMS_OUTPUT.GET_LINES(:LINES, :NUMLINES); END;") {
-        size_t s = slotOf("NUMLINES");
-        if (s < names.size()) return putNumber(binds, s, 0, d);
-    }
-    if (n == "BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;") {
-        size_t s = slotOf("STATUS");
-        if (s < names.size()) return putNumber(binds, s, 1, d);
-    }
-    // BEGIN :name := empty_clob(); END;  (and empty_blob)
-    if (names.size() == 1 && startsWith(n, "BEGIN :") &&
-        (n.find(":= EMPTY_CLOB(); END;") != std::string::npos || n.find(":= EMPTY_BLOB(); END;") != std::string::npos)) {
-        if (!binds.put) return raise(d, code::kNotAllBound);
-        Value v;
-        v.type = SQLITE_BLOB;
-        v.tag = n.find("EMPTY_CLOB") != std::string::npos ? ValueTag::clob : ValueTag::blob;
-        return binds.put(binds.ctx, 0, v, d);
-    }
-    return errorAt(st, d, st.cls.verbOffset, code::kUnimplemented, "Kavel blocks and stored units");
-}
+// Blocks, CALL and stored-unit definitions: the Kavel interpreter
+// (engine/kavel), the client's own fixed blocks included.
+int runBlock(Statement& st, const BindSource& binds, Diag& d) { return kavel::runStatement(st, binds, d); }
 
 }  // namespace zeng

@@ -96,6 +96,19 @@ constexpr TextEntry kTexts[] = {
     {code::kAlreadyAttached, "already attached to a database"},
     {code::kSessionActive, "user session already authenticated"},
     {code::kFault, "injected fault"},
+    // Kavel (engine/kavel).
+    {6550, "%s"},
+    {6512, "at %s"},
+    {1422, "exact fetch returns more than requested number of rows"},
+    {1476, "divisor is equal to zero"},
+    {6502, "numeric or value error: %s"},
+    {6592, "CASE not found while executing CASE statement"},
+    {6511, "cursor already open"},
+    {1001, "invalid cursor"},
+    {6503, "function returned without value"},
+    {6510, "unhandled user-defined exception"},
+    {24344, "success with compilation error"},
+    {20000, "%s"},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 # The embedded Zendal engine: SQLite underneath, the Zendal layer on top.
 find_library(CRYPT_LIBRARY crypt REQUIRED)
-file(GLOB ZENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+file(GLOB ZENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/kavel/*.cpp)
 add_library(zengine STATIC ${ZENGINE_SOURCES})
 target_include_directories(zengine PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zengine PUBLIC SQLite::SQLite3 ${CRYPT_LIBRARY} Threads::Threads)

@@ -15,6 +15,7 @@
 #include "engine/codes.h"
 #include "engine/functions.h"
 #include "engine/identifier.h"
+#include "engine/kavel/kavel.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
 
@@ -102,6 +103,7 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
         return SQLITE_OK;
     case SQLITE_FUNCTION:
         if (isEngineFunction(b) || listed(kCoreFunctions, b)) return SQLITE_OK;
+        if (kavel::isSessionFunction(s, b)) return SQLITE_OK;   // stored functions, block helpers
         if (definition && listed(kDefinitionFunctions, b)) return SQLITE_OK;
         return refuse(s, code::kInvalidIdentifier, b);
     case SQLITE_INSERT:

@@ -10,6 +10,7 @@
 #include "engine/codes.h"
 #include "engine/functions.h"
 #include "engine/identifier.h"
+#include "engine/kavel/kavel.h"
 #include "engine/privileges.h"
 #include "engine/rules.h"
 
@@ -103,6 +104,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     if (schema != kSysSchema && attachOne(*s, kSysSchema, true, d) != kOk) return kError;
     if (ensureDual(c, d) != kOk) return kError;
     if (registerFunctions(*s, d) != kOk) return kError;
+    if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
     out = std::move(s);
     return kOk;
 }
@@ -113,6 +115,7 @@ void closeSession(std::unique_ptr<Session>& s) {
         Diag ignored;
         rollbackTransaction(*s, ignored);
     }
+    kavel::endSession(*s);
     {
         std::lock_guard<std::mutex> lock(s->breakMutex);
         s->conn.reset();

@@ -20,6 +20,10 @@
 
 namespace zeng {
 
+namespace kavel {
+struct State;
+}
+
 inline constexpr const char* kDefaultDateFormat = "DD-MON-YY";
 inline constexpr const char* kDefaultTimestampFormat = "DD-MON-YY HH.MI.SS.FF6 AM";
 inline constexpr const char* kDefaultTimestampTzFormat = "DD-MON-YY HH.MI.SS.FF6 AM TZR";
@@ -67,6 +71,10 @@ struct Session {
     // Raised by another thread (ZDXBreak); the running call stops with 1013.
     std::atomic<bool> breakRequested{false};
     std::mutex breakMutex;   // guards `conn` against a break during close
+
+    // The block interpreter's state: server output, module names, package
+    // variables (engine/kavel).
+    std::shared_ptr<kavel::State> kavel;
 
     const std::string& user() const { return logon.sessionUser; }
     bool manageUsers() const;

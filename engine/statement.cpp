@@ -502,6 +502,7 @@ int statementPlaceholders(Statement& st, Diag& d) {
 int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
     Session& s = *st.session;
     closeCursor(st);
+    st.implicitResults.clear();
     st.rowCount = 0;
     st.errorOffset = 0;
     st.executed = false;

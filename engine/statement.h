@@ -38,6 +38,8 @@ struct ColumnInfo {
 };
 
 // Where bind values come from and where output values go.
+struct Statement;
+
 struct BindSource {
     void* ctx = nullptr;
     // Fills slot `slot` for iteration `iteration`; kNoData when the slot is
@@ -45,6 +47,13 @@ struct BindSource {
     int (*get)(void* ctx, size_t slot, uint32_t iteration, Value& out, Diag& d) = nullptr;
     // Stores an output value into a slot (blocks that assign to binds).
     int (*put)(void* ctx, size_t slot, const Value& v, Diag& d) = nullptr;
+    // Array binds a block fills (DBMS_OUTPUT.GET_LINES): the elements the
+    // slot takes (0: a single value), one element, and the count filled.
+    uint32_t (*capacity)(void* ctx, size_t slot) = nullptr;
+    int (*putElement)(void* ctx, size_t slot, uint32_t element, const Value& v, Diag& d) = nullptr;
+    void (*setCount)(void* ctx, size_t slot, uint32_t count) = nullptr;
+    // A cursor a block opened for a REF CURSOR bind; takes the statement.
+    int (*putCursor)(void* ctx, size_t slot, std::unique_ptr<Statement>& cursor, Diag& d) = nullptr;
 };
 
 struct Statement {
@@ -69,6 +78,8 @@ struct Statement {
     uint64_t rowCount = 0;        // rows processed: changed by DML, fetched by a query
     uint16_t errorOffset = 0;     // parse-error offset of the last execute
     bool warningCompiled = false;
+    // Cursors a block returned with DBMS_SQL.RETURN_RESULT, in order.
+    std::vector<std::unique_ptr<Statement>> implicitResults;
 };
 
 int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d);

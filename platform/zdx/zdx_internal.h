@@ -157,6 +157,7 @@ struct ZDXStmt : zdxi::Header {
     PieceState piece;
     uint32_t pieceRows = 0;                     // rows asked for by the fetch that started the pieces
     bool queryOpen = false;                     // executed query with rows left
+    bool cursorOnly = false;                    // a cursor a block opened: no text, never cached
     ~ZDXStmt() override;
 };
 
@@ -168,7 +169,9 @@ struct ZDXLobLocator : zdxi::Header {
     std::string directory, fileName;            // file locators
 };
 
-struct ZDXResultSet : zdxi::Header {};
+// A REF CURSOR bind's descriptor: once a block has opened a cursor into it,
+// ZDXResultSetToStmt makes it the statement handle that fetches the rows.
+struct ZDXResultSet : ZDXStmt {};
 
 struct ZDXDateTime : zdxi::Header {
     zdate::DateTime value;

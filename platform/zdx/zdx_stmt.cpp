@@ -101,19 +101,18 @@ int getBindValue(void* ctx, size_t slot, uint32_t iteration, zeng::Value& out, z
     return zeng::fromExternal(b->dataType, elementOf(b->value, stride, iteration), length, out, d);
 }
 
-// A value a block assigns to a bind (an OUT placeholder).
-int putBindValue(void* ctx, size_t slot, const zeng::Value& v, zeng::Diag& d) {
-    auto* st = static_cast<ZDXStmt*>(ctx);
-    ZDXBind* b = bindOfSlot(st, slot);
-    if (!b) return zeng::raise(d, zeng::code::kNotAllBound);
+// A value a block assigns to element `element` of a bind (an OUT placeholder).
+int putElementValue(ZDXStmt* st, ZDXBind* b, uint32_t element, const zeng::Value& v, zeng::Diag& d) {
     auto setLength = [&](uint32_t n) {
         if (!b->length) return;
-        if (b->length16) { uint16_t x = static_cast<uint16_t>(n); std::memcpy(b->length, &x, 2); }
-        else std::memcpy(b->length, &n, 4);
+        char* at = elementOf(b->length, b->lengthSkip, element);
+        if (b->length16) { uint16_t x = static_cast<uint16_t>(n); std::memcpy(at, &x, 2); }
+        else std::memcpy(at, &n, 4);
     };
     auto setIndicator = [&](int16_t x) {
-        if (b->indicator) std::memcpy(b->indicator, &x, 2);
+        if (b->indicator) std::memcpy(elementOf(b->indicator, b->indicatorSkip, element), &x, 2);
     };
+    if (b->dataType == ZDX_EXT_RSET) return zeng::raise(d, zeng::code::kInconsistentTypes, "a cursor bind takes no value");
     if (b->dataType == ZDX_EXT_CLOB || b->dataType == ZDX_EXT_BLOB) {
         ZDXLobLocator* loc = nullptr;
         if (b->value) std::memcpy(&loc, b->value, sizeof loc);
@@ -135,12 +134,79 @@ int putBindValue(void* ctx, size_t slot, const zeng::Value& v, zeng::Diag& d) {
     col.type.type = v.type == SQLITE_TEXT ? zeng::kTypeVarchar2 : zeng::kTypeNumber;
     zeng::OutValue o;
     if (!b->value) return zeng::raise(d, zeng::code::kNotAllBound);
-    int rc = zeng::toExternal(*st->st->session, col, c, b->dataType, b->value,
-                              static_cast<uint64_t>(b->valueSize > 0 ? b->valueSize : 0), o, d);
+    uint64_t size = static_cast<uint64_t>(b->valueSize > 0 ? b->valueSize : 0);
+    uint64_t stride = b->valueSkip ? b->valueSkip : size;
+    int rc = zeng::toExternal(*st->st->session, col, c, b->dataType, elementOf(b->value, stride, element), size, o, d);
     if (rc == zeng::kError) return rc;
     setIndicator(o.indicator);
     setLength(o.length);
-    if (b->returnCode) *b->returnCode = o.returnCode;
+    if (b->returnCode) b->returnCode[element * (b->returnCodeSkip / 2 ? b->returnCodeSkip / 2 : 1)] = o.returnCode;
+    return zeng::kOk;
+}
+
+int putBindValue(void* ctx, size_t slot, const zeng::Value& v, zeng::Diag& d) {
+    auto* st = static_cast<ZDXStmt*>(ctx);
+    ZDXBind* b = bindOfSlot(st, slot);
+    if (!b) return zeng::raise(d, zeng::code::kNotAllBound);
+    return putElementValue(st, b, 0, v, d);
+}
+
+// Array binds: the elements a block may fill, one element, the count.
+uint32_t bindCapacity(void* ctx, size_t slot) {
+    ZDXBind* b = bindOfSlot(static_cast<ZDXStmt*>(ctx), slot);
+    return b ? b->maxElements : 0;
+}
+
+int putBindElement(void* ctx, size_t slot, uint32_t element, const zeng::Value& v, zeng::Diag& d) {
+    auto* st = static_cast<ZDXStmt*>(ctx);
+    ZDXBind* b = bindOfSlot(st, slot);
+    if (!b) return zeng::raise(d, zeng::code::kNotAllBound);
+    uint32_t cap = b->maxElements ? b->maxElements : 1;
+    if (element >= cap) return zeng::raise(d, zeng::code::kArgumentInvalid, "array element beyond the bind's size");
+    return putElementValue(st, b, element, v, d);
+}
+
+void setBindCount(void* ctx, size_t slot, uint32_t count) {
+    ZDXBind* b = bindOfSlot(static_cast<ZDXStmt*>(ctx), slot);
+    if (b && b->currentElements) *b->currentElements = count;
+}
+
+void rebuildParams(ZDXStmt* st);
+
+// Makes `target` the handle of a cursor the engine opened: a fetchable
+// query of the parent's session, with no text of its own.
+void adoptCursor(ZDXStmt* target, ZDXStmt* parent, std::unique_ptr<zeng::Statement> cursor) {
+    for (auto* df : target->defines) delete df;
+    target->defines.clear();
+    target->st = std::move(cursor);
+    target->svc = parent->svc;
+    target->session = parent->session;
+    target->generation = parent->generation;
+    target->piece = PieceState{};
+    target->lastFetched = 0;
+    target->queryOpen = true;
+    target->cursorOnly = true;
+    rebuildParams(target);
+}
+
+// A cursor a block opened for a REF CURSOR bind: the bound descriptor (or
+// statement handle) takes it.
+int putBindCursor(void* ctx, size_t slot, std::unique_ptr<zeng::Statement>& cursor, zeng::Diag& d) {
+    auto* st = static_cast<ZDXStmt*>(ctx);
+    ZDXBind* b = bindOfSlot(st, slot);
+    if (!b) return zeng::raise(d, zeng::code::kNotAllBound);
+    if (b->dataType != ZDX_EXT_RSET || !b->value)
+        return zeng::raise(d, zeng::code::kInconsistentTypes, "a cursor assigned to a bind that is not a cursor");
+    void* h = nullptr;
+    std::memcpy(&h, b->value, sizeof h);
+    ZDXStmt* target = as<ZDXResultSet>(h, ZDX_DTYPE_RSET);
+    if (!target) target = as<ZDXStmt>(h, ZDX_HTYPE_STMT);
+    if (!target || target == st) return zeng::raise(d, zeng::code::kInvalidHandleType);
+    adoptCursor(target, st, std::move(cursor));
+    if (b->indicator) {
+        int16_t zero = 0;
+        std::memcpy(b->indicator, &zero, 2);
+    }
     return zeng::kOk;
 }
 
@@ -259,7 +325,7 @@ int32_t ZDXStmtRelease(ZDXStmt* st, ZDXError* err, const char*, uint32_t, uint32
         st->session->generation == st->generation)
         zeng::closeCursor(*st->st);
     st->queryOpen = false;
-    if (svc && svc->cacheSize > 0 && st->st && svc->session == st->session && svc->session->engine &&
+    if (!st->cursorOnly && svc && svc->cacheSize > 0 && st->st && svc->session == st->session && svc->session->engine &&
         svc->session->generation == st->generation) {
         st->inCache = true;
         svc->cache.push_front(st);
@@ -290,7 +356,7 @@ int32_t ZDXStmtExecute(ZDXSvcCtx* svc, ZDXStmt* st, ZDXError* err, uint32_t iter
     zeng::statementPlaceholders(*st->st, d);
     d.clear();
     indexSlots(st);
-    zeng::BindSource src{st, getBindValue, putBindValue};
+    zeng::BindSource src{st, getBindValue, putBindValue, bindCapacity, putBindElement, setBindCount, putBindCursor};
     uint32_t engineMode = mode & (ZDX_DESCRIBE_ONLY | ZDX_COMMIT_ON_SUCCESS);
     bool query = st->st->cls.cls == zeng::StatementClass::query;
     int rc = zeng::executeStatement(*st->st, src, query ? 1 : iterations, engineMode, d);
@@ -347,15 +413,29 @@ int32_t ZDXStmtGetBindInfo(ZDXStmt* st, ZDXError* err, uint32_t size, uint32_t s
 
 int32_t ZDXStmtGetNextResult(ZDXStmt* st, ZDXError* err, void** result, uint32_t* resultType, uint32_t) {
     if (!as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !begin(err)) return ZDX_INVALID_HANDLE;
-    // Implicit results come only from Kavel blocks, which the engine does not run yet.
     if (result) *result = nullptr;
     if (resultType) *resultType = 0;
-    return ZDX_NO_DATA;
+    // The cursors a block returned (DBMS_SQL.RETURN_RESULT), one per call,
+    // each a new statement handle of the environment.
+    if (!st->st || st->st->implicitResults.empty()) return ZDX_NO_DATA;
+    if (!callSession(st, err)) return ZDX_ERROR;
+    std::unique_ptr<zeng::Statement> cursor = std::move(st->st->implicitResults.front());
+    st->st->implicitResults.erase(st->st->implicitResults.begin());
+    auto* h = new ZDXStmt;
+    h->type = ZDX_HTYPE_STMT;
+    adopt(st->env, h);
+    adoptCursor(h, st, std::move(cursor));
+    if (result) *result = h;
+    if (resultType) *resultType = ZDX_RESULT_TYPE_SELECT;
+    return ZDX_SUCCESS;
 }
 
 int32_t ZDXResultSetToStmt(ZDXResultSet* rs, ZDXError* err) {
     if (!as<ZDXResultSet>(rs, ZDX_DTYPE_RSET) || !begin(err)) return ZDX_INVALID_HANDLE;
-    return fail(err, zeng::code::kUnimplemented, "cursor variables");
+    // Only a descriptor a block opened a cursor into has rows to give.
+    if (!rs->st || !rs->cursorOnly) return fail(err, zeng::code::kNotExecuted);
+    rs->type = ZDX_HTYPE_STMT;
+    return ZDX_SUCCESS;
 }
 
 int32_t ZDXBindByPos(ZDXStmt* st, ZDXBind** bind, ZDXError* err, uint32_t position, void* value, int32_t valueSize,

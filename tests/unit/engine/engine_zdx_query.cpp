@@ -459,10 +459,8 @@ TEST_F(ZdxQuery, FunctionCodesOfStatementKinds) {
     }
 }
 
-TEST_F(ZdxQuery, BlocksAndObjectsAnswerNotSupported) {
-    EXPECT_EQ(c.exec("BEGIN NULL; END;"), ZDX_ERROR);
-    EXPECT_EQ(c.code(), 3001);
-    EXPECT_NE(c.text().find("Kavel"), std::string::npos) << c.text();
+TEST_F(ZdxQuery, ObjectsAnswerNotSupported) {
+    EXPECT_EQ(c.exec("BEGIN NULL; END;"), ZDX_SUCCESS) << c.text();
     EXPECT_EQ(c.exec("BEGIN DBMS_OUTPUT.ENABLE(NULL); END;"), ZDX_SUCCESS) << "the client's own blocks run";
     ZDXType* type = nullptr;
     EXPECT_EQ(ZDXTypeByName(c.env, c.err, c.svc, nullptr, 0, "T", 1, nullptr, 0, 10, 0, &type), ZDX_ERROR);

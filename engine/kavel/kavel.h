@@ -1,0 +1,42 @@
+// Kavel, the engine's block language: anonymous blocks, stored procedures,
+// functions and packages, and the packages the client calls.  This is the
+// interface the rest of the engine sees; the interpreter's own records are
+// in kvlint.h.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/diag.h"
+
+struct sqlite3;
+
+namespace zeng {
+
+struct Session;
+struct Statement;
+struct BindSource;
+
+namespace kavel {
+
+// Runs a statement of the block class: an anonymous block, CALL, or the
+// CREATE / DROP of a stored unit.  A unit that compiles with errors is
+// kept, marked INVALID, and the call answers kSuccessWithInfo with 24344.
+int runStatement(Statement& st, const BindSource& binds, Diag& d);
+
+// Makes the session's stored functions callable from SQL (at session start).
+int registerStoredFunctions(Session& s, Diag& d);
+
+// True when `name` (any case) is a function the interpreter registered on
+// the session's connection; the SQL rules let such calls through.
+bool isSessionFunction(const Session& s, const char* name);
+
+// Creates the catalogue tables and views of stored units when missing.
+int ensureCatalogue(sqlite3* sys, Diag& d);
+
+// Frees the session's interpreter state (package variables, output buffer).
+void endSession(Session& s);
+
+}  // namespace kavel
+}  // namespace zeng

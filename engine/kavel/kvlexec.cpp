@@ -1,0 +1,1715 @@
+// The Kavel executor: walks the tree of kvlparse.cpp.  Every expression
+// and SQL statement of a block runs through the engine's own statement path
+// (prepare, translate, execute under the session's user rules), with the
+// locals it names turned into bind placeholders, so a block can do no more
+// than its user could do with plain SQL.  Exceptions travel as a Flow
+// result with the Raised record in the Interp; an unhandled one becomes the
+// error of the call, with its "at line" trace.
+#include "engine/kavel/kvlexec.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/codes.h"
+#include "engine/convert.h"
+#include "engine/functions.h"
+#include "engine/kavel/kavel.h"
+#include "engine/session.h"
+#include "engine/statement.h"
+
+namespace zeng::kavel {
+
+// --- values --------------------------------------------------------------------
+
+bool isNull(const Value& v) {
+    return v.type == SQLITE_NULL || (v.type == SQLITE_TEXT && v.bytes.empty()) ||
+           (v.type == SQLITE_BLOB && v.bytes.empty() && v.tag == ValueTag::none);
+}
+
+Value textValue(std::string t) {
+    Value v;
+    if (t.empty()) return v;
+    v.type = SQLITE_TEXT;
+    v.bytes = std::move(t);
+    return v;
+}
+
+Value intValue(int64_t i) {
+    Value v;
+    v.type = SQLITE_INTEGER;
+    v.i = i;
+    return v;
+}
+
+std::string toText(Session& s, const Value& v) {
+    Cell c;
+    c.type = v.type;
+    c.i = v.i;
+    c.d = v.d;
+    c.p = v.bytes.data();
+    c.n = v.bytes.size();
+    c.subtype = v.subtype;
+    ColumnType t;
+    t.type = v.tag == ValueTag::clob ? kTypeClob : kTypeNumber;
+    std::string out;
+    valueText(s, t, c, out);
+    return out;
+}
+
+namespace {
+
+Value cellValue(const Statement& st, size_t col) {
+    Cell c;
+    currentCell(st, col, c);
+    Value v;
+    v.type = c.type;
+    v.i = c.i;
+    v.d = c.d;
+    if (c.p) v.bytes.assign(c.p, c.n);
+    v.subtype = c.subtype;
+    if (col < st.columns.size() && st.columns[col].type.type == kTypeClob && v.type != SQLITE_NULL) v.tag = ValueTag::clob;
+    if (v.type == SQLITE_TEXT && v.bytes.empty()) v = Value{};
+    return v;
+}
+
+bool parseNumber(std::string_view t, Value& out) {
+    std::string s(t);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    s = s.substr(b);
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long i = std::strtoll(s.c_str(), &end, 10);
+    if (*end == '\0' && errno == 0) {
+        out = intValue(i);
+        return true;
+    }
+    double d = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(d)) return false;
+    out = Value{};
+    out.type = SQLITE_FLOAT;
+    out.d = d;
+    return true;
+}
+
+double numberOf(const Value& v) {
+    if (v.type == SQLITE_INTEGER) return static_cast<double>(v.i);
+    if (v.type == SQLITE_FLOAT) return v.d;
+    Value n;
+    if (v.type == SQLITE_TEXT && parseNumber(v.bytes, n)) return numberOf(n);
+    return 0;
+}
+
+size_t charCount(std::string_view t) {
+    size_t n = 0;
+    for (unsigned char c : t)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The value `v` made to fit the declared type `t`: numbers from text,
+// text from numbers, the length and precision checked (6502).
+int coerce(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
+    if (isNull(v)) {
+        out = Value{};
+        if (v.type == SQLITE_BLOB && v.tag != ValueTag::none) out = v;   // an empty LOB
+        return kOk;
+    }
+    switch (t.base) {
+    case BaseType::number:
+    case BaseType::integer:
+    case BaseType::binaryFloat:
+    case BaseType::binaryDouble:
+    case BaseType::boolean: {
+        Value n = v;
+        if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
+            if (!parseNumber(v.bytes, n)) return raise(d, kValueError, "character to number conversion error");
+        }
+        if (t.base == BaseType::boolean) {
+            out = intValue(numberOf(n) != 0 ? 1 : 0);
+            return kOk;
+        }
+        if (t.base == BaseType::integer && n.type == SQLITE_FLOAT) n = intValue(static_cast<int64_t>(std::llround(n.d)));
+        if (t.base == BaseType::number && t.hasScale && n.type == SQLITE_FLOAT) {
+            double f = std::pow(10.0, t.scale);
+            n.d = std::round(n.d * f) / f;
+            if (t.scale <= 0) n = intValue(static_cast<int64_t>(n.d));
+        }
+        if (t.base == BaseType::number && t.precision > 0) {
+            double limit = std::pow(10.0, t.precision - (t.hasScale ? t.scale : 0));
+            if (std::fabs(numberOf(n)) >= limit) return raise(d, kValueError, "number precision too large");
+        }
+        out = n;
+        return kOk;
+    }
+    case BaseType::varchar2:
+    case BaseType::chr: {
+        std::string text = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB ? v.bytes : toText(s, v);
+        if (v.type == SQLITE_TEXT && v.subtype == kSubtypeDate) {
+            std::string shown;
+            if (formatSessionDate(s, v.bytes, shown)) text = shown;
+        }
+        size_t n = charCount(text);
+        if (t.size > 0 && n > t.size) return raise(d, kValueError, "character string buffer too small");
+        if (t.base == BaseType::chr && t.size > n) text.append(t.size - n, ' ');
+        out = textValue(std::move(text));
+        return kOk;
+    }
+    case BaseType::clob:
+        out = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB ? v : textValue(toText(s, v));
+        out.tag = ValueTag::clob;
+        return kOk;
+    default:
+        out = v;
+        return kOk;
+    }
+}
+
+const struct {
+    const char* name;
+    int32_t code;
+} kPredefined[] = {
+    {"NO_DATA_FOUND", code::kNoDataFound}, {"TOO_MANY_ROWS", kTooManyRows}, {"ZERO_DIVIDE", kZeroDivide},
+    {"VALUE_ERROR", kValueError}, {"INVALID_NUMBER", code::kInvalidNumber}, {"DUP_VAL_ON_INDEX", code::kUniqueViolated},
+    {"CURSOR_ALREADY_OPEN", kCursorAlreadyOpen}, {"INVALID_CURSOR", kInvalidCursor},
+    {"CASE_NOT_FOUND", kCaseNotFound}, {"LOGIN_DENIED", code::kInvalidLogon},
+    {"NOT_LOGGED_ON", code::kNotLoggedOn}, {"TIMEOUT_ON_RESOURCE", 51},
+};
+
+int32_t predefinedCode(const std::string& name) {
+    for (const auto& p : kPredefined)
+        if (name == p.name) return p.code;
+    return 0;
+}
+
+// A bind source over a vector of values: slot i is value i.
+struct ValueBinds {
+    std::vector<Value>* vals;
+};
+
+int getValue(void* ctx, size_t slot, uint32_t, Value& out, Diag&) {
+    auto* vb = static_cast<ValueBinds*>(ctx);
+    if (slot >= vb->vals->size()) return kNoData;
+    out = (*vb->vals)[slot];
+    return kOk;
+}
+
+}  // namespace
+
+// --- the interpreter -------------------------------------------------------------
+
+namespace {
+
+struct Exec {
+    Interp& in;
+    const Unit& unit;
+    const Source& src;
+
+    Exec(Interp& i, const Unit& u) : in(i), unit(u), src(*u.src) {}
+
+    Session& s() { return in.s; }
+
+    int line(size_t tok) const {
+        int l = 0, c = 0;
+        src.where(tok, l, c);
+        return l;
+    }
+
+    // --- SQL text from a range --------------------------------------------------
+
+    int emitValue(std::string& sql, std::vector<Value>& vals, Value v) {
+        vals.push_back(std::move(v));
+        sql += " :ZKV" + std::to_string(vals.size()) + " ";
+        return kOk;
+    }
+
+    // End of the primary expression that starts at k (for the divisor check).
+    size_t primaryEnd(Range r, size_t k) const {
+        while (k < r.e && (src.isOp(k, "-") || src.isOp(k, "+"))) ++k;
+        if (k >= r.e) return k;
+        if (src.isOp(k, "(")) {
+            int depth = 0;
+            for (; k < r.e; ++k) {
+                if (src.isOp(k, "(")) ++depth;
+                else if (src.isOp(k, ")") && --depth == 0) return k + 1;
+            }
+            return k;
+        }
+        ++k;
+        while (k + 1 < r.e && src.isOp(k, ".") && src.kind(k + 1) == TokenKind::word) k += 2;
+        if (k < r.e && src.isOp(k, "%")) k += 2;
+        if (k < r.e && src.isOp(k, "(")) return primaryEnd(r, k);
+        return k;
+    }
+
+    int build(Frame& f, Range r, std::string& sql, std::vector<Value>& vals, Diag& d) {
+        for (size_t k = r.b; k < r.e; ++k) {
+            TokenKind kind = src.kind(k);
+            const Token& t = src.toks[k];
+            auto copy = [&] {
+                sql.append(src.text, t.pos, t.len);
+                sql += ' ';
+            };
+            if (kind == TokenKind::placeholder) {
+                size_t slot = in.bindSlot(src, k);
+                Value v;
+                if (slot == SIZE_MAX || !in.binds.get) return raise(d, code::kNotAllBound);
+                int rc = in.binds.get(in.binds.ctx, slot, 0, v, d);
+                if (rc == kNoData) return raise(d, code::kNotAllBound);
+                if (rc != kOk) return kError;
+                emitValue(sql, vals, std::move(v));
+                continue;
+            }
+            if (kind == TokenKind::op && src.isOp(k, "/")) {
+                // The divisor is checked: x / 0 is ZERO_DIVIDE, not NULL.
+                size_t end = primaryEnd(r, k + 1);
+                sql += "/ ZDL_KVL_DIVISOR( ";
+                if (build(f, Range{k + 1, end}, sql, vals, d) != kOk) return kError;
+                sql += ") ";
+                k = end - 1;
+                continue;
+            }
+            if (kind != TokenKind::word || (k > r.b && src.isOp(k - 1, "."))) {
+                copy();
+                continue;
+            }
+            std::string w = src.word(k);
+            if (k + 2 < r.e + 1 && src.isOp(k + 1, "%")) {
+                std::string attr = src.word(k + 2);
+                Value v;
+                if (attribute(f, w, attr, v, d) != kOk) return kError;
+                emitValue(sql, vals, std::move(v));
+                k += 2;
+                continue;
+            }
+            if (w == "SQLCODE" || w == "SQLERRM") {
+                const Raised* h = in.handling.empty() ? nullptr : &in.handling.back();
+                if (w == "SQLCODE") emitValue(sql, vals, intValue(h ? (h->code == 1 && h->user ? 1 : -h->code) : 0));
+                else emitValue(sql, vals, textValue(h ? errm(*h) : "ZDL-0000: normal, successful completion"));
+                continue;
+            }
+            if (w == "TRUE" || w == "FALSE") {
+                sql += w == "TRUE" ? "1 " : "0 ";
+                continue;
+            }
+            if (k + 2 < r.e && src.isOp(k + 1, ".") && src.kind(k + 2) == TokenKind::word) {
+                std::string field = src.word(k + 2);
+                Var* v = f.find(w);
+                if (v && !v->fieldNames.empty()) {
+                    for (size_t x = 0; x < v->fieldNames.size(); ++x)
+                        if (v->fieldNames[x] == field) {
+                            emitValue(sql, vals, v->fields[x]);
+                            k += 2;
+                            goto next;
+                        }
+                    return raise(d, kCompileFailed, where(k + 2) + compileText(302, field + " is not a field of " + w));
+                }
+                if (!v) {
+                    PackageState* p = nullptr;
+                    if (packageOf(w, p, d) != kOk) return kError;
+                    if (p) {
+                        if (src.isOp(k + 3, "(")) {
+                            size_t end = primaryEnd(r, k + 3);
+                            Value out;
+                            if (callInExpression(f, w, field, Range{k + 3, end}, out, d) != kOk) return kError;
+                            emitValue(sql, vals, std::move(out));
+                            k = end - 1;
+                            continue;
+                        }
+                        Var* pv = p->frame.find(field);
+                        if (!pv) {
+                            // A function without arguments.
+                            for (const auto& sp : p->body->subs)
+                                if (sp.name == field && sp.isFunction) {
+                                    Value out;
+                                    if (callInExpression(f, w, field, Range{}, out, d) != kOk) return kError;
+                                    emitValue(sql, vals, std::move(out));
+                                    k += 2;
+                                    goto next;
+                                }
+                        }
+                        if (!pv) return raise(d, kCompileFailed, where(k + 2) + compileText(302, field + " is not declared in package " + w));
+                        emitValue(sql, vals, pv->v);
+                        k += 2;
+                        continue;
+                    }
+                }
+                copy();
+                continue;
+            }
+            {
+                Var* v = f.find(w);
+                if (v && !v->isException && !v->cursorDecl && !src.isOp(k + 1, "(")) {
+                    if (v->type.base == BaseType::refCursor) return raise(d, kCompileFailed, where(k) + compileText(382, w));
+                    emitValue(sql, vals, v->v);
+                    continue;
+                }
+            }
+            copy();
+        next:;
+        }
+        return kOk;
+    }
+
+    std::string nameAt(size_t tok) const {
+        if (src.kind(tok) == TokenKind::quoted) return src.raw(tok).substr(1, src.raw(tok).size() - 2);
+        return src.kind(tok) == TokenKind::word ? src.word(tok) : src.raw(tok);
+    }
+
+    std::string where(size_t tok) const {
+        int l = 0, c = 0;
+        src.where(tok, l, c);
+        return "line " + std::to_string(l) + ", column " + std::to_string(c) + ":\n";
+    }
+
+    static std::string errm(const Raised& h) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "ZDL-%05d: ", static_cast<int>(h.code));
+        if (h.user && h.code == 1) return "User-Defined Exception";
+        return buf + h.text;
+    }
+
+    int attribute(Frame& f, const std::string& w, const std::string& attr, Value& v, Diag& d) {
+        int found = -1;
+        int64_t rows = 0;
+        bool open = false;
+        if (w == "SQL") {
+            found = in.sqlFound;
+            rows = in.sqlRows;
+        } else {
+            Var* var = f.find(w);
+            if (!var || (!var->cursorDecl && var->type.base != BaseType::refCursor))
+                return raise(d, kCompileFailed, compileText(201, w));
+            if (!var->cursor || !var->cursor->open) {
+                if (attr == "ISOPEN") { v = intValue(0); return kOk; }
+                return raise(d, kInvalidCursor);
+            }
+            found = var->cursor->found;
+            rows = static_cast<int64_t>(var->cursor->rows);
+            open = true;
+        }
+        if (attr == "FOUND") v = found < 0 ? Value{} : intValue(found);
+        else if (attr == "NOTFOUND") v = found < 0 ? Value{} : intValue(!found);
+        else if (attr == "ROWCOUNT") v = intValue(rows);
+        else if (attr == "ISOPEN") v = intValue(open);
+        else return raise(d, kCompileFailed, compileText(999, "the attribute %" + attr));
+        return kOk;
+    }
+
+    int prepareRun(const std::string& sql, std::vector<Value>& vals, std::unique_ptr<Statement>& st, Diag& d) {
+        if (prepareStatement(s(), sql, st, d) != kOk) return kError;
+        ValueBinds vb{&vals};
+        BindSource b{&vb, getValue, nullptr};
+        return executeStatement(*st, b, 1, 0, d);
+    }
+
+    int evalExpr(Frame& f, Range r, Value& out, Diag& d) {
+        // Literals and plain variables need no statement.
+        if (r.e == r.b + 1) {
+            TokenKind k = src.kind(r.b);
+            if (k == TokenKind::number && parseNumber(src.raw(r.b), out)) return kOk;
+            if (k == TokenKind::string) { out = textValue(stringValue(src.text, src.toks[r.b])); return kOk; }
+            std::string w = src.word(r.b);
+            if (w == "NULL") { out = Value{}; return kOk; }
+            if (w == "TRUE" || w == "FALSE") { out = intValue(w == "TRUE"); return kOk; }
+            if (k == TokenKind::word) {
+                Var* v = f.find(w);
+                if (v && !v->isException && !v->cursorDecl && v->type.base != BaseType::refCursor) {
+                    out = v->v;
+                    return kOk;
+                }
+            }
+        }
+        std::string sql = "SELECT ";
+        std::vector<Value> vals;
+        if (build(f, r, sql, vals, d) != kOk) return kError;
+        sql += " FROM DUAL";
+        std::unique_ptr<Statement> st;
+        if (prepareRun(sql, vals, st, d) != kOk) return kError;
+        int rc = fetchRow(*st, d);
+        if (rc == kError) return kError;
+        out = rc == kOk ? cellValue(*st, 0) : Value{};
+        return kOk;
+    }
+
+    int packageOf(const std::string& name, PackageState*& out, Diag& d);
+    int callInExpression(Frame& f, const std::string& pkg, const std::string& fn, Range args, Value& out, Diag& d);
+
+    // --- declarations ------------------------------------------------------
+
+    int resolveAnchor(Frame& f, const TypeSpec& t, TypeSpec& out, Diag& d) {
+        out = t;
+        if (!t.anchored) return kOk;
+        std::vector<std::string> parts;
+        for (size_t k = t.anchor.b; k < t.anchor.e; ++k)
+            if (!src.isOp(k, ".")) parts.push_back(src.kind(k) == TokenKind::quoted ? src.raw(k).substr(1, src.raw(k).size() - 2) : src.word(k));
+        if (parts.size() == 1) {
+            if (Var* v = f.find(parts[0])) {
+                if (t.rowType && v->cursorDecl) { out.base = BaseType::record; return kOk; }
+                out = v->type;
+                return kOk;
+            }
+        }
+        if (t.rowType) { out.base = BaseType::record; return kOk; }
+        if (parts.size() >= 2) {
+            // table.column%TYPE: the column's declared type.
+            std::string sql = "SELECT " + parts[parts.size() - 1] + " FROM " + parts[parts.size() - 2] + " WHERE 1 = 0";
+            for (const auto& p : parts)
+                for (char c : p)
+                    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'))
+                        return raise(d, kCompileFailed, compileText(201, t.name));
+            std::unique_ptr<Statement> st;
+            std::vector<Value> none;
+            Diag inner;
+            if (prepareRun(sql, none, st, inner) != kOk || st->columns.empty())
+                return raise(d, kCompileFailed, where(t.anchor.b) + compileText(201, t.name));
+            const ColumnType& c = st->columns[0].type;
+            out = TypeSpec{};
+            out.name = t.name;
+            if (c.type == kTypeNumber) out.base = BaseType::number;
+            else if (c.type == kTypeDate) out.base = BaseType::date;
+            else if (c.type == kTypeClob) out.base = BaseType::clob;
+            else if (c.type == kTypeChar) { out.base = BaseType::chr; out.size = c.charSemantics ? c.charLength : c.size; }
+            else { out.base = BaseType::varchar2; out.size = c.charSemantics ? c.charLength : c.size; }
+            return kOk;
+        }
+        return raise(d, kCompileFailed, where(t.anchor.b) + compileText(201, t.name));
+    }
+
+    Flow declare(Frame& f, const std::vector<Decl>& decls, Diag& d) {
+        for (const auto& dc : decls) {
+            auto v = std::make_unique<Var>();
+            v->name = dc.name;
+            switch (dc.kind) {
+            case DeclKind::exception:
+                v->isException = true;
+                break;
+            case DeclKind::cursor:
+                v->cursorDecl = &dc;
+                v->cursorSrc = &src;
+                v->cursor = std::make_shared<Cursor>();
+                break;
+            case DeclKind::refType:
+                continue;
+            case DeclKind::pragmaInit: {
+                Var* e = f.find(dc.name);
+                if (!e || !e->isException) {
+                    raise(d, kCompileFailed, where(dc.at) + compileText(201, dc.name));
+                    return in.raiseDiag(d);
+                }
+                e->exceptionCode = dc.code < 0 ? -dc.code : dc.code;
+                continue;
+            }
+            case DeclKind::variable: {
+                if (resolveAnchor(f, dc.type, v->type, d) != kOk) return in.raiseDiag(d);
+                v->constant = dc.constant;
+                v->notNull = dc.notNull;
+                if (v->type.base == BaseType::refCursor) v->cursor = std::make_shared<Cursor>();
+                if (!dc.init.empty()) {
+                    Value x;
+                    if (evalExpr(f, dc.init, x, d) != kOk || coerce(s(), v->type, x, v->v, d) != kOk) {
+                        Flow fl = in.raiseDiag(d);
+                        locate(dc.at);
+                        return fl;
+                    }
+                }
+                if (v->notNull && isNull(v->v)) {
+                    raise(d, kValueError, "NOT NULL variable " + dc.name + " has no value");
+                    Flow fl = in.raiseDiag(d);
+                    locate(dc.at);
+                    return fl;
+                }
+                break;
+            }
+            }
+            f.vars.push_back(std::move(v));
+        }
+        return Flow::normal;
+    }
+
+    void locate(size_t tok) {
+        if (in.exc.located) return;
+        in.exc.trace.push_back("at " + in.unitLabel + "line " + std::to_string(line(tok)));
+        in.exc.located = true;
+    }
+
+    // --- blocks and statements ---------------------------------------------
+
+    Flow block(Frame& parent, const Block& b) {
+        Frame f;
+        f.parent = &parent;
+        Diag d;
+        Flow fl = declare(f, b.decls, d);
+        if (fl == Flow::normal) fl = list(f, b.body);
+        if (fl == Flow::raised && !b.handlers.empty()) {
+            // Declarations that failed are handled by the enclosing block.
+            return handle(f, b, fl);
+        }
+        return fl;
+    }
+
+    bool matches(Frame& f, const Handler& h) {
+        if (h.others) return true;
+        for (const auto& n : h.names) {
+            int32_t c = predefinedCode(n);
+            if (c && in.exc.code == c && !in.exc.user) return true;
+            if (c == code::kNoDataFound && in.exc.code == 100) return true;
+            Var* v = nullptr;
+            auto dot = n.find('.');
+            if (dot == std::string::npos) {
+                v = f.find(n);
+            } else {
+                PackageState* p = nullptr;
+                Diag ignored;
+                if (packageOf(n.substr(0, dot), p, ignored) == kOk && p) v = p->frame.find(n.substr(dot + 1));
+            }
+            if (v && v->isException) {
+                if (in.exc.user == v) return true;
+                if (v->exceptionCode && in.exc.code == v->exceptionCode) return true;
+            }
+        }
+        return false;
+    }
+
+    Flow handle(Frame& f, const Block& b, Flow fl) {
+        for (const auto& h : b.handlers) {
+            if (!matches(f, h)) continue;
+            in.handling.push_back(in.exc);
+            in.exc = Raised{};
+            Flow r = list(f, h.body);
+            in.handling.pop_back();
+            return r;
+        }
+        return fl;
+    }
+
+    Flow list(Frame& f, const NodeList& body) {
+        for (const auto& n : body) {
+            if (in.s.breakRequested.load()) {
+                Diag d;
+                raise(d, code::kCancelled);
+                return in.raiseDiag(d);
+            }
+            Flow fl = statement(f, *n);
+            if (fl == Flow::raised) locate(n->at);
+            if (fl != Flow::normal) return fl;
+        }
+        return Flow::normal;
+    }
+
+    Flow fail(Diag& d, size_t at) {
+        Flow fl = in.raiseDiag(d);
+        locate(at);
+        return fl;
+    }
+
+    bool condition(Frame& f, Range r, bool& out, Diag& d) {
+        Value v;
+        if (evalExpr(f, r, v, d) != kOk) return false;
+        out = in.truth(v);
+        return true;
+    }
+
+    Flow statement(Frame& f, const Node& n) {
+        Diag d;
+        switch (n.kind) {
+        case NodeKind::null: return Flow::normal;
+        case NodeKind::block: return block(f, *n.block);
+        case NodeKind::assign: {
+            Value v;
+            if (isRefCursorTarget(f, n.b)) {
+                // rc1 := rc2 shares the cursor.
+                std::shared_ptr<Cursor> c = cursorOf(f, n.b);
+                if (assign(f, n.a, Value{}, c, d) != kOk) return fail(d, n.at);
+                return Flow::normal;
+            }
+            if (evalExpr(f, n.b, v, d) != kOk) return fail(d, n.at);
+            if (assign(f, n.a, v, nullptr, d) != kOk) return fail(d, n.at);
+            return Flow::normal;
+        }
+        case NodeKind::ifs: {
+            for (const auto& br : n.branches) {
+                bool c = false;
+                if (!condition(f, br.cond, c, d)) return fail(d, n.at);
+                if (c) return list(f, br.body);
+            }
+            return n.hasElse ? list(f, n.elseBody) : Flow::normal;
+        }
+        case NodeKind::cases: {
+            Value sel;
+            if (!n.searched && evalExpr(f, n.a, sel, d) != kOk) return fail(d, n.at);
+            for (const auto& br : n.branches) {
+                bool hit = false;
+                if (n.searched) {
+                    if (!condition(f, br.cond, hit, d)) return fail(d, n.at);
+                } else {
+                    Value w;
+                    if (evalExpr(f, br.cond, w, d) != kOk) return fail(d, n.at);
+                    hit = equalValues(sel, w);
+                }
+                if (hit) return list(f, br.body);
+            }
+            if (n.hasElse) return list(f, n.elseBody);
+            raise(d, kCaseNotFound);
+            return fail(d, n.at);
+        }
+        case NodeKind::loop:
+        case NodeKind::whiles:
+            for (;;) {
+                if (n.kind == NodeKind::whiles) {
+                    bool c = false;
+                    if (!condition(f, n.a, c, d)) return fail(d, n.at);
+                    if (!c) return Flow::normal;
+                }
+                Flow fl = list(f, n.body);
+                if (fl == Flow::exitLoop) return Flow::normal;
+                if (fl == Flow::continueLoop || fl == Flow::normal) continue;
+                return fl;
+            }
+        case NodeKind::forNum: return forNumeric(f, n);
+        case NodeKind::forCursor: return forCursor(f, n);
+        case NodeKind::exitLoop:
+        case NodeKind::continueLoop: {
+            if (!n.a.empty()) {
+                bool c = false;
+                if (!condition(f, n.a, c, d)) return fail(d, n.at);
+                if (!c) return Flow::normal;
+            }
+            return n.kind == NodeKind::exitLoop ? Flow::exitLoop : Flow::continueLoop;
+        }
+        case NodeKind::ret: {
+            if (!n.a.empty()) {
+                if (isRefCursorTarget(f, n.a)) {
+                    in.retCursor = cursorOf(f, n.a);
+                } else if (evalExpr(f, n.a, in.ret, d) != kOk) {
+                    return fail(d, n.at);
+                }
+            }
+            return Flow::ret;
+        }
+        case NodeKind::raise: return raiseStatement(f, n);
+        case NodeKind::sql: return sqlStatement(f, n);
+        case NodeKind::selectInto: return selectInto(f, n);
+        case NodeKind::open: return openCursor(f, n);
+        case NodeKind::openFor: return openFor(f, n);
+        case NodeKind::fetch: return fetch(f, n);
+        case NodeKind::close: {
+            std::shared_ptr<Cursor> c = cursorOf(f, n.a);
+            if (!c || !c->open) {
+                raise(d, kInvalidCursor);
+                return fail(d, n.at);
+            }
+            c->st.reset();
+            c->open = false;
+            return Flow::normal;
+        }
+        case NodeKind::execImmediate: return execImmediate(f, n);
+        case NodeKind::call: return call(f, n);
+        }
+        return Flow::normal;
+    }
+
+    bool equalValues(const Value& a, const Value& b) {
+        if (isNull(a) || isNull(b)) return false;
+        bool an = a.type == SQLITE_INTEGER || a.type == SQLITE_FLOAT;
+        bool bn = b.type == SQLITE_INTEGER || b.type == SQLITE_FLOAT;
+        if (an || bn) return numberOf(a) == numberOf(b);
+        return a.bytes == b.bytes;
+    }
+
+    Flow forNumeric(Frame& f, const Node& n) {
+        Diag d;
+        Value lo, hi;
+        if (evalExpr(f, n.a, lo, d) != kOk || evalExpr(f, n.b, hi, d) != kOk) return fail(d, n.at);
+        if (isNull(lo) || isNull(hi)) {
+            raise(d, kValueError, "FOR loop bound is NULL");
+            return fail(d, n.at);
+        }
+        int64_t a = std::llround(numberOf(lo)), b = std::llround(numberOf(hi));
+        Frame lf;
+        lf.parent = &f;
+        auto idx = std::make_unique<Var>();
+        idx->name = n.name;
+        idx->type.base = BaseType::integer;
+        idx->constant = true;
+        Var* iv = idx.get();
+        lf.vars.push_back(std::move(idx));
+        for (int64_t k = n.reverse ? b : a; n.reverse ? k >= a : k <= b; n.reverse ? --k : ++k) {
+            iv->v = intValue(k);
+            Flow fl = list(lf, n.body);
+            if (fl == Flow::exitLoop) break;
+            if (fl == Flow::continueLoop || fl == Flow::normal) continue;
+            return fl;
+        }
+        return Flow::normal;
+    }
+
+    // Opens a cursor on a query range (with the frame's locals bound).
+    int openQuery(Frame& f, const std::vector<Range>& parts, Cursor& c, Diag& d) {
+        std::string sql;
+        std::vector<Value> vals;
+        for (const auto& p : parts)
+            if (build(f, p, sql, vals, d) != kOk) return kError;
+        std::unique_ptr<Statement> st;
+        if (prepareRun(sql, vals, st, d) != kOk) return kError;
+        if (st->cls.cls != StatementClass::query) return raise(d, code::kInvalidStatement);
+        c.columns.clear();
+        for (const auto& col : st->columns) c.columns.push_back(col.name);
+        c.st = std::move(st);
+        c.open = true;
+        c.found = -1;
+        c.rows = 0;
+        return kOk;
+    }
+
+    // The cursor frame of an explicit cursor with its parameters bound.
+    int cursorFrame(Frame& f, Var& cv, const std::vector<Range>& args, const std::vector<std::string>& names, Frame& cf,
+                    Diag& d) {
+        cf.parent = &f;
+        const Decl& dc = *cv.cursorDecl;
+        if (args.size() > dc.params.size()) return raise(d, kCompileFailed, compileText(306, cv.name));
+        for (size_t k = 0; k < dc.params.size(); ++k) {
+            auto p = std::make_unique<Var>();
+            p->name = dc.params[k].name;
+            p->type = dc.params[k].type;
+            Value v;
+            size_t at = k;
+            for (size_t x = 0; x < names.size(); ++x)
+                if (names[x] == p->name) at = x;
+            if (at < args.size() && (names.size() <= at || names[at].empty() || names[at] == p->name)) {
+                if (evalExpr(f, args[at], v, d) != kOk) return kError;
+            } else if (!dc.params[k].deflt.empty()) {
+                if (evalExpr(f, dc.params[k].deflt, v, d) != kOk) return kError;
+            } else {
+                return raise(d, kCompileFailed, compileText(306, cv.name));
+            }
+            if (coerce(s(), p->type, v, p->v, d) != kOk) return kError;
+            cf.vars.push_back(std::move(p));
+        }
+        return kOk;
+    }
+
+    void setRecord(Var& rec, Cursor& c) {
+        rec.fieldNames = c.columns;
+        rec.fields.clear();
+        for (size_t k = 0; k < c.columns.size(); ++k) rec.fields.push_back(cellValue(*c.st, k));
+    }
+
+    Flow forCursor(Frame& f, const Node& n) {
+        Diag d;
+        std::shared_ptr<Cursor> c;
+        if (!n.sqlParts.empty()) {
+            c = std::make_shared<Cursor>();
+            if (openQuery(f, n.sqlParts, *c, d) != kOk) return fail(d, n.at);
+        } else {
+            Var* cv = varOf(f, n.b);
+            if (!cv || !cv->cursorDecl) {
+                raise(d, kCompileFailed, where(n.b.b) + compileText(201, nameAt(n.b.b)));
+                return fail(d, n.at);
+            }
+            if (cv->cursor->open) {
+                raise(d, kCursorAlreadyOpen);
+                return fail(d, n.at);
+            }
+            Frame cf;
+            if (cursorFrame(f, *cv, n.list, n.names, cf, d) != kOk) return fail(d, n.at);
+            Exec ce(in, unit);
+            if (ce.openQuery(cf, {cv->cursorDecl->query}, *cv->cursor, d) != kOk) return fail(d, n.at);
+            c = cv->cursor;
+        }
+        Frame lf;
+        lf.parent = &f;
+        auto rec = std::make_unique<Var>();
+        rec->name = n.name;
+        rec->type.base = BaseType::record;
+        Var* rv = rec.get();
+        lf.vars.push_back(std::move(rec));
+        Flow result = Flow::normal;
+        for (;;) {
+            int rc = fetchRow(*c->st, d);
+            if (rc == kError) { result = fail(d, n.at); break; }
+            if (rc == kNoData) { c->found = 0; break; }
+            c->found = 1;
+            ++c->rows;
+            setRecord(*rv, *c);
+            Flow fl = list(lf, n.body);
+            if (fl == Flow::exitLoop) break;
+            if (fl == Flow::continueLoop || fl == Flow::normal) continue;
+            result = fl;
+            break;
+        }
+        c->st.reset();
+        c->open = false;
+        return result;
+    }
+
+    Flow openCursor(Frame& f, const Node& n) {
+        Diag d;
+        Var* cv = varOf(f, n.a);
+        if (!cv || !cv->cursorDecl) {
+            raise(d, kCompileFailed, where(n.a.b) + compileText(201, nameAt(n.a.b)));
+            return fail(d, n.at);
+        }
+        if (cv->cursor->open) {
+            raise(d, kCursorAlreadyOpen);
+            return fail(d, n.at);
+        }
+        Frame cf;
+        if (cursorFrame(f, *cv, n.list, n.names, cf, d) != kOk) return fail(d, n.at);
+        Exec ce(in, *unitOfCursor(cv));
+        if (ce.openQuery(cf, {cv->cursorDecl->query}, *cv->cursor, d) != kOk) return fail(d, n.at);
+        return Flow::normal;
+    }
+
+    const Unit* unitOfCursor(Var*) { return &unit; }
+
+    Flow openFor(Frame& f, const Node& n) {
+        Diag d;
+        auto c = std::make_shared<Cursor>();
+        if (!n.sqlParts.empty()) {
+            if (openQuery(f, n.sqlParts, *c, d) != kOk) return fail(d, n.at);
+        } else {
+            Value text;
+            if (evalExpr(f, n.b, text, d) != kOk) return fail(d, n.at);
+            std::vector<Value> vals;
+            if (usingValues(f, n, vals, d) != kOk) return fail(d, n.at);
+            std::unique_ptr<Statement> st;
+            if (prepareRun(text.bytes, vals, st, d) != kOk) return fail(d, n.at);
+            if (st->cls.cls != StatementClass::query) {
+                raise(d, code::kInvalidStatement);
+                return fail(d, n.at);
+            }
+            for (const auto& col : st->columns) c->columns.push_back(col.name);
+            c->st = std::move(st);
+            c->open = true;
+        }
+        if (assign(f, n.a, Value{}, c, d) != kOk) return fail(d, n.at);
+        return Flow::normal;
+    }
+
+    int usingValues(Frame& f, const Node& n, std::vector<Value>& vals, Diag& d) {
+        for (size_t k = 0; k < n.list.size(); ++k) {
+            Value v;
+            if (evalExpr(f, n.list[k], v, d) != kOk) return kError;
+            vals.push_back(std::move(v));
+        }
+        return kOk;
+    }
+
+    int intoTargets(Frame& f, const std::vector<Range>& targets, Statement& st, Diag& d) {
+        size_t ncol = st.columns.size();
+        if (targets.size() == 1 && ncol > 1) {
+            Var* rec = varOf(f, targets[0]);
+            if (rec && rec->type.base == BaseType::record) {
+                rec->fieldNames.clear();
+                rec->fields.clear();
+                for (size_t k = 0; k < ncol; ++k) {
+                    rec->fieldNames.push_back(st.columns[k].name);
+                    rec->fields.push_back(cellValue(st, k));
+                }
+                return kOk;
+            }
+        }
+        if (targets.size() == 1 && ncol == targets.size()) {
+            Var* rec = varOf(f, targets[0]);
+            if (rec && rec->type.base == BaseType::record) {
+                rec->fieldNames = {st.columns[0].name};
+                rec->fields = {cellValue(st, 0)};
+                return kOk;
+            }
+        }
+        if (targets.size() != ncol)
+            return raise(d, kCompileFailed, where(targets[0].b) +
+                                                compileText(targets.size() > ncol ? 947 : 913, targets.size() > ncol ? "not enough values" : "too many values"));
+        for (size_t k = 0; k < ncol; ++k)
+            if (assign(f, targets[k], cellValue(st, k), nullptr, d) != kOk) return kError;
+        return kOk;
+    }
+
+    Flow selectInto(Frame& f, const Node& n) {
+        Diag d;
+        std::string sql;
+        std::vector<Value> vals;
+        for (const auto& p : n.sqlParts)
+            if (build(f, p, sql, vals, d) != kOk) return fail(d, n.at);
+        std::unique_ptr<Statement> st;
+        if (prepareRun(sql, vals, st, d) != kOk) return fail(d, n.at);
+        int rc = fetchRow(*st, d);
+        if (rc == kError) return fail(d, n.at);
+        if (rc == kNoData) {
+            in.sqlFound = 0;
+            in.sqlRows = 0;
+            raise(d, code::kNoDataFound);
+            return fail(d, n.at);
+        }
+        if (intoTargets(f, n.list, *st, d) != kOk) return fail(d, n.at);
+        rc = fetchRow(*st, d);
+        if (rc == kOk) {
+            in.sqlRows = 2;
+            raise(d, kTooManyRows);
+            return fail(d, n.at);
+        }
+        in.sqlFound = 1;
+        in.sqlRows = 1;
+        return Flow::normal;
+    }
+
+    Flow sqlStatement(Frame& f, const Node& n) {
+        Diag d;
+        std::string sql;
+        std::vector<Value> vals;
+        for (const auto& p : n.sqlParts)
+            if (build(f, p, sql, vals, d) != kOk) return fail(d, n.at);
+        std::unique_ptr<Statement> st;
+        if (prepareRun(sql, vals, st, d) != kOk) return fail(d, n.at);
+        if (st->cls.cls == StatementClass::dml) {
+            in.sqlRows = static_cast<int64_t>(st->rowCount);
+            in.sqlFound = st->rowCount > 0;
+        }
+        return Flow::normal;
+    }
+
+    Flow execImmediate(Frame& f, const Node& n) {
+        Diag d;
+        Value text;
+        if (evalExpr(f, n.a, text, d) != kOk) return fail(d, n.at);
+        if (isNull(text)) {
+            raise(d, kValueError, "the statement text is NULL");
+            return fail(d, n.at);
+        }
+        std::string sql = text.bytes;
+        // A trailing ';' belongs to a block only.
+        std::vector<Value> vals;
+        if (usingValues(f, n, vals, d) != kOk) return fail(d, n.at);
+        std::unique_ptr<Statement> st;
+        if (prepareStatement(s(), sql, st, d) != kOk) return fail(d, n.at);
+        if (st->cls.cls == StatementClass::block) {
+            // A dynamic block: the USING values are its binds, in order.
+            if (statementPlaceholders(*st, d) != kOk) return fail(d, n.at);
+            struct Dyn {
+                std::vector<Value>* vals;
+                Exec* ex;
+                Frame* f;
+                const Node* n;
+            } dyn{&vals, this, &f, &n};
+            BindSource b;
+            b.ctx = &dyn;
+            b.get = [](void* c, size_t slot, uint32_t, Value& out, Diag&) -> int {
+                auto* x = static_cast<Dyn*>(c);
+                if (slot >= x->vals->size()) return kNoData;
+                out = (*x->vals)[slot];
+                return kOk;
+            };
+            b.put = [](void* c, size_t slot, const Value& v, Diag& dd) -> int {
+                auto* x = static_cast<Dyn*>(c);
+                if (slot >= x->n->list.size() || x->n->modes[slot] == 1) return raise(dd, code::kNotAllBound);
+                (*x->vals)[slot] = v;
+                return x->ex->assign(*x->f, x->n->list[slot], v, nullptr, dd);
+            };
+            st->executed = true;
+            if (runStatement(*st, b, d) == kError) return fail(d, n.at);
+            return Flow::normal;
+        }
+        ValueBinds vb{&vals};
+        BindSource b{&vb, getValue, nullptr};
+        if (executeStatement(*st, b, 1, 0, d) == kError) return fail(d, n.at);
+        if (st->cls.cls == StatementClass::query) {
+            if (n.sqlParts.empty()) return Flow::normal;
+            int rc = fetchRow(*st, d);
+            if (rc == kError) return fail(d, n.at);
+            if (rc == kNoData) {
+                raise(d, code::kNoDataFound);
+                return fail(d, n.at);
+            }
+            if (intoTargets(f, n.sqlParts, *st, d) != kOk) return fail(d, n.at);
+            if (fetchRow(*st, d) == kOk) {
+                raise(d, kTooManyRows);
+                return fail(d, n.at);
+            }
+            in.sqlRows = 1;
+        } else if (st->cls.cls == StatementClass::dml) {
+            in.sqlRows = static_cast<int64_t>(st->rowCount);
+            in.sqlFound = st->rowCount > 0;
+        }
+        return Flow::normal;
+    }
+
+    Flow fetch(Frame& f, const Node& n) {
+        Diag d;
+        std::shared_ptr<Cursor> c = cursorOf(f, n.a);
+        if (!c || !c->open || !c->st) {
+            raise(d, kInvalidCursor);
+            return fail(d, n.at);
+        }
+        int rc = fetchRow(*c->st, d);
+        if (rc == kError) return fail(d, n.at);
+        if (rc == kNoData) {
+            c->found = 0;
+            return Flow::normal;
+        }
+        c->found = 1;
+        ++c->rows;
+        if (intoTargets(f, n.list, *c->st, d) != kOk) return fail(d, n.at);
+        return Flow::normal;
+    }
+
+    Flow raiseStatement(Frame& f, const Node& n) {
+        Diag d;
+        if (n.name.empty()) {
+            if (in.handling.empty()) {
+                raise(d, kCompileFailed, where(n.at) + compileText(367, "RAISE without a name outside a handler"));
+                return fail(d, n.at);
+            }
+            in.exc = in.handling.back();
+            in.exc.located = false;
+            return Flow::raised;
+        }
+        int32_t c = predefinedCode(n.name);
+        Var* v = nullptr;
+        auto dot = n.name.find('.');
+        if (dot == std::string::npos) {
+            v = f.find(n.name);
+        } else {
+            PackageState* p = nullptr;
+            if (packageOf(n.name.substr(0, dot), p, d) != kOk) return fail(d, n.at);
+            if (p) v = p->frame.find(n.name.substr(dot + 1));
+        }
+        if (v && v->isException) {
+            in.exc = Raised{};
+            in.exc.user = v;
+            in.exc.userName = n.name;
+            if (v->exceptionCode) {
+                in.exc.code = v->exceptionCode;
+                in.exc.text = std::string(standardText(v->exceptionCode));
+            } else {
+                in.exc.code = 1;
+                in.exc.text = "User-Defined Exception";
+            }
+            return Flow::raised;
+        }
+        if (c) {
+            raise(d, c);
+            return in.raiseDiag(d);
+        }
+        raise(d, kCompileFailed, where(n.at) + compileText(201, n.name));
+        return fail(d, n.at);
+    }
+
+    // --- targets -------------------------------------------------------------
+
+    Var* varOf(Frame& f, Range r) {
+        if (r.e != r.b + 1) return nullptr;
+        std::string w = src.kind(r.b) == TokenKind::quoted ? src.raw(r.b).substr(1, src.raw(r.b).size() - 2) : src.word(r.b);
+        return f.find(w);
+    }
+
+    bool isRefCursorTarget(Frame& f, Range r) {
+        if (r.e != r.b + 1) {
+            if (r.e == r.b + 3 && src.isOp(r.b + 1, ".")) {
+                PackageState* p = nullptr;
+                Diag ignored;
+                if (packageOf(src.word(r.b), p, ignored) == kOk && p) {
+                    Var* v = p->frame.find(src.word(r.b + 2));
+                    return v && v->type.base == BaseType::refCursor;
+                }
+            }
+            return false;
+        }
+        Var* v = varOf(f, r);
+        return v && v->type.base == BaseType::refCursor;
+    }
+
+    std::shared_ptr<Cursor> cursorOf(Frame& f, Range r) {
+        if (src.kind(r.b) == TokenKind::placeholder) return nullptr;
+        Var* v = varOf(f, r);
+        if (!v && r.e == r.b + 3) {
+            PackageState* p = nullptr;
+            Diag ignored;
+            if (packageOf(src.word(r.b), p, ignored) == kOk && p) v = p->frame.find(src.word(r.b + 2));
+        }
+        return v ? v->cursor : nullptr;
+    }
+
+    int assign(Frame& f, Range r, const Value& v, const std::shared_ptr<Cursor>& cur, Diag& d) {
+        if (src.kind(r.b) == TokenKind::placeholder) {
+            size_t slot = in.bindSlot(src, r.b);
+            if (slot == SIZE_MAX) return raise(d, code::kNotAllBound);
+            if (cur) {
+                if (!in.binds.putCursor) return raise(d, code::kUnimplemented, "cursor binds here");
+                if (!cur->st) return raise(d, kInvalidCursor);
+                std::unique_ptr<Statement> st = std::move(cur->st);
+                cur->open = false;
+                return in.binds.putCursor(in.binds.ctx, slot, st, d);
+            }
+            if (!in.binds.put) return raise(d, code::kNotAllBound);
+            Value out = v;
+            if (v.type == SQLITE_TEXT && v.subtype == kSubtypeDate) {
+                std::string shown;
+                if (formatSessionDate(s(), v.bytes, shown)) out = textValue(shown);
+            }
+            return in.binds.put(in.binds.ctx, slot, out, d);
+        }
+        Var* target = nullptr;
+        if (r.e == r.b + 1) {
+            target = varOf(f, r);
+        } else if (r.e == r.b + 3 && src.isOp(r.b + 1, ".")) {
+            std::string a = src.word(r.b), b = src.word(r.b + 2);
+            Var* rec = f.find(a);
+            if (rec && rec->type.base == BaseType::record) {
+                for (size_t k = 0; k < rec->fieldNames.size(); ++k)
+                    if (rec->fieldNames[k] == b) {
+                        rec->fields[k] = v;
+                        return kOk;
+                    }
+                rec->fieldNames.push_back(b);
+                rec->fields.push_back(v);
+                return kOk;
+            }
+            PackageState* p = nullptr;
+            if (!rec && packageOf(a, p, d) != kOk) return kError;
+            if (p) target = p->frame.find(b);
+        }
+        if (!target || target->isException || target->cursorDecl)
+            return raise(d, kCompileFailed, where(r.b) + compileText(target ? 363 : 201, nameAt(r.b)));
+        if (target->constant) return raise(d, kCompileFailed, where(r.b) + compileText(363, target->name));
+        if (target->type.base == BaseType::refCursor) {
+            target->cursor = cur ? cur : std::make_shared<Cursor>();
+            return kOk;
+        }
+        Value x;
+        if (coerce(s(), target->type, v, x, d) != kOk) return kError;
+        if (target->notNull && isNull(x)) return raise(d, kValueError, "NULL assigned to a NOT NULL variable");
+        target->v = std::move(x);
+        return kOk;
+    }
+
+    // --- calls ---------------------------------------------------------------
+
+    Flow call(Frame& f, const Node& n);
+};
+
+}  // namespace
+
+// --- Interp --------------------------------------------------------------------
+
+Flow Interp::raiseDiag(const Diag& d) {
+    exc = Raised{};
+    if (d.empty()) {
+        exc.code = code::kInternal;
+        exc.text = "an error without a record";
+        return Flow::raised;
+    }
+    exc.code = d.records.front().code;
+    exc.text = d.records.front().text;
+    // A message that already carries a trace keeps it whole.
+    return Flow::raised;
+}
+
+Flow Interp::raiseCode(int32_t c, std::string text) {
+    exc = Raised{};
+    exc.code = c;
+    exc.text = std::move(text);
+    return Flow::raised;
+}
+
+bool Interp::truth(const Value& v) const {
+    if (isNull(v)) return false;
+    return numberOf(v) != 0;
+}
+
+size_t Interp::bindSlot(const Source& src, size_t tok) const {
+    if (!slotNames) return SIZE_MAX;
+    std::string name = placeholderName(src.text, src.toks[tok]);
+    for (size_t k = 0; k < slotNames->size(); ++k)
+        if ((*slotNames)[k] == name) return k;
+    return SIZE_MAX;
+}
+
+namespace {
+
+// The unit being run and the frame its package names resolve in.
+struct Invocation {
+    std::shared_ptr<Unit> unit;
+    const Subprogram* sub = nullptr;
+    PackageState* pkg = nullptr;
+    std::string label;
+};
+
+int findPackage(Interp& in, const std::string& name, PackageState*& out, Diag& d);
+
+int findCallable(Interp& in, const std::vector<std::string>& parts, Invocation& out, bool& builtin, Diag& d) {
+    builtin = false;
+    const std::string& user = in.s.user();
+    std::string pkg, name;
+    if (parts.size() == 1) {
+        name = parts[0];
+    } else if (parts.size() == 2) {
+        if (isBuiltinPackage(parts[0])) {
+            builtin = true;
+            return kOk;
+        }
+        pkg = parts[0];
+        name = parts[1];
+    } else if (parts.size() == 3 && parts[0] == user) {
+        pkg = parts[1];
+        name = parts[2];
+    } else {
+        return raise(d, kCompileFailed, compileText(201, parts.back()));
+    }
+    if (!pkg.empty()) {
+        PackageState* p = nullptr;
+        if (findPackage(in, pkg, p, d) != kOk) return kError;
+        if (p) {
+            for (const auto& sp : p->body->subs)
+                if (sp.name == name) {
+                    out.unit = p->body;
+                    out.sub = &sp;
+                    out.pkg = p;
+                    out.label = "\"" + user + "." + pkg + "\", ";
+                    return kOk;
+                }
+            return raise(d, kCompileFailed, compileText(302, name + " is not declared in package " + pkg));
+        }
+        if (parts.size() == 2 && pkg == user) {
+            name = parts[1];
+        } else {
+            return raise(d, kCompileFailed, compileText(201, pkg));
+        }
+    }
+    CachedUnit* cu = nullptr;
+    for (const char* type : {"PROCEDURE", "FUNCTION"}) {
+        if (loadUnit(in.s, user, name, type, cu, d) != kOk) return kError;
+        if (cu) break;
+    }
+    if (!cu) return raise(d, kCompileFailed, compileText(201, name));
+    if (!cu->unit) return raise(d, kCompileFailed, compileText(905, user + "." + name + " is invalid"));
+    out.unit = cu->unit;
+    out.sub = &cu->unit->sub;
+    out.label = "\"" + user + "." + name + "\", ";
+    return kOk;
+}
+
+// Runs a subprogram with its arguments; OUT values go back to the
+// arguments' targets.  `result` receives a function's value.
+Flow invoke(Interp& in, const Invocation& inv, std::vector<CallArg>& args, Value* result,
+            std::shared_ptr<Cursor>* resultCursor, size_t callAt, const Source& callerSrc);
+
+}  // namespace
+
+int Interp::evalExpr(Frame& f, const Source& src, Range r, Value& out, Diag& d) {
+    Unit u;
+    u.src = std::shared_ptr<Source>(std::shared_ptr<Source>{}, const_cast<Source*>(&src));
+    Exec e(*this, u);
+    return e.evalExpr(f, r, out, d);
+}
+
+int Interp::assign(Frame& f, const Source& src, Range target, const Value& v, const std::shared_ptr<Cursor>& cur,
+                   Diag& d) {
+    Unit u;
+    u.src = std::shared_ptr<Source>(std::shared_ptr<Source>{}, const_cast<Source*>(&src));
+    Exec e(*this, u);
+    return e.assign(f, target, v, cur, d);
+}
+
+namespace {
+
+int findPackage(Interp& in, const std::string& name, PackageState*& out, Diag& d) {
+    out = nullptr;
+    if (in.notPackages.count(name)) return kOk;
+    const std::string& user = in.s.user();
+    CachedUnit* spec = nullptr;
+    if (loadUnit(in.s, user, name, "PACKAGE", spec, d) != kOk) return kError;
+    if (!spec) {
+        in.notPackages.insert(name);
+        return kOk;
+    }
+    CachedUnit* body = nullptr;
+    if (loadUnit(in.s, user, name, "PACKAGE BODY", body, d) != kOk) return kError;
+    if (!spec->unit) return raise(d, kCompileFailed, compileText(905, user + "." + name + " is invalid"));
+    std::string key = user + "." + name;
+    std::string source = spec->source + '\x01' + (body ? body->source : std::string());
+    auto& slot = in.ks.packages[key];
+    if (slot && slot->source == source) {
+        out = slot.get();
+        return kOk;
+    }
+    if (body && !body->unit) return raise(d, kCompileFailed, compileText(905, user + "." + name + " body is invalid"));
+    // A new (or changed) package: its state starts again.
+    auto p = std::make_unique<PackageState>();
+    p->source = source;
+    p->spec = spec->unit;
+    p->body = body ? body->unit : spec->unit;
+    PackageState* raw = p.get();
+    slot = std::move(p);
+    Frame top;
+    Exec es(in, *raw->spec);
+    std::string saved = in.unitLabel;
+    in.unitLabel = "\"" + key + "\", ";
+    Flow fl = es.declare(raw->frame, raw->spec->decls, d);
+    if (fl == Flow::normal && body) {
+        Exec eb(in, *raw->body);
+        fl = eb.declare(raw->frame, raw->body->decls, d);
+        if (fl == Flow::normal && raw->body->init) {
+            fl = eb.block(raw->frame, *raw->body->init);
+        }
+    }
+    in.unitLabel = saved;
+    if (fl == Flow::raised) {
+        in.ks.packages.erase(key);
+        DiagRecord r{in.exc.code, in.exc.text};
+        for (const auto& t : in.exc.trace) r.text += "\nZDL-06512: " + t;
+        d.records.push_back(r);
+        return kError;
+    }
+    out = raw;
+    return kOk;
+}
+
+}  // namespace
+
+int Exec::packageOf(const std::string& name, PackageState*& out, Diag& d) { return findPackage(in, name, out, d); }
+
+namespace {
+
+std::vector<std::string> nameParts(const Source& src, Range r) {
+    std::vector<std::string> parts;
+    for (size_t k = r.b; k < r.e; ++k) {
+        if (src.isOp(k, ".")) continue;
+        if (src.kind(k) == TokenKind::quoted) parts.push_back(src.raw(k).substr(1, src.raw(k).size() - 2));
+        else parts.push_back(src.word(k));
+    }
+    return parts;
+}
+
+// Splits "(a, b => c)" into argument ranges.
+void splitArgs(const Source& src, Range r, std::vector<CallArg>& out, Frame& f) {
+    size_t k = r.b + 1;
+    size_t end = r.e - 1;   // the closing parenthesis
+    if (k >= end) return;
+    int depth = 0;
+    size_t start = k;
+    for (; k <= end; ++k) {
+        if (k < end && src.isOp(k, "(")) ++depth;
+        else if (k < end && src.isOp(k, ")")) --depth;
+        if (k == end || (depth == 0 && src.isOp(k, ","))) {
+            CallArg a;
+            a.src = &src;
+            a.frame = &f;
+            size_t b = start;
+            if (b + 1 < k && src.isOp(b + 1, "=>")) {
+                a.name = src.word(b);
+                b += 2;
+            }
+            a.r = Range{b, k};
+            out.push_back(std::move(a));
+            start = k + 1;
+        }
+    }
+}
+
+}  // namespace
+
+int Exec::callInExpression(Frame& f, const std::string& pkg, const std::string& fn, Range args, Value& out, Diag& d) {
+    Invocation inv;
+    bool builtin = false;
+    if (findCallable(in, {pkg, fn}, inv, builtin, d) != kOk) return kError;
+    if (builtin || !inv.sub->isFunction) return raise(d, kCompileFailed, compileText(222, pkg + "." + fn + " is not a function"));
+    std::vector<CallArg> a;
+    if (!args.empty()) splitArgs(src, args, a, f);
+    Flow fl = invoke(in, inv, a, &out, nullptr, args.b, src);
+    if (fl == Flow::raised) {
+        DiagRecord r{in.exc.code, in.exc.text};
+        d.records.push_back(r);
+        return kError;
+    }
+    return kOk;
+}
+
+Flow Exec::call(Frame& f, const Node& n) {
+    Diag d;
+    std::vector<std::string> parts = nameParts(src, n.a);
+    std::vector<CallArg> args;
+    for (size_t k = 0; k < n.list.size(); ++k) {
+        CallArg a;
+        a.src = &src;
+        a.frame = &f;
+        a.r = n.list[k];
+        a.name = n.names[k];
+        args.push_back(std::move(a));
+    }
+    if (parts.size() == 1 && parts[0] == "RAISE_APPLICATION_ERROR") {
+        if (args.size() < 2 || args.size() > 3) {
+            raise(d, kCompileFailed, where(n.at) + compileText(306, "RAISE_APPLICATION_ERROR"));
+            return fail(d, n.at);
+        }
+        Value c, m;
+        if (evalExpr(f, args[0].r, c, d) != kOk || evalExpr(f, args[1].r, m, d) != kOk) return fail(d, n.at);
+        double num = numberOf(c);
+        if (num > -20000 || num < -20999) {
+            raise(d, code::kArgumentInvalid, "RAISE_APPLICATION_ERROR error number " + toText(s(), c) +
+                                                 " (it must lie in -20000 .. -20999)");
+            return fail(d, n.at);
+        }
+        std::string msg = isNull(m) ? std::string() : toText(s(), m);
+        if (msg.size() > 2048) msg.resize(2048);
+        in.raiseCode(static_cast<int32_t>(-num), msg);
+        return Flow::raised;
+    }
+    // A sibling in the package being run comes first.
+    Invocation inv;
+    bool builtin = false;
+    if (parts.size() == 1 && unit.kind == UnitKind::packageBody) {
+        for (const auto& sp : unit.subs)
+            if (sp.name == parts[0]) {
+                std::string pkgName = unit.name;
+                PackageState* p = nullptr;
+                if (findPackage(in, pkgName, p, d) != kOk) return fail(d, n.at);
+                if (p) {
+                    inv.unit = p->body;
+                    for (const auto& x : p->body->subs)
+                        if (x.name == parts[0]) inv.sub = &x;
+                    inv.pkg = p;
+                    inv.label = "\"" + s().user() + "." + pkgName + "\", ";
+                }
+            }
+    }
+    if (!inv.sub && findCallable(in, parts, inv, builtin, d) != kOk) return fail(d, n.at);
+    if (builtin) {
+        for (auto& a : args) {
+            Diag ed;
+            if (src.kind(a.r.b) == TokenKind::placeholder && a.r.e == a.r.b + 1) continue;   // read by the package
+            if (isRefCursorTarget(f, a.r)) {
+                a.cursor = cursorOf(f, a.r);
+                continue;
+            }
+            if (evalExpr(f, a.r, a.v, ed) != kOk) {
+                // An OUT argument need not have a value yet.
+                Var* v = varOf(f, a.r);
+                if (!v) return fail(ed, n.at);
+            }
+        }
+        if (callBuiltin(in, parts[0], parts[1], args, d) != kOk) return fail(d, n.at);
+        return Flow::normal;
+    }
+    if (inv.sub->isFunction) {
+        raise(d, kCompileFailed, where(n.at) + compileText(221, parts.back() + " is not a procedure"));
+        return fail(d, n.at);
+    }
+    return invoke(in, inv, args, nullptr, nullptr, n.at, src);
+}
+
+namespace {
+
+Flow invoke(Interp& in, const Invocation& inv, std::vector<CallArg>& args, Value* result,
+            std::shared_ptr<Cursor>* resultCursor, size_t callAt, const Source& callerSrc) {
+    Diag d;
+    const Subprogram& sp = *inv.sub;
+    if (++in.ks.depth > 200) {
+        --in.ks.depth;
+        raise(d, code::kNestedTooDeeply, "Kavel calls");
+        return in.raiseDiag(d);
+    }
+    struct DepthGuard {
+        State& k;
+        ~DepthGuard() { --k.depth; }
+    } guard{in.ks};
+    Frame f;
+    f.parent = inv.pkg ? &inv.pkg->frame : nullptr;
+    Exec callee(in, *inv.unit);
+    // Which argument goes to which parameter.
+    std::vector<int> argOf(sp.params.size(), -1);
+    size_t positional = 0;
+    for (size_t k = 0; k < args.size(); ++k) {
+        if (args[k].name.empty()) {
+            if (positional >= sp.params.size()) {
+                raise(d, kCompileFailed, compileText(306, sp.name));
+                return in.raiseDiag(d);
+            }
+            argOf[positional++] = static_cast<int>(k);
+            continue;
+        }
+        bool found = false;
+        for (size_t p = 0; p < sp.params.size(); ++p)
+            if (sp.params[p].name == args[k].name) {
+                argOf[p] = static_cast<int>(k);
+                found = true;
+            }
+        if (!found) {
+            raise(d, kCompileFailed, compileText(306, sp.name));
+            return in.raiseDiag(d);
+        }
+    }
+    for (size_t p = 0; p < sp.params.size(); ++p) {
+        const Param& pm = sp.params[p];
+        auto v = std::make_unique<Var>();
+        v->name = pm.name;
+        v->type = pm.type;
+        v->constant = pm.mode == 1;
+        if (pm.type.base == BaseType::refCursor) v->cursor = std::make_shared<Cursor>();
+        int ai = argOf[p];
+        if (ai < 0) {
+            if (pm.deflt.empty() || pm.mode != 1) {
+                raise(d, kCompileFailed, compileText(306, sp.name));
+                return in.raiseDiag(d);
+            }
+            Value x;
+            if (callee.evalExpr(f, pm.deflt, x, d) != kOk || coerce(in.s, pm.type, x, v->v, d) != kOk)
+                return in.raiseDiag(d);
+        } else if (pm.mode != 2) {
+            CallArg& a = args[ai];
+            Unit cu;
+            cu.src = std::shared_ptr<Source>(std::shared_ptr<Source>{}, const_cast<Source*>(a.src));
+            Exec ce(in, cu);
+            if (pm.type.base == BaseType::refCursor) {
+                v->cursor = ce.cursorOf(*a.frame, a.r);
+                if (!v->cursor) v->cursor = std::make_shared<Cursor>();
+            } else {
+                Value x;
+                if (ce.evalExpr(*a.frame, a.r, x, d) != kOk || coerce(in.s, pm.type, x, v->v, d) != kOk) {
+                    Flow fl = in.raiseDiag(d);
+                    return fl;
+                }
+            }
+        }
+        f.vars.push_back(std::move(v));
+    }
+    std::string savedLabel = in.unitLabel;
+    Value savedRet = std::move(in.ret);
+    std::shared_ptr<Cursor> savedCursor = std::move(in.retCursor);
+    in.ret = Value{};
+    in.retCursor.reset();
+    in.unitLabel = inv.label;
+    std::vector<Raised> savedHandling = std::move(in.handling);
+    in.handling.clear();
+    Flow fl = callee.block(f, *sp.body);
+    in.handling = std::move(savedHandling);
+    in.unitLabel = savedLabel;
+    Value got = std::move(in.ret);
+    std::shared_ptr<Cursor> gotCursor = std::move(in.retCursor);
+    in.ret = std::move(savedRet);
+    in.retCursor = std::move(savedCursor);
+    if (fl == Flow::raised) {
+        in.exc.located = false;   // the caller adds its own line
+        return fl;
+    }
+    if (sp.isFunction) {
+        if (fl != Flow::ret) {
+            raise(d, kNoReturn);
+            return in.raiseDiag(d);
+        }
+        if (resultCursor) *resultCursor = gotCursor;
+        if (result && coerce(in.s, sp.ret, got, *result, d) != kOk) return in.raiseDiag(d);
+    }
+    // OUT and IN OUT values go back.
+    for (size_t p = 0; p < sp.params.size(); ++p) {
+        if (sp.params[p].mode == 1 || argOf[p] < 0) continue;
+        CallArg& a = args[argOf[p]];
+        Var* v = f.vars[p].get();
+        std::shared_ptr<Cursor> cur = v->type.base == BaseType::refCursor ? v->cursor : nullptr;
+        if (in.assign(*a.frame, *a.src, a.r, v->v, cur, d) != kOk) return in.raiseDiag(d);
+    }
+    (void)callAt;
+    (void)callerSrc;
+    return Flow::normal;
+}
+
+// The error of an exception that no handler took.
+void reportUnhandled(Interp& in, Diag& d) {
+    DiagRecord r;
+    if (in.exc.user && in.exc.code == 1) {
+        r.code = kUnhandledUser;
+        r.text = std::string(standardText(kUnhandledUser));
+    } else {
+        r.code = in.exc.code;
+        r.text = in.exc.text;
+    }
+    // A compilation error found while running has no trace of its own.
+    if (r.code != kCompileFailed)
+        for (const auto& t : in.exc.trace) r.text += "\nZDL-06512: " + t;
+    d.records.push_back(std::move(r));
+}
+
+}  // namespace
+
+int runAnonymous(Session& s, Unit& u, const BindSource& binds, Statement* outer, Diag& d) {
+    State& ks = stateOf(s);
+    Interp in(s, ks, binds);
+    in.outer = outer;
+    in.slotNames = outer ? &outer->tr.slotNames : nullptr;
+    Exec e(in, u);
+    Frame top;
+    // The block's changes are undone when it fails, as one statement's.
+    bool savepoint = s.inTransaction;
+    Diag ignored;
+    if (savepoint) {
+        SqlRulesScope engine(s, SqlRules::engine);
+        savepoint = execInternal(s.conn.get(), "SAVEPOINT ZDL_BLOCK", ignored) == kOk;
+    }
+    Flow fl = e.block(top, *u.block);
+    if (fl == Flow::raised) {
+        reportUnhandled(in, d);
+        SqlRulesScope engine(s, SqlRules::engine);
+        if (savepoint && execInternal(s.conn.get(), "ROLLBACK TO ZDL_BLOCK", ignored) == kOk) {
+            execInternal(s.conn.get(), "RELEASE ZDL_BLOCK", ignored);
+        } else if (!savepoint && s.inTransaction) {
+            rollbackTransaction(s, ignored);
+        }
+        return kError;
+    }
+    if (savepoint) {
+        SqlRulesScope engine(s, SqlRules::engine);
+        execInternal(s.conn.get(), "RELEASE ZDL_BLOCK", ignored);
+    }
+    return kOk;
+}
+
+int callFunctionForSql(Session& s, const std::string& name, const std::vector<Value>& args, Value& out, Diag& d) {
+    State& ks = stateOf(s);
+    BindSource none;
+    Interp in(s, ks, none);
+    Invocation inv;
+    bool builtin = false;
+    std::vector<std::string> parts{name};
+    if (findCallable(in, parts, inv, builtin, d) != kOk) return kError;
+    if (!inv.sub->isFunction) return raise(d, kCompileFailed, compileText(221, name + " is not a function"));
+    // The arguments arrive as values: a small source of placeholders.
+    std::string text;
+    for (size_t k = 0; k < args.size(); ++k) text += (k ? ", :A" : ":A") + std::to_string(k + 1);
+    std::shared_ptr<Source> src;
+    if (makeSource(text, src, d) != kOk) return kError;
+    std::vector<std::string> slots;
+    for (size_t k = 0; k < args.size(); ++k) slots.push_back("A" + std::to_string(k + 1));
+    struct Args {
+        const std::vector<Value>* v;
+    } av{&args};
+    BindSource b;
+    b.ctx = &av;
+    b.get = [](void* c, size_t slot, uint32_t, Value& o, Diag&) -> int {
+        auto* a = static_cast<Args*>(c);
+        if (slot >= a->v->size()) return kNoData;
+        o = (*a->v)[slot];
+        return kOk;
+    };
+    Interp in2(s, ks, b);
+    in2.slotNames = &slots;
+    Frame top;
+    std::vector<CallArg> ca;
+    for (size_t k = 0; k < args.size(); ++k) {
+        CallArg a;
+        a.src = src.get();
+        a.frame = &top;
+        a.r = Range{2 * k, 2 * k + 1};
+        ca.push_back(std::move(a));
+    }
+    Flow fl = invoke(in2, inv, ca, &out, nullptr, 0, *src);
+    if (fl == Flow::raised) {
+        reportUnhandled(in2, d);
+        return kError;
+    }
+    return kOk;
+}
+
+}  // namespace zeng::kavel
