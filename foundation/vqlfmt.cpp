@@ -6,6 +6,8 @@
 ** file.  No allocation happens per line except in vqlfmti, which formats
 ** messages with arguments into a work buffer of its own.
 */
+#include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -91,6 +93,23 @@ void writeLine(ClientContext *ctx, void *file, uint32_t channel, char *text, uin
     }
 }
 
+/* Whether TAB compression can change the text beyond its trailing blanks:
+** only a run of two or more blanks can become a tab.  Most report lines
+** have none. */
+bool compressible(const char *text, uint32_t length)
+{
+    const char *end = text + length;
+    for (const char *p = text; p < end;) {
+        const void *blank = std::memchr(p, ' ', static_cast<size_t>(end - p));
+        if (blank == nullptr)
+            return false;
+        p = static_cast<const char *>(blank) + 1;
+        if (p < end && *p == ' ')
+            return true;
+    }
+    return false;
+}
+
 /* The terminal copy, shaped in place once the spool copy is out: the first
 ** `length` bytes, with TAB ON compressed (the trailing blanks that the
 ** compression drops come back unless `trimTrailing`), with TAB OFF cut of
@@ -104,7 +123,11 @@ void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t le
     while (trailing < length && text[length - 1 - trailing] == ' ')
         trailing++;
     uint32_t end = length;
-    if (compress) {
+    if (compress && !compressible(text, length)) {
+        end = length - trailing; /* all the compression would do */
+        if (!trimTrailing)
+            end = length;
+    } else if (compress) {
         end = static_cast<uint32_t>(znls::nlsStrCompress(text, length));
         if (!trimTrailing) {
             std::memset(text + end, ' ', trailing);
@@ -238,6 +261,71 @@ void writeMultibyte(ClientContext *ctx, uint32_t channel, char *text, uint32_t l
     flushRule(ctx);
 }
 
+/* Texts and literal characters are most of what is printed (every report
+** row is one "%.*s\n"), and they need no general formatter: a format made of
+** nothing but literal text, "%s", "%.*s" and "%%" is copied here, with the
+** result vsnprintf gives (the full length, the copy cut to the buffer and
+** always ended).  Any other format goes to vsnprintf. */
+bool onlyTexts(const char *format)
+{
+    for (const char *p = format; *p != '\0'; ++p) {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%' || p[1] == 's')
+            p += 1;
+        else if (p[1] == '.' && p[2] == '*' && p[3] == 's')
+            p += 3;
+        else
+            return false;
+    }
+    return true;
+}
+
+int copyTexts(char *out, uint32_t size, const char *format, va_list args)
+{
+    uint64_t total = 0;
+    auto put = [&](const char *text, uint64_t n) {
+        uint64_t room = total < size - 1 ? size - 1 - total : 0;
+        if (room > 0)
+            std::memcpy(out + total, text, n < room ? n : room);
+        total += n;
+    };
+    const char *p = format;
+    while (*p != '\0') {
+        const char *percent = std::strchr(p, '%');
+        if (percent == nullptr) {
+            put(p, std::strlen(p));
+            break;
+        }
+        put(p, static_cast<uint64_t>(percent - p));
+        p = percent + 1;
+        if (*p == '%') {
+            put("%", 1);
+            p += 1;
+            continue;
+        }
+        int precision = -1;
+        if (*p == '.') {
+            precision = va_arg(args, int);
+            p += 2;
+        }
+        p += 1; /* the 's' */
+        const char *text = va_arg(args, const char *);
+        if (text == nullptr) /* as the C library prints it */
+            text = precision < 0 || precision >= 6 ? "(null)" : "";
+        put(text, precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(precision)));
+    }
+    out[total < size ? total : size - 1] = '\0';
+    return total <= INT_MAX ? static_cast<int>(total) : -1;
+}
+
+int formatText(char *out, uint32_t size, const char *format, va_list args)
+{
+    if (onlyTexts(format))
+        return copyTexts(out, size, format, args);
+    return std::vsnprintf(out, size, format, args);
+}
+
 /* Formats into the formatting buffer; returns the length, or -1 when nothing
 ** can be printed.  A text longer than the buffer is cut to it and reported,
 ** and the cut text is still printed: losing a whole line of a report to a
@@ -255,7 +343,7 @@ int64_t formatIntoBuffer(ClientContext *ctx, const char *format, va_list args, b
             svqlexa(ctx->os, STARTUP_INTERNAL, 56);
             return -1;
         }
-        int n = std::vsnprintf(m->rowBuffer, m->rowBufferSize, format, args);
+        int n = formatText(m->rowBuffer, m->rowBufferSize, format, args);
         if (n < 0)
             return -1;
         if (static_cast<uint32_t>(n) >= m->rowBufferSize)
@@ -265,7 +353,7 @@ int64_t formatIntoBuffer(ClientContext *ctx, const char *format, va_list args, b
         cut = cut || mapCut;
         return mapped;
     }
-    int n = std::vsnprintf(ctx->formatBuffer, ctx->formatBufferSize, format, args);
+    int n = formatText(ctx->formatBuffer, ctx->formatBufferSize, format, args);
     if (n < 0)
         return -1;
     if (static_cast<uint32_t>(n) >= ctx->formatBufferSize) {
@@ -396,7 +484,7 @@ int vqlfmtf(ClientContext *ctx, void *file, uint32_t channel, const char *format
         return 1;
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(ctx->formatBuffer, ctx->formatBufferSize, format, args);
+    int n = formatText(ctx->formatBuffer, ctx->formatBufferSize, format, args);
     va_end(args);
     if (n < 0)
         return 1;

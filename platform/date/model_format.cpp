@@ -34,6 +34,19 @@ void putNumber(Output& o, int64_t value, int width, bool fill) {
     /* No element is wider than a 64-bit value's digits. */
     if (width > 20)
         width = 20;
+    if (value >= 0) {
+        // Every element but a negative one: its digits, zero-filled on the left.
+        int n = 0;
+        auto mag = static_cast<uint64_t>(value);
+        do {
+            buf[n++] = static_cast<char>('0' + mag % 10);
+            mag /= 10;
+        } while (mag > 0);
+        if (fill)
+            while (n < width) buf[n++] = '0';
+        while (n > 0) o.put(buf[--n]);
+        return;
+    }
     if (fill)
         std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(value));
     else

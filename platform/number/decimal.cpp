@@ -105,37 +105,45 @@ void encode(const Dec& x, Number& out) {
     out.len = static_cast<uint8_t>(pos);
 }
 
+Status checkBytes(const uint8_t* bytes, size_t length) {
+    if (length == 0 || length > kNumberDataBytes) return Status::badNumber;
+    if (length == 1) return bytes[0] == 0x80 ? Status::ok : Status::badNumber;
+    bool neg = bytes[0] < 0x80;
+    size_t pairs = length - 1;
+    if (2 * pairs > static_cast<size_t>(kDecCap)) return Status::badNumber;
+    for (size_t k = 1; k < length; ++k)
+        if (bytes[k] > 99) return Status::badNumber;
+    int firstPair = neg ? 99 - bytes[1] : bytes[1];
+    int lastPair = neg ? 99 - bytes[length - 1] : bytes[length - 1];
+    if (firstPair == 0 || lastPair == 0) return Status::badNumber;
+    // Nonzero end pairs leave at most one zero digit at either end.
+    size_t digits = 2 * pairs - (firstPair < 10 ? 1 : 0) - (lastPair % 10 == 0 ? 1 : 0);
+    if (digits > static_cast<size_t>(kMaxDigits)) return Status::badNumber;
+    return Status::ok;
+}
+
 Status decode(const Number& num, Dec& out) {
     out = Dec{};
-    if (num.len == 0 || num.len > kNumberDataBytes) return Status::badNumber;
+    if (checkBytes(num.data, num.len) != Status::ok) return Status::badNumber;
+    if (num.len == 1) return Status::ok;
     uint8_t head = num.data[0];
-    if (num.len == 1) {
-        if (head != 0x80) return Status::badNumber;
-        return Status::ok;
-    }
     bool neg = head < 0x80;
     int e100 = neg ? 0x3F - head : head - 0xC0;
-    int pairs = num.len - 1;
     int n = 0;
-    for (int k = 0; k < pairs; ++k) {
-        int p = num.data[1 + k];
-        if (neg) p = 99 - p;
-        if (p < 0 || p > 99) return Status::badNumber;
-        if (n + 2 > kDecCap) return Status::badNumber;
+    for (int k = 1; k < num.len; ++k) {
+        int p = neg ? 99 - num.data[k] : num.data[k];
         out.d[n++] = static_cast<uint8_t>(p / 10);
         out.d[n++] = static_cast<uint8_t>(p % 10);
     }
     out.neg = neg;
     out.n = n;
     out.exp = 2 * e100;
-    // A canonical image has a nonzero first and last pair and at most 38 digits.
-    Dec check = out;
-    stripLeading(check);
-    stripTrailing(check);
-    int firstPair = neg ? 99 - num.data[1] : num.data[1];
-    int lastPair = neg ? 99 - num.data[num.len - 1] : num.data[num.len - 1];
-    if (firstPair == 0 || lastPair == 0 || check.n > kMaxDigits) return Status::badNumber;
-    out = check;
+    if (out.d[0] == 0) {
+        std::memmove(out.d, out.d + 1, static_cast<size_t>(n - 1));
+        --out.n;
+        --out.exp;
+    }
+    if (out.d[out.n - 1] == 0) --out.n;
     return Status::ok;
 }
 

@@ -44,8 +44,14 @@ void roundKeep(Dec& x, int keep, bool truncate);
 // Rounds (or truncates) to `places` digits after the decimal point.
 void roundPlaces(Dec& x, int places, bool truncate);
 
+// Whether bytes are a canonical byte form: what decode accepts.
+Status checkBytes(const uint8_t* bytes, size_t length);
 Status decode(const Number& n, Dec& out);
 void encode(const Dec& x, Number& out);      // x normalized
+
+// A finite double through its shortest round-trip text: the general road of
+// numFromDouble.
+Status numFromDoubleText(double value, Number& out);
 
 // Reads a number from the start of text; *used gets the bytes taken (0 when
 // no number starts there).  Leading blanks are skipped.

@@ -41,23 +41,17 @@ bool numIsZero(const Number& n) { return n.len == 1 && n.data[0] == 0x80; }
 bool numIsNegative(const Number& n) { return n.len > 1 && n.data[0] < 0x80; }
 
 Status numFromBytes(const uint8_t* bytes, size_t length, Number& out) {
-    if (bytes == nullptr || length == 0 || length > kNumberDataBytes) return Status::badNumber;
-    Number candidate;
-    candidate.len = static_cast<uint8_t>(length);
-    std::memcpy(candidate.data, bytes, length);
-    Dec x;
-    if (detail::decode(candidate, x) != Status::ok) return Status::badNumber;
-    Number again;
-    detail::encode(x, again);
-    if (!(again == candidate)) return Status::badNumber;
-    out = again;
+    if (bytes == nullptr || detail::checkBytes(bytes, length) != Status::ok) return Status::badNumber;
+    // A form that decodes encodes back to the same bytes, so it is taken as it stands.
+    out = Number{};
+    out.len = static_cast<uint8_t>(length);
+    std::memcpy(out.data, bytes, length);
     return Status::ok;
 }
 
 Status numToImage(const Number& n, uint8_t* out, size_t cap, size_t* size) {
     if (size != nullptr) *size = 0;
-    Dec x;
-    if (detail::decode(n, x) != Status::ok) return Status::badNumber;
+    if (detail::checkBytes(n.data, n.len) != Status::ok) return Status::badNumber;
     if (out == nullptr || cap < static_cast<size_t>(n.len) + 1) return Status::bufferTooSmall;
     out[0] = n.len;
     std::memcpy(out + 1, n.data, n.len);
@@ -72,6 +66,22 @@ Status numFromImage(const uint8_t* image, size_t size, Number& out) {
     }
     return numFromBytes(image + 1, image[0], out);
 }
+
+namespace detail {
+
+Status numFromDoubleText(double value, Number& out) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);   // shortest round-trip form
+    if (res.ec != std::errc()) return Status::badText;
+    Dec x;
+    size_t used = 0;
+    Status st = detail::parseText(buf, static_cast<size_t>(res.ptr - buf), x, &used);
+    if (st != Status::ok) return st;
+    detail::encode(x, out);
+    return Status::ok;
+}
+
+}  // namespace detail
 
 Status numFromText(std::string_view text, Number& out, size_t* consumed) {
     Dec x;
@@ -92,32 +102,91 @@ Status numFromText(std::string_view text, Number& out, size_t* consumed) {
 }
 
 Status numFromInt(int64_t value, Number& out) {
-    Dec x;
-    uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    x.neg = value < 0;
-    uint8_t tmp[20];
-    int t = 0;
-    while (mag > 0) { tmp[t++] = static_cast<uint8_t>(mag % 10); mag /= 10; }
-    for (int k = 0; k < t; ++k) x.d[k] = tmp[t - 1 - k];
-    x.n = t;
-    x.exp = t;
-    Status st = detail::normalize(x);
-    if (st != Status::ok) return st;
-    detail::encode(x, out);
+    // Straight into base-100 pairs: an integer has at most ten of them and
+    // never needs rounding.  Zero pairs at the end go into the exponent.
+    out = Number{};
+    if (value == 0) {
+        out.len = 1;
+        out.data[0] = 0x80;
+        return Status::ok;
+    }
+    bool neg = value < 0;
+    uint64_t mag = neg ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    int e100 = 0;
+    while (mag % 100 == 0) {
+        mag /= 100;
+        ++e100;
+    }
+    uint8_t pairs[10];
+    int count = 0;
+    while (mag > 0) {
+        pairs[count++] = static_cast<uint8_t>(mag % 100);
+        mag /= 100;
+    }
+    e100 += count;
+    out.data[0] = neg ? static_cast<uint8_t>(0x3F - e100) : static_cast<uint8_t>(0xC0 + e100);
+    for (int k = 0; k < count; ++k) {
+        uint8_t p = pairs[count - 1 - k];
+        out.data[1 + k] = neg ? static_cast<uint8_t>(99 - p) : p;
+    }
+    out.len = static_cast<uint8_t>(1 + count);
     return Status::ok;
 }
 
+namespace {
+
+// The value m x 10^-scale for |m| below 2^52.
+void fromScaled(double m, int scale, Number& out) {
+    Dec x;
+    x.neg = m < 0;
+    auto mag = static_cast<uint64_t>(m < 0 ? -m : m);
+    uint8_t tmp[20];
+    int t = 0;
+    while (mag > 0) {
+        tmp[t++] = static_cast<uint8_t>(mag % 10);
+        mag /= 10;
+    }
+    for (int k = 0; k < t; ++k) x.d[k] = tmp[t - 1 - k];
+    x.n = t;
+    x.exp = t - scale;
+    detail::normalize(x);
+    detail::encode(x, out);
+}
+
+// Most doubles that reach a number are short decimals (stored amounts, sums
+// of them): such a value's shortest round-trip text is m x 10^-k for the
+// smallest k at which an integer m converts back to exactly the value.
+// While |m| stays below 2^51 a step of 10^-k is wider than the value's
+// rounding interval, so at most one m can qualify at each k, and it lies
+// within 2^-51 |v 10^k| of the rounded product.  False when no k up to 15
+// gives one; the general road decides then.
+bool shortDecimal(double v, Number& out) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr double kLimit = 2251799813685248.0;    // 2^51
+    constexpr double kNear = 1.0 / kLimit;
+    for (int k = 0; k < 16; ++k) {
+        double scaled = v * kPowers[k];
+        double size = std::fabs(scaled);
+        if (!(size < kLimit)) return false;
+        double r = std::nearbyint(scaled);
+        double near = size * kNear;
+        for (double m : {r, r - 1, r + 1}) {
+            if (std::fabs(m - scaled) <= near && m / kPowers[k] == v) {
+                fromScaled(m, k, out);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 Status numFromDouble(double value, Number& out) {
     if (!std::isfinite(value)) return Status::invalidOperation;
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);   // shortest round-trip form
-    if (res.ec != std::errc()) return Status::badText;
-    Dec x;
-    size_t used = 0;
-    Status st = detail::parseText(buf, static_cast<size_t>(res.ptr - buf), x, &used);
-    if (st != Status::ok) return st;
-    detail::encode(x, out);
-    return Status::ok;
+    if (shortDecimal(value, out)) return Status::ok;
+    return detail::numFromDoubleText(value, out);
 }
 
 Status numToTextCanonical(const Number& n, char* out, size_t cap, size_t* length) {
