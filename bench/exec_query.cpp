@@ -6,18 +6,21 @@
 // (vqlxeqsql: prepare, execute, describe, define, the array fetch and the
 // value conversion, each row printed by the report stand-in to /dev/null)
 // and with sqlite3_step over the same file, writing the same five texts per
-// row to /dev/null.  Prints rows per second for both and their ratio.
-// Usage: bench_exec_query [rows] [arraysize]
+// row to /dev/null.  The two roads take turns for a few rounds; prints
+// each round, the median rows per second of both and their ratio.
+// Usage: bench_exec_query [rows [arraysize [rounds]]]
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/database.h"
 #include "engine/privileges.h"
@@ -33,6 +36,12 @@ namespace {
 
 constexpr const char* kPassword = "bench-pw";   // a throw-away database
 FILE* gSink = nullptr;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -110,6 +119,11 @@ uint64_t throughSqlite(const std::string& file, const std::string& sql, double& 
 int main(int argc, char** argv) {
     long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
     uint32_t arraySize = argc > 2 ? static_cast<uint32_t>(std::atol(argv[2])) : 100;
+    int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    if (rows < 1 || arraySize < 1 || rounds < 1) {
+        std::fprintf(stderr, "usage: bench_exec_query [rows [arraysize [rounds]]]\n");
+        return 2;
+    }
     gSink = std::fopen("/dev/null", "w");
     if (gSink == nullptr) return 1;
     char pattern[] = "/tmp/exec-bench-XXXXXX";
@@ -143,21 +157,30 @@ int main(int argc, char** argv) {
     ZDXLogoff(svc, err);
     ZDXHandleFree(env, ZDX_HTYPE_ENV);
 
-    double quilletTime = 0, sqliteTime = 0;
-    uint64_t quilletRows = throughQuillet("select id, name, code, amount, created from t", arraySize, quilletTime);
-    uint64_t sqliteRows = throughSqlite(home + "/dbs/bench/TESTER.zdb",
-                                        "SELECT ID, NAME, CODE, AMOUNT, CREATED FROM T", sqliteTime);
-    if (quilletRows != static_cast<uint64_t>(rows) || sqliteRows != static_cast<uint64_t>(rows)) {
-        std::fprintf(stderr, "row counts differ: quillet %llu, sqlite %llu, expected %ld\n",
-                     static_cast<unsigned long long>(quilletRows), static_cast<unsigned long long>(sqliteRows), rows);
-        return 1;
+    // Rounds alternate between the two roads, and the medians are compared,
+    // so that neither road alone meets a busy moment of the machine.
+    std::vector<double> quilletTimes, sqliteTimes;
+    for (int round = 0; round < rounds; ++round) {
+        double quilletTime = 0, sqliteTime = 0;
+        uint64_t quilletRows = throughQuillet("select id, name, code, amount, created from t", arraySize, quilletTime);
+        uint64_t sqliteRows = throughSqlite(home + "/dbs/bench/TESTER.zdb",
+                                            "SELECT ID, NAME, CODE, AMOUNT, CREATED FROM T", sqliteTime);
+        if (quilletRows != static_cast<uint64_t>(rows) || sqliteRows != static_cast<uint64_t>(rows)) {
+            std::fprintf(stderr, "row counts differ: quillet %llu, sqlite %llu, expected %ld\n",
+                         static_cast<unsigned long long>(quilletRows), static_cast<unsigned long long>(sqliteRows),
+                         rows);
+            return 1;
+        }
+        std::printf("round %d: vqlxeqsql %.3f s, plain SQLite %.3f s\n", round + 1, quilletTime, sqliteTime);
+        quilletTimes.push_back(quilletTime);
+        sqliteTimes.push_back(sqliteTime);
     }
-    double quilletRate = quilletRows / quilletTime;
-    double sqliteRate = sqliteRows / sqliteTime;
-    std::printf("vqlxeqsql, ARRAYSIZE %u: %llu rows in %.3f s, %.0f rows/s\n", arraySize,
-                static_cast<unsigned long long>(quilletRows), quilletTime, quilletRate);
-    std::printf("plain SQLite loop:      %llu rows in %.3f s, %.0f rows/s\n",
-                static_cast<unsigned long long>(sqliteRows), sqliteTime, sqliteRate);
+    double quilletRate = rows / median(quilletTimes);
+    double sqliteRate = rows / median(sqliteTimes);
+    std::printf("vqlxeqsql, ARRAYSIZE %u: %ld rows, median %.3f s, %.0f rows/s\n", arraySize, rows,
+                median(quilletTimes), quilletRate);
+    std::printf("plain SQLite loop:      %ld rows, median %.3f s, %.0f rows/s\n", rows, median(sqliteTimes),
+                sqliteRate);
     std::printf("ratio (Quillet / plain): %.2f (goal 0.80)\n", quilletRate / sqliteRate);
     std::fclose(gSink);
     std::error_code ec;

@@ -184,10 +184,12 @@ int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext
     case kExtNumber: {
         znum::Number n;
         if (numberOfCell(cell, n, d) != kOk) return kError;
-        uint8_t image[22];
-        size_t size = 0;
-        if (znum::numToImage(n, image, sizeof image, &size) != znum::Status::ok) return raise(d, code::kInvalidNumber);
-        return putBytes(reinterpret_cast<const char*>(image), size, buf, cap, out);
+        // The number was just built, so its bytes are canonical: the image
+        // is their length and the bytes.
+        uint8_t image[1 + znum::kNumberDataBytes];
+        image[0] = n.len;
+        std::memcpy(image + 1, n.data, n.len);
+        return putBytes(reinterpret_cast<const char*>(image), size_t{n.len} + 1, buf, cap, out);
     }
     case kExtInteger:
     case kExtUnsigned: {

@@ -185,6 +185,8 @@ int setDateFormat(Session& s, std::string_view format, Diag& d) {
     if (zdate::dateCompileFormat(format, m) != zdate::Status::ok) return raise(d, code::kDateFormatNotRecognised);
     s.dateModel = m;
     s.dateFormat.assign(format);
+    s.lastDateIso.clear();
+    s.lastDateText.clear();
     return kOk;
 }
 
@@ -201,7 +203,14 @@ bool formatWith(const zdate::DateModel& m, std::string_view iso, std::string& ou
 }  // namespace
 
 bool formatSessionDate(Session& s, std::string_view iso, std::string& out) {
-    return formatWith(s.dateModel, iso, out);
+    if (!s.lastDateIso.empty() && iso == s.lastDateIso) {
+        out = s.lastDateText;
+        return true;
+    }
+    if (!formatWith(s.dateModel, iso, out)) return false;
+    s.lastDateIso.assign(iso);
+    s.lastDateText = out;
+    return true;
 }
 
 bool formatSessionTimestamp(Session& s, std::string_view iso, bool withZone, std::string& out) {

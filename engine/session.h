@@ -49,6 +49,10 @@ struct Session {
     zdate::DateModel timestampModel;
     zdate::DateModel timestampTzModel;
     zdate::DateContext dateContext;
+    // The last DATE shown through dateModel and its text: rows of a query
+    // often share a date, and it is formatted once for the run of them.
+    std::string lastDateIso;
+    std::string lastDateText;
 
     bool inTransaction = false;
     // The time SYSDATE gives during the current statement.

@@ -582,25 +582,26 @@ void currentCell(const Statement& st, size_t column, Cell& out) {
         out.subtype = v.subtype;
         return;
     }
-    sqlite3_stmt* s = st.stmt.get();
-    int i = static_cast<int>(column);
-    out.type = sqlite3_column_type(s, i);
+    // The column's value is read in place: one lookup of the column instead
+    // of one per call.  A session's connection is used by one thread at a
+    // time, so the value needs no protection of its own.
+    sqlite3_value* v = sqlite3_column_value(st.stmt.get(), static_cast<int>(column));
+    out.type = sqlite3_value_type(v);
     switch (out.type) {
-    case SQLITE_INTEGER: out.i = sqlite3_column_int64(s, i); break;
-    case SQLITE_FLOAT: out.d = sqlite3_column_double(s, i); break;
+    case SQLITE_INTEGER: out.i = sqlite3_value_int64(v); break;
+    case SQLITE_FLOAT: out.d = sqlite3_value_double(v); break;
     case SQLITE_TEXT:
-        out.p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-        out.n = static_cast<size_t>(sqlite3_column_bytes(s, i));
+        out.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        out.n = static_cast<size_t>(sqlite3_value_bytes(v));
         break;
     case SQLITE_BLOB:
-        out.p = static_cast<const char*>(sqlite3_column_blob(s, i));
-        out.n = static_cast<size_t>(sqlite3_column_bytes(s, i));
+        out.p = static_cast<const char*>(sqlite3_value_blob(v));
+        out.n = static_cast<size_t>(sqlite3_value_bytes(v));
         break;
     default: break;
     }
     // Only an expression can carry a date mark.
-    if (column < st.columns.size() && st.columns[column].computed)
-        out.subtype = sqlite3_value_subtype(sqlite3_column_value(s, i));
+    if (column < st.columns.size() && st.columns[column].computed) out.subtype = sqlite3_value_subtype(v);
 }
 
 void closeCursor(Statement& st) {

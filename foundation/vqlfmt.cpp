@@ -197,6 +197,20 @@ TrailingRun trailingRun(const ClientContext *ctx, const char *text, uint32_t len
     const znls::Language &lang = *ctx->nlsLanguage;
     const bool utf8 = lang.charset->id == znls::kUtf8Id;
     TrailingRun run{0, 0, true};
+    /* The usual line, printable ASCII up to its trailing run, is measured
+    ** without looking at it character by character. */
+    uint32_t tail = length;
+    while (tail > 0 && (text[tail - 1] == ' ' || text[tail - 1] == '\n'))
+        tail--;
+    uint32_t printable = 0;
+    while (printable < tail && static_cast<unsigned char>(text[printable] - 0x20) < 0x5F)
+        printable++;
+    if (printable == tail) {
+        run.contentEnd = tail;
+        for (uint32_t pos = tail; pos < length; pos++)
+            run.newlines += text[pos] == '\n' ? 1 : 0;
+        return run;
+    }
     uint64_t bytes = 0, width = 0;
     for (uint32_t pos = 0; pos < length;) {
         auto b = static_cast<unsigned char>(text[pos]);

@@ -70,9 +70,48 @@ std::size_t nlsIntToStr(const Language &, std::int64_t value, char *dst, std::si
   return n;
 }
 
+namespace {
+
+constexpr std::size_t kTab = 8;
+
+// The blanks from column `col` up to `end` as tabs and blanks, at text[out].
+std::size_t putBlankRun(char *text, std::size_t out, std::size_t col, std::size_t end) {
+  std::size_t c = col;
+  for (std::size_t stop = (c / kTab + 1) * kTab; stop <= end; stop += kTab) {
+    text[out++] = (stop - c >= 2) ? '\t' : ' ';
+    c = stop;
+  }
+  while (c < end) {
+    text[out++] = ' ';
+    ++c;
+  }
+  return out;
+}
+
+// A line without tabs and line feeds, as report lines are: each byte is a
+// column, so the column of a blank run is its position.
+std::size_t compressPlainLine(char *text, std::size_t len) {
+  std::size_t out = 0, i = 0;
+  while (i < len) {
+    if (text[i] != ' ') {
+      text[out++] = text[i++];
+      continue;
+    }
+    std::size_t j = i;
+    while (j < len && text[j] == ' ') ++j;
+    if (j == len) break;  // trailing blanks are dropped
+    out = putBlankRun(text, out, i, j);
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::size_t nlsStrCompress(char *text, std::size_t len) {
   if (text == nullptr) return 0;
-  constexpr std::size_t kTab = 8;
+  if (std::memchr(text, '\t', len) == nullptr && std::memchr(text, '\n', len) == nullptr)
+    return compressPlainLine(text, len);
   std::size_t out = 0, col = 0, i = 0;
   while (i < len) {
     if (text[i] != ' ') {
@@ -85,15 +124,7 @@ std::size_t nlsStrCompress(char *text, std::size_t len) {
     while (j < len && text[j] == ' ') ++j;
     if (j == len) break;  // trailing blanks are dropped
     const std::size_t end = col + (j - i);
-    std::size_t c = col;
-    for (std::size_t stop = (c / kTab + 1) * kTab; stop <= end; stop += kTab) {
-      text[out++] = (stop - c >= 2) ? '\t' : ' ';
-      c = stop;
-    }
-    while (c < end) {
-      text[out++] = ' ';
-      ++c;
-    }
+    out = putBlankRun(text, out, col, end);
     col = end;
     i = j;
   }

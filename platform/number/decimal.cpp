@@ -41,6 +41,18 @@ int writeExponent(int e, char expChar, char* out) {
     return len;
 }
 
+// The two digits of each pair value.
+constexpr struct PairDigits {
+    uint8_t digits[100][2];
+    constexpr PairDigits() : digits() {
+        for (int p = 0; p < 100; ++p) {
+            digits[p][0] = static_cast<uint8_t>(p / 10);
+            digits[p][1] = static_cast<uint8_t>(p % 10);
+        }
+    }
+    constexpr const uint8_t* operator[](int p) const { return digits[p]; }
+} kPairDigits;
+
 }  // namespace
 
 void roundKeep(Dec& x, int keep, bool truncate) {
@@ -132,8 +144,8 @@ Status decode(const Number& num, Dec& out) {
     int n = 0;
     for (int k = 1; k < num.len; ++k) {
         int p = neg ? 99 - num.data[k] : num.data[k];
-        out.d[n++] = static_cast<uint8_t>(p / 10);
-        out.d[n++] = static_cast<uint8_t>(p % 10);
+        out.d[n++] = kPairDigits[p][0];
+        out.d[n++] = kPairDigits[p][1];
     }
     out.neg = neg;
     out.n = n;

@@ -101,18 +101,19 @@ Status numFromText(std::string_view text, Number& out, size_t* consumed) {
     return Status::ok;
 }
 
-Status numFromInt(int64_t value, Number& out) {
-    // Straight into base-100 pairs: an integer has at most ten of them and
-    // never needs rounding.  Zero pairs at the end go into the exponent.
+namespace {
+
+// The value mag x 100^-shift, negated when `neg`, straight into base-100
+// pairs: a 64-bit magnitude has at most ten of them and never needs
+// rounding.  Zero pairs at the end go into the exponent.
+void fromPairs(bool neg, uint64_t mag, int shift, Number& out) {
     out = Number{};
-    if (value == 0) {
+    if (mag == 0) {
         out.len = 1;
         out.data[0] = 0x80;
-        return Status::ok;
+        return;
     }
-    bool neg = value < 0;
-    uint64_t mag = neg ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    int e100 = 0;
+    int e100 = -shift;
     while (mag % 100 == 0) {
         mag /= 100;
         ++e100;
@@ -130,27 +131,26 @@ Status numFromInt(int64_t value, Number& out) {
         out.data[1 + k] = neg ? static_cast<uint8_t>(99 - p) : p;
     }
     out.len = static_cast<uint8_t>(1 + count);
+}
+
+}  // namespace
+
+Status numFromInt(int64_t value, Number& out) {
+    bool neg = value < 0;
+    fromPairs(neg, neg ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value), 0, out);
     return Status::ok;
 }
 
 namespace {
 
-// The value m x 10^-scale for |m| below 2^52.
+// The value m x 10^-scale for an integral |m| below 2^51 and scale below 16.
 void fromScaled(double m, int scale, Number& out) {
-    Dec x;
-    x.neg = m < 0;
     auto mag = static_cast<uint64_t>(m < 0 ? -m : m);
-    uint8_t tmp[20];
-    int t = 0;
-    while (mag > 0) {
-        tmp[t++] = static_cast<uint8_t>(mag % 10);
-        mag /= 10;
+    if (scale % 2 != 0) {
+        mag *= 10;   // below 2^55: still exact
+        ++scale;
     }
-    for (int k = 0; k < t; ++k) x.d[k] = tmp[t - 1 - k];
-    x.n = t;
-    x.exp = t - scale;
-    detail::normalize(x);
-    detail::encode(x, out);
+    fromPairs(m < 0, mag, scale / 2, out);
 }
 
 // Most doubles that reach a number are short decimals (stored amounts, sums

@@ -41,8 +41,8 @@ int writeColumn(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d)
     const zeng::ColumnInfo& col = s.columns[c];
     zeng::Cell cell;
     zeng::currentCell(s, c, cell);
-    bool isNull = zeng::isNullCell(cell, col.type);
     if (isLobType(df->dataType)) {
+        bool isNull = zeng::isNullCell(cell, col.type);
         uint64_t stride = df->valueSkip ? df->valueSkip : sizeof(void*);
         ZDXLobLocator* loc = nullptr;
         if (df->value) std::memcpy(&loc, elementOf(df->value, stride, r), sizeof loc);

@@ -2,6 +2,8 @@
 // TRIMOUT, TAB, TERMOUT, CSV and web-edition settings, and buffer sizing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support_counting_os.h"
 #include "foundation/vqlfmt.h"
 #include "driver/vqlini.h"
@@ -145,6 +147,38 @@ TEST_F(Output, TabCompressesTerminalOutputAndKeepsTheChannel)
         EXPECT_EQ(w.channel, CHANNEL_ERROR);
 }
 
+TEST_F(Output, TextConversionsGiveWhatTheCLibraryGives)
+{
+    struct Case {
+        const char *format;
+        int precision;
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"%.*s\n", 3, "abcdef", "abc\n"},
+        {"[%.*s]", 9, "ab", "[ab]"},         // the text ends before the precision
+        {"[%.*s]", 0, "ab", "[]"},
+        {"[%.*s]", -1, "ab", "[ab]"},        // a negative precision is none
+        {"%.*s%%", 2, "xyz", "xy%"},
+        {"%.*s %d", 1, "ab", "a %d"},        // a numeric conversion: the general formatter
+    };
+    for (const Case &c : cases) {
+        testsupport::heap().writes.clear();
+        if (std::strstr(c.format, "%d") != nullptr)
+            vqlfmt(ctx, CHANNEL_OUTPUT, c.format, c.precision, c.text, 42);
+        else
+            vqlfmt(ctx, CHANNEL_OUTPUT, c.format, c.precision, c.text);
+        std::string want = c.expected;
+        if (want == "a %d")
+            want = "a 42";
+        EXPECT_EQ(terminal(), want) << c.format;
+    }
+    testsupport::heap().writes.clear();
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s: %s.\n", "one", "two");
+    EXPECT_EQ(terminal(), "one: two.\n");
+}
+
 TEST_F(Output, HtmlEntityMappingIsBounded)
 {
     ctx->markup->markupFlags |= 1;
@@ -218,6 +252,31 @@ TEST_F(OutputUtf8, TrailingRunIsFoundByWholeCharacters)
     vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "caf\xc3\xa9   ");
     EXPECT_EQ(spooled(), "caf\xc3\xa9\n");
     EXPECT_EQ(terminal(), "caf\xc3\xa9\n");
+}
+
+TEST_F(OutputUtf8, PlainAsciiLinesAreTrimmedAndCompressedAsAnyOther)
+{
+    // Printable ASCII lines take a short road through the trailing run; a
+    // control character or a multibyte one takes the character-wise road.
+    spool.spooling = 1;
+    ctx->set.trimSpool = 1;
+    ctx->set.trimOut = 1;
+    ctx->set.tab = 1;
+    struct Case {
+        const char *text, *spooled, *shown;
+    };
+    const Case cases[] = {
+        {"         1 ab  \n\n", "         1 ab\n\n", "\t 1 ab\n\n"},
+        {"x \n \n", "x\n\n", "x\n\n"},
+        {"a\x01       b \n", "a\x01       b\n", "a\x01       b\n"},
+        {"\xc3\xa9       b  \n", "\xc3\xa9       b\n", "\xc3\xa9       b\n"},
+    };
+    for (const Case &c : cases) {
+        testsupport::heap().writes.clear();
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%s", c.text);
+        EXPECT_EQ(spooled(), c.spooled) << c.text;
+        EXPECT_EQ(terminal(), c.shown) << c.text;
+    }
 }
 
 TEST_F(OutputUtf8, TabCompressionOnlyForTextOfOneColumnPerByte)

@@ -210,6 +210,9 @@ TEST_F(ZdxQuery, DatesShowInTheSessionFormat) {
     EXPECT_EQ(c.scalar("SELECT ADD_MONTHS(x, 11) FROM d"), "2025-02-05");
     EXPECT_EQ(c.exec("ALTER SESSION SET NLS_DATE_FORMAT = 'NOT A MODEL QQ'"), ZDX_ERROR);
     EXPECT_EQ(c.code(), 1821);
+    EXPECT_EQ(c.scalar("SELECT x FROM d"), "2024-03-05") << "a refused model leaves the format as it was";
+    ASSERT_EQ(c.exec("ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/RR'"), ZDX_SUCCESS) << c.text();
+    EXPECT_EQ(c.scalar("SELECT x FROM d"), "05/03/24") << "the same date again, in the new format";
 }
 
 TEST_F(ZdxQuery, DialectFunctionsAndEmptyStringIsNull) {

@@ -206,4 +206,22 @@ TEST(NlsCompress, BlankRunsBecomeTabsAndTrailingBlanksGo) {
   }
 }
 
+TEST(NlsCompress, LinesWithoutTabsOrLineFeedsAsAfterALineFeed) {
+  // A line feed starts the columns again, so after one any line compresses
+  // as it would alone: the two roads of the compression must agree.
+  const char pieces[][9] = {" ", "  ", "   ", "a", "bc", "defgh", "        ", "i j"};
+  unsigned seed = 5;
+  for (int n = 0; n < 3000; ++n) {
+    std::string line;
+    for (int k = 0; k < n % 17; ++k) {
+      seed = seed * 1103515245 + 12345;
+      line += pieces[(seed >> 16) % 8];
+    }
+    std::string alone = line, after = "\n" + line;
+    const std::size_t a = nlsStrCompress(alone.data(), alone.size());
+    const std::size_t b = nlsStrCompress(after.data(), after.size());
+    EXPECT_EQ("\n" + alone.substr(0, a), after.substr(0, b)) << '"' << line << '"';
+  }
+}
+
 }  // namespace
