@@ -203,6 +203,16 @@ TrailingRun trailingRun(const ClientContext *ctx, const char *text, uint32_t len
     while (tail > 0 && (text[tail - 1] == ' ' || text[tail - 1] == '\n'))
         tail--;
     uint32_t printable = 0;
+    /* Eight bytes at a time: none at or above 0x7F, none below a blank. */
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    while (printable + 8 <= tail) {
+        uint64_t w;
+        std::memcpy(&w, text + printable, sizeof w);
+        uint64_t del = w ^ (0x7F * kOnes);
+        if (((w | ((w - 0x20 * kOnes) & ~w) | ((del - kOnes) & ~del)) & kHigh) != 0)
+            break;
+        printable += 8;
+    }
     while (printable < tail && static_cast<unsigned char>(text[printable] - 0x20) < 0x5F)
         printable++;
     if (printable == tail) {

@@ -89,18 +89,31 @@ std::size_t putBlankRun(char *text, std::size_t out, std::size_t col, std::size_
 }
 
 // A line without tabs and line feeds, as report lines are: each byte is a
-// column, so the column of a blank run is its position.
+// column, so the column of a blank run is its position.  A lone blank stays
+// a blank; only runs of two or more are rewritten, and the text between
+// them moves in one piece.
 std::size_t compressPlainLine(char *text, std::size_t len) {
+  std::size_t end = len;
+  while (end > 0 && text[end - 1] == ' ') --end;  // trailing blanks are dropped
   std::size_t out = 0, i = 0;
-  while (i < len) {
-    if (text[i] != ' ') {
-      text[out++] = text[i++];
-      continue;
+  while (i < end) {
+    std::size_t run = i;
+    for (;;) {
+      const void *blank = std::memchr(text + run, ' ', end - run);
+      if (blank == nullptr) {
+        run = end;
+        break;
+      }
+      run = static_cast<std::size_t>(static_cast<const char *>(blank) - text);
+      if (text[run + 1] == ' ') break;  // run + 1 < end: text[end - 1] is no blank
+      ++run;
     }
-    std::size_t j = i;
-    while (j < len && text[j] == ' ') ++j;
-    if (j == len) break;  // trailing blanks are dropped
-    out = putBlankRun(text, out, i, j);
+    if (out != i) std::memmove(text + out, text + i, run - i);
+    out += run - i;
+    if (run == end) break;
+    std::size_t j = run;
+    while (text[j] == ' ') ++j;
+    out = putBlankRun(text, out, run, j);
     i = j;
   }
   return out;

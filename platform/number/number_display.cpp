@@ -53,20 +53,67 @@ int sciFit(const Dec& x, int width, char* out, int* significant) {
     return -1;
 }
 
+// Plain positional text straight from a checked byte form: the text
+// plainText gives for the decoded value, without unpacking it first.
+int plainFromBytes(const Number& num, char* out) {
+    if (num.len == 1) {
+        out[0] = '0';
+        out[1] = '\0';
+        return 1;
+    }
+    uint8_t head = num.data[0];
+    bool neg = head < 0x80;
+    int e100 = neg ? 0x3F - head : head - 0xC0;
+    char digits[2 * kNumberDataBytes];
+    int n = 0;
+    for (int k = 1; k < num.len; ++k) {
+        int p = neg ? 99 - num.data[k] : num.data[k];
+        digits[n++] = static_cast<char>('0' + p / 10);
+        digits[n++] = static_cast<char>('0' + p % 10);
+    }
+    // Nonzero end pairs leave at most one zero digit at either end.
+    int first = digits[0] == '0' ? 1 : 0;
+    int last = digits[n - 1] == '0' ? n - 1 : n;
+    int exp = 2 * e100 - first;
+    int count = last - first;
+    const char* d = digits + first;
+    int len = 0;
+    if (neg) out[len++] = '-';
+    if (exp <= 0) {
+        out[len++] = '.';
+        for (int z = 0; z < -exp; ++z) out[len++] = '0';
+        std::memcpy(out + len, d, static_cast<size_t>(count));
+        len += count;
+    } else if (count <= exp) {
+        std::memcpy(out + len, d, static_cast<size_t>(count));
+        len += count;
+        for (int z = count; z < exp; ++z) out[len++] = '0';
+    } else {
+        std::memcpy(out + len, d, static_cast<size_t>(exp));
+        len += exp;
+        out[len++] = '.';
+        std::memcpy(out + len, d + exp, static_cast<size_t>(count - exp));
+        len += count - exp;
+    }
+    out[len] = '\0';
+    return len;
+}
+
 }  // namespace
 
 Status numToText(const Number& n, int width, char* out, size_t cap) {
     if (out == nullptr || width < 1 || width > kMaxWidth || cap < static_cast<size_t>(width) + 1) {
         return Status::bufferTooSmall;
     }
-    Dec x;
-    if (detail::decode(n, x) != Status::ok) return Status::badNumber;
+    if (detail::checkBytes(n.data, n.len) != Status::ok) return Status::badNumber;
     char plain[192];
-    int len = detail::plainText(x, plain);
+    int len = plainFromBytes(n, plain);
     const char* text = plain;
     char fixed[192];
     char sci[64];
     if (len > width) {
+        Dec x;
+        detail::decode(n, x);
         int fixedSig = 0, sciSig = 0;
         int fixedLen = fixedFit(x, width, fixed, &fixedSig);
         int sciLen = sciFit(x, width, sci, &sciSig);

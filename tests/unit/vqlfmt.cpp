@@ -269,6 +269,8 @@ TEST_F(OutputUtf8, PlainAsciiLinesAreTrimmedAndCompressedAsAnyOther)
         {"         1 ab  \n\n", "         1 ab\n\n", "\t 1 ab\n\n"},
         {"x \n \n", "x\n\n", "x\n\n"},
         {"a\x01       b \n", "a\x01       b\n", "a\x01       b\n"},
+        {"abcdefghi\x7f       b \n", "abcdefghi\x7f       b\n", "abcdefghi\x7f       b\n"},
+        {"abcdefghijklmnop        q\n", "abcdefghijklmnop        q\n", "abcdefghijklmnop\tq\n"},
         {"\xc3\xa9       b  \n", "\xc3\xa9       b\n", "\xc3\xa9       b\n"},
     };
     for (const Case &c : cases) {

@@ -134,6 +134,15 @@ TEST(NumberDirectRoads, ByteFormsAreTakenExactlyWhenTheyDecode) {
         size_t size = 0;
         uint8_t out[23];
         if (taken) {
+            // Its display in a wide field is its plain text, right-aligned.
+            znum::detail::Dec x;
+            ASSERT_EQ(znum::detail::decode(n, x), Status::ok);
+            char plain[192], shown[200];
+            int plainLength = znum::detail::plainText(x, plain);
+            if (plainLength <= 60) {
+                ASSERT_EQ(znum::numToText(n, 60, shown, sizeof shown), Status::ok);
+                EXPECT_EQ(std::string(shown), std::string(static_cast<size_t>(60 - plainLength), ' ') + plain);
+            }
             ASSERT_EQ(znum::numFromImage(image, length + 1, n), Status::ok);
             ASSERT_EQ(znum::numToImage(n, out, sizeof out, &size), Status::ok);
             EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size),
