@@ -469,15 +469,22 @@ int vqldetcvt(ClientContext *ctx, StatementContext *statement)
         c->displayValue = c->currentValue;
         switch (c->displayType) {
         case DISPLAY_NUMBER: {
-            std::memset(c->displayBuffer, 0, c->valueWidth + 1);
             c->displayValue = c->displayBuffer;
             znum::Number n;
-            if (znum::numFromImage(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize, n) !=
-                znum::Status::ok) {
+            bool number = znum::numFromImage(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize, n) ==
+                          znum::Status::ok;
+            /* The default display fills the whole field and its end itself. */
+            if (number && (c->flags & COLUMN_DEFAULT_NUMBER) &&
+                znum::numToText(n, static_cast<int>(c->valueWidth), c->displayBuffer, c->valueWidth + 1) ==
+                    znum::Status::ok) {
+                c->displayLength = c->valueWidth;
+                break;
+            }
+            std::memset(c->displayBuffer, 0, c->valueWidth + 1);
+            if (!number) {
                 std::memset(c->displayBuffer, '#', c->valueWidth);
                 c->displayLength = c->valueWidth;
             } else if (c->flags & COLUMN_DEFAULT_NUMBER) {
-                znum::numToText(n, static_cast<int>(c->valueWidth), c->displayBuffer, c->valueWidth + 1);
                 c->displayLength = c->valueWidth;
             } else if (c->formatText != nullptr) {
                 size_t length = 0;

@@ -158,7 +158,7 @@ void fromScaled(double m, int scale, Number& out) {
 // smallest k at which an integer m converts back to exactly the value.
 // While |m| stays below 2^51 a step of 10^-k is wider than the value's
 // rounding interval, so at most one m can qualify at each k, and it lies
-// within 2^-51 |v 10^k| of the rounded product.  False when no k up to 15
+// within 2^-51 |v 10^k| of the computed product.  False when no k up to 15
 // gives one; the general road decides then.
 bool shortDecimal(double v, Number& out) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -169,7 +169,8 @@ bool shortDecimal(double v, Number& out) {
         double scaled = v * kPowers[k];
         double size = std::fabs(scaled);
         if (!(size < kLimit)) return false;
-        double r = std::nearbyint(scaled);
+        // The qualifying m lies within one of the truncated product.
+        auto r = static_cast<double>(static_cast<int64_t>(scaled));
         double near = size * kNear;
         for (double m : {r, r - 1, r + 1}) {
             if (std::fabs(m - scaled) <= near && m / kPowers[k] == v) {
