@@ -107,6 +107,12 @@ int putBytes(const char* data, size_t len, void* buf, uint64_t cap, OutValue& ou
     return kOk;
 }
 
+// A value's text (a date in the session's format, a number's digits) into a
+// define buffer, by the rules of a text or, for RAW, of bytes; apart, so
+// that the common roads keep a small frame.
+int putValueText(Session& s, const ColumnType& t, const Cell& cell, uint16_t ext, void* buf, uint64_t cap,
+                 OutValue& out);
+
 Value numberValue(const znum::Number& n) {
     Value v;
     int64_t i = 0;
@@ -161,6 +167,18 @@ bool valueText(Session& s, const ColumnType& t, const Cell& c, std::string& out)
     }
 }
 
+namespace {
+
+[[gnu::noinline]] int putValueText(Session& s, const ColumnType& t, const Cell& cell, uint16_t ext, void* buf,
+                                   uint64_t cap, OutValue& out) {
+    std::string text;
+    valueText(s, t, cell, text);
+    if (ext == kExtRaw || ext == kExtLongRaw) return putBytes(text.data(), text.size(), buf, cap, out);
+    return putText(text, ext, buf, cap, out);
+}
+
+}  // namespace
+
 int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext, void* buf, uint64_t cap,
                OutValue& out, Diag& d) {
     out = OutValue{};
@@ -177,9 +195,7 @@ int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext
         bool plainText = cell.type == SQLITE_TEXT && cell.subtype == 0 && !isDateType(col.type.type) &&
                          !isTimestampType(col.type.type);
         if (plainText) return putText(std::string_view(cell.p, cell.n), ext, buf, cap, out);
-        std::string text;
-        valueText(s, col.type, cell, text);
-        return putText(text, ext, buf, cap, out);
+        return putValueText(s, col.type, cell, ext, buf, cap, out);
     }
     case kExtNumber: {
         znum::Number n;
@@ -229,11 +245,7 @@ int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext
     case kExtRaw:
     case kExtLongRaw:
         if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) return putBytes(cell.p, cell.n, buf, cap, out);
-        {
-            std::string text;
-            valueText(s, col.type, cell, text);
-            return putBytes(text.data(), text.size(), buf, cap, out);
-        }
+        return putValueText(s, col.type, cell, ext, buf, cap, out);
     default:
         return raise(d, code::kInconsistentTypes, "no conversion to external type " + std::to_string(ext));
     }

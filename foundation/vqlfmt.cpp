@@ -316,13 +316,14 @@ int copyTexts(char *out, uint32_t size, const char *format, va_list args)
     };
     const char *p = format;
     while (*p != '\0') {
-        const char *percent = std::strchr(p, '%');
-        if (percent == nullptr) {
-            put(p, std::strlen(p));
+        const char *literal = p;
+        while (*p != '\0' && *p != '%')
+            p++;
+        if (p > literal)
+            put(literal, static_cast<uint64_t>(p - literal));
+        if (*p == '\0')
             break;
-        }
-        put(p, static_cast<uint64_t>(percent - p));
-        p = percent + 1;
+        p += 1;
         if (*p == '%') {
             put("%", 1);
             p += 1;

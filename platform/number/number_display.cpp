@@ -66,10 +66,14 @@ int plainFromBytes(const Number& num, char* out) {
     int e100 = neg ? 0x3F - head : head - 0xC0;
     char digits[2 * kNumberDataBytes];
     int n = 0;
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     for (int k = 1; k < num.len; ++k) {
         int p = neg ? 99 - num.data[k] : num.data[k];
-        digits[n++] = static_cast<char>('0' + p / 10);
-        digits[n++] = static_cast<char>('0' + p % 10);
+        std::memcpy(digits + n, kPairs + 2 * p, 2);
+        n += 2;
     }
     // Nonzero end pairs leave at most one zero digit at either end.
     int first = digits[0] == '0' ? 1 : 0;

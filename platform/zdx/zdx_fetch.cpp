@@ -112,7 +112,8 @@ int32_t fillRows(ZDXStmt* st, ZDXError* err, uint32_t from, uint32_t rows, bool&
         st->lastFetched = r + 1;
         ZDXDefine* pieceDefine = nullptr;
         size_t pieceColumn = 0;
-        for (size_t c = 0; c < s.columns.size() && c < st->defines.size(); ++c) {
+        const size_t columns = s.columns.size() < st->defines.size() ? s.columns.size() : st->defines.size();
+        for (size_t c = 0; c < columns; ++c) {
             ZDXDefine* df = st->defines[c];
             if (!df) continue;
             if (dynamicLong(df)) {
