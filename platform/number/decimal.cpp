@@ -117,23 +117,6 @@ void encode(const Dec& x, Number& out) {
     out.len = static_cast<uint8_t>(pos);
 }
 
-Status checkBytes(const uint8_t* bytes, size_t length) {
-    if (length == 0 || length > kNumberDataBytes) return Status::badNumber;
-    if (length == 1) return bytes[0] == 0x80 ? Status::ok : Status::badNumber;
-    bool neg = bytes[0] < 0x80;
-    size_t pairs = length - 1;
-    if (2 * pairs > static_cast<size_t>(kDecCap)) return Status::badNumber;
-    for (size_t k = 1; k < length; ++k)
-        if (bytes[k] > 99) return Status::badNumber;
-    int firstPair = neg ? 99 - bytes[1] : bytes[1];
-    int lastPair = neg ? 99 - bytes[length - 1] : bytes[length - 1];
-    if (firstPair == 0 || lastPair == 0) return Status::badNumber;
-    // Nonzero end pairs leave at most one zero digit at either end.
-    size_t digits = 2 * pairs - (firstPair < 10 ? 1 : 0) - (lastPair % 10 == 0 ? 1 : 0);
-    if (digits > static_cast<size_t>(kMaxDigits)) return Status::badNumber;
-    return Status::ok;
-}
-
 Status decode(const Number& num, Dec& out) {
     out = Dec{};
     if (checkBytes(num.data, num.len) != Status::ok) return Status::badNumber;

@@ -8,6 +8,7 @@
 // alone decides, so truncated intermediates round exactly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/number/number.h"
@@ -44,8 +45,25 @@ void roundKeep(Dec& x, int keep, bool truncate);
 // Rounds (or truncates) to `places` digits after the decimal point.
 void roundPlaces(Dec& x, int places, bool truncate);
 
-// Whether bytes are a canonical byte form: what decode accepts.
-Status checkBytes(const uint8_t* bytes, size_t length);
+// Whether bytes are a canonical byte form: what decode accepts.  Inline:
+// every number that crosses the call interface is checked.
+inline Status checkBytes(const uint8_t* bytes, size_t length) {
+    if (length == 0 || length > kNumberDataBytes) return Status::badNumber;
+    if (length == 1) return bytes[0] == 0x80 ? Status::ok : Status::badNumber;
+    bool neg = bytes[0] < 0x80;
+    size_t pairs = length - 1;
+    if (2 * pairs > static_cast<size_t>(kDecCap)) return Status::badNumber;
+    for (size_t k = 1; k < length; ++k)
+        if (bytes[k] > 99) return Status::badNumber;
+    int firstPair = neg ? 99 - bytes[1] : bytes[1];
+    int lastPair = neg ? 99 - bytes[length - 1] : bytes[length - 1];
+    if (firstPair == 0 || lastPair == 0) return Status::badNumber;
+    // Nonzero end pairs leave at most one zero digit at either end.
+    size_t digits = 2 * pairs - (firstPair < 10 ? 1 : 0) - (lastPair % 10 == 0 ? 1 : 0);
+    if (digits > static_cast<size_t>(kMaxDigits)) return Status::badNumber;
+    return Status::ok;
+}
+
 Status decode(const Number& n, Dec& out);
 void encode(const Dec& x, Number& out);      // x normalized
 
