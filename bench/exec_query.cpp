@@ -4,7 +4,7 @@
 // a NUMBER(8,2) and a DATE) and a million rows in a temporary ZENDAL_HOME,
 // then reads every row twice in the same run: through a Quillet instance
 // (vqlxeqsql: prepare, execute, describe, define, the array fetch and the
-// value conversion, each row printed by the report stand-in to /dev/null)
+// value conversion, each row printed by the report writer to /dev/null)
 // and with sqlite3_step over the same file, writing the same five texts per
 // row to /dev/null.  The two roads take turns for a few rounds; prints
 // each round, the median rows per second of both and their ratio.
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
                        "amount NUMBER(8,2), created DATE)") ||
         !run(svc, err, "INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                            std::to_string(rows) +
-                           ") SELECT i, 'name ' || i, 'C' || (i % 1000), (i % 100000) * 1.25, "
+                           ") SELECT i, 'name ' || i, 'C' || MOD(i, 1000), MOD(i, 100000) * 1.25, "
                            "'2024-01-01 12:00:00' FROM n"))
         return 1;
     ZDXLogoff(svc, err);

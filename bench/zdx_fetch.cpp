@@ -334,8 +334,8 @@ int main(int argc, char** argv) {
             "note VARCHAR2(40))") &&
         run("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
             std::to_string(rows) +
-            ") SELECT i, 'name ' || i, i * 1.25, '2024-01-1' || (i % 9 + 1) || ' 12:00:00', "
-            "CASE WHEN i % 10 = 0 THEN NULL ELSE 'note for row ' || i END FROM n");
+            ") SELECT i, 'name ' || i, i * 1.25, '2024-01-1' || (MOD(i, 9) + 1) || ' 12:00:00', "
+            "CASE WHEN MOD(i, 10) = 0 THEN NULL ELSE 'note for row ' || i END FROM n");
     ZDXLogoff(svc, err);
     ZDXHandleFree(env, ZDX_HTYPE_ENV);
     if (!filled) {

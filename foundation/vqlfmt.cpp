@@ -286,20 +286,26 @@ void writeMultibyte(ClientContext *ctx, uint32_t channel, char *text, uint32_t l
 }
 
 /* Texts and literal characters are most of what is printed (every report
-** row is one "%.*s\n"), and they need no general formatter: a format made of
-** nothing but literal text, "%s", "%.*s" and "%%" is copied here, with the
-** result vsnprintf gives (the full length, the copy cut to the buffer and
-** always ended).  Any other format goes to vsnprintf. */
+** line is one "%.*s\n" or "%.*s%*s\n"), and they need no general formatter:
+** a format made of nothing but literal text, "%%" and text conversions with
+** at most a '-' flag, a '*' width and a ".*" precision is copied here, with
+** the result vsnprintf gives (the full length, the copy cut to the buffer
+** and always ended).  Any other format goes to vsnprintf. */
 bool onlyTexts(const char *format)
 {
     for (const char *p = format; *p != '\0'; ++p) {
         if (*p != '%')
             continue;
-        if (p[1] == '%' || p[1] == 's')
-            p += 1;
-        else if (p[1] == '.' && p[2] == '*' && p[3] == 's')
-            p += 3;
-        else
+        ++p;
+        if (*p == '%')
+            continue;
+        if (*p == '-')
+            ++p;
+        if (*p == '*')
+            ++p;
+        if (p[0] == '.' && p[1] == '*')
+            p += 2;
+        if (*p != 's')
             return false;
     }
     return true;
@@ -307,12 +313,20 @@ bool onlyTexts(const char *format)
 
 int copyTexts(char *out, uint32_t size, const char *format, va_list args)
 {
+    static constexpr char kBlanks[] = "                                ";
     uint64_t total = 0;
     auto put = [&](const char *text, uint64_t n) {
         uint64_t room = total < size - 1 ? size - 1 - total : 0;
         if (room > 0)
             std::memcpy(out + total, text, n < room ? n : room);
         total += n;
+    };
+    auto blanks = [&](uint64_t n) {
+        while (n > 0) {
+            uint64_t piece = n < sizeof kBlanks - 1 ? n : sizeof kBlanks - 1;
+            put(kBlanks, piece);
+            n -= piece;
+        }
     };
     const char *p = format;
     while (*p != '\0') {
@@ -329,7 +343,21 @@ int copyTexts(char *out, uint32_t size, const char *format, va_list args)
             p += 1;
             continue;
         }
+        bool left = false;
+        int64_t width = 0;
         int precision = -1;
+        if (*p == '-') {
+            left = true;
+            p += 1;
+        }
+        if (*p == '*') {
+            width = va_arg(args, int);
+            if (width < 0) { /* as the C library reads it: a '-' flag */
+                left = true;
+                width = -width;
+            }
+            p += 1;
+        }
         if (*p == '.') {
             precision = va_arg(args, int);
             p += 2;
@@ -338,7 +366,13 @@ int copyTexts(char *out, uint32_t size, const char *format, va_list args)
         const char *text = va_arg(args, const char *);
         if (text == nullptr) /* as the C library prints it */
             text = precision < 0 || precision >= 6 ? "(null)" : "";
-        put(text, precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(precision)));
+        uint64_t n = precision < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(precision));
+        uint64_t pad = static_cast<uint64_t>(width) > n ? static_cast<uint64_t>(width) - n : 0;
+        if (!left)
+            blanks(pad);
+        put(text, n);
+        if (left)
+            blanks(pad);
     }
     out[total < size ? total : size - 1] = '\0';
     return total <= INT_MAX ? static_cast<int>(total) : -1;

@@ -177,6 +177,27 @@ TEST_F(Output, TextConversionsGiveWhatTheCLibraryGives)
     testsupport::heap().writes.clear();
     vqlfmt(ctx, CHANNEL_OUTPUT, "%s: %s.\n", "one", "two");
     EXPECT_EQ(terminal(), "one: two.\n");
+    // Widths pad with blanks, on the left unless '-' or a negative width.
+    struct Padded {
+        const char *format;
+        int width;
+        const char *expected;
+    };
+    const Padded padded[] = {
+        {"[%*s]", 5, "[   ab]"}, {"[%-*s]", 4, "[ab  ]"}, {"[%*s]", -4, "[ab  ]"}, {"[%*s]", 1, "[ab]"},
+        {"[%*s]", 40, "[                                      ab]"},
+    };
+    for (const Padded &c : padded) {
+        testsupport::heap().writes.clear();
+        vqlfmt(ctx, CHANNEL_OUTPUT, c.format, c.width, "ab");
+        EXPECT_EQ(terminal(), c.expected) << c.format << ' ' << c.width;
+    }
+    testsupport::heap().writes.clear();
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s%*s|\n", 3, "abcdef", 4, "");
+    EXPECT_EQ(terminal(), "abc    |\n");
+    testsupport::heap().writes.clear();
+    vqlfmt(ctx, CHANNEL_OUTPUT, "[%*.*s]", 5, 1, "ab");
+    EXPECT_EQ(terminal(), "[    a]");
 }
 
 TEST_F(Output, HtmlEntityMappingIsBounded)
