@@ -16,6 +16,9 @@
 #include "foundation/vqlpoe.h"
 #include "platform/fp/fp.h"
 #include "platform/nls/nls.h"
+#include "admin/vqladm.h"
+#include "report/vqlhtm1.h"
+#include "report/vqlpderaw.h"
 #include "report/vqlqry.h"
 #include "report/vqlrpt.h"
 #include "vqlctx.h"
@@ -584,10 +587,18 @@ int vqldet(ClientContext *ctx, StatementContext *statement)
             vqlqch(ctx, statement);
         ctx->continuePage = 0;
     }
-    /* STAND-IN: HTML table rows and CSV rows come with the HTML and CSV
-    ** writers; until then those rows print as text report rows. */
+    /* Exactly one printer takes the row.  The HTML printer reports its own
+    ** failures and its result does not stop the report. */
     int printed = 1;
-    if (!ctx->feedbackOnly) {
+    const bool traceOnly = ctx->autotrace != nullptr && (ctx->autotrace->mode & AUTOTRACE_TRACEONLY);
+    if (htmlTable) {
+        /* FEEDBACK ONLY shows no rows in HTML either. */
+        if (!traceOnly && !ctx->feedbackOnly)
+            vqlhtmpde(ctx, statement);
+    } else if (ctx->csvMarkup) {
+        if (!ctx->feedbackOnly && !traceOnly)
+            printed = vqlpderaw(ctx, statement);
+    } else if (!ctx->feedbackOnly) {
         printed = vqlpde(ctx, statement);
         if (printed && ctx->set.recsep == 2) {
             const uint32_t size = ctx->lineBufferSize;

@@ -186,7 +186,13 @@ int svqlqry(OsContext *os, StatementContext *statement, int firstFetchFailed)
     if (firstFetchFailed)
         return 1;
     for (;;) {
-        if (!vqlbre(ctx, statement) || !vqlcal(ctx, 0) || !vqldet(ctx, statement) || !vqlfet(ctx, statement))
+        /* CSV rows are values only: BREAK and COMPUTE settings made before
+        ** CSV ON print no summaries, SKIP lines or page starts into them. */
+        if (ctx->csvMarkup)
+            ctx->reportState &= static_cast<uint8_t>(~REPORT_FIRST_ROW);
+        else if (!vqlbre(ctx, statement) || !vqlcal(ctx, 0))
+            return 1;
+        if (!vqldet(ctx, statement) || !vqlfet(ctx, statement))
             return 1;
         if ((statement->fetchState & FETCH_END) || vqlrepInterrupted(ctx))
             return 0;
@@ -195,6 +201,8 @@ int svqlqry(OsContext *os, StatementContext *statement, int firstFetchFailed)
 
 int vqlgra(ClientContext *ctx, StatementContext *statement)
 {
+    if (ctx->csvMarkup)
+        return 1;
     BreakElement *first = ctx->breakElements;
     if (first != nullptr && first == ctx->pageElement)
         first = first->next;
