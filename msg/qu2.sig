@@ -71,10 +71,14 @@
 0253 ds         # describe: the column position and name
 0256 s          # describe: the column name
 0258 ss         # describe: the variable and the COLUMN name
+0260 s          # report: ambiguous COMPUTE OF column: the column name
+0261 ss         # report: the two select items the COMPUTE name matches
+0263 ss         # report: no memory for an accumulator: OF and ON names
 0265 s          # SET: ON/OFF option without ON or OFF: the option name
 0267 sddd       # SET: number out of range: option name, number, minimum, maximum
 0268 s          # SET: a value that is not a number: the option name
 0272 s          # SET: refused special character: the option name
+0277 s          # title COL below 1: the word "column"
 0281 s          # SET: option without its value: the option name
 0282 d          # maximum operand length (1)
 0283 d          # maximum operand length (other than 1)

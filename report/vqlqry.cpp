@@ -10,10 +10,13 @@
 */
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "exec/vqlstm.h"
+#include "foundation/vqlerr.h"
 #include "foundation/vqlmem.h"
 #include "foundation/vqlstr.h"
+#include "report/vqlbrk.h"
 #include "report/vqlcol.h"
 #include "report/vqlqry.h"
 #include "report/vqlrepi.h"
@@ -76,6 +79,64 @@ void closeHtml(ClientContext *ctx)
     }
 }
 
+/* The column a COMPUTE's OF name denotes for this query; null when none
+** or when two answer to it (reported). */
+SelectColumn *computeColumn(ClientContext *ctx, const ComputeRecord *r, StatementContext *statement)
+{
+    SelectColumn *second = nullptr;
+    SelectColumn *c = vqlqrbitmloc(ctx, r->ofName, &second, statement->selectList);
+    if (c != nullptr && second != nullptr) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 260, 1, c->name);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 261, 2, c->qualifiedName, second->qualifiedName);
+        return nullptr;
+    }
+    return c;
+}
+
+/* Binds every COMPUTE record to its BREAK element and select column, makes
+** the accumulators (the list runs in reverse COMPUTE order) and gives each
+** element the array of its own. */
+int bindComputes(ClientContext *ctx, StatementContext *statement)
+{
+    ctx->computeAccumulators = nullptr;
+    for (ComputeRecord *r = ctx->computeRecords; r != nullptr; r = r->next) {
+        r->element = nullptr;
+        BreakElement *e = vqllbr(ctx, r->onName, nullptr);
+        if (e == nullptr)
+            continue;
+        SelectColumn *c = computeColumn(ctx, r, statement);
+        if (c == nullptr)
+            continue;
+        r->element = e;
+        ComputeAccumulator *a = vqlqrbccbalo(ctx, r, c->displayType);
+        if (a == nullptr)
+            return 0;
+        a->compute = r;
+        a->column = c;
+        a->onPage = e == ctx->pageElement ? 1 : 0;
+        a->next = ctx->computeAccumulators;
+        ctx->computeAccumulators = a;
+        e->accumulatorCount += 1;
+    }
+    for (BreakElement *e = ctx->breakElements; e != nullptr; e = e->next) {
+        vqlfre(ctx, e->accumulators);
+        e->accumulators = nullptr;
+        if (e->accumulatorCount == 0)
+            continue;
+        e->accumulators =
+            static_cast<ComputeAccumulator **>(vqlalo(ctx, uint64_t{e->accumulatorCount} * sizeof(ComputeAccumulator *)));
+        if (e->accumulators == nullptr) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 262, 0);
+            return 0;
+        }
+        uint32_t n = 0;
+        for (ComputeAccumulator *a = ctx->computeAccumulators; a != nullptr && n < e->accumulatorCount; a = a->next)
+            if (a->compute->element == e)
+                e->accumulators[n++] = a;
+    }
+    return 1;
+}
+
 } // namespace
 
 int vqlqry(ClientContext *ctx, StatementContext *statement)
@@ -135,9 +196,25 @@ int vqlqrb(ClientContext *ctx, StatementContext *statement)
     if (last != nullptr && last == ctx->rowElement && !inChain(head, last))
         append(last);
     statement->breakChain = head;
-    /* STAND-IN: COMPUTE is not built yet: no ComputeRecord binds to the
-    ** query and no BREAK element gets accumulators. */
-    ctx->computeAccumulators = nullptr;
+
+    /* Each element that compares values holds the previous row's value. */
+    for (BreakElement *e = head; e != nullptr; e = e->chainNext) {
+        if (e->column == nullptr)
+            continue;
+        const SelectColumn *c = e->column;
+        const uint32_t size = (c->rowSize > c->valueWidth ? c->rowSize : c->valueWidth) + 1;
+        vqlfre(ctx, e->held);
+        e->held = static_cast<char *>(vqlaloe(ctx, size));
+        if (e->held == nullptr) {
+            e->heldSize = 0;
+            return 0;
+        }
+        e->heldSize = size;
+        e->heldLength = 0xFFFFFFFFu;
+    }
+
+    if (!bindComputes(ctx, statement))
+        return 0;
     return 1;
 }
 
@@ -172,10 +249,42 @@ SelectColumn *vqlqrbitmloc(ClientContext *ctx, const char *name, SelectColumn **
     return found;
 }
 
-ComputeAccumulator *vqlqrbccbalo(ClientContext *, ComputeRecord *, uint16_t)
+ComputeAccumulator *vqlqrbccbalo(ClientContext *ctx, ComputeRecord *record, uint16_t readType)
 {
-    /* STAND-IN: accumulators come with COMPUTE. */
-    return nullptr;
+    auto *a = static_cast<ComputeAccumulator *>(vqlalo(ctx, sizeof(ComputeAccumulator)));
+    if (a == nullptr) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 263, 2, record->ofName, record->onName);
+        return nullptr;
+    }
+    a = new (a) ComputeAccumulator{};
+    switch (readType) {
+    case DISPLAY_NUMBER:
+        a->kind = ACCUM_NUMBER;
+        break;
+    case DISPLAY_FLOAT:
+        a->kind = ACCUM_FLOAT;
+        break;
+    case DISPLAY_DOUBLE:
+        a->kind = ACCUM_DOUBLE;
+        break;
+    case DISPLAY_TEXT:
+        a->kind = ACCUM_TEXT;
+        a->minimumText = static_cast<char *>(vqlalo(ctx, ACCUM_TEXT_SIZE));
+        a->maximumText = static_cast<char *>(vqlalo(ctx, ACCUM_TEXT_SIZE));
+        if (a->minimumText == nullptr || a->maximumText == nullptr) {
+            vqlfre(ctx, a->minimumText);
+            vqlfre(ctx, a->maximumText);
+            vqlfre(ctx, a);
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 263, 2, record->ofName, record->onName);
+            return nullptr;
+        }
+        break;
+    default:
+        a->kind = ACCUM_OTHER;
+        break;
+    }
+    vqlcalrst(ctx, a);
+    return a;
 }
 
 int svqlqry(OsContext *os, StatementContext *statement, int firstFetchFailed)
@@ -251,7 +360,24 @@ int vqlqre(ClientContext *ctx, StatementContext *statement)
     /* The NEW_VALUE holders live in their columns and go with the select
     ** list (vqlxdpcfr).  TEMPORARY COLUMN settings last one report; each
     ** is removed as the record it is, never through its name. */
-    (void)statement;
+    for (ComputeAccumulator *a = ctx->computeAccumulators; a != nullptr;) {
+        ComputeAccumulator *next = a->next;
+        vqlfre(ctx, a->minimumText);
+        vqlfre(ctx, a->maximumText);
+        vqlfre(ctx, a);
+        a = next;
+    }
+    ctx->computeAccumulators = nullptr;
+    for (BreakElement *e = ctx->breakElements; e != nullptr; e = e->next) {
+        vqlfre(ctx, e->accumulators);
+        e->accumulators = nullptr;
+        e->accumulatorCount = 0;
+    }
+    for (BreakElement *e = statement->breakChain; e != nullptr; e = e->chainNext) {
+        vqlfre(ctx, e->held);
+        e->held = nullptr;
+        e->heldSize = 0;
+    }
     vqlcoltmp(ctx);
     return 1;
 }

@@ -118,10 +118,27 @@ void vqlupdovl(ClientContext *ctx, SelectColumn *first);
 void vqlupdnvl(ClientContext *ctx, SelectColumn *first);
 void vqlupdusv(ClientContext *ctx, SelectColumn *column);
 
-/* ---- Break processing, computes and titles (report/vqlbre.cpp) ---------------------- */
+/* ---- Break processing, computes and titles (report/vqlbre*, vqlcal*, vqlprt*) -- */
 
+/* The break check of one row (or of the end of the report): fires the
+** outermost changed element and every one inside it; 1, or 0 when its
+** work buffers cannot be had. */
 int vqlbre(ClientContext *ctx, StatementContext *statement);
+/* Fires one element and, first, every element after it in the chain. */
+int vqlbredobrak(ClientContext *ctx, BreakElement *element, int *pendingPage, uint8_t enclosing, uint32_t bufferSize,
+                 char *rule, char *stars, StatementContext *statement);
+/* Folds the current row into the accumulators: mode 0 those not ON PAGE,
+** mode 1 those ON PAGE; 1. */
 int vqlcal(ClientContext *ctx, int onPage);
+/* Puts an accumulator back to its start (minimum and maximum stay). */
+void vqlcalrst(ClientContext *ctx, ComputeAccumulator *accumulator);
+/* Whether function code applies to the accumulator's column type. */
+bool vqlcalapplies(const ComputeAccumulator *accumulator, uint32_t function);
+/* Writes the value of function code into out (size bytes, NUL-terminated);
+** 1 with *length set, 0 when the value is null (no rows counted). */
+int vqlcalval(ClientContext *ctx, const ComputeAccumulator *accumulator, uint32_t function, char *out, uint32_t size,
+              uint32_t *length);
+/* Prints an item-form title; 1 printed, 0 failed. */
 int vqlprt(ClientContext *ctx, const char *text, StatementContext *statement);
 
 #endif

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "platform/fp/fp.h"
+#include "platform/number/number.h"
+
 struct ClientContext;
 struct SelectColumn;
 struct ComputeAccumulator;
@@ -24,6 +27,7 @@ struct BreakElement {
     uint32_t skipLines;
     uint32_t duplicates;
     uint32_t heldLength;        /* 0xFFFFFFFF = no value */
+    uint32_t heldSize;          /* bytes held can take; copies are cut there */
 };
 
 /* The most functions one COMPUTE record carries. */
@@ -40,6 +44,31 @@ struct ComputeRecord {
     uint32_t functionCount;     /* 1 to COMPUTE_FUNCTION_LIMIT */
     uint32_t functions[COMPUTE_FUNCTION_LIMIT];     /* ComputeFunction codes, in the order given */
     char *labels[COMPUTE_FUNCTION_LIMIT];           /* owned; the function's word when no LABEL was given */
+};
+
+/* Which value area an accumulator keeps, by the column's fetched type. */
+enum : uint8_t { ACCUM_OTHER = 0, ACCUM_NUMBER = 1, ACCUM_FLOAT = 2, ACCUM_DOUBLE = 3, ACCUM_TEXT = 4 };
+
+/* The size of a text minimum or maximum buffer; longer values are cut. */
+constexpr uint32_t ACCUM_TEXT_SIZE = 4001;
+
+/* The running values of one ComputeRecord over one select column for the
+** query being reported.  A number with len 0, a clear set flag or a text
+** length 0 means "no value". */
+struct ComputeAccumulator {
+    ComputeAccumulator *next;
+    SelectColumn *column;
+    ComputeRecord *compute;
+    uint32_t nonNullCount;
+    uint32_t rowCount;
+    uint8_t kind;
+    uint8_t onPage;             /* the record is ON PAGE */
+    znum::Number sum, sumOfSquares, minimum, maximum;
+    zfp::FloatSummary floats;
+    zfp::DoubleSummary doubles;
+    char *minimumText;          /* ACCUM_TEXT_SIZE bytes, text columns only */
+    char *maximumText;
+    uint32_t minimumLength, maximumLength;
 };
 
 /* One of the four titles (TTITLE, BTITLE, REPHEADER, REPFOOTER), made with
