@@ -23,14 +23,12 @@
 #include "foundation/vqlmem.h"
 #include "platform/fp/fp.h"
 #include "report/vqlcom.h"
+#include "report/vqlhtm1.h"
 #include "report/vqlqry.h"
 #include "report/vqlrepi.h"
 #include "report/vqlrpt.h"
 #include "vqlctx.h"
 
-/* STAND-IN until the HTML row writer exists: prints a summary line as the
-** text row printer does (report/vqlbrehtm.cpp). */
-int vqlhtmpde(ClientContext *ctx, StatementContext *statement);
 
 namespace {
 
