@@ -109,8 +109,35 @@ struct Gen {
     // Values written into a column, with the column (INSERT VALUES, UPDATE SET).
     std::unordered_map<uint32_t, CatalogColumn> stores;
     std::string target;   // the written table's quoted name
+    // CURSOR(subquery) items of the top-level select list: the call and
+    // the outer references its subquery makes, in text order.
+    struct CursorPlan {
+        uint32_t call = 0;
+        size_t fromEnd = 0;
+        std::vector<uint32_t> refs;
+    };
+    std::vector<CursorPlan> cursors;
+    CursorPlan* resolving = nullptr;        // the item whose subquery is being resolved
+    const Scope* cursorScope = nullptr;     // ... and its scope
+    std::unordered_map<uint32_t, size_t> refSlot;   // nested query text: outer references
 
     Node& node(uint32_t i) { return t.nodes[i]; }
+
+    bool isCursorCall(uint32_t i) {
+        const Node& n = node(i);
+        if (n.kind != NodeKind::call || n.parts.size() != 1 || n.quoted[0] || n.op != "CURSOR" || n.kids.size() != 1)
+            return false;
+        const Node& s = node(n.kids[0]);
+        return !s.kids.empty() && node(s.kids[0]).kind == NodeKind::word &&
+               (node(s.kids[0]).op == "SELECT" || node(s.kids[0]).op == "WITH");
+    }
+
+    // True when scope `w` lies outside the subquery being resolved.
+    bool outsideCursor(const Scope* w) const {
+        for (const Scope* p = cursorScope ? cursorScope->parent : nullptr; p; p = p->parent)
+            if (p == w) return true;
+        return false;
+    }
 
     int fail(uint32_t at, int32_t code, std::string_view detail = {}) {
         d.errorOffset = static_cast<int32_t>(t.offset(node(at).tok));
@@ -198,7 +225,8 @@ struct Gen {
 
     // Finds column `name` of a source of the scope chain; 1 found, 0 not
     // found, -1 not known (lenient).
-    int findColumn(const Scope* sc, const std::string* qualifier, const std::string& name, Node& n) {
+    int findColumn(const Scope* sc, const std::string* qualifier, const std::string& name, Node& n,
+                   const Scope** where = nullptr) {
         for (; sc; sc = sc->parent) {
             for (const Source& s : sc->sources) {
                 if (qualifier && s.alias != *qualifier && s.table != *qualifier) continue;
@@ -210,6 +238,7 @@ struct Gen {
                         n.type = sqlTypeOf(c.type);
                     }
                     n.resolved = true;
+                    if (where) *where = sc;
                     return 1;
                 }
                 if (qualifier) return 0;
@@ -234,6 +263,8 @@ struct Gen {
     // --- resolution --------------------------------------------------------------
     int resolve(uint32_t i, const Scope& sc) {
         Node& n = node(i);
+        if (cursorScope && n.kind == NodeKind::bind)
+            return fail(i, code::kUnimplemented, "bind variables in a CURSOR expression");
         switch (n.kind) {
         case NodeKind::seq: {
             for (uint32_t k : std::vector<uint32_t>(n.kids))
@@ -242,8 +273,10 @@ struct Gen {
         }
         case NodeKind::name: {
             if (n.role != NameRole::column) return kOk;
+            const Scope* where = nullptr;
             if (n.parts.size() == 1) {
-                int r = findColumn(&sc, nullptr, n.parts[0], n);
+                int r = findColumn(&sc, nullptr, n.parts[0], n, &where);
+                if (r == 1 && outsideCursor(where)) resolving->refs.push_back(i);
                 if (r != 1 && !n.quoted[0] && isPseudoColumn(n.parts[0])) {
                     n.type = pseudoType(n.parts[0]);
                     return kOk;
@@ -252,8 +285,9 @@ struct Gen {
                 return kOk;
             }
             if (n.parts.size() == 2) {
-                int r = findColumn(&sc, &n.parts[0], n.parts[1], n);
+                int r = findColumn(&sc, &n.parts[0], n.parts[1], n, &where);
                 if (r == 0) return fail(i, code::kInvalidIdentifier, quotedName(n));
+                if (r == 1 && outsideCursor(where)) resolving->refs.push_back(i);
             }
             return kOk;
         }
@@ -274,6 +308,22 @@ struct Gen {
             return kOk;
         }
         case NodeKind::call: {
+            if (isCursorCall(i)) {
+                CursorPlan* plan = nullptr;
+                for (CursorPlan& c : cursors)
+                    if (c.call == i) plan = &c;
+                if (!plan || cursorScope)
+                    return fail(i, code::kUnimplemented, "CURSOR expression outside the select list of a query");
+                Scope sub;
+                sub.parent = &sc;
+                buildScope(n.kids[0], sub);
+                resolving = plan;
+                cursorScope = &sub;
+                int rc = resolve(node(i).kids[0], sub);
+                resolving = nullptr;
+                cursorScope = nullptr;
+                return rc;
+            }
             if (n.op == "EXTRACT" || n.op == "TRIM" || n.op == "CAST") {
                 Scope loose;
                 loose.parent = &sc;
@@ -407,6 +457,10 @@ struct Gen {
             return;
         }
         case NodeKind::name:
+            if (refSlot.count(i)) {
+                put("?" + std::to_string(refSlot.at(i) + 1), n.tok, false);
+                return;
+            }
             if (n.role == NameRole::column && n.parts.size() == 1 && !n.quoted[0] && !n.resolved &&
                 isPseudoColumn(n.parts[0]) && n.type != SqlType::unknown) {
                 put(pseudoColumnCall(n.parts[0]), n.tok, false);
@@ -503,6 +557,10 @@ struct Gen {
             return;
         }
         case NodeKind::call: {
+            if (isCursorCall(i)) {
+                put("NULL", n.tok, false);   // the row's nested query stands apart
+                return;
+            }
             bool empties = answersEmptyText(n.op);
             if (empties) put("NULLIF(", n.tok, false);
             Node nm;
@@ -606,6 +664,75 @@ struct Gen {
         }
     }
 
+    // The CURSOR(...) items of the top-level select list, and in listEnd
+    // the root's kid that ends the list.  A compound query cannot have
+    // them: its branches would not agree on the hidden columns.
+    int planCursors(size_t& listEnd) {
+        const auto& kids = node(t.root).kids;
+        listEnd = kids.size();
+        auto isWord = [&](size_t k, const char* w) { return node(kids[k]).kind == NodeKind::word && node(kids[k]).op == w; };
+        size_t k = 0;
+        while (k < kids.size() && !isWord(k, "SELECT")) ++k;
+        if (k >= kids.size()) return kOk;
+        ++k;
+        if (k < kids.size() && (isWord(k, "DISTINCT") || isWord(k, "ALL") || isWord(k, "UNIQUE"))) ++k;
+        std::vector<size_t> starts{k};
+        for (; k < kids.size(); ++k) {
+            if (isWord(k, ",")) starts.push_back(k + 1);
+            else if (isWord(k, "FROM") || isWord(k, "INTO") || isWord(k, "UNION") || isWord(k, "MINUS") ||
+                     isWord(k, "INTERSECT") || isWord(k, "EXCEPT") || isWord(k, "ORDER"))
+                break;
+        }
+        listEnd = k;
+        bool compound = false;
+        for (size_t j = k; j < kids.size(); ++j)
+            compound = compound || isWord(j, "UNION") || isWord(j, "MINUS") || isWord(j, "INTERSECT") || isWord(j, "EXCEPT");
+        for (size_t x = 0; x < starts.size(); ++x)
+            if (starts[x] < listEnd && isCursorCall(kids[starts[x]]))
+                cursors.push_back({kids[starts[x]], starts.size() - 1 - x, {}});
+        if (!cursors.empty() && compound)
+            return fail(cursors.front().call, code::kUnimplemented, "CURSOR expression in a compound query");
+        return kOk;
+    }
+
+    // The nested query of each CURSOR item, with its outer references as
+    // placeholders; the outer query gives their values in hidden columns.
+    void cursorQueries() {
+        for (const CursorPlan& c : cursors) {
+            auto tr = std::make_shared<Translation>();
+            Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}};
+            CursorItem item;
+            item.fromEnd = c.fromEnd;
+            for (size_t k = 0; k < c.refs.size(); ++k) {
+                sub.refSlot.emplace(c.refs[k], k);
+                Placeholder p;
+                p.name = "ZDL_OUTER_" + std::to_string(k + 1);
+                p.offset = t.offset(node(c.refs[k]).tok);
+                p.slot = k;
+                tr->placeholders.push_back(p);
+                tr->slotNames.push_back(p.name);
+                item.refColumns.push_back(out.hiddenColumns++);
+            }
+            // The nested select list is named as a query of its own would be.
+            uint32_t root = t.root;
+            t.root = node(c.call).kids[0];
+            std::vector<std::string> aliases;
+            std::vector<size_t> after;
+            sub.aliasSelectList(aliases, after);
+            size_t a = 0;
+            for (uint32_t k : node(t.root).kids) {
+                sub.emit(k);
+                if (a < after.size() && after[a] == k) {
+                    sub.glue(aliases[a], node(k).end - 1);
+                    ++a;
+                }
+            }
+            t.root = root;
+            item.query = std::move(tr);
+            out.cursorItems.push_back(std::move(item));
+        }
+    }
+
     // The top-level select list: items the server would name by their text
     // get that name as an alias.
     void aliasSelectList(std::vector<std::string>& aliases, std::vector<size_t>& after) {
@@ -661,24 +788,37 @@ struct Gen {
 }  // namespace
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}};
+    size_t listEnd = t.nodes[t.root].kids.size();
+    if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     Scope top;
     g.buildScope(t.root, top);
     if (g.resolve(t.root, top) != kOk) return kError;
     if (o.cls == StatementClass::dml) g.findWrites();
+    g.cursorQueries();
     std::vector<std::string> aliases;
     std::vector<size_t> after;
     if (o.cls == StatementClass::query) g.aliasSelectList(aliases, after);
     // Emit the root's kids, an alias after the last node of each item.
     const auto& kids = t.nodes[t.root].kids;
     size_t a = 0;
-    for (uint32_t k : kids) {
+    auto hidden = [&] {
+        for (const auto& c : g.cursors)
+            for (uint32_t ref : c.refs) {
+                g.put(",", t.nodes[ref].tok, false);
+                g.emit(ref);
+            }
+    };
+    for (size_t x = 0; x < kids.size(); ++x) {
+        if (x == listEnd) hidden();
+        uint32_t k = kids[x];
         g.emit(k);
         if (a < after.size() && after[a] == k) {
             g.glue(aliases[a], t.nodes[k].end - 1);
             ++a;
         }
     }
+    if (listEnd >= kids.size()) hidden();
     return kOk;
 }
 

@@ -319,10 +319,36 @@ int stepError(Statement& st, int rc, Diag& d) {
     return kError;
 }
 
+// The hidden columns of CURSOR(...) items leave the select list, and each
+// such item is described as a cursor.
+void describeCursorItems(Statement& st) {
+    const Translation& tr = st.tr;
+    if (tr.cursorItems.empty() || tr.hiddenColumns > st.columns.size()) return;
+    size_t visible = st.columns.size() - tr.hiddenColumns;
+    st.columns.resize(visible);
+    for (const CursorItem& item : tr.cursorItems) {
+        if (item.fromEnd >= visible) continue;
+        ColumnInfo& c = st.columns[visible - 1 - item.fromEnd];
+        c.type = ColumnType{};
+        c.type.type = kTypeCursor;
+        c.type.size = kCursorTextSize;
+        c.type.sizeKnown = true;
+        c.computed = false;
+    }
+}
+
+int cursorBind(void* ctx, size_t slot, uint32_t, Value& out, Diag&) {
+    auto* values = static_cast<std::vector<Value>*>(ctx);
+    if (slot >= values->size()) return kNoData;
+    out = (*values)[slot];
+    return kOk;
+}
+
 int executeQuery(Statement& st, const BindSource& binds, uint32_t mode, Diag& d) {
     if (compile(st, d) != kOk) return kError;
     if (bindAll(st, binds, 0, d) != kOk) return kError;
     describeColumns(st);
+    describeCursorItems(st);
     st.executed = true;
     if (mode & kExecDescribeOnly) {
         st.finished = true;
@@ -602,6 +628,39 @@ void currentCell(const Statement& st, size_t column, Cell& out) {
     }
     // Only an expression can carry a date mark.
     if (column < st.columns.size() && st.columns[column].computed) out.subtype = sqlite3_value_subtype(v);
+}
+
+int openCursorItem(Statement& parent, size_t column, std::unique_ptr<Statement>& out, Diag& d) {
+    const Translation& tr = parent.tr;
+    size_t visible = parent.columns.size();
+    const CursorItem* item = nullptr;
+    for (const CursorItem& c : tr.cursorItems)
+        if (c.fromEnd < visible && visible - 1 - c.fromEnd == column) item = &c;
+    if (!item || !item->query || !parent.executed) return raise(d, code::kFetchOutOfSequence);
+    // The outer values are taken now: the nested query binds them at once.
+    std::vector<Value> values;
+    values.reserve(item->refColumns.size());
+    for (size_t ref : item->refColumns) {
+        Cell c;
+        currentCell(parent, visible + ref, c);
+        Value v;
+        v.type = c.type;
+        v.i = c.i;
+        v.d = c.d;
+        if (c.p) v.bytes.assign(c.p, c.n);
+        v.subtype = c.subtype;
+        values.push_back(std::move(v));
+    }
+    auto st = std::make_unique<Statement>();
+    st->session = parent.session;
+    st->text = parent.text;
+    st->cls = parent.cls;
+    st->tr = *item->query;
+    st->translation = 1;
+    BindSource src{&values, cursorBind, nullptr};
+    if (executeStatement(*st, src, 1, 0, d) != kOk) return kError;
+    out = std::move(st);
+    return kOk;
 }
 
 void closeCursor(Statement& st) {

@@ -30,6 +30,10 @@ inline constexpr uint32_t kExecCommitOnSuccess = 32;
 inline constexpr size_t kLookaheadRows = 1000;
 inline constexpr size_t kLookaheadBytes = 4u << 20;
 
+// The data type the describe gives a CURSOR(...) item.
+inline constexpr uint16_t kTypeCursor = 116;
+inline constexpr uint32_t kCursorTextSize = 23;   // its data and display size
+
 struct ColumnInfo {
     std::string name;
     ColumnType type;
@@ -92,6 +96,10 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
 // Moves to the next row: kOk with a current row, kNoData at the end, kError.
 int fetchRow(Statement& st, Diag& d);
 void currentCell(const Statement& st, size_t column, Cell& out);
+
+// Opens the nested query of the CURSOR(...) item in column `column` of the
+// current row, with that row's outer values: an executed query in `out`.
+int openCursorItem(Statement& parent, size_t column, std::unique_ptr<Statement>& out, Diag& d);
 
 // Ends a query's cursor (statement release, or a new execute).
 void closeCursor(Statement& st);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,19 @@ struct Placeholder {
     size_t offset = 0;    // in the original text
     size_t slot = 0;      // index of the distinct name
     bool duplicate = false;
+};
+
+struct Translation;
+
+// A CURSOR(subquery) item of the top-level select list: the item (counted
+// from the end of the list, so that a * before it does not matter) is a
+// stand-in NULL, and each row opens `query`, whose placeholders take the
+// row's values of the hidden columns `refColumns` (counted from the first
+// hidden column after the select list, one per outer reference).
+struct CursorItem {
+    size_t fromEnd = 0;
+    std::vector<size_t> refColumns;
+    std::shared_ptr<const Translation> query;
 };
 
 struct Translation {
@@ -48,6 +62,8 @@ struct Translation {
     std::string replaceView;                 // CREATE OR REPLACE VIEW: the view's name
     bool noOp = false;                       // nothing to run (COMMENT ON)
     std::vector<SqlType> itemTypes;          // types of the top-level select list
+    std::vector<CursorItem> cursorItems;     // CURSOR(...) items of the select list
+    size_t hiddenColumns = 0;                // columns after the select list (their references)
 
     // Offset in the original text of an offset in `sql`.
     size_t originalOffset(size_t outOffset) const;

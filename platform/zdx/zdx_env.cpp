@@ -215,7 +215,9 @@ int32_t ZDXDescriptorAlloc(const void* parent, void** descriptor, uint32_t type,
 
 int32_t ZDXDescriptorFree(void* descriptor, uint32_t type) {
     auto* h = static_cast<Header*>(descriptor);
-    if (!h || h->mark != kMark || h->type != type) return ZDX_INVALID_HANDLE;
+    // A result set stays one to free after it has become a statement handle.
+    if (type == ZDX_DTYPE_RSET && resultSet(h)) h = resultSet(h);
+    else if (!h || h->mark != kMark || h->type != type) return ZDX_INVALID_HANDLE;
     if (type == ZDX_DTYPE_PARAM) return ZDX_SUCCESS;   // parameter descriptors belong to their statement
     release(h);
     return ZDX_SUCCESS;

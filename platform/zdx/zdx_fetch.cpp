@@ -34,6 +34,25 @@ void storeReturnCode(const ZDXDefine* df, uint32_t i, uint16_t v) {
 
 bool isLobType(uint16_t t) { return t == ZDX_EXT_CLOB || t == ZDX_EXT_BLOB; }
 
+// A cursor column: the row's nested query goes into the result-set
+// descriptor of row `r`.
+int writeCursor(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d) {
+    if (st->st->columns[c].type.type != zeng::kTypeCursor)
+        return zeng::raise(d, zeng::code::kInconsistentTypes, "a cursor define of a column that is not a cursor");
+    uint64_t stride = df->valueSkip ? df->valueSkip : sizeof(void*);
+    void* h = nullptr;
+    if (df->value) std::memcpy(&h, elementOf(df->value, stride, r), sizeof h);
+    ZDXResultSet* target = resultSet(h);
+    if (!target || target == st) return zeng::raise(d, zeng::code::kInvalidHandleType);
+    std::unique_ptr<zeng::Statement> cursor;
+    if (zeng::openCursorItem(*st->st, c, cursor, d) != zeng::kOk) return zeng::kError;
+    openResultSet(target, st, std::move(cursor));
+    store16(df->indicator, df->indicatorSkip, r, 0);
+    storeLength(df, r, static_cast<uint32_t>(sizeof(void*)));
+    storeReturnCode(df, r, 0);
+    return zeng::kOk;
+}
+
 // Writes column `c` of the current row into row `r` of its define.  Returns
 // kOk, kSuccessWithInfo (a value was cut) or kError.
 int writeColumn(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d) {
@@ -41,6 +60,7 @@ int writeColumn(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d)
     const zeng::ColumnInfo& col = s.columns[c];
     zeng::Cell cell;
     zeng::currentCell(s, c, cell);
+    if (df->dataType == ZDX_EXT_RSET) return writeCursor(st, df, c, r, d);
     if (isLobType(df->dataType)) {
         bool isNull = zeng::isNullCell(cell, col.type);
         uint64_t stride = df->valueSkip ? df->valueSkip : sizeof(void*);

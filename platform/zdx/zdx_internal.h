@@ -219,6 +219,15 @@ zeng::Session* sessionOf(ZDXSvcCtx* svc, ZDXError* err);
 // the one running on its service context; else a record (1012) and null.
 zeng::Session* liveSession(ZDXStmt* st, ZDXError* err);
 
+// A result-set descriptor, also one ZDXResultSetToStmt has made a
+// statement handle; null for anything else.
+ZDXResultSet* resultSet(const void* h);
+
+// Makes result set `target` a fetchable cursor of the parent's session that
+// has `cursor` as its statement (a nested cursor of a fetched row); the
+// handle is a result set again until ZDXResultSetToStmt.
+void openResultSet(ZDXResultSet* target, ZDXStmt* parent, std::unique_ptr<zeng::Statement> cursor);
+
 // Text attribute helpers.
 void setText(std::string& target, const void* value, uint32_t size);
 

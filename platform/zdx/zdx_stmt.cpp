@@ -276,6 +276,37 @@ int32_t bindCommon(ZDXStmt* st, ZDXBind** bindp, ZDXError* err, uint32_t positio
 
 }  // namespace
 
+namespace zdxi {
+
+ZDXResultSet* resultSet(const void* h) {
+    auto* hdr = static_cast<Header*>(const_cast<void*>(h));
+    if (!hdr || hdr->mark != kMark || (hdr->type != ZDX_DTYPE_RSET && hdr->type != ZDX_HTYPE_STMT)) return nullptr;
+    return dynamic_cast<ZDXResultSet*>(hdr);
+}
+
+void openResultSet(ZDXResultSet* target, ZDXStmt* parent, std::unique_ptr<zeng::Statement> cursor) {
+    for (auto* df : target->defines) delete df;
+    target->defines.clear();
+    for (auto* b : target->binds) delete b;
+    target->binds.clear();
+    target->bindAtPosition.clear();
+    target->bindNamed.clear();
+    target->slotNamed.clear();
+    target->slotBinds.clear();
+    target->st = std::move(cursor);
+    target->svc = parent->svc;
+    target->session = parent->session;
+    target->generation = parent->generation;
+    target->piece = PieceState{};
+    target->lastFetched = 0;
+    target->queryOpen = true;
+    target->cursorOnly = true;
+    target->type = ZDX_DTYPE_RSET;
+    rebuildParams(target);
+}
+
+}  // namespace zdxi
+
 extern "C" {
 
 int32_t ZDXStmtPrepare2(ZDXSvcCtx* svc, ZDXStmt** stmtp, ZDXError* err, const char* text, uint32_t length,
