@@ -7,6 +7,7 @@
 ** BLOB shown as hexadecimal text), and every value is converted into the
 ** text the report writer prints.
 */
+#include <cstdio>
 #include <cstring>
 
 #include "exec/vqlstm.h"
@@ -390,6 +391,19 @@ int vqlfetafr(ClientContext *ctx, StatementContext *statement)
     return status == ZDX_NO_DATA ? 3 : 1;
 }
 
+/* The text that stands in the row for a cursor column: QU2-0684 with the
+** column's position; the nested report follows the row. */
+static uint32_t cursorText(ClientContext *ctx, SelectColumn *c)
+{
+    char *format = vqlerrg(ctx, FACILITY_QU2, 684);
+    int n = std::snprintf(c->currentValue, c->rowSize, format != nullptr ? format : "%d",
+                          static_cast<int>(c->position));
+    vqlfre(ctx, format);
+    if (n < 0)
+        return 0;
+    return static_cast<uint32_t>(n) < c->rowSize ? static_cast<uint32_t>(n) : c->rowSize - 1;
+}
+
 int vqlfet(ClientContext *ctx, StatementContext *statement)
 {
     if (statement->oldValueList != nullptr && !(ctx->reportState & 0x01))
@@ -435,6 +449,8 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
             }
             continue;
         }
+        if (c->displayType == DISPLAY_CURSOR)
+            c->valueLength = cursorText(ctx, c);
         bool numeric =
             c->displayType == DISPLAY_NUMBER || c->displayType == DISPLAY_FLOAT || c->displayType == DISPLAY_DOUBLE;
         if (!numeric && c->valueLength > c->valueWidth)

@@ -236,9 +236,9 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     uint32_t flags = wrapOn ? uint32_t{COLUMN_WRAPS} : 0u;
     uint16_t type = a.dataType;
 
-    if (type == ZDX_TYPE_NAMED || type == ZDX_TYPE_REF || type == ZDX_TYPE_CURSOR || type == ZDX_TYPE_BFILE) {
-        /* STAND-IN: object, REF, BFILE and cursor values come with the
-        ** object-value and nested-report services, not built yet. */
+    if (type == ZDX_TYPE_NAMED || type == ZDX_TYPE_REF || type == ZDX_TYPE_BFILE) {
+        /* STAND-IN: object, REF and BFILE values come with the object-value
+        ** services, not built yet. */
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "A column of this data type");
         return 0;
     }
@@ -337,6 +337,9 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
         } else if (textType(type)) {
             size = dataSize;
         } else {
+            /* A cursor shows the text that stands for its nested report. */
+            if (type == ZDX_TYPE_CURSOR)
+                displayType = DISPLAY_CURSOR;
             size = displaySize > 0 ? static_cast<uint32_t>(displaySize) : 1;
         }
         if (size == 0)
@@ -675,6 +678,12 @@ int vqldfndfb(ClientContext *ctx, StatementContext *statement)
                 return fail(ZDX_SUCCESS);
             value = &c->handle;
             size = sizeof(void *);
+        } else if (c->displayType == DISPLAY_CURSOR) {
+            /* Each fetched row opens its nested query into this result set. */
+            if (!vqlzdxGetLoc(ctx, &c->handle, ZDX_DTYPE_RSET))
+                return fail(ZDX_SUCCESS);
+            value = &c->handle;
+            size = sizeof(void *);
         } else if (c->serverType == ZDX_TYPE_LONG) {
             value = nullptr;
             size = ctx->set.longWidth;
@@ -728,6 +737,8 @@ void vqlxdpcfr(ClientContext *ctx, SelectColumn *first)
         vqlfre(ctx, c->oldValueName);
         if (c->handle != nullptr && lobType(c->serverType))
             vqlzdxLocFree(ctx, c->handle, ZDX_DTYPE_LOB);
+        else if (c->handle != nullptr && c->displayType == DISPLAY_CURSOR)
+            vqlzdxLocFree(ctx, c->handle, ZDX_DTYPE_RSET);
         vqlfre(ctx, c->displayBuffer);
         c->~SelectColumn();
         vqlfre(ctx, c);
