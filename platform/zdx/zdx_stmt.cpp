@@ -285,24 +285,16 @@ ZDXResultSet* resultSet(const void* h) {
 }
 
 void openResultSet(ZDXResultSet* target, ZDXStmt* parent, std::unique_ptr<zeng::Statement> cursor) {
-    for (auto* df : target->defines) delete df;
-    target->defines.clear();
+    // A nested cursor's descriptor is reused row after row: the binds of the
+    // previous row's statement go with it.
     for (auto* b : target->binds) delete b;
     target->binds.clear();
     target->bindAtPosition.clear();
     target->bindNamed.clear();
     target->slotNamed.clear();
     target->slotBinds.clear();
-    target->st = std::move(cursor);
-    target->svc = parent->svc;
-    target->session = parent->session;
-    target->generation = parent->generation;
-    target->piece = PieceState{};
-    target->lastFetched = 0;
-    target->queryOpen = true;
-    target->cursorOnly = true;
+    adoptCursor(target, parent, std::move(cursor));
     target->type = ZDX_DTYPE_RSET;
-    rebuildParams(target);
 }
 
 }  // namespace zdxi
