@@ -30,6 +30,17 @@ CREATE TABLE DUAL(DUMMY VARCHAR2(1));
 INSERT INTO DUAL VALUES('X');
 )sql";
 
+// Tables added after the first catalogues were made: created when missing
+// each time a database opens, so that older databases gain them.
+constexpr const char* kLaterTablesSql = R"sql(
+CREATE TABLE IF NOT EXISTS ZDL_SEQUENCES(OWNER TEXT NOT NULL, SEQUENCE_NAME TEXT NOT NULL,
+  MIN_VALUE INTEGER NOT NULL, MAX_VALUE INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL,
+  CYCLE_FLAG TEXT NOT NULL, CACHE_SIZE INTEGER NOT NULL, LAST_NUMBER INTEGER NOT NULL,
+  CREATED TEXT NOT NULL DEFAULT (datetime('now')), PRIMARY KEY(OWNER, SEQUENCE_NAME));
+CREATE TABLE IF NOT EXISTS ZDL_GRANTS(GRANTEE TEXT NOT NULL, OWNER TEXT NOT NULL, OBJECT_NAME TEXT NOT NULL,
+  PRIVILEGE TEXT NOT NULL, GRANTOR TEXT NOT NULL, PRIMARY KEY(GRANTEE, OWNER, OBJECT_NAME, PRIVILEGE));
+)sql";
+
 struct StatusName {
     AccountStatus status;
     const char* text;
@@ -73,7 +84,8 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         setParameter(sys, "release", release, d) != kOk ||
         setParameter(sys, "open_mode", "OPEN", d) != kOk ||
         setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk ||
-        kavel::ensureCatalogue(sys, d) != kOk) {
+        kavel::ensureCatalogue(sys, d) != kOk ||
+        execInternal(sys, kLaterTablesSql, d) != kOk) {
         Diag ignored;
         execInternal(sys, "ROLLBACK", ignored);
         return kError;
@@ -96,6 +108,8 @@ int checkCatalogue(sqlite3* sys, Diag& d) {
     }
     return kOk;
 }
+
+int upgradeCatalogue(sqlite3* sys, Diag& d) { return execInternal(sys, kLaterTablesSql, d); }
 
 int getParameter(sqlite3* sys, std::string_view name, std::string& value, bool& found, Diag& d) {
     found = false;

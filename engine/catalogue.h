@@ -1,5 +1,6 @@
 // The SYS catalogue: the tables of the SYS schema file that describe the
-// database (parameters, users, stored units and their errors, synonyms) and
+// database (parameters, users, stored units and their errors, synonyms,
+// sequences, object grants) and
 // DUAL.  All access goes through these functions with bound values; no
 // outside text is ever put into catalogue SQL.
 #pragma once
@@ -37,6 +38,9 @@ struct UserRecord {
 int createCatalogue(sqlite3* sys, std::string_view release, Diag& d);
 // True (kOk) when the file holds a catalogue of our format; else a record.
 int checkCatalogue(sqlite3* sys, Diag& d);
+
+// Adds the catalogue tables that a catalogue made by an older engine lacks.
+int upgradeCatalogue(sqlite3* sys, Diag& d);
 
 int getParameter(sqlite3* sys, std::string_view name, std::string& value, bool& found, Diag& d);
 int setParameter(sqlite3* sys, std::string_view name, std::string_view value, Diag& d);

@@ -143,10 +143,18 @@ struct ParameterRule {
     const char* takes;
 };
 
+bool isLockWait(std::string_view v) {
+    if (v.empty() || v.size() > 6) return false;
+    for (char c : v)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 constexpr ParameterRule kParameterRules[] = {
     {"release", isReleaseText, "one to five numbers from 0 to 255 joined by dots"},
     {"open_mode", isOpenMode, "OPEN or MOUNTED"},
     {"failed_login_attempts", isLoginLimit, "a whole number from 0 (never lock) to 9999"},
+    {"lock_wait_ms", isLockWait, "a whole number of milliseconds from 0 (never wait) to 999999"},
 };
 
 std::string upperAscii(std::string_view v) {
@@ -161,7 +169,7 @@ std::string upperAscii(std::string_view v) {
 const char* parameterFault(std::string_view name, std::string_view value) {
     for (const auto& r : kParameterRules)
         if (name == r.name) return r.valid(upperAscii(value)) ? nullptr : r.takes;
-    return "a known name: release, open_mode or failed_login_attempts";
+    return "a known name: release, open_mode, failed_login_attempts or lock_wait_ms";
 }
 
 int setDatabaseParameter(Database& db, std::string_view name, std::string_view value, Diag& d) {
@@ -170,6 +178,7 @@ int setDatabaseParameter(Database& db, std::string_view name, std::string_view v
     if (setParameter(db.sys.get(), name, stored, d) != kOk) return kError;
     if (name == "release") db.release = stored;
     else if (name == "open_mode") db.open = stored == "OPEN";
+    else if (name == "lock_wait_ms") db.lockWaitMs = std::atoi(stored.c_str());
     else db.failedLoginLimit = std::atoi(stored.c_str());
     return kOk;
 }
@@ -263,12 +272,15 @@ int openDatabase(std::string_view identifier, std::unique_ptr<Database>& out, Di
         for (auto& r : inner.records) d.records.push_back(r);
         return kError;
     }
+    if (upgradeCatalogue(db->sys.get(), d) != kOk) return kError;
     std::string value;
     bool found = false;
     if (getParameter(db->sys.get(), "release", value, found, d) != kOk) return kError;
     db->release = found ? value : kDefaultRelease;
     if (getParameter(db->sys.get(), "failed_login_attempts", value, found, d) != kOk) return kError;
     if (found) db->failedLoginLimit = std::atoi(value.c_str());
+    if (getParameter(db->sys.get(), "lock_wait_ms", value, found, d) != kOk) return kError;
+    if (found && isLockWait(value)) db->lockWaitMs = std::atoi(value.c_str());
     if (getParameter(db->sys.get(), "open_mode", value, found, d) != kOk) return kError;
     db->open = !found || value == "OPEN";
     out = std::move(db);

@@ -20,6 +20,8 @@ namespace zeng {
 
 inline constexpr const char* kSchemaFileSuffix = ".zdb";
 inline constexpr const char* kSysSchema = "SYS";
+// How long a session waits for another session's write lock before it
+// answers ZDL-00054 (the database parameter lock_wait_ms changes it).
 inline constexpr int kBusyTimeoutMs = 5000;
 
 struct Database {
@@ -29,6 +31,7 @@ struct Database {
     SqliteDb sys;             // the catalogue connection
     std::string release;      // release text, "23.1.0.0.0"
     int failedLoginLimit = kDefaultFailedLoginAttempts;
+    int lockWaitMs = kBusyTimeoutMs;
     bool open = true;         // false when the database is not open for users
 };
 
@@ -59,7 +62,8 @@ inline int createDatabase(std::string_view identifier, std::string_view release,
 }
 
 // The parameters a local administrator sets: release, open_mode (OPEN or
-// MOUNTED, any case) and failed_login_attempts (0 never locks).
+// MOUNTED, any case), failed_login_attempts (0 never locks) and
+// lock_wait_ms (how long a writer waits for another's transaction).
 // parameterFault is null when `value` suits `name`, else what it takes.
 const char* parameterFault(std::string_view name, std::string_view value);
 int setDatabaseParameter(Database& db, std::string_view name, std::string_view value, Diag& d);

@@ -47,7 +47,7 @@ int busy(void* arg, int count) {
     auto* s = static_cast<Session*>(arg);
     constexpr int kStepMs = 10;
     if (s->breakRequested.load(std::memory_order_relaxed)) return 0;
-    if (count * kStepMs >= kBusyTimeoutMs) return 0;
+    if (count * kStepMs >= s->db->lockWaitMs) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     return 1;
 }

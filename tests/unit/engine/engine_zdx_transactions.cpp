@@ -158,6 +158,44 @@ TEST_F(ZdxTransactions, LockedByAnotherSessionGivesResourceBusy) {
     EXPECT_EQ(b.exec("INSERT INTO acct VALUES (2, 2)"), ZDX_SUCCESS) << b.text();
 }
 
+TEST_F(ZdxTransactions, SecondWriterWaitsForTheFirstThenProceeds) {
+    ASSERT_EQ(a.exec("INSERT INTO acct VALUES (1, 1)"), ZDX_SUCCESS);
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ZDXTransCommit(a.svc, a.err, 0);
+    });
+    int32_t rc = b.exec("INSERT INTO acct VALUES (2, 2)");
+    committer.join();
+    EXPECT_EQ(rc, ZDX_SUCCESS) << b.text();
+    ASSERT_EQ(ZDXTransCommit(b.svc, b.err, 0), ZDX_SUCCESS);
+    EXPECT_EQ(a.scalar("SELECT COUNT(*) FROM acct"), "2");
+}
+
+TEST_F(ZdxTransactions, WriterGivesUpAfterTheLockWait) {
+    {
+        zeng::Diag d;
+        std::unique_ptr<zeng::Database> db;
+        ASSERT_EQ(zeng::openDatabase("db1", db, d), zeng::kOk);
+        ASSERT_EQ(zeng::setDatabaseParameter(*db, "lock_wait_ms", "100", d), zeng::kOk);
+        EXPECT_NE(zeng::parameterFault("lock_wait_ms", "-1"), nullptr);
+    }
+    Connection c, w;
+    ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS);
+    ASSERT_EQ(w.logon("db1", "tester", kTestPassword), ZDX_SUCCESS);
+    ASSERT_EQ(c.exec("INSERT INTO acct VALUES (1, 1)"), ZDX_SUCCESS);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.exec("INSERT INTO acct VALUES (2, 2)"), ZDX_ERROR);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(w.code(), 54) << w.text();
+    EXPECT_GE(waited, std::chrono::milliseconds(90)) << "the writer waited";
+    // Readers see committed data only, also while the lock is held.
+    EXPECT_EQ(w.scalar("SELECT COUNT(*) FROM acct"), "0");
+    ASSERT_EQ(ZDXTransCommit(c.svc, c.err, 0), ZDX_SUCCESS);
+    ASSERT_EQ(ZDXTransRollback(w.svc, w.err, 0), ZDX_SUCCESS);
+    EXPECT_EQ(w.scalar("SELECT COUNT(*) FROM acct"), "1");
+    EXPECT_EQ(w.exec("INSERT INTO acct VALUES (2, 2)"), ZDX_SUCCESS) << w.text();
+}
+
 #ifdef ZENDAL_TEST_HOOKS
 TEST_F(ZdxTransactions, InjectedFaultsReturnTheirStatusAndCode) {
     ASSERT_EQ(ZDXTestInjectFault(a.env, "ZDXStmtExecute", 1, 1, ZDX_ERROR, 3135), ZDX_SUCCESS);
