@@ -18,6 +18,7 @@ enum class StatementClass : uint8_t {
     alterSession,   // ALTER SESSION
     block,          // BEGIN, DECLARE, CALL, stored-unit DDL
     userAdmin,      // CREATE/ALTER/DROP USER, GRANT, REVOKE
+    objectDdl,      // CREATE/DROP SEQUENCE and [PUBLIC] SYNONYM: catalogue objects
     unsupported,    // known statements the engine does not run
     unknown,        // no statement the dialect knows
 };

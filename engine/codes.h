@@ -85,6 +85,16 @@ inline constexpr int32_t kEditionNotFound = 38802;
 inline constexpr int32_t kInvalidHandleType = 24315;
 inline constexpr int32_t kAlreadyAttached = 24309;
 inline constexpr int32_t kSessionActive = 24313;
+inline constexpr int32_t kSequenceNotFound = 2289;
+inline constexpr int32_t kCurrvalUndefined = 8002;
+inline constexpr int32_t kSequenceExhausted = 8004;
+inline constexpr int32_t kSequenceIncrement = 4002;
+inline constexpr int32_t kSequenceLimits = 4004;
+inline constexpr int32_t kSequenceStartLow = 4006;
+inline constexpr int32_t kSequenceStartHigh = 4008;
+inline constexpr int32_t kPublicSynonymNotFound = 1432;
+inline constexpr int32_t kSynonymNotFound = 1434;
+inline constexpr int32_t kRevokeNotGranted = 1927;
 inline constexpr int32_t kFault = 99999;
 
 }  // namespace zeng::code

@@ -7,46 +7,19 @@
 #include <vector>
 
 #include "engine/codes.h"
+#include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/kavel/kavel.h"
 #include "engine/lexer.h"
 #include "engine/password.h"
 #include "engine/privileges.h"
+#include "engine/sequences.h"
 #include "engine/statement.h"
+#include "engine/synonyms.h"
+#include "engine/words.h"
 
 namespace zeng {
 namespace {
-
-// The significant tokens of a statement as words (upper case), literals
-// and punctuation.
-struct Words {
-    std::string_view text;
-    std::vector<Token> toks;
-
-    size_t size() const { return toks.size(); }
-    std::string word(size_t i) const {
-        if (i >= toks.size() || toks[i].kind != TokenKind::word) return {};
-        return upperWord(text, toks[i]);
-    }
-    bool isOp(size_t i, std::string_view op) const {
-        return i < toks.size() && toks[i].kind == TokenKind::op && text.substr(toks[i].pos, toks[i].len) == op;
-    }
-    std::string raw(size_t i) const { return i < toks.size() ? std::string(text.substr(toks[i].pos, toks[i].len)) : ""; }
-    size_t offset(size_t i) const { return i < toks.size() ? toks[i].pos : text.size(); }
-};
-
-int splitWords(std::string_view text, Words& w, Diag& d) {
-    w.text = text;
-    std::vector<Token> all;
-    if (tokenize(text, all, d) != kOk) return kError;
-    for (const auto& t : all)
-        if (t.kind != TokenKind::space) w.toks.push_back(t);
-    if (!w.toks.empty() && w.isOp(w.toks.size() - 1, ";")) {
-        d.errorOffset = static_cast<int32_t>(w.toks.back().pos);
-        return raise(d, code::kInvalidCharacter);
-    }
-    return kOk;
-}
 
 int errorAt(Statement& st, Diag& d, size_t offset, int32_t c, std::string_view detail = {}) {
     st.errorOffset = static_cast<uint16_t>(offset > 0xffff ? 0xffff : offset);
@@ -193,6 +166,7 @@ int runUserAdmin(Statement& st, Diag& d) {
     Session& s = *st.session;
     Words w;
     if (splitWords(st.text, w, d) != kOk) return kError;
+    if ((w.word(0) == "GRANT" || w.word(0) == "REVOKE") && isObjectGrant(st.text)) return runObjectGrant(st, d);
     if (!s.manageUsers()) return errorAt(st, d, w.offset(0), code::kInsufficientPrivileges);
     Database& db = *s.db;
     std::string verb = w.word(0);
@@ -252,5 +226,15 @@ int runUserAdmin(Statement& st, Diag& d) {
 // Blocks, CALL and stored-unit definitions: the Kavel interpreter
 // (engine/kavel), the client's own fixed blocks included.
 int runBlock(Statement& st, const BindSource& binds, Diag& d) { return kavel::runStatement(st, binds, d); }
+
+int runObjectDdl(Statement& st, Diag& d) {
+    Words w;
+    if (splitWords(st.text, w, d) != kOk) return kError;
+    for (size_t i = 1; i < w.size() && i < 5; ++i) {
+        if (w.word(i) == "SEQUENCE") return runSequenceDdl(st, d);
+        if (w.word(i) == "SYNONYM") return runSynonymDdl(st, d);
+    }
+    return errorAt(st, d, w.offset(0), code::kInvalidStatement);
+}
 
 }  // namespace zeng

@@ -16,6 +16,7 @@ struct BindSource;
 int runTransactionControl(Statement& st, Diag& d);
 int runAlterSession(Statement& st, Diag& d);
 int runUserAdmin(Statement& st, Diag& d);
+int runObjectDdl(Statement& st, Diag& d);
 int runBlock(Statement& st, const BindSource& binds, Diag& d);
 
 }  // namespace zeng

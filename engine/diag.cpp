@@ -17,6 +17,16 @@ struct TextEntry {
 // (a name, a number) goes.
 constexpr TextEntry kTexts[] = {
     {code::kUniqueViolated, "unique constraint (%s) violated"},
+    {code::kSequenceNotFound, "sequence does not exist"},
+    {code::kCurrvalUndefined, "sequence %s.CURRVAL is not yet defined in this session"},
+    {code::kSequenceExhausted, "sequence %s.NEXTVAL goes past its limit and cannot be instantiated"},
+    {code::kSequenceIncrement, "INCREMENT must be a nonzero integer"},
+    {code::kSequenceLimits, "MINVALUE must be less than MAXVALUE"},
+    {code::kSequenceStartLow, "START WITH cannot be less than MINVALUE"},
+    {code::kSequenceStartHigh, "START WITH cannot be more than MAXVALUE"},
+    {code::kPublicSynonymNotFound, "public synonym to be dropped does not exist"},
+    {code::kSynonymNotFound, "private synonym to be dropped does not exist"},
+    {code::kRevokeNotGranted, "cannot REVOKE privileges that were not granted"},
     {code::kResourceBusy, "resource busy: another session holds the lock (%s)"},
     {code::kInternal, "internal engine error: %s"},
     {code::kInvalidStatement, "invalid SQL statement"},

@@ -14,8 +14,10 @@
 
 #include "engine/codes.h"
 #include "engine/functions.h"
+#include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/kavel/kavel.h"
+#include "engine/sequences.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
 
@@ -90,7 +92,22 @@ bool isStorageTable(const char* table) { return hasPrefix(table, "sqlite_"); }
 // be made in it to stand in for a table of the same name.
 bool isTempSchema(const char* dbName) { return iequals(dbName, "temp"); }
 
-int authorizeUser(Session& s, int action, const char* a, const char* b, const char* dbName) {
+// Another user's schema (attached for a grant): each table is reached
+// only with the privilege for what is done, a read through a view also
+// with SELECT on the view.  Without any grant the table is not there.
+int reachOther(Session& s, int action, const char* table, const char* dbName, const char* inner) {
+    if (s.manageUsers() || !dbName || iequals(dbName, "main") || isSysFile(s, dbName)) return SQLITE_OK;
+    const char* p = action == SQLITE_READ ? "SELECT" : action == SQLITE_INSERT ? "INSERT"
+                    : action == SQLITE_UPDATE ? "UPDATE" : "DELETE";
+    std::string_view owner(dbName), object(table ? table : "");
+    if (granted(s, owner, object, p)) return SQLITE_OK;
+    if (action == SQLITE_READ && inner && granted(s, owner, inner, "SELECT")) return SQLITE_OK;
+    if (grantedAny(s, owner, object) || (inner && grantedAny(s, owner, inner)))
+        return refuse(s, code::kInsufficientPrivileges);
+    return refuse(s, code::kTableNotFound, table);
+}
+
+int authorizeUser(Session& s, int action, const char* a, const char* b, const char* dbName, const char* inner) {
     bool definition = s.rules == SqlRules::definition;
     switch (action) {
     case SQLITE_SELECT:
@@ -100,9 +117,9 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
         if (isStorageTable(a)) return definition ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
         if (isTempSchema(dbName)) return refuse(s, code::kTableNotFound, a);
         if (isSysFile(s, dbName) && iequals(a, "ZDL_USERS") && iequals(b, "PASSWORD_HASH")) return SQLITE_IGNORE;
-        return SQLITE_OK;
+        return reachOther(s, action, a, dbName, inner);
     case SQLITE_FUNCTION:
-        if (isEngineFunction(b) || listed(kCoreFunctions, b)) return SQLITE_OK;
+        if (isEngineFunction(b) || isSequenceFunction(b) || listed(kCoreFunctions, b)) return SQLITE_OK;
         if (kavel::isSessionFunction(s, b)) return SQLITE_OK;   // stored functions, block helpers
         if (definition && listed(kDefinitionFunctions, b)) return SQLITE_OK;
         return refuse(s, code::kInvalidIdentifier, b);
@@ -111,12 +128,17 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
     case SQLITE_DELETE:
         if (isStorageTable(a)) return definition ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
         if (isTempSchema(dbName)) return refuse(s, code::kTableNotFound, a);
-        return isProtected(s, a, dbName) ? refuse(s, code::kInsufficientPrivileges) : SQLITE_OK;
+        if (isProtected(s, a, dbName)) return refuse(s, code::kInsufficientPrivileges);
+        return reachOther(s, action, a, dbName, inner);
     default:
         break;
     }
     if (!definition) return refuse(s, code::kInsufficientPrivileges);
     if (isTempSchema(action == SQLITE_ALTER_TABLE ? a : dbName)) return refuse(s, code::kInsufficientPrivileges);
+    // A grant in another schema lets a user use objects there, never define them.
+    const char* defined = action == SQLITE_ALTER_TABLE ? a : dbName;
+    if (!s.manageUsers() && defined && !iequals(defined, "main") && action != SQLITE_REINDEX)
+        return refuse(s, code::kInsufficientPrivileges);
     switch (action) {
     case SQLITE_CREATE_TABLE:
         if (isSysFile(s, dbName) && hasPrefix(a, "ZDL_")) return refuse(s, code::kInsufficientPrivileges);
@@ -152,10 +174,10 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
 
 }  // namespace
 
-int authorizeSql(void* session, int action, const char* a, const char* b, const char* dbName, const char*) {
+int authorizeSql(void* session, int action, const char* a, const char* b, const char* dbName, const char* inner) {
     auto* s = static_cast<Session*>(session);
     if (s->rules == SqlRules::engine) return SQLITE_OK;
-    return authorizeUser(*s, action, a, b, dbName);
+    return authorizeUser(*s, action, a, b, dbName, inner);
 }
 
 bool wasRefused(Session& s, int rc) {

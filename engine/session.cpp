@@ -9,10 +9,12 @@
 
 #include "engine/codes.h"
 #include "engine/functions.h"
+#include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/kavel/kavel.h"
 #include "engine/privileges.h"
 #include "engine/rules.h"
+#include "engine/sequences.h"
 
 namespace zeng {
 namespace {
@@ -103,7 +105,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     if (execInternal(c, "PRAGMA foreign_keys=ON", d) != kOk) return kError;
     if (schema != kSysSchema && attachOne(*s, kSysSchema, true, d) != kOk) return kError;
     if (ensureDual(c, d) != kOk) return kError;
-    if (registerFunctions(*s, d) != kOk) return kError;
+    if (registerFunctions(*s, d) != kOk || registerSequenceFunctions(*s, d) != kOk) return kError;
     if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
     out = std::move(s);
     return kOk;
@@ -165,8 +167,16 @@ void requestBreak(Session& s) {
 void clearBreak(Session& s) { s.breakRequested.store(false); }
 
 int attachSchemas(Session& s, const std::vector<std::string>& schemas, Diag& d) {
-    if (!s.manageUsers()) return kOk;   // others reach only their own schema and SYS
+    // Others reach their own schema, SYS, and the schemas they hold a
+    // grant in (the authorizer checks each object).
+    if (!s.manageUsers() && loadGrants(s, d) != kOk) return kError;
+    std::vector<std::string> reachable = s.manageUsers() ? std::vector<std::string>{} : grantedSchemas(s);
     for (const auto& name : schemas) {
+        if (!s.manageUsers()) {
+            bool held = false;
+            for (const auto& r : reachable) held = held || r == name;
+            if (!held) continue;
+        }
         if (!isStoredUserName(name) || name == kSysSchema || name == s.user()) continue;
         bool known = false;
         for (const auto& a : s.attachedSchemas)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,11 @@ inline constexpr const char* kDefaultTimestampTzFormat = "DD-MON-YY HH.MI.SS.FF6
 // under the user rules whenever the engine is not running its own SQL or a
 // user's definition, so that every compile of a user statement (the
 // automatic recompile inside a step included) meets them.
+// An object privilege the session user holds, itself or through PUBLIC.
+struct ObjectGrant {
+    std::string owner, object, privilege;
+};
+
 enum class SqlRules : uint8_t {
     user,         // a user's query or DML: the dialect only
     definition,   // a user's definition: also what SQLite's own DDL compiles for it
@@ -71,6 +77,13 @@ struct Session {
     // The module name DBMS_APPLICATION_INFO.SET_MODULE last gave (empty for
     // NULL), read back as SYS_CONTEXT('USERENV', 'MODULE').
     std::string module;
+
+    // The object grants of the user and PUBLIC, read when a statement is
+    // compiled (grants.h).
+    std::vector<ObjectGrant> grants;
+    // CURRVAL of each sequence the session has taken a value of, by
+    // "OWNER.NAME".
+    std::map<std::string, int64_t> currval;
 
     // Raised by another thread (ZDXBreak); the running call stops with 1013.
     std::atomic<bool> breakRequested{false};

@@ -120,6 +120,9 @@ struct Gen {
     CursorPlan* resolving = nullptr;        // the item whose subquery is being resolved
     const Scope* cursorScope = nullptr;     // ... and its scope
     std::unordered_map<uint32_t, size_t> refSlot;   // nested query text: outer references
+    // Object names that went through a synonym: the schema (empty: the
+    // user's) and the object.
+    std::unordered_map<uint32_t, std::pair<std::string, std::string>> synonymTargets;
 
     Node& node(uint32_t i) { return t.nodes[i]; }
 
@@ -207,6 +210,7 @@ struct Gen {
                 std::string schema = k.parts.size() > 1 ? k.parts[k.parts.size() - 2] : std::string();
                 if (schema == o.sessionUser) schema.clear();
                 if (k.parts.size() <= 2) src.known = tableColumns(schema, src.table, src.columns);
+                if (!src.known && k.parts.size() == 1) resolveSynonym(kids, i, src);
             }
             // An alias right after it, with or without AS.
             size_t j = i + 1;
@@ -221,6 +225,27 @@ struct Gen {
         if (sc.sources.empty()) sc.lenient = true;
         for (uint32_t k : kids)
             if (node(k).kind == NodeKind::name && node(k).role == NameRole::alias) sc.aliases.push_back(node(k).parts.back());
+    }
+
+    // The one place where a name goes through a synonym: an unqualified
+    // object name that is no table or view of the user's schema, and for
+    // which the user or PUBLIC has a synonym, becomes the object it stands
+    // for (under the synonym's name as its alias, unless it has one).
+    void resolveSynonym(const std::vector<uint32_t>& kids, size_t i, Source& src) {
+        Node& k = node(kids[i]);
+        if (!o.catalog || !o.catalog->synonym) return;
+        std::string owner, object;
+        if (!o.catalog->synonym(o.catalog->ctx, k.parts[0], owner, object)) return;
+        size_t j = i + 1;
+        bool aliased = j < kids.size() && ((node(kids[j]).kind == NodeKind::word && node(kids[j]).op == "AS") ||
+                                           (node(kids[j]).kind == NodeKind::name && node(kids[j]).role == NameRole::alias));
+        k.text = (owner == o.sessionUser ? std::string("MAIN") : "\"" + owner + "\"") + ".\"" + object + "\"";
+        if (!aliased && o.cls == StatementClass::query) k.text += " \"" + k.parts[0] + "\"";
+        k.op = "SYNONYM";
+        if (schemaSeen.insert(owner).second) out.schemas.push_back(owner);
+        std::string schema = owner == o.sessionUser ? std::string() : owner;
+        src.known = tableColumns(schema, object, src.columns);
+        synonymTargets.emplace(kids[i], std::make_pair(schema, object));
     }
 
     // Finds column `name` of a source of the scope chain; 1 found, 0 not
@@ -282,6 +307,15 @@ struct Gen {
                     return kOk;
                 }
                 if (r == 0) return fail(i, code::kInvalidIdentifier, quotedName(n));
+                return kOk;
+            }
+            if ((n.parts.size() == 2 || n.parts.size() == 3) && !n.quoted.back() &&
+                (n.parts.back() == "NEXTVAL" || n.parts.back() == "CURRVAL")) {
+                int r = n.parts.size() == 2 ? findColumn(&sc, &n.parts[0], n.parts[1], n) : -1;
+                if (r != 1) {
+                    n.op = n.parts.back();
+                    n.type = SqlType::native;
+                }
                 return kOk;
             }
             if (n.parts.size() == 2) {
@@ -379,6 +413,23 @@ struct Gen {
         return p;
     }
 
+    // seq.NEXTVAL, schema.seq.CURRVAL: the engine's sequence functions,
+    // with the names as literals.
+    std::string sequenceCall(const Node& n) const {
+        auto literal = [](const std::string& v) {
+            std::string q = "'";
+            for (char ch : v) {
+                q.push_back(ch);
+                if (ch == '\'') q.push_back('\'');
+            }
+            return q + "'";
+        };
+        std::string owner = n.parts.size() == 3 ? n.parts[0] : std::string(o.sessionUser);
+        const std::string& seq = n.parts[n.parts.size() - 2];
+        return std::string(n.op == "NEXTVAL" ? "ZDL_NEXTVAL(" : "ZDL_CURRVAL(") + literal(owner) + ", " +
+               literal(seq) + ")";
+    }
+
     void emitName(const Node& n) {
         size_t first = 0;
         bool schemaQualified = (n.role == NameRole::object && n.parts.size() >= 2) ||
@@ -459,6 +510,14 @@ struct Gen {
         case NodeKind::name:
             if (refSlot.count(i)) {
                 put("?" + std::to_string(refSlot.at(i) + 1), n.tok, false);
+                return;
+            }
+            if (n.role == NameRole::object && n.op == "SYNONYM") {
+                put(n.text, n.tok, false);
+                return;
+            }
+            if (n.role == NameRole::column && (n.op == "NEXTVAL" || n.op == "CURRVAL")) {
+                put(sequenceCall(n), n.tok, false);
                 return;
             }
             if (n.role == NameRole::column && n.parts.size() == 1 && !n.quoted[0] && !n.resolved &&
@@ -619,10 +678,15 @@ struct Gen {
         const Node& obj = node(kids[k]);
         if (obj.parts.size() > 2) return;
         std::string schema = obj.parts.size() == 2 ? obj.parts[0] : std::string();
+        std::string table = obj.parts.back();
+        if (auto syn = synonymTargets.find(kids[k]); syn != synonymTargets.end()) {
+            schema = syn->second.first;
+            table = syn->second.second;
+        }
         if (schema == o.sessionUser) schema.clear();
         std::vector<CatalogColumn> cols;
-        if (!tableColumns(schema, obj.parts.back(), cols)) return;
-        target = "\"" + (schema.empty() ? std::string(o.sessionUser) : schema) + "\".\"" + obj.parts.back() + "\"";
+        if (!tableColumns(schema, table, cols)) return;
+        target = "\"" + (schema.empty() ? std::string(o.sessionUser) : schema) + "\".\"" + table + "\"";
         auto column = [&](const std::string& name) -> const CatalogColumn* {
             for (const auto& c : cols)
                 if (c.name == name && c.typed) return &c;
@@ -788,7 +852,7 @@ struct Gen {
 }  // namespace
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     Scope top;

@@ -97,6 +97,8 @@ struct Catalog {
     void* ctx = nullptr;
     bool (*columns)(void* ctx, const std::string& schema, const std::string& table,
                     std::vector<CatalogColumn>& out) = nullptr;
+    // The object a synonym stands for; false when there is none.
+    bool (*synonym)(void* ctx, const std::string& name, std::string& owner, std::string& object) = nullptr;
 };
 
 SqlType sqlTypeOf(const ColumnType& c);

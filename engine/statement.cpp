@@ -10,6 +10,7 @@
 #include "engine/functions.h"
 #include "engine/lexer.h"
 #include "engine/rules.h"
+#include "engine/synonyms.h"
 
 namespace zeng {
 namespace {
@@ -66,9 +67,13 @@ bool catalogColumns(void* ctx, const std::string& schema, const std::string& tab
     return !out.empty();
 }
 
+bool catalogSynonym(void* ctx, const std::string& name, std::string& owner, std::string& object) {
+    return findSynonym(*static_cast<Session*>(ctx), name, owner, object);
+}
+
 int translateOnce(Statement& st) {
     if (st.translation != 0) return st.translation == 1 ? kOk : kError;
-    Catalog catalog{st.session, catalogColumns};
+    Catalog catalog{st.session, catalogColumns, catalogSynonym};
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -541,6 +546,7 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     case StatementClass::transaction: st.executed = true; return runTransactionControl(st, d);
     case StatementClass::alterSession: st.executed = true; return runAlterSession(st, d);
     case StatementClass::userAdmin: st.executed = true; return runUserAdmin(st, d);
+    case StatementClass::objectDdl: st.executed = true; return runObjectDdl(st, d);
     case StatementClass::block: {
         if (statementPlaceholders(st, d) != kOk) return kError;
         st.executed = true;

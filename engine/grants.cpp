@@ -1,0 +1,157 @@
+// Object privileges; see grants.h.  The owner of an object, or a user who
+// manages users, grants and revokes; ALL [PRIVILEGES] stands for the four.
+#include "engine/grants.h"
+
+#include <sqlite3.h>
+
+#include "engine/codes.h"
+#include "engine/session.h"
+#include "engine/sqlite_util.h"
+#include "engine/statement.h"
+#include "engine/words.h"
+
+namespace zeng {
+namespace {
+
+constexpr const char* kObjectPrivileges[] = {"SELECT", "INSERT", "UPDATE", "DELETE"};
+
+int errorAt(Statement& st, Diag& d, size_t offset, int32_t c, std::string_view detail = {}) {
+    st.errorOffset = static_cast<uint16_t>(offset > 0xffff ? 0xffff : offset);
+    d.errorOffset = static_cast<int32_t>(st.errorOffset);
+    return detail.empty() ? raise(d, c) : raise(d, c, detail);
+}
+
+void bind(sqlite3_stmt* q, int i, const std::string& v) { sqlite3_bind_text(q, i, v.c_str(), -1, SQLITE_TRANSIENT); }
+
+}  // namespace
+
+int loadGrants(Session& s, Diag& d) {
+    SqliteStmt q;
+    if (prepareInternal(s.db->sys.get(),
+                        "SELECT OWNER, OBJECT_NAME, PRIVILEGE FROM ZDL_GRANTS WHERE GRANTEE IN (?1, 'PUBLIC')", q,
+                        d) != kOk)
+        return kError;
+    bind(q.get(), 1, s.user());
+    std::vector<ObjectGrant> out;
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+        out.push_back({columnText(q.get(), 0), columnText(q.get(), 1), columnText(q.get(), 2)});
+    if (rc != SQLITE_DONE) return raiseSqlite(d, s.db->sys.get(), rc, "SYS catalogue");
+    s.grants = std::move(out);
+    return kOk;
+}
+
+bool granted(const Session& s, std::string_view owner, std::string_view object, std::string_view privilege) {
+    for (const auto& g : s.grants)
+        if (g.owner == owner && g.object == object && g.privilege == privilege) return true;
+    return false;
+}
+
+bool grantedAny(const Session& s, std::string_view owner, std::string_view object) {
+    for (const auto& g : s.grants)
+        if (g.owner == owner && g.object == object) return true;
+    return false;
+}
+
+std::vector<std::string> grantedSchemas(const Session& s) {
+    std::vector<std::string> out;
+    for (const auto& g : s.grants) {
+        bool seen = false;
+        for (const auto& o : out) seen = seen || o == g.owner;
+        if (!seen) out.push_back(g.owner);
+    }
+    return out;
+}
+
+bool isObjectGrant(std::string_view text) {
+    Words w;
+    Diag ignored;
+    if (splitWords(text, w, ignored) != kOk) return false;
+    for (size_t i = 1; i < w.size(); ++i)
+        if (w.word(i) == "ON") return true;
+    return false;
+}
+
+// GRANT p[, p] ON [schema.]object TO grantee[, grantee] [WITH GRANT OPTION]
+// REVOKE p[, p] ON [schema.]object FROM grantee[, grantee]
+int runObjectGrant(Statement& st, Diag& d) {
+    Session& s = *st.session;
+    Words w;
+    if (splitWords(st.text, w, d) != kOk) return kError;
+    bool grant = w.word(0) == "GRANT";
+    std::vector<std::string> privs;
+    size_t i = 1;
+    for (;;) {
+        std::string p = w.word(i);
+        if (p == "ALL") {
+            for (const char* x : kObjectPrivileges) privs.push_back(x);
+            if (w.word(i + 1) == "PRIVILEGES") ++i;
+        } else {
+            bool known = false;
+            for (const char* x : kObjectPrivileges) known = known || p == x;
+            if (!known) return errorAt(st, d, w.offset(i), code::kUnimplemented, "this object privilege");
+            privs.push_back(p);
+        }
+        ++i;
+        if (!w.isOp(i, ",")) break;
+        ++i;
+    }
+    if (w.word(i) != "ON") return errorAt(st, d, w.offset(i), code::kInvalidStatement);
+    ++i;
+    std::string owner, object;
+    size_t at = i;
+    if (!w.objectAt(i, owner, object)) return errorAt(st, d, w.offset(at), code::kInvalidIdentifier, "object name");
+    if (owner.empty()) owner = s.user();
+    if (owner != s.user() && !s.manageUsers()) return errorAt(st, d, w.offset(at), code::kInsufficientPrivileges);
+    if (w.word(i) != (grant ? "TO" : "FROM")) return errorAt(st, d, w.offset(i), code::kInvalidStatement);
+    ++i;
+    std::vector<std::string> grantees;
+    for (;;) {
+        std::string g;
+        if (w.word(i) == kPublic) g = kPublic;
+        else if (!w.nameAt(i, g)) return errorAt(st, d, w.offset(i), code::kInvalidIdentifier, "user name");
+        if (g != kPublic) {
+            UserRecord u;
+            bool found = false;
+            if (findUser(s.db->sys.get(), g, u, found, d) != kOk) return kError;
+            if (!found) return errorAt(st, d, w.offset(i), code::kUserNotFound, g);
+        }
+        grantees.push_back(g);
+        ++i;
+        if (!w.isOp(i, ",")) break;
+        ++i;
+    }
+    if (grant && w.word(i) == "WITH" && w.word(i + 1) == "GRANT" && w.word(i + 2) == "OPTION") i += 3;
+    if (i != w.size()) return errorAt(st, d, w.offset(i), code::kNotProperlyEnded);
+    sqlite3* sys = s.db->sys.get();
+    if (execInternal(sys, "BEGIN IMMEDIATE", d) != kOk) return kError;
+    SqliteStmt q;
+    const char* sql = grant ? "INSERT OR IGNORE INTO ZDL_GRANTS(GRANTEE, OWNER, OBJECT_NAME, PRIVILEGE, GRANTOR) "
+                              "VALUES(?1, ?2, ?3, ?4, ?5)"
+                            : "DELETE FROM ZDL_GRANTS WHERE GRANTEE = ?1 AND OWNER = ?2 AND OBJECT_NAME = ?3 "
+                              "AND PRIVILEGE = ?4";
+    int rc = prepareInternal(sys, sql, q, d);
+    bool missing = false;
+    for (const auto& g : grantees)
+        for (const auto& p : privs) {
+            if (rc != kOk) break;
+            sqlite3_reset(q.get());
+            bind(q.get(), 1, g);
+            bind(q.get(), 2, owner);
+            bind(q.get(), 3, object);
+            bind(q.get(), 4, p);
+            if (grant) bind(q.get(), 5, s.user());
+            int step = sqlite3_step(q.get());
+            if (step != SQLITE_DONE) rc = raiseSqlite(d, sys, step, "SYS catalogue");
+            else if (!grant && sqlite3_changes(sys) == 0) missing = true;
+        }
+    q.reset();
+    if (rc != kOk || missing) {
+        Diag ignored;
+        execInternal(sys, "ROLLBACK", ignored);
+        return missing ? errorAt(st, d, w.offset(0), code::kRevokeNotGranted) : kError;
+    }
+    return execInternal(sys, "COMMIT", d);
+}
+
+}  // namespace zeng

@@ -1,0 +1,116 @@
+// Object grants across schemas, synonyms and sequences, seen from a second
+// user through the call interface.
+#include "zdx_test_support.h"
+
+namespace {
+
+using zdxtest::Connection;
+using enginetest::kTestPassword;
+
+class ZdxGrants : public zdxtest::ZdxTest {
+protected:
+    void SetUp() override {
+        ZdxTest::SetUp();
+        ASSERT_EQ(admin.logon("db1", "system", kTestPassword), ZDX_SUCCESS) << admin.text();
+        ASSERT_EQ(admin.exec("CREATE USER reader IDENTIFIED BY rpw1"), ZDX_SUCCESS) << admin.text();
+        ASSERT_EQ(owner.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << owner.text();
+        ASSERT_EQ(owner.exec("CREATE TABLE items (id NUMBER, label VARCHAR2(10))"), ZDX_SUCCESS) << owner.text();
+        ASSERT_EQ(owner.exec("INSERT INTO items VALUES (1, 'one')"), ZDX_SUCCESS);
+        ASSERT_EQ(ZDXTransCommit(owner.svc, owner.err, 0), ZDX_SUCCESS);
+        ASSERT_EQ(other.logon("db1", "reader", "rpw1"), ZDX_SUCCESS) << other.text();
+    }
+    Connection admin, owner, other;
+};
+
+TEST_F(ZdxGrants, ObjectPrivilegesAreNeededAcrossSchemas) {
+    EXPECT_EQ(other.exec("SELECT * FROM tester.items"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 942) << "without a grant the table is not there";
+    ASSERT_EQ(owner.exec("GRANT SELECT ON items TO reader"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(other.scalar("SELECT label FROM tester.items WHERE id = 1"), "one");
+    EXPECT_EQ(other.exec("DELETE FROM tester.items"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 1031) << "SELECT does not let it delete";
+    EXPECT_EQ(other.exec("CREATE TABLE tester.planted (x NUMBER)"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 1031) << "a grant never lets it define objects there";
+    // Only the owner (or an administrator) grants.
+    EXPECT_EQ(other.exec("GRANT DELETE ON tester.items TO reader"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 1031);
+    ASSERT_EQ(owner.exec("GRANT INSERT, DELETE ON items TO PUBLIC"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(other.exec("INSERT INTO tester.items VALUES (2, 'two')"), ZDX_SUCCESS) << other.text();
+    ASSERT_EQ(ZDXTransCommit(other.svc, other.err, 0), ZDX_SUCCESS);
+    EXPECT_EQ(owner.scalar("SELECT COUNT(*) FROM items"), "2");
+    ASSERT_EQ(owner.exec("REVOKE SELECT ON items FROM reader"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(other.exec("SELECT * FROM tester.items"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 1031);
+    EXPECT_EQ(owner.exec("REVOKE SELECT ON items FROM reader"), ZDX_ERROR);
+    EXPECT_EQ(owner.code(), 1927);
+    EXPECT_EQ(owner.exec("GRANT SELECT ON items TO nobody_here"), ZDX_ERROR);
+    EXPECT_EQ(owner.code(), 1918);
+}
+
+TEST_F(ZdxGrants, ViewGrantReadsThroughTheView) {
+    ASSERT_EQ(owner.exec("CREATE VIEW item_labels AS SELECT label FROM items"), ZDX_SUCCESS) << owner.text();
+    ASSERT_EQ(owner.exec("GRANT SELECT ON item_labels TO reader"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(other.scalar("SELECT label FROM tester.item_labels"), "one");
+    EXPECT_EQ(other.exec("SELECT * FROM tester.items"), ZDX_ERROR) << "the table itself stays out of reach";
+}
+
+TEST_F(ZdxGrants, SynonymsPrivateBeforePublic) {
+    ASSERT_EQ(owner.exec("CREATE TABLE others (label VARCHAR2(10))"), ZDX_SUCCESS);
+    ASSERT_EQ(owner.exec("INSERT INTO others VALUES ('private')"), ZDX_SUCCESS);
+    ASSERT_EQ(ZDXTransCommit(owner.svc, owner.err, 0), ZDX_SUCCESS);
+    ASSERT_EQ(owner.exec("GRANT SELECT ON items TO PUBLIC"), ZDX_SUCCESS);
+    ASSERT_EQ(owner.exec("GRANT SELECT ON others TO reader"), ZDX_SUCCESS);
+    EXPECT_EQ(owner.exec("CREATE PUBLIC SYNONYM things FOR tester.items"), ZDX_ERROR);
+    EXPECT_EQ(owner.code(), 1031) << "public synonyms are an administrator's";
+    ASSERT_EQ(admin.exec("CREATE PUBLIC SYNONYM things FOR tester.items"), ZDX_SUCCESS) << admin.text();
+    EXPECT_EQ(other.scalar("SELECT things.label FROM things"), "one");
+    EXPECT_EQ(owner.scalar("SELECT t.label FROM things t"), "one") << "the owner reaches its own table too";
+    ASSERT_EQ(other.exec("CREATE SYNONYM things FOR tester.others"), ZDX_SUCCESS) << other.text();
+    EXPECT_EQ(other.scalar("SELECT label FROM things"), "private");
+    EXPECT_EQ(other.exec("CREATE SYNONYM things FOR tester.items"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 955);
+    ASSERT_EQ(other.exec("CREATE OR REPLACE SYNONYM things FOR tester.items"), ZDX_SUCCESS);
+    EXPECT_EQ(other.scalar("SELECT label FROM things"), "one");
+    ASSERT_EQ(other.exec("DROP SYNONYM things"), ZDX_SUCCESS);
+    EXPECT_EQ(other.exec("DROP SYNONYM things"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 1434);
+    ASSERT_EQ(admin.exec("DROP PUBLIC SYNONYM things"), ZDX_SUCCESS);
+    EXPECT_EQ(other.exec("SELECT label FROM things"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 942);
+}
+
+TEST_F(ZdxGrants, SequencesAcrossSessions) {
+    ASSERT_EQ(owner.exec("CREATE SEQUENCE ids START WITH 10 INCREMENT BY 5 MAXVALUE 25"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(owner.exec("SELECT ids.CURRVAL FROM DUAL"), ZDX_ERROR);
+    EXPECT_EQ(owner.code(), 8002);
+    EXPECT_EQ(owner.scalar("SELECT ids.NEXTVAL FROM DUAL"), "10");
+    Connection second;
+    ASSERT_EQ(second.logon("db1", "tester", kTestPassword), ZDX_SUCCESS);
+    EXPECT_EQ(second.scalar("SELECT tester.ids.NEXTVAL FROM DUAL"), "15") << "one series for every session";
+    EXPECT_EQ(owner.scalar("SELECT ids.CURRVAL FROM DUAL"), "10") << "CURRVAL is per session";
+    ASSERT_EQ(owner.exec("INSERT INTO items VALUES (ids.NEXTVAL, 'seq')"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(owner.scalar("SELECT id FROM items WHERE label = 'seq'"), "20");
+    EXPECT_EQ(owner.scalar("SELECT ids.NEXTVAL FROM DUAL"), "25");
+    EXPECT_EQ(owner.exec("SELECT ids.NEXTVAL FROM DUAL"), ZDX_ERROR);
+    EXPECT_EQ(owner.code(), 8004) << "past MAXVALUE without CYCLE";
+    EXPECT_EQ(other.exec("SELECT tester.ids.NEXTVAL FROM DUAL"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 2289) << "another user needs a grant";
+    ASSERT_EQ(owner.exec("CREATE SEQUENCE ring MINVALUE 1 MAXVALUE 2 CYCLE NOCACHE"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(owner.scalar("SELECT ring.NEXTVAL + ring.NEXTVAL * 0 FROM DUAL"), "1");
+    EXPECT_EQ(owner.scalar("SELECT ring.NEXTVAL FROM DUAL"), "1") << "CYCLE starts again at MINVALUE";
+    struct Bad {
+        const char* sql;
+        int32_t code;
+    };
+    for (const Bad& b : {Bad{"CREATE SEQUENCE bad INCREMENT BY 0", 4002}, Bad{"CREATE SEQUENCE bad MINVALUE 5 MAXVALUE 5", 4004},
+                         Bad{"CREATE SEQUENCE bad START WITH 0", 4006}, Bad{"CREATE SEQUENCE ids", 955},
+                         Bad{"DROP SEQUENCE missing_one", 2289}}) {
+        EXPECT_EQ(owner.exec(b.sql), ZDX_ERROR) << b.sql;
+        EXPECT_EQ(owner.code(), b.code) << b.sql;
+    }
+    ASSERT_EQ(owner.exec("DROP SEQUENCE ids"), ZDX_SUCCESS);
+    EXPECT_EQ(owner.exec("SELECT ids.NEXTVAL FROM DUAL"), ZDX_ERROR);
+    EXPECT_EQ(owner.code(), 2289);
+}
+
+}  // namespace
