@@ -76,7 +76,31 @@ struct ShowErrorsHeading {
 };
 
 void vqlserfre(ClientContext *ctx);
+/* SHOW ERRORS with the text after the word ERRORS; 1, or 0 after a message. */
+int vqlser(ClientContext *ctx, const char *text);
+/* Resolves a [schema.]name into the listing query (allocated, the caller
+** frees it) and fills the bind context; 1, or 0 after a message. */
+struct BindNameContext;
+int vqlsereso(ClientContext *ctx, const char *name, uint32_t length, char **query, uint32_t *queryLength,
+              const char *kind, int java, BindNameContext *binds);
+/* After CREATE or ALTER of a unit that compiled with errors: remembers its
+** kind and name for SHOW ERRORS alone; 1 when one was remembered. */
+int vqlserparse(ClientContext *ctx, const char *statement);
+/* Empties the remembered unit (it compiled cleanly). */
+void vqlserclear(ClientContext *ctx);
+/* Prints the pending listing heading, if any. */
+void vqlserdch(ClientContext *ctx);
+/* 1 while a listing heading waits for its rows. */
+int vqlserpending(const ClientContext *ctx);
+struct StatementContext;
+int vqlsernameddl(ClientContext *ctx, StatementContext *statement, void *argument);
+int vqlsershortnm(ClientContext *ctx, StatementContext *statement, void *argument);
+int vqlserjvparse(ClientContext *ctx, const char *text, LastObjectRecord *record);
 
+/* How much of a failing statement an error-log entry keeps: 0 for none
+** (a CONNECT), else the bytes before the first word IDENTIFIED, so no
+** password is logged. */
+uint32_t vqlelgstmt(ClientContext *ctx, const char *statement, uint32_t length);
 /* Writes one entry to the error log for a failing statement; 1. */
 int vqlelgTraceError(ClientContext *ctx, const char *message, uint32_t messageLength, const char *statement,
                      uint32_t statementLength);

@@ -29,9 +29,7 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- Small commands that need the internal statement runner (vqlexe,
-** vqlhel) ----------------------------------------------------------------- */
-int vqlexe(ClientContext *ctx, const char *) { return notBuilt(ctx, "EXECUTE"); }
+/* ---- Small commands that need the internal statement runner (vqlhel) --- */
 int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
 
 

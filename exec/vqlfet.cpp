@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "admin/vqladm.h"
 #include "exec/vqlstm.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlmem.h"
@@ -418,6 +419,9 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
         }
         if (result == 3)
             statement->fetchState |= FETCH_LAST_BATCH;
+        /* A SHOW ERRORS listing's heading goes above its first rows only. */
+        if ((ctx->reportState & REPORT_RUNNING) && statement->rowsProcessed == 0 && statement->rowsFetched != 0)
+            vqlserdch(ctx);
         if (statement->rowsFetched <= statement->rowsProcessed)
             return endOfRows(ctx, statement);
     }

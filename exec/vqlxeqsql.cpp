@@ -11,6 +11,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "admin/vqladm.h"
 #include "exec/vqlexec.h"
 #include "exec/vqlpri.h"
 #include "exec/vqlses.h"
@@ -171,8 +172,8 @@ int query(ClientContext *ctx, StatementContext *statement)
     case STATEMENT_INTERNAL_QUERY:
     case STATEMENT_SHOW:
     case STATEMENT_ADMIN:
-        /* STAND-IN: SHOW ERRORS is not built yet, so no listing heading
-        ** waits for its row count. */
+        if (vqlserpending(ctx))
+            ctx->showErrorsRows = statement->rowsProcessed;
         break;
     case STATEMENT_OPEN_CURSOR:
         vqlsuc(ctx, statement->commandType, statement->rowsProcessed, statement->kind);
@@ -298,8 +299,11 @@ int other(ClientContext *ctx, StatementContext *statement)
                 vqlpoezdxerr(ctx, statement, userError(ctx), ZDX_HTYPE_ERROR, status);
         }
     } else if (compilableUnit(type)) {
-        /* STAND-IN: SHOW ERRORS is not built yet, so no unit is
-        ** remembered for it. */
+        /* SHOW ERRORS alone lists the last unit that compiled with errors. */
+        if (warning)
+            vqlserparse(ctx, statement->text);
+        else if (status == ZDX_SUCCESS)
+            vqlserclear(ctx);
     } else if (warning) {
         vqlpoezdxerr(ctx, statement, userError(ctx), ZDX_HTYPE_ERROR, status);
     }

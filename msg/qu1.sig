@@ -28,6 +28,10 @@
 0042 q          # completion feedback: the row count (command type 21)
 0043 -          # completion feedback, one row: command type 22
 0044 q          # completion feedback: the row count (command type 22)
+0047 -          # completion feedback, one row: command type 24
+0048 q          # completion feedback: the row count (command type 24)
+0049 -          # completion feedback, one row: command type 25
+0050 q          # completion feedback: the row count (command type 25)
 0057 -          # completion feedback, one row: command type 29
 0058 q          # completion feedback: the row count (command type 29)
 0083 -          # completion feedback, one row: command type 42
@@ -48,8 +52,28 @@
 0102 q          # completion feedback: the row count (command type 51)
 0105 -          # completion feedback, one row: command type 53
 0106 q          # completion feedback: the row count (command type 53)
+0135 -          # completion feedback, one row: command type 68
+0136 q          # completion feedback: the row count (command type 68)
 0169 -          # completion feedback, one row: command type 85
 0170 q          # completion feedback: the row count (command type 85)
+0181 -          # completion feedback, one row: command type 91
+0182 q          # completion feedback: the row count (command type 91)
+0183 -          # completion feedback, one row: command type 92
+0184 q          # completion feedback: the row count (command type 92)
+0185 -          # completion feedback, one row: command type 93
+0186 q          # completion feedback: the row count (command type 93)
+0187 -          # completion feedback, one row: command type 94
+0188 q          # completion feedback: the row count (command type 94)
+0189 -          # completion feedback, one row: command type 95
+0190 q          # completion feedback: the row count (command type 95)
+0191 -          # completion feedback, one row: command type 96
+0192 q          # completion feedback: the row count (command type 96)
+0193 -          # completion feedback, one row: command type 97
+0194 q          # completion feedback: the row count (command type 97)
+0195 -          # completion feedback, one row: command type 98
+0196 q          # completion feedback: the row count (command type 98)
+0197 -          # completion feedback, one row: command type 99
+0198 q          # completion feedback: the row count (command type 99)
 0225 -          # compilation warning, command type 24
 0226 -          # compilation warning, command type 25
 0227 -          # compilation warning, command type 91

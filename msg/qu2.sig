@@ -126,6 +126,7 @@
 0545 -          # SET without an option
 0546 -          # substitution prompt: end of input
 0547 sddd       # a value out of range: the word, the value, minimum, maximum
+0551 ss         # SHOW ERRORS heading: the kind text, the name
 0552 ds         # a bind variable that is not declared: name length, name
 0553 s          # DEFINE: the word that is not a name
 0556 -          # a file name that cannot be used

@@ -6,6 +6,7 @@
 */
 #include <cstring>
 
+#include "admin/vqladm.h"
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "state/vqlsho.h"
@@ -39,9 +40,9 @@ void vqlshosrv(ClientContext *ctx, uint32_t identifier, const char **position, u
 {
     switch (identifier) {
     case SETOPT_ERRORS:
-        /* STAND-IN: SHOW ERRORS (vqlser) is not built yet.  Everything after
-        ** the word is its operand, never a further SHOW word. */
-        listingNotBuilt(ctx, "SHOW ERRORS");
+        /* Everything after the word is its operand, never a further SHOW
+        ** word. */
+        vqlser(ctx, afterWord(ctx, *position));
         *position += std::strlen(*position);
         *consumed = 0;
         return;

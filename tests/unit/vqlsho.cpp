@@ -81,7 +81,9 @@ TEST_F(Show, AWebEditionInstanceRefusesTheRowsItMayNotShow)
 
 TEST_F(Show, OperandsOfErrorsAndVfstypeAreNotShowWords)
 {
-    EXPECT_EQ(show("errors linesize"), "QU2-9201: SHOW ERRORS is not available in this build\n");
+    /* Not connected: SHOW ERRORS says so and linesize is not shown. */
+    EXPECT_EQ(show("errors linesize"),
+              "QU2-0640: Not connected\nQU2-0641: SHOW ERRORS needs a connection to the server\n");
     EXPECT_EQ(show("_vfstype pagesize"), "OSF\n");
     /* One operand is the product named; the loop goes on after it. */
     EXPECT_EQ(show("_vfstype linesize pagesize"), "OSF\npagesize 14\n");
