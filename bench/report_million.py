@@ -62,11 +62,16 @@ def main():
         fill = (login + "set feedback off\n"
                 "create table r (a number, b number, c varchar2(24), d varchar2(24), e number);\n"
                 f"insert into r with recursive s(i) as (select 1 union all select i + 1 from s where i < {opts.rows}) "
-                "select i, i * 2, 'text ' || i, 'value ' || (i % 1000), i / 7.0 from s;\n"
+                "select i, i * 2, 'text ' || i, 'value ' || MOD(i, 1000), i / 7.0 from s;\n"
                 "commit;\nexit\n")
         subprocess.run([quillet, "-S", "/nolog"], input=fill.encode(), env=env, check=True,
                        stdout=subprocess.DEVNULL)
         table_file = os.path.join(home, "dbs", "bench", "RUNNER.zdb")
+        # A fill the engine refused would leave an empty table and time nothing.
+        count = subprocess.run([sqlite3, table_file, "select count(*) from r;"], env=env, check=True,
+                               capture_output=True, text=True).stdout.strip()
+        if count != str(opts.rows):
+            sys.exit(f"the table holds {count or 'no'} rows, not {opts.rows}")
         results = []
         for rows in (opts.rows // 10, opts.rows):
             where = f" where a <= {rows}"
