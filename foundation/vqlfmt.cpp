@@ -200,8 +200,19 @@ TrailingRun trailingRun(const ClientContext *ctx, const char *text, uint32_t len
     /* The usual line, printable ASCII up to its trailing run, is measured
     ** without looking at it character by character. */
     uint32_t tail = length;
-    while (tail > 0 && (text[tail - 1] == ' ' || text[tail - 1] == '\n'))
+    for (;;) {
+        /* A report line ends in a long run of blanks: eight at a time. */
+        while (tail >= 8) {
+            uint64_t w;
+            std::memcpy(&w, text + tail - 8, sizeof w);
+            if (w != 0x2020202020202020u)
+                break;
+            tail -= 8;
+        }
+        if (tail == 0 || (text[tail - 1] != ' ' && text[tail - 1] != '\n'))
+            break;
         tail--;
+    }
     uint32_t printable = 0;
     /* Eight bytes at a time: none at or above 0x7F, none below a blank. */
     constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
@@ -422,12 +433,10 @@ int64_t formatIntoBuffer(ClientContext *ctx, const char *format, va_list args, b
     return n;
 }
 
-int printFormatted(ClientContext *ctx, uint32_t channel, const char *format, va_list args)
+/* Hands the first `length` bytes of the formatting buffer to the copies
+** the settings ask for; `cut` tells that the text was cut to the buffer. */
+int printBuffer(ClientContext *ctx, uint32_t channel, int64_t length, bool cut)
 {
-    bool cut = false;
-    int64_t length = formatIntoBuffer(ctx, format, args, cut);
-    if (length < 0)
-        return 0;
     uint32_t bufferSize = ctx->formatBufferSize;
     int result = 1;
     char *text = ctx->formatBuffer;
@@ -469,6 +478,15 @@ int printFormatted(ClientContext *ctx, uint32_t channel, const char *format, va_
     return result;
 }
 
+int printFormatted(ClientContext *ctx, uint32_t channel, const char *format, va_list args)
+{
+    bool cut = false;
+    int64_t length = formatIntoBuffer(ctx, format, args, cut);
+    if (length < 0)
+        return 0;
+    return printBuffer(ctx, channel, length, cut);
+}
+
 } // namespace
 
 int vqlfmt(ClientContext *ctx, uint32_t channel, const char *format, ...)
@@ -483,6 +501,22 @@ int vqlfmt(ClientContext *ctx, uint32_t channel, const char *format, ...)
 int vqlfmtmsg(ClientContext *ctx, uint32_t channel, const char *messageText)
 {
     return vqlfmt(ctx, channel, "%s", messageText);
+}
+
+int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad)
+{
+    const uint32_t size = ctx->formatBufferSize;
+    /* Entity mapping and a missing buffer keep to the general road, and so
+    ** does a line the buffer cannot hold (it is cut and reported there). */
+    if (ctx->formatBuffer == nullptr || (htmlOn(ctx) && ctx->markup->entmapOn && !ctx->csvMarkup) ||
+        uint64_t{length} + pad + 1 >= size || length > INT_MAX || pad > INT_MAX)
+        return vqlfmt(ctx, channel, "%.*s%*s\n", static_cast<int>(length), text, static_cast<int>(pad), "");
+    char *out = ctx->formatBuffer;
+    std::memcpy(out, text, length);
+    std::memset(out + length, ' ', pad);
+    out[length + pad] = '\n';
+    out[length + pad + 1] = '\0';
+    return printBuffer(ctx, channel, length + pad + 1, false);
 }
 
 void vqlfmti(ClientContext *ctx, uint32_t channel, const char *format, va_list args)

@@ -31,6 +31,9 @@ void vqlfmtp(ClientContext *ctx, uint32_t channel, const char *format, int count
 int vqlfmtf(ClientContext *ctx, void *file, uint32_t channel, const char *format, ...)
     __attribute__((format(printf, 4, 5)));
 int vqlfmtibuf(ClientContext *ctx);
+/* One line of known length: the text, `pad` blanks and a line feed, printed
+** as vqlfmt prints "%.*s%*s\n" of them, without reading a format. */
+int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad);
 int vqlout(ClientContext *ctx, void *file, uint32_t channel, const char *text, uint32_t length);
 int svqlflush(ClientContext *ctx);
 

@@ -5,6 +5,7 @@
 ** characters are never split.  svqlgdt copies the current piece of a
 ** column value (or, for a secured column the user may not see, its mask).
 */
+#include <algorithm>
 #include <cstring>
 
 #include "exec/vqlstm.h"
@@ -150,6 +151,21 @@ int svqlgdt(OsContext *os, const uint16_t *returnCode, SelectColumn *column, Rep
     uint32_t copied = 0;
     const uint32_t remaining = column->displayLength;
     while (left > 0 && copied < remaining) {
+        /* A run of ASCII bytes, one column each, goes over in one copy. */
+        uint32_t run = 0;
+        const uint32_t most = std::min({left, remaining - copied, line->size - line->bytes});
+        while (run < most && static_cast<unsigned char>(piece[copied + run]) < 0x80)
+            ++run;
+        if (run > 0) {
+            std::memcpy(line->text + line->bytes, piece + copied, run);
+            line->bytes += run;
+            line->column += run;
+            left -= run;
+            copied += run;
+            continue;
+        }
+        if (static_cast<unsigned char>(piece[copied]) < 0x80)
+            break; /* the line is full */
         uint32_t w = 0;
         uint32_t n = vqlrlnchar(ctx, piece + copied, remaining - copied, &w);
         if (static_cast<unsigned char>(piece[copied]) >= 0x80 && !znls::nlsIsValid(lang, piece + copied, n)) {

@@ -107,6 +107,33 @@ int multibyte(ClientContext *ctx, SelectColumn *c, uint32_t *pieceWidth, uint8_t
             *newline = 1;
             return 1;
         }
+        /* An ASCII byte is one character of one column in every client
+        ** character set, and its class needs no decoding. */
+        const auto b = static_cast<unsigned char>(text[at]);
+        if (b < 0x80 && !word) {
+            /* Without word wrapping only a newline or a wider character
+            ** stops a run of them. */
+            const uint32_t limit = length - at < room - walked ? length : at + (room - walked);
+            uint32_t k = at;
+            while (k < limit && text[k] != '\n' && static_cast<unsigned char>(text[k]) < 0x80)
+                ++k;
+            if (k == at)
+                break; /* no room left */
+            walked += k - at;
+            at = k;
+            continue;
+        }
+        if (b < 0x80) {
+            if (walked + 1 > room)
+                break;
+            if (at > 0 && (b == ' ' || (b >= '\t' && b <= '\r'))) {
+                spaceSeen = true;
+                lastSpace = walked;
+            }
+            walked += 1;
+            at += 1;
+            continue;
+        }
         uint32_t w = 0;
         uint32_t n = vqlrlnchar(ctx, text + at, length - at, &w);
         if (walked + w > room)

@@ -24,6 +24,16 @@ void printMultibyte(ClientContext *ctx, const char *line)
     const uint32_t lineSize = ctx->set.lineSize;
     uint32_t bytes = 0, width = 0;
     const uint32_t size = ctx->lineBufferSize;
+    /* The ASCII head of the line, eight bytes at a time. */
+    const uint32_t head = size < lineSize ? size : lineSize;
+    while (bytes + 8 <= head) {
+        uint64_t w;
+        std::memcpy(&w, line + bytes, sizeof w);
+        if (w & 0x8080808080808080u)
+            break;
+        bytes += 8;
+    }
+    width = bytes;
     while (bytes < size) {
         /* Plain ASCII, the usual case, is one byte and one column. */
         if (static_cast<unsigned char>(line[bytes]) < 0x80) {
@@ -48,7 +58,7 @@ void printMultibyte(ClientContext *ctx, const char *line)
         width += static_cast<uint32_t>(w);
         bytes += static_cast<uint32_t>(n);
     }
-    vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s%*s\n", static_cast<int>(bytes), line, static_cast<int>(lineSize - width), "");
+    vqlfmtline(ctx, CHANNEL_OUTPUT, line, bytes, lineSize - width);
 }
 
 } // namespace
@@ -88,7 +98,7 @@ int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t
             ctx->printedLength = ctx->lastColumnEnd;
     }
     if (vqlrepSingleByte(ctx) || html)
-        vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(size), line);
+        vqlfmtline(ctx, CHANNEL_OUTPUT, line, html ? static_cast<uint32_t>(strnlen(line, size)) : size, 0);
     else
         printMultibyte(ctx, line);
     if (!ctx->set.heading && ctx->set.embedded && ctx->continuePage)

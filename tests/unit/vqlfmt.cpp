@@ -39,6 +39,10 @@ protected:
     std::string terminal() { return testsupport::writtenTo(kTerminal); }
     std::string spooled() { return testsupport::writtenTo(kSpool); }
 
+public:
+    std::string shownText() { return terminal(); }
+    std::string spooledText() { return spooled(); }
+
     SpoolState spool{};
 };
 
@@ -310,3 +314,55 @@ TEST_F(OutputUtf8, TabCompressionOnlyForTextOfOneColumnPerByte)
 }
 
 } // namespace
+
+namespace {
+
+// A report line handed over with its length prints what the general
+// formatter prints of "%.*s%*s\n", under every trimming and TAB setting.
+void expectLineAsFormatted(Output &t, ClientContext *ctx, SpoolState &spool)
+{
+    const char *const lines[] = {
+        "",
+        "plain",
+        "         1          2 text 1                   value 1",
+        "a  b   c    d     e      f",
+        "x         \n          ",
+        "trailing                        ",
+        "\t tab  already\there",
+        "caf\xc3\xa9   au lait        x",
+        "\xe4\xb8\xad       wide",
+        "ctl\x01        x",
+    };
+    const uint32_t pads[] = {0, 1, 7, 30};
+    for (int setting = 0; setting < 8; ++setting) {
+        ctx->set.tab = setting & 1;
+        ctx->set.trimOut = (setting >> 1) & 1;
+        ctx->set.trimSpool = (setting >> 2) & 1;
+        spool.spooling = 1;
+        for (const char *line : lines)
+            for (uint32_t pad : pads) {
+                const auto length = static_cast<uint32_t>(std::strlen(line));
+                testsupport::heap().writes.clear();
+                ctx->printedLength = 0;
+                vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s%*s\n", static_cast<int>(length), line, static_cast<int>(pad), "");
+                const std::string shown = t.shownText(), spooled = t.spooledText();
+                testsupport::heap().writes.clear();
+                ctx->printedLength = 0;
+                vqlfmtline(ctx, CHANNEL_OUTPUT, line, length, pad);
+                EXPECT_EQ(t.shownText(), shown) << "setting " << setting << " pad " << pad << ": " << line;
+                EXPECT_EQ(t.spooledText(), spooled) << "setting " << setting << " pad " << pad << ": " << line;
+            }
+    }
+}
+
+} // namespace
+
+TEST_F(Output, KnownLengthLineMatchesTheFormattedOne)
+{
+    expectLineAsFormatted(*this, ctx, spool);
+}
+
+TEST_F(OutputUtf8, KnownLengthLineMatchesTheFormattedOne)
+{
+    expectLineAsFormatted(*this, ctx, spool);
+}
