@@ -8,6 +8,7 @@
 
 #include "engine/codes.h"
 #include "engine/functions.h"
+#include "engine/numeric.h"
 #include "platform/number/number.h"
 
 namespace zeng {
@@ -45,6 +46,9 @@ int numberOfCell(const Cell& c, znum::Number& n, Diag& d) {
     case SQLITE_TEXT:
         if (znum::numFromText(std::string_view(c.p, c.n), n) != znum::Status::ok) return raise(d, code::kInvalidNumber);
         return kOk;
+    case SQLITE_BLOB:
+        if (numberFromKey(c.p, c.n, n)) return kOk;
+        return raise(d, code::kInconsistentTypes, "expected NUMBER got BINARY");
     default:
         return raise(d, code::kInconsistentTypes, "expected NUMBER got BINARY");
     }
@@ -122,8 +126,17 @@ Value numberValue(const znum::Number& n) {
         v.i = i;
         return v;
     }
-    v.type = SQLITE_FLOAT;
-    znum::numToDouble(n, v.d);
+    // A double only when it reads back as the same number; otherwise the
+    // exact text, which every number context converts without loss.
+    double d = 0;
+    if (znum::numToDouble(n, d) == znum::Status::ok && znum::numFromDouble(d, back) == znum::Status::ok &&
+        back == n) {
+        v.type = SQLITE_FLOAT;
+        v.d = d;
+        return v;
+    }
+    v.type = SQLITE_TEXT;
+    v.bytes = znum::numToString(n);
     return v;
 }
 
@@ -157,7 +170,13 @@ bool valueText(Session& s, const ColumnType& t, const Cell& c, std::string& out)
         out.assign(v);
         return true;
     }
-    case SQLITE_BLOB:
+    case SQLITE_BLOB: {
+        znum::Number n;
+        if ((t.type == kTypeNumber || c.subtype == kSubtypeNumber) && numberFromKey(c.p, c.n, n)) {
+            out = znum::numToString(n);
+            return true;
+        }
+    }
         if (t.type == kTypeClob || t.type == kTypeLong) out.assign(c.p, c.n);
         else out = hexOf(c.p, c.n);
         return true;

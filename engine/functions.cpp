@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/codes.h"
+#include "engine/numeric.h"
 #include "engine/session.h"
 #include "engine/utf8.h"
 #include "platform/date/date.h"
@@ -75,18 +76,35 @@ bool looksLikeStoredDate(std::string_view t) {
     return true;
 }
 
-// A number argument as the decimal type; false when it does not read.
-bool numberOf(sqlite3_value* v, znum::Number& out) {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return znum::numFromInt(sqlite3_value_int64(v), out) == znum::Status::ok;
-    case SQLITE_FLOAT: return znum::numFromDouble(sqlite3_value_double(v), out) == znum::Status::ok;
-    case SQLITE_TEXT: return znum::numFromText(textOf(v), out) == znum::Status::ok;
-    default: return false;
-    }
+// A number argument as the decimal type (a stored key too); false when it
+// does not read.
+bool numberOf(sqlite3_value* v, znum::Number& out) { return numberOfValue(v, out); }
+
+// Number results are keys (numeric.h): exact, and ordered like stored values.
+void resultNumber(sqlite3_context* c, const znum::Number& n) { resultNumberKey(c, n); }
+void resultNative(sqlite3_context* c, const znum::Number& n);
+bool isNumberKey(sqlite3_value* v);
+
+// The result of an operation on `args`: a key when an operand was one (the
+// statement compares it with keys) or when SQLite's own numbers cannot hold
+// it exactly; otherwise the integer or double, as SQLite's own numbers
+// would be, so that an expression over plain numbers compares with them.
+void resultNumberOf(sqlite3_context* c, const znum::Number& n, int argc, sqlite3_value** args) {
+    for (int i = 0; i < argc; ++i)
+        if (isNumberKey(args[i])) return resultNumberKey(c, n);
+    int64_t i = 0;
+    znum::Number back;
+    if (znum::numToInt(n, i) == znum::Status::ok && znum::numFromInt(i, back) == znum::Status::ok && back == n)
+        return sqlite3_result_int64(c, i);
+    double d = 0;
+    if (znum::numToDouble(n, d) == znum::Status::ok && znum::numFromDouble(d, back) == znum::Status::ok && back == n)
+        return sqlite3_result_double(c, d);
+    resultNumberKey(c, n);
 }
 
-// Returns a number as INTEGER when it is whole and fits, else as REAL.
-void resultNumber(sqlite3_context* c, const znum::Number& n) {
+// A SQLite integer when the number is whole and fits, else a double: what an
+// INTEGER column keeps.
+void resultNative(sqlite3_context* c, const znum::Number& n) {
     int64_t i = 0;
     znum::Number back;
     if (znum::numToInt(n, i) == znum::Status::ok && znum::numFromInt(i, back) == znum::Status::ok && back == n) {
@@ -96,6 +114,20 @@ void resultNumber(sqlite3_context* c, const znum::Number& n) {
     double d = 0;
     znum::numToDouble(n, d);
     sqlite3_result_double(c, d);
+}
+
+// An integer argument (a key too), the fraction cut off.
+int64_t intArg(sqlite3_value* v) {
+    if (sqlite3_value_type(v) != SQLITE_BLOB) return sqlite3_value_int64(v);
+    znum::Number n;
+    int64_t i = 0;
+    if (numberOfValue(v, n)) znum::numToInt(n, i);
+    return i;
+}
+
+bool isNumberKey(sqlite3_value* v) {
+    znum::Number n;
+    return sqlite3_value_type(v) == SQLITE_BLOB && numberOfValue(v, n);
 }
 
 std::string isoOf(const zdate::DateTime& v, int fraction) {
@@ -124,6 +156,11 @@ void fnUser(sqlite3_context* c, int, sqlite3_value**) { resultText(c, sessionOf(
 
 bool sameValue(sqlite3_value* a, sqlite3_value* b) {
     if (isNull(a) || isNull(b)) return isNull(a) && isNull(b);   // DECODE matches NULL with NULL
+    if (isNumberKey(a) || isNumberKey(b)) {
+        znum::Number x, y;
+        int cmp = 1;
+        return numberOf(a, x) && numberOf(b, y) && znum::numCompare(x, y, cmp) == znum::Status::ok && cmp == 0;
+    }
     int ta = sqlite3_value_numeric_type(a), tb = sqlite3_value_numeric_type(b);
     bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT, nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
     if (na && nb && sqlite3_value_type(a) != SQLITE_TEXT && sqlite3_value_type(b) != SQLITE_TEXT)
@@ -174,7 +211,7 @@ void fnToChar(sqlite3_context* c, int n, sqlite3_value** v) {
             return resultError(c, code::kDateNotValid, textOf(v[0]));
         return resultText(c, std::string_view(buf, len));
     }
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || n > 1) {
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || isNumberKey(v[0]) || n > 1) {
         znum::Number num;
         if (!numberOf(v[0], num)) return resultError(c, code::kInvalidNumber);
         if (n > 1) {
@@ -222,7 +259,7 @@ void fnToDate(sqlite3_context* c, int n, sqlite3_value** v) {
 
 void pad(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
-    int64_t width = sqlite3_value_int64(v[1]);
+    int64_t width = intArg(v[1]);
     std::string_view padText = n > 2 ? textOf(v[2]) : std::string_view(" ");
     if (width <= 0 || (n > 2 && isNull(v[2]))) return sqlite3_result_null(c);
     if (width > 32767) width = 32767;
@@ -248,11 +285,11 @@ void fnSubstr(sqlite3_context* c, int n, sqlite3_value** v) {
     if (isNull(v[0]) || isNull(v[1]) || (n > 2 && isNull(v[2]))) return sqlite3_result_null(c);
     std::string_view s = textOf(v[0]);
     int64_t len = static_cast<int64_t>(utf8::length(s));
-    int64_t pos = sqlite3_value_int64(v[1]);
+    int64_t pos = intArg(v[1]);
     if (pos == 0) pos = 1;
     if (pos < 0) pos = len + pos + 1;
     if (pos < 1 || pos > len) return sqlite3_result_null(c);
-    int64_t count = n > 2 ? sqlite3_value_int64(v[2]) : len - pos + 1;
+    int64_t count = n > 2 ? intArg(v[2]) : len - pos + 1;
     if (count < 1) return sqlite3_result_null(c);
     size_t b = utf8::offsetOf(s, static_cast<size_t>(pos - 1));
     size_t e = utf8::offsetOf(s, static_cast<size_t>(pos - 1 + count));
@@ -263,8 +300,8 @@ void fnInstr(sqlite3_context* c, int n, sqlite3_value** v) {
     for (int i = 0; i < n; ++i)
         if (isNull(v[i])) return sqlite3_result_null(c);
     std::string_view s = textOf(v[0]), sub = textOf(v[1]);
-    int64_t pos = n > 2 ? sqlite3_value_int64(v[2]) : 1;
-    int64_t occ = n > 3 ? sqlite3_value_int64(v[3]) : 1;
+    int64_t pos = n > 2 ? intArg(v[2]) : 1;
+    int64_t occ = n > 3 ? intArg(v[3]) : 1;
     if (pos == 0 || occ < 1) return resultError(c, code::kArgumentInvalid, "position or occurrence");
     int64_t len = static_cast<int64_t>(utf8::length(s));
     if (pos > 0) {
@@ -328,22 +365,22 @@ void fnTrunc(sqlite3_context* c, int n, sqlite3_value** v) {
     }
     znum::Number num, out;
     if (!numberOf(v[0], num)) return resultError(c, code::kInvalidNumber);
-    int places = n > 1 ? sqlite3_value_int(v[1]) : 0;
+    int places = n > 1 ? static_cast<int>(intArg(v[1])) : 0;
     if (znum::numTrunc(num, places, out) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
-    resultNumber(c, out);
+    resultNumberOf(c, out, 1, v);
 }
 
+// MOD(a, b) = a - b * FLOOR(a / b) taken toward zero: the sign of a; b = 0
+// gives a.
 void fnMod(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
-    if (sqlite3_value_numeric_type(v[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(v[1]) == SQLITE_INTEGER) {
-        int64_t a = sqlite3_value_int64(v[0]), b = sqlite3_value_int64(v[1]);
-        if (b == 0) return sqlite3_result_int64(c, a);
-        if (b == -1) return sqlite3_result_int64(c, 0);
-        return sqlite3_result_int64(c, a % b);
-    }
-    double a = sqlite3_value_double(v[0]), b = sqlite3_value_double(v[1]);
-    if (b == 0) return sqlite3_result_double(c, a);
-    sqlite3_result_double(c, std::fmod(a, b));
+    znum::Number a, b, q, t, r;
+    if (!numberOf(v[0], a) || !numberOf(v[1], b)) return resultError(c, code::kInvalidNumber);
+    if (znum::numIsZero(b)) return resultNumberOf(c, a, 2, v);
+    if (znum::numDivide(a, b, q) != znum::Status::ok || znum::numTrunc(q, 0, q) != znum::Status::ok ||
+        znum::numMultiply(b, q, t) != znum::Status::ok || znum::numSubtract(a, t, r) != znum::Status::ok)
+        return resultError(c, code::kNumericOverflow);
+    resultNumberOf(c, r, 2, v);
 }
 
 void extreme(sqlite3_context* c, int n, sqlite3_value** v, bool greatest) {
@@ -351,11 +388,14 @@ void extreme(sqlite3_context* c, int n, sqlite3_value** v, bool greatest) {
     for (int i = 0; i < n; ++i)
         if (isNull(v[i])) return sqlite3_result_null(c);
     for (int i = 1; i < n; ++i) {
-        bool numeric = sqlite3_value_numeric_type(v[i]) != SQLITE_TEXT && sqlite3_value_numeric_type(v[best]) != SQLITE_TEXT;
-        int cmp;
-        if (numeric) {
-            double a = sqlite3_value_double(v[i]), b = sqlite3_value_double(v[best]);
-            cmp = a < b ? -1 : (a > b ? 1 : 0);
+        auto numeric = [](sqlite3_value* x) {
+            int t = sqlite3_value_numeric_type(x);
+            return t == SQLITE_INTEGER || t == SQLITE_FLOAT || isNumberKey(x);
+        };
+        int cmp = 0;
+        znum::Number a, b;
+        if (numeric(v[i]) && numeric(v[best]) && numberOf(v[i], a) && numberOf(v[best], b)) {
+            znum::numCompare(a, b, cmp);
         } else {
             cmp = textOf(v[i]).compare(textOf(v[best]));
         }
@@ -368,7 +408,7 @@ void fnLeast(sqlite3_context* c, int n, sqlite3_value** v) { extreme(c, n, v, fa
 
 void fnChr(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
-    int64_t x = sqlite3_value_int64(v[0]);
+    int64_t x = intArg(v[0]);
     if (x < 0 || x > 255) return resultError(c, code::kArgumentInvalid, "CHR code");
     char ch = static_cast<char>(x);
     sqlite3_result_text(c, &ch, 1, SQLITE_TRANSIENT);
@@ -381,7 +421,7 @@ void fnAscii(sqlite3_context* c, int, sqlite3_value** v) {
 
 void fnBitand(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
-    sqlite3_result_int64(c, sqlite3_value_int64(v[0]) & sqlite3_value_int64(v[1]));
+    sqlite3_result_int64(c, intArg(v[0]) & intArg(v[1]));
 }
 
 // --- dates ------------------------------------------------------------------------
@@ -390,7 +430,7 @@ void fnAddMonths(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
     zdate::DateTime dt;
     if (zdate::dateFromIso(textOf(v[0]), dt) != zdate::Status::ok) return resultError(c, code::kDateNotValid);
-    int64_t months = sqlite3_value_int64(v[1]);
+    int64_t months = intArg(v[1]);
     bool lastDay = dt.day == zdate::daysInMonth(dt.year, dt.month);
     int64_t total = static_cast<int64_t>(dt.year) * 12 + (dt.month - 1) + months;
     int64_t year = total / 12, month = total % 12 + 1;
@@ -469,7 +509,7 @@ void arithmetic(sqlite3_context* c, sqlite3_value** v, char op) {
     }
     if (st == znum::Status::divideByZero) return resultError(c, code::kDivisorZero);
     if (st != znum::Status::ok) return resultError(c, code::kNumericOverflow);
-    resultNumber(c, r);
+    resultNumberOf(c, r, 2, v);
 }
 void fnAdd(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '+'); }
 void fnSub(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '-'); }
@@ -483,8 +523,8 @@ void fnDiv(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '/'); 
 // with more than p - s integer digits (ZDL-01438).
 void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
-    int type = sqlite3_value_int(v[1]);
-    int64_t size = sqlite3_value_int64(v[2]), chars = sqlite3_value_int64(v[3]);
+    int type = static_cast<int>(intArg(v[1]));
+    int64_t size = intArg(v[2]), chars = intArg(v[3]);
     int precision = sqlite3_value_int(v[4]), scale = sqlite3_value_int(v[5]);
     std::string_view name = textOf(v[6]);
     if (type == 1 || type == 96) {
@@ -515,6 +555,8 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
             if (cmp >= 0) return resultError(c, code::kValueTooLargeForPrecision);
             n = r;
         }
+        // INTEGER columns (NUMBER(38)) keep SQLite integers; the rest keys.
+        if (precision == 38 && scale == 0) return resultNative(c, n);
         return resultNumber(c, n);
     }
     resultValue(c, v[0]);
@@ -584,6 +626,8 @@ bool isEngineFunction(const char* name) {
     std::string_view n(name);
     for (const auto& f : kFunctions)
         if (iequal(n, f.name)) return true;
+    for (const char* f : {"ZDL_KEY", "ZDL_NUMTEXT", "ZDL_SUM", "ZDL_AVG"})
+        if (iequal(n, f)) return true;
     return false;
 }
 
@@ -594,7 +638,7 @@ int registerFunctions(Session& s, Diag& d) {
         int rc = sqlite3_create_function_v2(s.conn.get(), f.name, f.args, flags, &s, f.fn, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
     }
-    return kOk;
+    return registerNumericFunctions(s.conn.get(), d);
 }
 
 }  // namespace zeng

@@ -12,6 +12,8 @@
 #include <unordered_set>
 
 #include "engine/codes.h"
+#include "engine/functions.h"
+#include "engine/numeric.h"
 #include "engine/sqlgen.h"
 
 namespace zeng {
@@ -81,6 +83,19 @@ bool answersEmptyText(const std::string& f) {
     return f == "TRIM" || f == "LTRIM" || f == "RTRIM" || f == "UPPER" || f == "LOWER";
 }
 
+// True when SQLite's integer or double would not hold the literal exactly.
+bool literalNeedsKey(const std::string& text) {
+    znum::Number v, back;
+    int64_t whole = 0;
+    double d = 0;
+    if (znum::numFromText(text, v) != znum::Status::ok) return false;
+    if (text.find_first_of(".eE") == std::string::npos && znum::numToInt(v, whole) == znum::Status::ok &&
+        znum::numFromInt(whole, back) == znum::Status::ok && back == v)
+        return false;
+    return !(znum::numToDouble(v, d) == znum::Status::ok && znum::numFromDouble(d, back) == znum::Status::ok &&
+             back == v);
+}
+
 bool isArithmetic(const std::string& op) { return op == "+" || op == "-" || op == "*" || op == "/"; }
 int sqlitePrecedence(const Node& n) {
     switch (n.kind) {
@@ -123,6 +138,9 @@ struct Gen {
     // Object names that went through a synonym: the schema (empty: the
     // user's) and the object.
     std::unordered_map<uint32_t, std::pair<std::string, std::string>> synonymTargets;
+    // Number operands generated as keys (ZDL_KEY) or as text (ZDL_NUMTEXT).
+    std::unordered_set<uint32_t> toKey;
+    std::unordered_set<uint32_t> toText;
 
     Node& node(uint32_t i) { return t.nodes[i]; }
 
@@ -402,6 +420,136 @@ struct Gen {
         return kOk;
     }
 
+    // --- exact numbers (numeric.h) ------------------------------------------------
+    static bool isComparison(const std::string& op) {
+        return op == "=" || op == "<>" || op == "!=" || op == "^=" || op == "<" || op == ">" || op == "<=" ||
+               op == ">=";
+    }
+    static bool passesKeys(const std::string& f) {
+        return f == "ABS" || f == "ROUND" || f == "MIN" || f == "MAX" || f == "COUNT" || f == "SUM" || f == "AVG" ||
+               f == "COALESCE" || f == "NULLIF" || f == "IFNULL" || f == "FIRST_VALUE" || f == "LAST_VALUE" ||
+               f == "LAG" || f == "LEAD" || f == "NTH_VALUE" || isEngineFunction(f.c_str());
+    }
+    static bool followsFirst(const std::string& f) {
+        return f == "MIN" || f == "MAX" || f == "NVL" || f == "NVL2" || f == "COALESCE" || f == "NULLIF" ||
+               f == "GREATEST" || f == "LEAST" || f == "FIRST_VALUE" || f == "LAST_VALUE" || f == "LAG" ||
+               f == "LEAD" || f == "IFNULL";
+    }
+    std::vector<uint32_t> args(const Node& call) {
+        std::vector<uint32_t> a;
+        for (uint32_t k : node(call.kids[0]).kids)
+            if (node(k).kind != NodeKind::word) a.push_back(k);
+        return a;
+    }
+    bool sumsExactly(const Node& n) {
+        if (n.op != "SUM" && n.op != "AVG") return false;
+        auto a = args(n);
+        return !a.empty() && node(a[0]).type != SqlType::native;
+    }
+    // True when the expression's values are number keys.
+    bool keyed(uint32_t i) {
+        const Node& n = node(i);
+        switch (n.kind) {
+        case NodeKind::name: return n.resolved && n.type == SqlType::number && keepsNumberKeys(n.column);
+        case NodeKind::number: return literalNeedsKey(n.text);
+        case NodeKind::binary: return isArithmetic(n.op) && (keyed(n.kids[0]) || keyed(n.kids[1]));
+        case NodeKind::unary: return (n.op == "-" || n.op == "+") && keyedUnary(n);
+        case NodeKind::paren: {
+            const Node& inner = node(n.kids[0]);
+            return inner.kids.size() == 1 && keyed(inner.kids[0]);
+        }
+        case NodeKind::call: {
+            if (n.op == "TO_NUMBER" || sumsExactly(n)) return true;
+            if (n.op == "ROUND" || n.op == "ABS" || n.op == "MOD" || n.op == "TRUNC" || followsFirst(n.op))
+                for (uint32_t a : args(n))
+                    if (keyed(a)) return true;
+            return false;
+        }
+        default: return false;
+        }
+    }
+    // -x of a literal stays a literal; of anything else it is decimal.
+    bool keyedUnary(const Node& n) {
+        const Node& k = node(n.kids[0]);
+        if (k.kind == NodeKind::number) return literalNeedsKey(k.text);
+        return keyed(n.kids[0]);
+    }
+    bool loose(uint32_t i) {
+        const Node& n = node(i);
+        return n.kind == NodeKind::name && n.role == NameRole::column && !n.resolved &&
+               !(n.parts.size() == 1 && !n.quoted[0] && isPseudoColumn(n.parts[0]));
+    }
+    bool numeric(uint32_t i) {
+        const Node& n = node(i);
+        return n.type == SqlType::number || (n.kind == NodeKind::unary && n.op == "-");
+    }
+    // Operands a key meets: numbers and binds become keys too.
+    void keyAlong(std::initializer_list<uint32_t> items) { keyAlong(std::vector<uint32_t>(items)); }
+    void keyAlong(const std::vector<uint32_t>& items) {
+        bool any = false;
+        for (uint32_t k : items) any = any || keyed(k);
+        if (!any) return;
+        for (uint32_t k : items)
+            if (!keyed(k) && node(k).kind != NodeKind::null) toKey.insert(k);
+    }
+    void markNumbers(uint32_t i) {
+        Node& n = node(i);
+        for (uint32_t k : n.kids) markNumbers(k);
+        switch (n.kind) {
+        case NodeKind::binary:
+            if (isComparison(n.op)) {
+                keyAlong({n.kids[0], n.kids[1]});
+                // A name the catalogue could not describe (a subquery's or a
+                // common table expression's column) may hold keys: a number
+                // meeting it compares with both sides as keys.
+                uint32_t a = n.kids[0], b = n.kids[1];
+                if (o.catalog && !keyed(a) && !keyed(b) && ((loose(a) && numeric(b)) || (loose(b) && numeric(a)))) {
+                    toKey.insert(a);
+                    toKey.insert(b);
+                }
+            }
+            else if ((n.op == "LIKE" || n.op == "NOT LIKE") && keyed(n.kids[0])) toText.insert(n.kids[0]);
+            break;
+        case NodeKind::between: keyAlong({n.kids[0], n.kids[1], n.kids[2]}); break;
+        case NodeKind::in: {
+            const Node& list = node(node(n.kids[1]).kids[0]);
+            bool query = !list.kids.empty() && node(list.kids[0]).kind == NodeKind::word;
+            if (query) break;
+            std::vector<uint32_t> items{n.kids[0]};
+            for (uint32_t k : list.kids)
+                if (node(k).kind != NodeKind::word) items.push_back(k);
+            keyAlong(items);
+            break;
+        }
+        case NodeKind::concat:
+            for (uint32_t k : n.kids)
+                if (keyed(k)) toText.insert(k);
+            break;
+        case NodeKind::call: {
+            auto a = args(n);
+            if (!passesKeys(n.op)) {
+                for (uint32_t k : a)
+                    if (keyed(k)) toText.insert(k);
+            } else if (followsFirst(n.op) && n.op != "NVL2" && n.op != "LAG" && n.op != "LEAD") {
+                keyAlong(a);
+            } else if (n.op == "NVL2" && a.size() == 3) {
+                keyAlong({a[1], a[2]});
+            }
+            break;
+        }
+        case NodeKind::caseExpr: {
+            std::vector<uint32_t> results;
+            for (size_t k = 0; k + 1 < n.kids.size(); ++k) {
+                const Node& w = node(n.kids[k]);
+                if (w.kind == NodeKind::word && (w.op == "THEN" || w.op == "ELSE")) results.push_back(n.kids[k + 1]);
+            }
+            keyAlong(results);
+            break;
+        }
+        default: break;
+        }
+    }
+
     // --- generation --------------------------------------------------------------
     std::string namePart(const Node& n, size_t k) {
         const std::string& p = n.parts[k];
@@ -488,6 +636,12 @@ struct Gen {
                  node(i).end - 1);
             return;
         }
+        if (toKey.count(i) || toText.count(i)) {
+            put(toKey.count(i) ? "ZDL_KEY(" : "ZDL_NUMTEXT(", node(i).tok, false);
+            emitValue(i);
+            glue(")", node(i).end ? node(i).end - 1 : 0);
+            return;
+        }
         emitValue(i);
     }
 
@@ -535,7 +689,14 @@ struct Gen {
             emitName(n);
             glue(".*", n.end - 1);
             return;
-        case NodeKind::number: put(n.text, n.tok, true); return;
+        case NodeKind::number: {
+            // SQLite reads a literal as an integer or a double; one that
+            // neither holds exactly goes in as number text made a key.
+            bool exact = !literalNeedsKey(n.text);
+            if (exact) put(n.text, n.tok, true);
+            else put("ZDL_KEY('" + n.text + "')", n.tok, false);
+            return;
+        }
         case NodeKind::string: {
             std::string q = "'";
             for (char ch : n.text) {
@@ -567,6 +728,10 @@ struct Gen {
             if (n.op == "EXISTS" || n.op == "NOT") {
                 put(n.op, n.tok, true);
                 emitKid(i, n.kids[0]);
+            } else if (keyedUnary(n)) {
+                put(n.op == "-" ? "ZDL_SUB(0," : "ZDL_ADD(0,", n.tok, false);
+                emit(n.kids[0]);
+                glue(")", n.end ? n.end - 1 : n.tok);
             } else {
                 put(n.op, n.tok, true);
                 glue("", n.tok);
@@ -627,6 +792,7 @@ struct Gen {
             nm.role = NameRole::function;
             nm.parts = n.parts;
             nm.quoted = n.quoted;
+            if (sumsExactly(n) && nm.parts.size() == 1) nm.parts[0] = n.op == "SUM" ? "ZDL_SUM" : "ZDL_AVG";
             nm.tok = n.tok;
             emitName(nm);
             glue("(", n.tok);
@@ -708,6 +874,11 @@ struct Gen {
                 ++j;
             } else {
                 for (const auto& c : cols) targets.push_back(c.typed ? &c : nullptr);
+            }
+            if (j < kids.size() && node(kids[j]).kind == NodeKind::word &&
+                (node(kids[j]).op == "SELECT" || node(kids[j]).op == "WITH")) {
+                storeSelectLists(j, targets);
+                return;
             }
             if (j + 1 >= kids.size() || node(kids[j]).kind != NodeKind::word || node(kids[j]).op != "VALUES" ||
                 node(kids[j + 1]).kind != NodeKind::paren)
@@ -797,6 +968,45 @@ struct Gen {
         }
     }
 
+    // INSERT ... SELECT: the items of each top-level select list (every
+    // branch of a compound) go into their columns through ZDL_STORE.
+    void storeSelectLists(size_t from, const std::vector<const CatalogColumn*>& targets) {
+        const auto& kids = node(t.root).kids;
+        size_t k = from;
+        while (k < kids.size()) {
+            if (!(node(kids[k]).kind == NodeKind::word && node(kids[k]).op == "SELECT")) {
+                ++k;
+                continue;
+            }
+            ++k;
+            if (k < kids.size() && node(kids[k]).kind == NodeKind::word &&
+                (node(kids[k]).op == "DISTINCT" || node(kids[k]).op == "ALL" || node(kids[k]).op == "UNIQUE"))
+                ++k;
+            size_t column = 0, start = k;
+            auto item = [&](size_t a, size_t b) {
+                // One expression, possibly with an alias: the expression is stored.
+                if (b > a && column < targets.size() && targets[column] && node(kids[a]).kind != NodeKind::word &&
+                    node(kids[a]).kind != NodeKind::star &&
+                    (b - a == 1 || node(kids[b - 1]).role == NameRole::alias))
+                    stores.emplace(kids[a], *targets[column]);
+                ++column;
+            };
+            for (; k < kids.size(); ++k) {
+                const Node& x = node(kids[k]);
+                if (x.kind != NodeKind::word) continue;
+                if (x.op == ",") {
+                    item(start, k);
+                    start = k + 1;
+                } else if (x.op == "AS") {
+                    continue;
+                } else {
+                    break;
+                }
+            }
+            item(start, k);
+        }
+    }
+
     // The top-level select list: items the server would name by their text
     // get that name as an alias.
     void aliasSelectList(std::vector<std::string>& aliases, std::vector<size_t>& after) {
@@ -852,13 +1062,14 @@ struct Gen {
 }  // namespace
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     Scope top;
     g.buildScope(t.root, top);
     if (g.resolve(t.root, top) != kOk) return kError;
     if (o.cls == StatementClass::dml) g.findWrites();
+    g.markNumbers(t.root);
     g.cursorQueries();
     std::vector<std::string> aliases;
     std::vector<size_t> after;

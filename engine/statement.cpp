@@ -9,6 +9,7 @@
 #include "engine/commands.h"
 #include "engine/functions.h"
 #include "engine/lexer.h"
+#include "engine/numeric.h"
 #include "engine/rules.h"
 #include "engine/synonyms.h"
 
@@ -233,6 +234,11 @@ void describeColumns(Statement& st) {
         c.type = ColumnType{};
         if (decl && typeFromDeclaration(decl, c.type)) {
             // declared
+        } else if (st.tr.itemTypes.size() == static_cast<size_t>(n) &&
+                   st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::number) {
+            // A number expression: its values may be keys (numeric.h).
+            c.type.type = kTypeNumber; c.type.size = 22; c.type.scale = -127; c.type.sizeKnown = true;
+            c.computed = true;
         } else {
             c.type.type = 0;   // unknown until a value is seen
             c.computed = true;
@@ -301,6 +307,8 @@ void measure(Statement& st, bool complete) {
                 t.type = kTypeTimestamp; t.size = 11; t.sizeKnown = true;
             } else if (first->subtype == kSubtypeTimestampTz) {
                 t.type = kTypeTimestampTz; t.size = 13; t.sizeKnown = true;
+            } else if (first->type == SQLITE_BLOB && first->subtype == kSubtypeNumber) {
+                t.type = kTypeNumber; t.size = 22; t.scale = -127; t.sizeKnown = true;
             } else if (first->type == SQLITE_BLOB) {
                 t.type = kTypeRaw;
             } else {
