@@ -15,6 +15,7 @@
 #include "engine/convert.h"
 #include "engine/functions.h"
 #include "engine/kavel/kavel.h"
+#include "engine/numeric.h"
 #include "engine/session.h"
 #include "engine/statement.h"
 
@@ -125,7 +126,20 @@ int coerce(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
     case BaseType::binaryDouble:
     case BaseType::boolean: {
         Value n = v;
-        if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
+        znum::Number exact;
+        if (v.type == SQLITE_BLOB && numberFromKey(v.bytes.data(), v.bytes.size(), exact)) {
+            // A stored NUMBER (numeric.h): the interpreter's numbers are SQLite's.
+            int64_t whole = 0;
+            znum::Number back;
+            if (znum::numToInt(exact, whole) == znum::Status::ok && znum::numFromInt(whole, back) == znum::Status::ok &&
+                back == exact) {
+                n = intValue(whole);
+            } else {
+                n = Value{};
+                n.type = SQLITE_FLOAT;
+                znum::numToDouble(exact, n.d);
+            }
+        } else if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
             if (!parseNumber(v.bytes, n)) return raise(d, kValueError, "character to number conversion error");
         }
         if (t.base == BaseType::boolean) {
