@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/database.h"
+#include "engine/numeric.h"
 #include "engine/privileges.h"
 #include "engine/session.h"
 #include "platform/date/date.h"
@@ -187,6 +188,11 @@ void numberColumn(sqlite3_stmt* s, int c, ZDXNumber& slot, int16_t& ind, uint32_
     switch (sqlite3_column_type(s, c)) {
     case SQLITE_INTEGER: st = znum::numFromInt(sqlite3_column_int64(s, c), n); break;
     case SQLITE_FLOAT: st = znum::numFromDouble(sqlite3_column_double(s, c), n); break;
+    case SQLITE_BLOB:   // the engine's stored NUMBER
+        st = zeng::numberFromKey(sqlite3_column_blob(s, c), static_cast<size_t>(sqlite3_column_bytes(s, c)), n)
+                 ? znum::Status::ok
+                 : znum::Status::badNumber;
+        break;
     default:
         st = znum::numFromText(std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
                                                 static_cast<size_t>(sqlite3_column_bytes(s, c))),
@@ -246,7 +252,14 @@ Round fetchThroughSqlite(const std::string& file, const std::string& sql, const 
             b->ind[0][r] = -1;
             b->len[0][r] = 0;
             if (!isNull(s, 0)) {
-                b->id[r] = sqlite3_column_int64(s, 0);
+                znum::Number key;
+                int64_t id = 0;
+                if (sqlite3_column_type(s, 0) == SQLITE_BLOB &&
+                    zeng::numberFromKey(sqlite3_column_blob(s, 0), static_cast<size_t>(sqlite3_column_bytes(s, 0)), key))
+                    znum::numToInt(key, id);
+                else
+                    id = sqlite3_column_int64(s, 0);
+                b->id[r] = id;
                 b->ind[0][r] = 0;
                 b->len[0][r] = sizeof b->id[r];
             }
