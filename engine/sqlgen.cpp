@@ -935,7 +935,7 @@ struct Gen {
     void cursorQueries() {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
-            Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}};
+            Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText};
             CursorItem item;
             item.fromEnd = c.fromEnd;
             for (size_t k = 0; k < c.refs.size(); ++k) {
