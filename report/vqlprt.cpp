@@ -321,7 +321,7 @@ int vqlpcp(ClientContext *ctx, const char *text, uint32_t *lineCount, int print,
             continue;
         }
         p = after;
-        if (item <= ITEM_CENTER)
+        if (item <= ITEM_CENTER && item != ITEM_TAB) /* TAB moves inside the open segment */
             vqlendmod(ctx, b);
         switch (item) {
         case ITEM_PAGE:

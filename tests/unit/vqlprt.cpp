@@ -44,6 +44,9 @@ TEST_F(TitleLines, SegmentsPushedPastTheLineStayInsideIt)
         {"left tab 900 'x'", "\n"},
         {"center 'abcdefghijklmnopqrstuvwxyz0123'", "abcdefghijklmnopqrst\n"},
         {"left 'a' right 'bc'", "a                 bc\n"},
+        /* TAB moves within the segment being filled; it does not end it. */
+        {"center 'ab' tab 2 'cd'", "       ab  cd\n"},
+        {"right 'ab' tab 2 'c'", "               ab  c\n"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(print(c.title), c.line) << c.title;
