@@ -7,24 +7,8 @@
 
 namespace {
 
-using enginetest::kTestPassword;
-using zdxtest::Connection;
 
-class ZdxDialect : public zdxtest::ZdxTest {
-protected:
-    void SetUp() override {
-        ZdxTest::SetUp();
-        ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
-    }
-    // The code of the error a statement's execute gives, 0 when it runs.
-    int32_t failure(const std::string& sql) {
-        ZDXStmt* st = c.prepare(sql);
-        int32_t rc = ZDXStmtExecute(c.svc, st, c.err, 1, 0, nullptr, nullptr, 0);
-        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
-        return rc == ZDX_ERROR ? c.code() : 0;
-    }
-    Connection c;
-};
+class ZdxDialect : public zdxtest::TesterTest {};
 
 TEST_F(ZdxDialect, ValuesOfExpressions) {
     struct Case {

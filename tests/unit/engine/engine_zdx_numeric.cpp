@@ -10,24 +10,9 @@
 
 namespace {
 
-using enginetest::kTestPassword;
-using zdxtest::Connection;
 using Rows = std::vector<std::vector<std::string>>;
 
-class ZdxNumeric : public zdxtest::ZdxTest {
-protected:
-    void SetUp() override {
-        ZdxTest::SetUp();
-        ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
-    }
-    int32_t failure(const std::string& sql) {
-        ZDXStmt* st = c.prepare(sql);
-        int32_t rc = ZDXStmtExecute(c.svc, st, c.err, 1, 0, nullptr, nullptr, 0);
-        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
-        return rc == ZDX_ERROR ? c.code() : 0;
-    }
-    Connection c;
-};
+class ZdxNumeric : public zdxtest::TesterTest {};
 
 TEST_F(ZdxNumeric, ColumnsKeepEveryDigitAndRoundToTheirScale) {
     ASSERT_EQ(c.exec("CREATE TABLE n (k NUMBER, v NUMBER, p NUMBER(10,2), h NUMBER(5,-2))"), ZDX_SUCCESS) << c.text();

@@ -8,24 +8,8 @@
 
 namespace {
 
-using zdxtest::Connection;
-using enginetest::kTestPassword;
 
-class ZdxScale : public zdxtest::ZdxTest {
-protected:
-    void SetUp() override {
-        ZdxTest::SetUp();
-        ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
-    }
-    // The code of the error a query's execute gives, 0 when it runs.
-    int32_t failure(const std::string& sql) {
-        ZDXStmt* st = c.prepare(sql);
-        int32_t rc = ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0);
-        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
-        return rc == ZDX_ERROR ? c.code() : 0;
-    }
-    Connection c;
-};
+class ZdxScale : public zdxtest::TesterTest {};
 
 // ((('x' || 'a') || 'a') ...) with `levels` pairs of parentheses, or the
 // same nested to the right: 'x' || ('a' || ('a' ...)).
@@ -68,11 +52,11 @@ TEST_F(ZdxScale, NestingPastWhatTheEngineTakesIsRefusedClearly) {
     }
     for (int levels : {1001, 20000}) {
         for (const std::string& e : {nestedLeft(levels), nestedRight(levels)}) {
-            EXPECT_EQ(failure("SELECT " + e + " FROM dual"), 3002) << levels << " levels: " << c.text();
+            EXPECT_EQ(failure("SELECT " + e + " FROM dual", 0), 3002) << levels << " levels: " << c.text();
             EXPECT_EQ(c.text().rfind("ZDL-03002: statement nested too deeply", 0), 0u) << c.text();
         }
     }
-    EXPECT_EQ(failure("SELECT " + repeated("CASE WHEN 1 = 1 THEN ", 1001) + "1" + repeated(" END", 1001) + " FROM dual"),
+    EXPECT_EQ(failure("SELECT " + repeated("CASE WHEN 1 = 1 THEN ", 1001) + "1" + repeated(" END", 1001) + " FROM dual", 0),
               3002);
     EXPECT_NE(c.text().find("more than 1000 levels"), std::string::npos) << c.text();
 }

@@ -124,4 +124,22 @@ protected:
     enginetest::TempHome home;
 };
 
+// The ordinary test user logged on to db1 as c.
+class TesterTest : public ZdxTest {
+protected:
+    void SetUp() override {
+        ZdxTest::SetUp();
+        ASSERT_EQ(c.logon("db1", "tester", enginetest::kTestPassword), ZDX_SUCCESS) << c.text();
+    }
+    // The code of the error a statement's execute gives, 0 when it runs
+    // (iterations 0 executes a query without fetching).
+    int32_t failure(const std::string& sql, uint32_t iterations = 1) {
+        ZDXStmt* st = c.prepare(sql);
+        int32_t rc = ZDXStmtExecute(c.svc, st, c.err, iterations, 0, nullptr, nullptr, 0);
+        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+        return rc == ZDX_ERROR ? c.code() : 0;
+    }
+    Connection c;
+};
+
 }  // namespace zdxtest
