@@ -3,7 +3,8 @@
 ** title of the old page, the pause, the NEWPAGE separation, the page count,
 ** the top title (the default date-and-page line of an old-form TTITLE, or
 ** an item-form title), REPHEADER on page 1, and headings owed to the next
-** line.  With PAGESIZE 0 none of it happens.
+** line.  In HTML table mode the titles are rows of title tables of their
+** own.  With PAGESIZE 0 none of it happens.
 */
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,13 @@
 #include "foundation/vqlstr.h"
 #include "report/vqlqry.h"
 #include "report/vqlrepi.h"
+#include "report/vqlrpt.h"
 #include "state/vqlbuf.h"
 #include "state/vqlvar.h"
+
+/* The old-form top title as one table row: date, TTITLE text, page label. */
+int vqlnpghtmold(ClientContext *ctx, StatementContext *statement, const char *label, const char *date,
+                 uint32_t dateLength);
 
 namespace {
 
@@ -27,6 +33,78 @@ void newline(ClientContext *ctx)
     if (ctx->set.trimSpool)
         ctx->printedLength = 3;
     vqlfmt(ctx, CHANNEL_OUTPUT, "\n");
+}
+
+/* The date text of the default top title, cut to the width; page 1 fixes
+** the date of the report. */
+uint32_t topDate(ClientContext *ctx, const char **text, uint32_t width)
+{
+    if (ctx->set.pageNumber == 1) {
+        uint32_t length = sizeof ctx->firstPageDate;
+        vqlgdtgdate(ctx, ctx->firstPageDate, &length, "Dy Mon DD", 9);
+    }
+    const SubstitutionVariable *date = vqlgsv(ctx, "_DATE");
+    *text = ctx->firstPageDate;
+    uint32_t dateLength = static_cast<uint32_t>(strnlen(ctx->firstPageDate, sizeof ctx->firstPageDate));
+    if (date != nullptr && !date->dynamic && date->value != nullptr) {
+        *text = date->value;
+        dateLength = static_cast<uint32_t>(date->length > 0 ? date->length : 0);
+    }
+    return dateLength > width ? width : dateLength;
+}
+
+/* The default top title in HTML table mode: one row of three cells, the
+** date, the TTITLE text centred and the page label (its head and the page
+** number), in a title table of its own between the data tables. */
+void htmlTopTitle(ClientContext *ctx, StatementContext *statement)
+{
+    HtmlMarkupState *m = ctx->markup;
+    const uint32_t width = vqlrepSingleByte(ctx) ? ctx->lineBufferSize : ctx->set.lineSize;
+    const char *dateText = nullptr;
+    const uint32_t dateLength = topDate(ctx, &dateText, width);
+    char *message = nullptr;
+    const char *label = nullptr;
+    const SubstitutionVariable *page = vqlgsv(ctx, "_page");
+    if (page != nullptr && page->value != nullptr) {
+        label = page->value;
+    } else {
+        message = vqlerrg(ctx, FACILITY_QU2, 123);
+        label = message;
+    }
+    char labelText[160] = "";
+    if (label != nullptr) {
+        const char *mark = std::strstr(label, "&P");
+        if (mark == nullptr)
+            mark = std::strstr(label, "&p");
+        if (mark != nullptr)
+            std::snprintf(labelText, sizeof labelText, "%.*s%d", static_cast<int>(mark - label), label,
+                          static_cast<int>(ctx->set.pageNumber));
+        else
+            std::snprintf(labelText, sizeof labelText, "%s", label);
+    }
+    vqlfre(ctx, message);
+
+    if (m->tableOpen) {
+        vqlhtmend(ctx, HTML_TAG_TABLE);
+        vqlhtm(ctx, HTML_TAG_P);
+        vqlhtmClropt(ctx, m);
+        m->htmlHeadingsDue = 1;
+    }
+    m->htmlHeadingsDue = 1;
+    if (m->titleTable)
+        m->htmlHeadingsDue = 0;
+    else
+        vqlhtm(ctx, HTML_TAG_P);
+    m->titleTable = 1;
+    vqlhtm(ctx, HTML_TAG_TABLE);
+    vqlnpghtmold(ctx, statement, labelText, dateText, dateLength);
+    vqlhtmend(ctx, HTML_TAG_TABLE);
+    m->titleTable = 0;
+    vqlhtmClropt(ctx, m);
+    m->htmlHeadingsDue = 1;
+    vqlhtm(ctx, HTML_TAG_TABLE);
+    if (!m->rowOpen)
+        vqlhtm(ctx, HTML_TAG_TR);
 }
 
 /* The line of the default top title: the date at the left, the page label
@@ -39,20 +117,9 @@ void defaultTopLine(ClientContext *ctx)
         return;
     std::memset(line, ' ', size);
     line[size] = '\0';
-    if (ctx->set.pageNumber == 1) {
-        uint32_t length = sizeof ctx->firstPageDate;
-        vqlgdtgdate(ctx, ctx->firstPageDate, &length, "Dy Mon DD", 9);
-    }
     const uint32_t width = vqlrepSingleByte(ctx) ? size : ctx->set.lineSize;
-    const SubstitutionVariable *date = vqlgsv(ctx, "_DATE");
-    const char *dateText = ctx->firstPageDate;
-    uint32_t dateLength = static_cast<uint32_t>(strnlen(ctx->firstPageDate, sizeof ctx->firstPageDate));
-    if (date != nullptr && !date->dynamic && date->value != nullptr) {
-        dateText = date->value;
-        dateLength = static_cast<uint32_t>(date->length > 0 ? date->length : 0);
-    }
-    if (dateLength > width)
-        dateLength = width;
+    const char *dateText = nullptr;
+    const uint32_t dateLength = topDate(ctx, &dateText, width);
     std::memcpy(line, dateText, dateLength);
 
     char *message = nullptr;
@@ -139,20 +206,75 @@ void centredLine(ClientContext *ctx, const char *text, uint32_t length)
     vqlfre(ctx, work);
 }
 
+/* One part of an old-form title in an HTML cell: substituted, inside the
+** center element. */
+void htmlCentredPart(ClientContext *ctx, const char *text, uint32_t length)
+{
+    const uint32_t size = ctx->lineBufferSize;
+    auto *work = static_cast<char *>(vqlaloe(ctx, 2 * uint64_t{size} + 2));
+    if (work == nullptr)
+        return;
+    char *substituted = work + size + 1;
+    uint32_t emptyOk = 0, aborted = 0;
+    std::memcpy(work, text, length);
+    work[length] = '\0';
+    int32_t n = vqlpp(ctx, work, static_cast<int32_t>(length), substituted, static_cast<int32_t>(size), &emptyOk,
+                      &aborted);
+    const char *shown = n < 0 ? substituted : work;
+    const int shownLength = n < 0 ? static_cast<int>(-n) : static_cast<int>(length);
+    vqlhtm(ctx, HTML_TAG_CENTER);
+    if (ctx->set.trimSpool)
+        ctx->printedLength = static_cast<uint32_t>(shownLength);
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", shownLength, shown);
+    vqlhtmend(ctx, HTML_TAG_CENTER);
+    vqlfre(ctx, work);
+}
+
 void oldFormTitle(ClientContext *ctx, const char *text, uint32_t length, uint8_t headsep)
 {
     const uint32_t size = ctx->lineBufferSize;
+    const bool html = vqlrepHtmlTable(ctx);
+    HtmlMarkupState *m = ctx->markup;
+    if (html) {
+        if (m->cellOpen)
+            vqlhtmend(ctx, HTML_TAG_TD);
+        vqlhtm(ctx, HTML_TAG_TD);
+    }
     uint32_t start = 0;
     for (uint32_t i = 0; i <= length; ++i) {
         if (i == length || (headsep != 0 && static_cast<uint8_t>(text[i]) == headsep)) {
             uint32_t n = i - start;
-            centredLine(ctx, text + start, n > size ? size : n);
+            if (html)
+                htmlCentredPart(ctx, text + start, n > size ? size : n);
+            else
+                centredLine(ctx, text + start, n > size ? size : n);
             start = i + 1;
         }
     }
+    if (html && m->cellOpen)
+        vqlhtmend(ctx, HTML_TAG_TD);
 }
 
 } // namespace
+
+int vqlnpghtmold(ClientContext *ctx, StatementContext *statement, const char *label, const char *date,
+                 uint32_t dateLength)
+{
+    HtmlMarkupState *m = ctx->markup;
+    if (m->rowOpen)
+        vqlhtmend(ctx, HTML_TAG_TR);
+    vqlhtm(ctx, HTML_TAG_TR);
+    vqlhtm(ctx, HTML_TAG_TD);
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(dateLength), date);
+    vqlhtmend(ctx, HTML_TAG_TD);
+    vqlnpgotit(ctx, ctx->ttitle, statement);
+    vqlhtm(ctx, HTML_TAG_TD);
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", label);
+    vqlhtmend(ctx, HTML_TAG_TD);
+    vqlhtmend(ctx, HTML_TAG_TR);
+    ctx->htmlRowsLeft -= 1;
+    return 1;
+}
 
 int vqlnpg(ClientContext *ctx, StatementContext *statement)
 {
@@ -207,9 +329,9 @@ int vqlnpg(ClientContext *ctx, StatementContext *statement)
             vqlnpgotit(ctx, ctx->ttitle, statement);
             newline(ctx);
             ctx->linesLeft -= 1;
+        } else {
+            htmlTopTitle(ctx, statement);
         }
-        /* STAND-IN: the old-form top title as an HTML table row comes with
-        ** the HTML report. */
     }
     if (vqlrepTitleOn(ctx->repheader) && ctx->set.pageNumber == 1) {
         vqlort(ctx, ctx->repheader, statement);
@@ -247,7 +369,31 @@ int vqlbpg(ClientContext *ctx, StatementContext *statement)
             ctx->linesLeft -= 1;
         }
     }
+    const bool htmlOld = b->oldForm && vqlrepHtmlTable(ctx);
+    HtmlMarkupState *m = ctx->markup;
+    if (htmlOld) {
+        if (m->tableOpen) {
+            vqlhtmend(ctx, HTML_TAG_TABLE);
+            vqlhtmClropt(ctx, m);
+        }
+        if (!m->tableOpen) {
+            m->titleTable = 1;
+            vqlhtm(ctx, HTML_TAG_TABLE);
+        }
+        if (!m->rowOpen)
+            vqlhtm(ctx, HTML_TAG_TR);
+    }
     vqlnpgotit(ctx, b, statement);
+    if (htmlOld) {
+        if (m->rowOpen)
+            vqlhtmend(ctx, HTML_TAG_TR);
+        if (m->tableOpen) {
+            vqlhtmend(ctx, HTML_TAG_TABLE);
+            m->titleTable = 0;
+            vqlhtmClropt(ctx, m);
+        }
+        ctx->htmlRowsLeft -= 1;
+    }
     ctx->bottomTitleRunning = 0;
     return 1;
 }
@@ -264,8 +410,6 @@ int vqlnpgotit(ClientContext *ctx, TitleRecord *title, StatementContext *stateme
     }
     if (!title->oldForm)
         return vqlprt(ctx, title->text, statement), 1;
-    if (vqlrepHtmlTable(ctx))
-        return 1; /* STAND-IN: old-form titles as HTML cells come with the HTML report. */
     oldFormTitle(ctx, title->text, static_cast<uint32_t>(title->textLength), title->titleHeadsep);
     return 1;
 }

@@ -21,29 +21,10 @@
 #include "foundation/vqlmem.h"
 #include "foundation/vqlstr.h"
 #include "report/vqlqry.h"
+#include "report/vqlprtblk.h"
 #include "report/vqlrepi.h"
 #include "report/vqltit.h"
 #include "state/vqlvar.h"
-
-/* The HTML title row (report/vqlprthtm.cpp). */
-struct TitlePrintBlock;
-void vqlprttdtag(ClientContext *ctx, TitlePrintBlock *block, uint32_t lineEnds, StatementContext *statement);
-
-struct TitlePrintBlock {
-    char formatText[100];
-    char *leftText, *leftUnderline, *leftBold;
-    char *centerText, *centerUnderline, *centerBold;
-    char *rightText, *rightUnderline, *rightBold;
-    uint32_t bufferSize;        /* bytes of each line buffer */
-    uint32_t limit;             /* text bytes a line takes */
-    uint32_t leftPosition;
-    uint32_t centerLength;
-    uint32_t rightLength;
-    uint8_t inCenter, inRight;
-    uint8_t boldOn, underlineOn;
-    uint8_t lineHasText;
-    uint8_t leftUsed, centerUsed, rightUsed;
-};
 
 namespace {
 
@@ -456,7 +437,12 @@ int vqlprt(ClientContext *ctx, const char *text, StatementContext *statement)
             shown = substituted;
     }
     uint32_t lines = 0;
+    const bool html = vqlrepHtmlTable(ctx);
+    if (html)
+        vqlprthtmbeg(ctx);
     int result = vqlpcp(ctx, shown, &lines, 1, statement);
+    if (html)
+        vqlprthtmend(ctx, result);
     vqlfre(ctx, copy);
     vqlfre(ctx, substituted);
     return result;
