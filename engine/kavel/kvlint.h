@@ -150,7 +150,7 @@ struct Subprogram {
     std::string name;
     std::vector<Param> params;
     TypeSpec ret;
-    std::unique_ptr<Block> body;  // null in a package specification
+    std::unique_ptr<Block> body;  // null in a package header
     size_t at = 0;
 };
 
@@ -159,7 +159,7 @@ struct Unit {
     std::string owner, name;
     std::shared_ptr<Source> src;
     Subprogram sub;               // procedure or function
-    std::vector<Decl> decls;      // package specification or body declarations
+    std::vector<Decl> decls;      // package header or body declarations
     std::vector<Subprogram> subs; // package subprograms
     std::unique_ptr<Block> init;  // package body initialisation
     std::unique_ptr<Block> block; // anonymous block

@@ -98,7 +98,7 @@ std::string typeName(const TypeSpec& t) {
     case BaseType::binaryFloat: return "BINARY_FLOAT";
     case BaseType::binaryDouble: return "BINARY_DOUBLE";
     case BaseType::refCursor: return "REF CURSOR";
-    case BaseType::record: return "PL/SQL RECORD";
+    case BaseType::record: return "KAVEL RECORD";
     default: return t.name;
     }
 }

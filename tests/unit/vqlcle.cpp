@@ -12,6 +12,13 @@
 
 namespace {
 
+/* The confirmation CLEAR prints for one word. */
+std::string confirmation(const char *word)
+{
+    return std::string(word) + " cleared\n";
+}
+
+
 using testsupport::heap;
 
 class Clear : public testsupport::InstanceTest {
@@ -67,14 +74,14 @@ TEST_F(Clear, NoConfirmationInAScriptUnderSilenceOrFromTheTeardown)
 TEST_F(Clear, SqlEmptiesTheWorkingTextOnlyWhileItIsTheSqlBuffer)
 {
     testsupport::fillBuffer(ctx, {"select 1", "from dual"});
-    EXPECT_EQ(run("sql"), "sql cleared\n");
+    EXPECT_EQ(run("sql"), confirmation("sql"));
     EXPECT_EQ(ctx->lineCount, 0u);
     EXPECT_EQ(ctx->bufferEnd, ctx->bufferText);
 
     testsupport::fillBuffer(ctx, {"select 1"});
     ctx->sqlBuffer->length = 3; /* what a saved value would hold */
     ctx->currentBuffer = ctx->commandBuffer;
-    EXPECT_EQ(run("sql"), "sql cleared\n");
+    EXPECT_EQ(run("sql"), confirmation("sql"));
     EXPECT_EQ(ctx->sqlBuffer->length, 0);
     EXPECT_EQ(ctx->lineCount, 1u) << "the edit buffer is not the SQL buffer";
 

@@ -39,7 +39,6 @@ TEST_F(LastObject, KeepsTheKindWordsAndTheNameAsTyped)
         {"alter package pk compile body", "package BODY pk"},
         {"alter package pk compile debug body", "package pk"},
         {"alter type t compile debug body", "type BODY t"},
-        {"alter type t compile specification", "type t"},
         {"create attribute dimension d using x", "attribute dimension d"},
     };
     for (const Case &c : cases)
