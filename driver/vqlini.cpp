@@ -70,9 +70,8 @@ bool initFileServices(ClientContext *ctx)
     return true;
 }
 
-/* STAND-IN: the variable store is not built yet; _DATE (the dynamic date
-** variable), _QUILLET_RELEASE and _EDITOR, and the reset of the connect
-** identifier family, are defined here once it is. */
+/* The predefined variables that exist before any session: the dynamic
+** _DATE, the empty connect identifier family, _USER and _PRIVILEGE. */
 void definePredefinedVariables(ClientContext *ctx)
 {
     /* An empty _DATE follows the clock.  A store that fails for want of

@@ -13,6 +13,7 @@
 #include "exec/vqlexec.h"
 #include "exec/vqlpri.h"
 #include "exec/vqlstm.h"
+#include "support_connected.h"
 #include "support_counting_os.h"
 #include "tests/unit/engine/engine_test_support.h"
 #include "vqlctx.h"
@@ -22,22 +23,8 @@ namespace {
 
 using testsupport::heap;
 
-class BindTest : public testsupport::InstanceTest {
+class BindTest : public testsupport::ConnectedInstanceTest {
 protected:
-    void beforeInstance() override
-    {
-        home = std::make_unique<enginetest::TempHome>();
-        enginetest::createTestDatabase("db1");
-    }
-    void afterInstance() override { home.reset(); }
-    void SetUp() override
-    {
-        InstanceTest::SetUp();
-        ASSERT_TRUE(vqlcntini(ctx));
-        std::string logon = std::string("tester/") + enginetest::kTestPassword + "@db1";
-        ASSERT_EQ(vqlcon(ctx, logon.c_str()), 1) << heap().output;
-        ctx->set.tab = 0;
-    }
     int query(const std::string &text)
     {
         return vqlsstu(ctx, text.c_str(), static_cast<uint32_t>(text.size()), STATEMENT_INTERNAL_QUERY, vqlbndxbind,
@@ -48,7 +35,6 @@ protected:
         const AutoprintList *list = ctx->autoprint;
         return list->text != nullptr ? std::string(list->text, list->length) : std::string();
     }
-    std::unique_ptr<enginetest::TempHome> home;
 };
 
 TEST_F(BindTest, AutoprintCollectsNamesGroupByGroupFromTheLast)

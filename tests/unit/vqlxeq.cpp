@@ -13,6 +13,7 @@
 #include "exec/vqlcon.h"
 #include "exec/vqlexec.h"
 #include "exec/vqlstm.h"
+#include "support_connected.h"
 #include "support_counting_os.h"
 #include "tests/unit/engine/engine_test_support.h"
 #include "vqlctx.h"
@@ -22,28 +23,17 @@ namespace {
 
 using testsupport::heap;
 
-class StatementTest : public testsupport::InstanceTest {
+class StatementTest : public testsupport::ConnectedInstanceTest {
 protected:
-    void beforeInstance() override
-    {
-        home = std::make_unique<enginetest::TempHome>();
-        enginetest::createTestDatabase("db1");
-    }
-    void afterInstance() override { home.reset(); }
     void SetUp() override
     {
-        InstanceTest::SetUp();
-        ASSERT_TRUE(vqlcntini(ctx));
-        std::string logon = std::string("tester/") + enginetest::kTestPassword + "@db1";
-        ASSERT_EQ(vqlcon(ctx, logon.c_str()), 1) << heap().output;
-        ctx->set.tab = 0;
+        ConnectedInstanceTest::SetUp();
         ctx->set.numWidth = 5;
     }
     int run(const std::string &text, uint32_t kind)
     {
         return vqlsstu(ctx, text.c_str(), static_cast<uint32_t>(text.size()), kind, nullptr, nullptr);
     }
-    std::unique_ptr<enginetest::TempHome> home;
 };
 
 TEST_F(StatementTest, EveryRowArrivesOnceForEveryArraySize)
