@@ -95,6 +95,30 @@ inline constexpr int32_t kSequenceStartHigh = 4008;
 inline constexpr int32_t kPublicSynonymNotFound = 1432;
 inline constexpr int32_t kSynonymNotFound = 1434;
 inline constexpr int32_t kRevokeNotGranted = 1927;
+// Dates (engine/datefn.cpp) and ALTER SESSION.
+inline constexpr int32_t kDatePlusDate = 975;
+inline constexpr int32_t kFormatCodeTwice = 1810;
+inline constexpr int32_t kNotInDateInput = 1820;
+inline constexpr int32_t kFormatPictureEnds = 1830;
+inline constexpr int32_t kDateFieldConflict = 1835;
+inline constexpr int32_t kInputTooShort = 1840;
+inline constexpr int32_t kYearOutOfRange = 1841;
+inline constexpr int32_t kNotValidMonth = 1843;
+inline constexpr int32_t kNotValidDayOfWeek = 1846;
+inline constexpr int32_t kDayOfMonth = 1847;
+inline constexpr int32_t kDayOfYearOutOfRange = 1848;
+inline constexpr int32_t kHourOutOfRange = 1850;
+inline constexpr int32_t kMinuteOutOfRange = 1851;
+inline constexpr int32_t kSecondOutOfRange = 1852;
+inline constexpr int32_t kSecondsOfDayOutOfRange = 1853;
+inline constexpr int32_t kJulianDayOutOfRange = 1854;
+inline constexpr int32_t kLiteralMismatch = 1861;
+inline constexpr int32_t kNumberLengthMismatch = 1862;
+inline constexpr int32_t kZoneOutOfRange = 1874;
+inline constexpr int32_t kParameterValueInvalid = 2097;
+inline constexpr int32_t kAlterSessionOption = 2248;
+inline constexpr int32_t kNlsParameter = 12702;
+inline constexpr int32_t kNlsEnvironment = 12705;
 inline constexpr int32_t kFault = 99999;
 
 }  // namespace zeng::code

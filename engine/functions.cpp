@@ -11,10 +11,10 @@
 #include <string>
 
 #include "engine/codes.h"
+#include "engine/datefn.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
 #include "engine/utf8.h"
-#include "platform/date/date.h"
 #include "platform/number/number.h"
 
 namespace zeng {
@@ -58,26 +58,6 @@ void resultValue(sqlite3_context* c, sqlite3_value* v) {
     if (unsigned st = sqlite3_value_subtype(v)) sqlite3_result_subtype(c, st);
 }
 
-bool isDateSubtype(unsigned st) {
-    return st == kSubtypeDate || st == kSubtypeTimestamp || st == kSubtypeTimestampTz;
-}
-
-// "YYYY-MM-DD HH:MM:SS": how DATE columns hold their values.
-bool looksLikeStoredDate(std::string_view t) {
-    if (t.size() != 19) return false;
-    for (size_t i = 0; i < t.size(); ++i) {
-        char c = t[i];
-        bool digit = c >= '0' && c <= '9';
-        if (i == 4 || i == 7) { if (c != '-') return false; }
-        else if (i == 10) { if (c != ' ') return false; }
-        else if (i == 13 || i == 16) { if (c != ':') return false; }
-        else if (!digit) return false;
-    }
-    return true;
-}
-
-// A number argument as the decimal type (a stored key too); false when it
-// does not read.
 bool numberOf(sqlite3_value* v, znum::Number& out) { return numberOfValue(v, out); }
 
 // Number results are keys (numeric.h): exact, and ordered like stored values.
@@ -130,25 +110,7 @@ bool isNumberKey(sqlite3_value* v) {
     return sqlite3_value_type(v) == SQLITE_BLOB && numberOfValue(v, n);
 }
 
-std::string isoOf(const zdate::DateTime& v, int fraction) {
-    char buf[zdate::kIsoTextBytes];
-    size_t n = 0;
-    zdate::dateToIso(v, buf, sizeof buf, &n, fraction);
-    return std::string(buf, n);
-}
-
 // --- pseudo-columns --------------------------------------------------------
-
-void fnSysdate(sqlite3_context* c, int, sqlite3_value**) {
-    zdate::DateTime v = sessionOf(c).statementTime;
-    v.nanosecond = 0;
-    v.hasZone = false;
-    resultText(c, isoOf(v, 0), kSubtypeDate);
-}
-
-void fnSystimestamp(sqlite3_context* c, int, sqlite3_value**) {
-    resultText(c, isoOf(sessionOf(c).statementTime, 6), kSubtypeTimestampTz);
-}
 
 void fnUser(sqlite3_context* c, int, sqlite3_value**) { resultText(c, sessionOf(c).user()); }
 
@@ -192,39 +154,6 @@ void fnConcat(sqlite3_context* c, int, sqlite3_value** v) {
 
 // --- conversions ----------------------------------------------------------------
 
-void fnToChar(sqlite3_context* c, int n, sqlite3_value** v) {
-    if (isNull(v[0])) return sqlite3_result_null(c);
-    Session& s = sessionOf(c);
-    unsigned st = sqlite3_value_subtype(v[0]);
-    int type = sqlite3_value_type(v[0]);
-    std::string_view fmt = n > 1 ? textOf(v[1]) : std::string_view();
-    bool dateValue = isDateSubtype(st) || (type == SQLITE_TEXT && looksLikeStoredDate(textOf(v[0])));
-    if (dateValue) {
-        zdate::DateTime dt;
-        if (zdate::dateFromIso(textOf(v[0]), dt) != zdate::Status::ok) return resultText(c, textOf(v[0]));
-        zdate::DateModel m = s.dateModel;
-        if (n > 1 && zdate::dateCompileFormat(fmt, m) != zdate::Status::ok)
-            return resultError(c, code::kDateFormatNotRecognised);
-        char buf[512];
-        size_t len = 0;
-        if (zdate::dateFormat(m, dt, buf, sizeof buf, &len) != zdate::Status::ok)
-            return resultError(c, code::kDateNotValid, textOf(v[0]));
-        return resultText(c, std::string_view(buf, len));
-    }
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || isNumberKey(v[0]) || n > 1) {
-        znum::Number num;
-        if (!numberOf(v[0], num)) return resultError(c, code::kInvalidNumber);
-        if (n > 1) {
-            znum::Format f;
-            if (znum::numParseFormat(fmt, f) != znum::Status::ok)
-                return resultError(c, code::kArgumentInvalid, "number format model");
-            return resultText(c, znum::numFormatToString(num, f));
-        }
-        return resultText(c, znum::numToString(num));
-    }
-    resultValue(c, v[0]);
-}
-
 void fnToNumber(sqlite3_context* c, int n, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
     znum::Number num;
@@ -238,21 +167,6 @@ void fnToNumber(sqlite3_context* c, int n, sqlite3_value** v) {
         return resultError(c, code::kInvalidNumber);
     }
     resultNumber(c, num);
-}
-
-void fnToDate(sqlite3_context* c, int n, sqlite3_value** v) {
-    if (isNull(v[0])) return sqlite3_result_null(c);
-    Session& s = sessionOf(c);
-    if (n == 1 && isDateSubtype(sqlite3_value_subtype(v[0]))) return resultValue(c, v[0]);
-    zdate::DateModel m = s.dateModel;
-    if (n > 1 && zdate::dateCompileFormat(textOf(v[1]), m) != zdate::Status::ok)
-        return resultError(c, code::kDateFormatNotRecognised);
-    zdate::DateTime out;
-    zdate::Status st = zdate::dateParse(m, textOf(v[0]), s.statementTime, out);
-    if (st != zdate::Status::ok) return resultError(c, code::kDateNotValid, zdate::statusName(st));
-    out.nanosecond = 0;
-    out.hasZone = false;
-    resultText(c, isoOf(out, 0), kSubtypeDate);
 }
 
 // --- text ---------------------------------------------------------------------------
@@ -354,15 +268,7 @@ void fnReplace2(sqlite3_context* c, int, sqlite3_value** v) {
 
 void fnTrunc(sqlite3_context* c, int n, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
-    unsigned st = sqlite3_value_subtype(v[0]);
-    if (isDateSubtype(st) || (sqlite3_value_type(v[0]) == SQLITE_TEXT && looksLikeStoredDate(textOf(v[0])))) {
-        zdate::DateTime dt;
-        if (zdate::dateFromIso(textOf(v[0]), dt) != zdate::Status::ok) return resultError(c, code::kDateNotValid);
-        dt.hour = dt.minute = dt.second = 0;
-        dt.nanosecond = 0;
-        dt.hasZone = false;
-        return resultText(c, isoOf(dt, 0), kSubtypeDate);
-    }
+    if (isDateValue(v[0])) return dateTrunc(c, n, v);   // a date the generator could not type
     znum::Number num, out;
     if (!numberOf(v[0], num)) return resultError(c, code::kInvalidNumber);
     int places = n > 1 ? static_cast<int>(intArg(v[1])) : 0;
@@ -422,32 +328,6 @@ void fnAscii(sqlite3_context* c, int, sqlite3_value** v) {
 void fnBitand(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
     sqlite3_result_int64(c, intArg(v[0]) & intArg(v[1]));
-}
-
-// --- dates ------------------------------------------------------------------------
-
-void fnAddMonths(sqlite3_context* c, int, sqlite3_value** v) {
-    if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
-    zdate::DateTime dt;
-    if (zdate::dateFromIso(textOf(v[0]), dt) != zdate::Status::ok) return resultError(c, code::kDateNotValid);
-    int64_t months = intArg(v[1]);
-    bool lastDay = dt.day == zdate::daysInMonth(dt.year, dt.month);
-    int64_t total = static_cast<int64_t>(dt.year) * 12 + (dt.month - 1) + months;
-    int64_t year = total / 12, month = total % 12 + 1;
-    if (year < 1 || year > 9999) return resultError(c, code::kDateNotValid, "year out of range");
-    dt.year = static_cast<int16_t>(year);
-    dt.month = static_cast<uint8_t>(month);
-    int dim = zdate::daysInMonth(dt.year, dt.month);
-    if (lastDay || dt.day > dim) dt.day = static_cast<uint8_t>(dim);
-    resultText(c, isoOf(dt, 0), kSubtypeDate);
-}
-
-void fnLastDay(sqlite3_context* c, int, sqlite3_value** v) {
-    if (isNull(v[0])) return sqlite3_result_null(c);
-    zdate::DateTime dt;
-    if (zdate::dateFromIso(textOf(v[0]), dt) != zdate::Status::ok) return resultError(c, code::kDateNotValid);
-    dt.day = static_cast<uint8_t>(zdate::daysInMonth(dt.year, dt.month));
-    resultText(c, isoOf(dt, 0), kSubtypeDate);
 }
 
 // --- session context ------------------------------------------------------------------
@@ -573,8 +453,6 @@ struct FunctionEntry {
 };
 
 constexpr FunctionEntry kFunctions[] = {
-    {"ZDL_SYSDATE", 0, false, fnSysdate},
-    {"ZDL_SYSTIMESTAMP", 0, false, fnSystimestamp},
     {"ZDL_USER", 0, false, fnUser},
     {"ZDL_ADD", 2, true, fnAdd},
     {"ZDL_SUB", 2, true, fnSub},
@@ -585,12 +463,8 @@ constexpr FunctionEntry kFunctions[] = {
     {"NVL", 2, true, fnNvl},
     {"NVL2", 3, true, fnNvl2},
     {"CONCAT", 2, true, fnConcat},
-    {"TO_CHAR", 1, false, fnToChar},
-    {"TO_CHAR", 2, false, fnToChar},
     {"TO_NUMBER", 1, true, fnToNumber},
     {"TO_NUMBER", 2, true, fnToNumber},
-    {"TO_DATE", 1, false, fnToDate},
-    {"TO_DATE", 2, false, fnToDate},
     {"LPAD", 2, true, fnLpad},
     {"LPAD", 3, true, fnLpad},
     {"RPAD", 2, true, fnRpad},
@@ -610,8 +484,6 @@ constexpr FunctionEntry kFunctions[] = {
     {"CHR", 1, true, fnChr},
     {"ASCII", 1, true, fnAscii},
     {"BITAND", 2, true, fnBitand},
-    {"ADD_MONTHS", 2, true, fnAddMonths},
-    {"LAST_DAY", 1, true, fnLastDay},
     {"SYS_CONTEXT", 2, false, fnSysContext},
     {"XS_SYS_CONTEXT", 2, false, fnNull},
     {"USERENV", 1, false, fnUserenv},
@@ -626,6 +498,7 @@ bool isEngineFunction(const char* name) {
     std::string_view n(name);
     for (const auto& f : kFunctions)
         if (iequal(n, f.name)) return true;
+    if (isDateFunction(name)) return true;
     for (const char* f : {"ZDL_KEY", "ZDL_NUMTEXT", "ZDL_SUM", "ZDL_AVG"})
         if (iequal(n, f)) return true;
     return false;

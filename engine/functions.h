@@ -1,7 +1,8 @@
 // The Zendal functions of the dialect, registered on each session's
-// connection: DECODE, NVL, TO_CHAR, TO_DATE, TO_NUMBER, LPAD, RPAD, SUBSTR,
-// INSTR, SYS_CONTEXT, USERENV, EMPTY_CLOB, EMPTY_BLOB and the pseudo-column
-// functions the translator puts in place of SYSDATE, SYSTIMESTAMP and USER.
+// connection: DECODE, NVL, TO_NUMBER, LPAD, RPAD, SUBSTR, INSTR,
+// SYS_CONTEXT, USERENV, EMPTY_CLOB, EMPTY_BLOB and the pseudo-column
+// function the translator puts in place of USER.  The date functions are
+// datefn.h's.
 #pragma once
 
 #include "engine/diag.h"
@@ -18,7 +19,7 @@ inline constexpr unsigned kSubtypeTimestampTz = 'Z';
 
 int registerFunctions(Session& s, Diag& d);
 
-// True when `name` (any case) is one of the functions above.
+// True when `name` (any case) is one of the functions above or datefn.h's.
 bool isEngineFunction(const char* name);
 
 }  // namespace zeng

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/codes.h"
+#include "engine/datefn.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
@@ -105,7 +106,9 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     if (execInternal(c, "PRAGMA foreign_keys=ON", d) != kOk) return kError;
     if (schema != kSysSchema && attachOne(*s, kSysSchema, true, d) != kOk) return kError;
     if (ensureDual(c, d) != kOk) return kError;
-    if (registerFunctions(*s, d) != kOk || registerSequenceFunctions(*s, d) != kOk) return kError;
+    if (registerFunctions(*s, d) != kOk || registerDateFunctions(*s, d) != kOk ||
+        registerSequenceFunctions(*s, d) != kOk)
+        return kError;
     if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
     out = std::move(s);
     return kOk;

@@ -18,6 +18,7 @@
 #include "engine/logon.h"
 #include "engine/sqlite_util.h"
 #include "platform/date/date.h"
+#include "platform/number/number.h"
 
 namespace zeng {
 
@@ -59,6 +60,17 @@ struct Session {
     // often share a date, and it is formatted once for the run of them.
     std::string lastDateIso;
     std::string lastDateText;
+    // The other NLS parameters ALTER SESSION sets (upper case), and the
+    // characters of NLS_NUMERIC_CHARACTERS for the G and D of number models.
+    std::string timestampFormat = kDefaultTimestampFormat;
+    std::string timestampTzFormat = kDefaultTimestampTzFormat;
+    std::string dateLanguage = "AMERICAN";
+    std::string language = "AMERICAN";
+    std::string territory = "AMERICA";
+    std::string lengthSemantics = "BYTE";
+    std::string sort = "BINARY";
+    std::string comparison = "BINARY";
+    znum::Settings numberSettings;
 
     bool inTransaction = false;
     // The time SYSDATE gives during the current statement.

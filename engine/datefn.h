@@ -1,0 +1,35 @@
+// The dialect's DATE and TIMESTAMP functions, registered on each session's
+// connection: the pseudo-column functions for SYSDATE and SYSTIMESTAMP,
+// TO_CHAR, TO_DATE, TO_TIMESTAMP, ADD_MONTHS, MONTHS_BETWEEN, LAST_DAY,
+// NEXT_DAY, the date forms of TRUNC and ROUND, the date arithmetic the
+// generator puts in place of + and -, and the implicit conversion of text
+// in the session's NLS formats.
+//
+// DATE values are ISO text "YYYY-MM-DD HH24:MI:SS" (subtype kSubtypeDate
+// when an expression computed them), which sorts in date order for the
+// years 1 to 9999; dates before year 1 are refused (ZDL-03001) so that the
+// stored form keeps that order.  TIMESTAMP values are the same text with
+// six fraction digits.
+#pragma once
+
+#include <sqlite3.h>
+
+#include "engine/diag.h"
+
+namespace zeng {
+
+struct Session;
+
+int registerDateFunctions(Session& s, Diag& d);
+
+// True when `name` (any case) is one of the functions above.
+bool isDateFunction(const char* name);
+
+// True when the value is a date or timestamp: a date subtype, or text in
+// the stored form.
+bool isDateValue(sqlite3_value* v);
+
+// TRUNC(date [, unit]) for a caller that finds a date among its arguments.
+void dateTrunc(sqlite3_context* c, int argc, sqlite3_value** v);
+
+}  // namespace zeng
