@@ -2,6 +2,7 @@
 #include "engine/catalogue.h"
 
 #include "engine/codes.h"
+#include "engine/dictionary.h"
 #include "engine/kavel/kavel.h"
 #include "engine/sqlite_util.h"
 
@@ -78,6 +79,7 @@ bool parseAccountStatus(std::string_view text, AccountStatus& out) {
 }
 
 int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
+    bool remade = false;
     if (execInternal(sys, "BEGIN", d) != kOk) return kError;
     if (execInternal(sys, kCreateSql, d) != kOk ||
         setParameter(sys, "format", kCatalogueFormat, d) != kOk ||
@@ -85,7 +87,7 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         setParameter(sys, "open_mode", "OPEN", d) != kOk ||
         setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk ||
         kavel::ensureCatalogue(sys, d) != kOk ||
-        execInternal(sys, kLaterTablesSql, d) != kOk) {
+        execInternal(sys, kLaterTablesSql, d) != kOk || ensureDictionary(sys, remade, d) != kOk) {
         Diag ignored;
         execInternal(sys, "ROLLBACK", ignored);
         return kError;

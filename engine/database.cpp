@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/codes.h"
+#include "engine/dictionary.h"
 #include "engine/identifier.h"
 #include "engine/password.h"
 #include "engine/privileges.h"
@@ -273,6 +274,10 @@ int openDatabase(std::string_view identifier, std::unique_ptr<Database>& out, Di
         return kError;
     }
     if (upgradeCatalogue(db->sys.get(), d) != kOk) return kError;
+    // A database that gains the dictionary views (or new ones) fills them.
+    bool remade = false;
+    if (ensureDictionary(db->sys.get(), remade, d) != kOk) return kError;
+    if (remade && syncAllOwners(db->sys.get(), db->dir, d) != kOk) return kError;
     std::string value;
     bool found = false;
     if (getParameter(db->sys.get(), "release", value, found, d) != kOk) return kError;
@@ -325,6 +330,7 @@ int createDatabase(std::string_view identifier, std::string_view release, std::s
     if (createCatalogue(sys.get(), release, d) != kOk) return undo();
     for (const UserRecord& u : records)
         if (storeUser(dir, sys.get(), u, made.files, d) != kOk) return undo();
+    if (syncAllOwners(sys.get(), dir, d) != kOk) return undo();
     return kOk;
 }
 
@@ -344,6 +350,10 @@ int createUser(Database& db, std::string_view typedName, std::string_view passwo
         for (const std::string& f : made) removeSchemaFile(f);
         return kError;
     }
+    // The user stands; its dictionary rows follow at its first logon if
+    // they cannot be written now.
+    Diag ignored;
+    syncOwner(db.sys.get(), db.dir, u.name, ignored);
     return kOk;
 }
 
@@ -363,6 +373,8 @@ int dropUser(Database& db, std::string_view typedName, Diag& d) {
         std::string side = path + suffix;
         if (::unlink(side.c_str()) != 0 && errno != ENOENT) return errnoRecord(d, side);
     }
+    Diag ignored;
+    syncOwner(db.sys.get(), db.dir, name, ignored);
     return kOk;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/codes.h"
+#include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
@@ -116,10 +117,20 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
     case SQLITE_READ:
         if (isStorageTable(a)) return definition ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
         if (isTempSchema(dbName)) return refuse(s, code::kTableNotFound, a);
+        // The catalogue is read through the dictionary views only.  A read
+        // of no column (COUNT(*)) comes without schema or view and yields
+        // a row count alone: it passes.
+        if (hasPrefix(a, "ZDL_") && isSysFile(s, dbName)) {
+            // The DBA_ views are for administrators.
+            bool dbaOnly = false;
+            if (!isDictionaryView(inner, &dbaOnly)) return refuse(s, code::kTableNotFound, a);
+            if (dbaOnly && !s.manageUsers()) return refuse(s, code::kTableNotFound, inner);
+        }
         if (isSysFile(s, dbName) && iequals(a, "ZDL_USERS") && iequals(b, "PASSWORD_HASH")) return SQLITE_IGNORE;
         return reachOther(s, action, a, dbName, inner);
     case SQLITE_FUNCTION:
         if (isEngineFunction(b) || isSequenceFunction(b) || listed(kCoreFunctions, b)) return SQLITE_OK;
+        if (isDictionaryFunction(b)) return SQLITE_OK;
         if (kavel::isSessionFunction(s, b)) return SQLITE_OK;   // stored functions, block helpers
         if (definition && listed(kDefinitionFunctions, b)) return SQLITE_OK;
         return refuse(s, code::kInvalidIdentifier, b);
@@ -147,8 +158,11 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
         return SQLITE_OK;
     case SQLITE_CREATE_VIEW:
     case SQLITE_DROP_VIEW:
-        // The ZDL_ names of SYS are the catalogue's.
-        return isSysFile(s, dbName) && hasPrefix(a, "ZDL_") ? refuse(s, code::kInsufficientPrivileges) : SQLITE_OK;
+        // The ZDL_ names of SYS are the catalogue's, and its dictionary
+        // views are the engine's.
+        return isSysFile(s, dbName) && (hasPrefix(a, "ZDL_") || isDictionaryView(a))
+                   ? refuse(s, code::kInsufficientPrivileges)
+                   : SQLITE_OK;
     case SQLITE_DROP_TABLE:
         return isProtected(s, a, dbName) ? refuse(s, code::kInsufficientPrivileges) : SQLITE_OK;
     case SQLITE_ALTER_TABLE:

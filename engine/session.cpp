@@ -9,6 +9,7 @@
 
 #include "engine/codes.h"
 #include "engine/datefn.h"
+#include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
@@ -110,6 +111,11 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
         registerSequenceFunctions(*s, d) != kOk)
         return kError;
     if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
+    if (registerDictionaryFunctions(*s, d) != kOk) return kError;
+    // The user's dictionary rows catch up with whatever changed its schema
+    // since (a failure leaves them for the next time).
+    Diag ignored;
+    syncOwner(s->db->sys.get(), s->db->dir, schema, ignored);
     out = std::move(s);
     return kOk;
 }

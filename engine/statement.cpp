@@ -7,6 +7,7 @@
 
 #include "engine/codes.h"
 #include "engine/commands.h"
+#include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/lexer.h"
 #include "engine/numeric.h"
@@ -34,12 +35,32 @@ bool iequal(const char* a, const std::string& b) {
     return true;
 }
 
+// CREATE, ALTER and DROP of stored units (and of what blocks define).
+bool definesUnit(uint16_t commandType) {
+    constexpr uint16_t kTypes[] = {24, 25, 59, 60, 68, 77, 78, 81, 91, 92, 94, 95, 97, 98};
+    for (uint16_t t : kTypes)
+        if (t == commandType) return true;
+    return false;
+}
+
+bool catalogHas(Session& s, const std::string& db, const std::string& table) {
+    SqliteStmt q;
+    if (sqlite3_prepare_v2(s.conn.get(), "SELECT 1 FROM pragma_table_list(?1) WHERE schema = ?2", -1, q.out(),
+                           nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(q.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(q.get(), 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(q.get()) == SQLITE_ROW;
+}
+
 // The resolver's look-up: a table's or view's columns as SQLite keeps them.
 bool catalogColumns(void* ctx, const std::string& schema, const std::string& table, std::vector<CatalogColumn>& out) {
     Session& s = *static_cast<Session*>(ctx);
     SqlRulesScope engine(s, SqlRules::engine);
     if (table.size() >= 7 && sqlite3_strnicmp(table.c_str(), "sqlite_", 7) == 0) return false;
     std::string db = schema.empty() ? std::string("main") : schema;
+    // An unqualified dictionary view is SYS's unless the user has its own.
+    if (schema.empty() && isDictionaryView(table.c_str()) && !catalogHas(s, "main", table)) db = kSysSchema;
     auto bindNames = [&](sqlite3_stmt* q) {
         sqlite3_bind_text(q, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(q, 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
@@ -550,15 +571,25 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     switch (st.cls.cls) {
     case StatementClass::query: return executeQuery(st, binds, mode, d);
     case StatementClass::dml: return executeDml(st, binds, iterations, mode, d);
-    case StatementClass::ddl: return executeDdl(st, d);
+    case StatementClass::ddl: {
+        int rc = executeDdl(st, d);
+        if (rc == kOk) dictionaryChanged(s);
+        return rc;
+    }
     case StatementClass::transaction: st.executed = true; return runTransactionControl(st, d);
     case StatementClass::alterSession: st.executed = true; return runAlterSession(st, d);
     case StatementClass::userAdmin: st.executed = true; return runUserAdmin(st, d);
-    case StatementClass::objectDdl: st.executed = true; return runObjectDdl(st, d);
+    case StatementClass::objectDdl: {
+        st.executed = true;
+        int rc = runObjectDdl(st, d);
+        if (rc == kOk) dictionaryChanged(s);
+        return rc;
+    }
     case StatementClass::block: {
         if (statementPlaceholders(st, d) != kOk) return kError;
         st.executed = true;
         int rc = runBlock(st, binds, d);
+        if (definesUnit(st.cls.commandType)) dictionaryChanged(s);   // a failed compile stores the unit too
         if (rc == kOk && (mode & kExecCommitOnSuccess)) return commitTransaction(s, d);
         return rc;
     }

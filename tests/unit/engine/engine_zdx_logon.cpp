@@ -139,8 +139,10 @@ TEST_F(ZdxLogon, LocalAuthenticationAndPrivilegedSessions) {
     Connection c;
     ASSERT_EQ(c.logon("db1", "/", "", ZDX_SYSDBA, ZDX_CRED_EXT), ZDX_SUCCESS) << c.text();
     EXPECT_EQ(c.scalar("SELECT USER FROM DUAL"), "SYS");
-    // The catalogue's password hashes are never readable through SQL.
-    EXPECT_EQ(c.scalar("SELECT PASSWORD_HASH FROM ZDL_USERS WHERE USER_NAME = 'TESTER'"), "<null>");
+    // The catalogue (its password hashes with it) is not readable through
+    // SQL, not even by SYS; the dictionary views are the way in.
+    EXPECT_EQ(c.exec("SELECT PASSWORD_HASH FROM ZDL_USERS WHERE USER_NAME = 'TESTER'"), ZDX_ERROR);
+    EXPECT_EQ(c.code(), 942);
     Connection admin;
     ASSERT_EQ(admin.logon("db1", "system", kTestPassword, ZDX_SYSDBA), ZDX_SUCCESS) << admin.text();
     EXPECT_EQ(admin.scalar("SELECT SYS_CONTEXT('USERENV', 'ISDBA') FROM DUAL"), "TRUE");

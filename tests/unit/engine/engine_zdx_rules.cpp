@@ -22,43 +22,36 @@ protected:
         return c.exec(sql) == ZDX_SUCCESS ? 0 : c.code();
     }
 
-    // The hashes a result shows in its second column.
-    static size_t hashesShown(const std::vector<std::vector<std::string>>& rows) {
-        size_t n = 0;
-        for (const auto& r : rows)
-            if (r.size() > 1 && r[1] != "<null>") ++n;
-        return n;
-    }
-
     Connection tester;
 };
 
-TEST_F(ZdxRules, HashesStayHiddenWhenAStatementIsRecompiled) {
+TEST_F(ZdxRules, TheCatalogueStaysOutOfReachWhenAStatementIsRecompiled) {
     ASSERT_EQ(tester.exec("CREATE TABLE T0 (X NUMBER)"), ZDX_SUCCESS) << tester.text();
     ASSERT_EQ(tester.exec("INSERT INTO T0 VALUES (1)"), ZDX_SUCCESS) << tester.text();
+    auto refusal = [&](ZDXStmt* st) {
+        return ZDXStmtExecute(tester.svc, st, tester.err, 0, 0, nullptr, nullptr, 0) == ZDX_ERROR ? tester.code() : 0;
+    };
     const std::string sql = "SELECT U.USER_NAME, U.PASSWORD_HASH FROM SYS.ZDL_USERS U, T0";
     ZDXStmt* st = tester.prepare(sql);
-    auto first = tester.rowsOf(st);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(hashesShown(first), 0u);
+    EXPECT_EQ(refusal(st), 942);
     // A schema change makes the next execute recompile the same handle.
     ASSERT_EQ(tester.exec("CREATE TABLE T1 (X NUMBER)"), ZDX_SUCCESS) << tester.text();
-    auto again = tester.rowsOf(st);
-    EXPECT_EQ(again.size(), first.size());
-    EXPECT_EQ(hashesShown(again), 0u);
+    EXPECT_EQ(refusal(st), 942);
     ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
 
     // The same through the statement cache.
     uint32_t size = 4;
     ASSERT_EQ(ZDXAttrSet(tester.svc, ZDX_HTYPE_SVCCTX, &size, 0, ZDX_ATTR_STMTCACHESIZE, tester.err), ZDX_SUCCESS);
     st = tester.prepare(sql);
-    EXPECT_EQ(hashesShown(tester.rowsOf(st)), 0u);
+    EXPECT_EQ(refusal(st), 942);
     ZDXStmtRelease(st, tester.err, nullptr, 0, 0);   // into the cache
     ASSERT_EQ(tester.exec("CREATE TABLE T2 (X NUMBER)"), ZDX_SUCCESS) << tester.text();
     ZDXStmt* cached = tester.prepare(sql);
     EXPECT_EQ(cached, st);
-    EXPECT_EQ(hashesShown(tester.rowsOf(cached)), 0u);
+    EXPECT_EQ(refusal(cached), 942);
     ZDXStmtRelease(cached, tester.err, nullptr, 0, 0);
+    // The users are listed through their view, which has no hash to show.
+    EXPECT_FALSE(tester.rows("SELECT U.USERNAME, U.USER_ID FROM ALL_USERS U, T0").empty());
 }
 
 TEST_F(ZdxRules, NoTemporaryObjectTakesTheNameOfATable) {
@@ -132,8 +125,7 @@ TEST_F(ZdxRules, TheCatalogueAndDualKeepTheirShape) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(failure(sys, sql), 1031) << sys.text();
     }
-    EXPECT_EQ(sys.scalar("SELECT COUNT(*) FROM ZDL_USERS WHERE PASSWORD_HASH IS NOT NULL"), "0");
-    EXPECT_EQ(sys.scalar("SELECT COUNT(*) FROM ZDL_USERS"), "2");
+    EXPECT_EQ(sys.scalar("SELECT COUNT(*) FROM DBA_USERS WHERE ACCOUNT_STATUS = 'OPEN'"), "2");
     const char* const refusedToAll[] = {
         "ALTER TABLE DUAL ADD (Z NUMBER)",
         "ALTER TABLE DUAL RENAME TO D2",

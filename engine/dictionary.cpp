@@ -1,0 +1,726 @@
+// The dictionary views and the catalogue rows behind them; see dictionary.h.
+// Names reach the catalogue only as bound values; the schema files are
+// read through connections of their own, opened read-only.
+#include "engine/dictionary.h"
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "engine/catalogue.h"
+#include "engine/codes.h"
+#include "engine/database.h"
+#include "engine/grants.h"
+#include "engine/identifier.h"
+#include "engine/numeric.h"
+#include "engine/session.h"
+#include "engine/sqlite_util.h"
+#include "engine/types.h"
+
+namespace zeng {
+namespace {
+
+constexpr const char* kTablesSql = R"sql(
+CREATE TABLE IF NOT EXISTS ZDL_OBJECTS(OWNER VARCHAR2(128) NOT NULL, OBJECT_NAME VARCHAR2(128) NOT NULL,
+  OBJECT_TYPE VARCHAR2(23) NOT NULL, STATUS VARCHAR2(7) NOT NULL, CREATED DATE TEXT NOT NULL,
+  LAST_DDL_TIME DATE TEXT NOT NULL, SIGNATURE TEXT, TABLE_OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128),
+  UNIQUENESS VARCHAR2(9), TEXT_LENGTH NUMBER, TEXT LONG TEXT, PRIMARY KEY(OWNER, OBJECT_NAME, OBJECT_TYPE));
+CREATE TABLE IF NOT EXISTS ZDL_COLUMNS(OWNER VARCHAR2(128) NOT NULL, TABLE_NAME VARCHAR2(128) NOT NULL,
+  COLUMN_NAME VARCHAR2(128) NOT NULL, DATA_TYPE VARCHAR2(128), DATA_LENGTH NUMBER, DATA_PRECISION NUMBER,
+  DATA_SCALE NUMBER, NULLABLE VARCHAR2(1), COLUMN_ID NUMBER, DATA_DEFAULT LONG TEXT, CHAR_LENGTH NUMBER,
+  CHAR_USED VARCHAR2(1), PRIMARY KEY(OWNER, TABLE_NAME, COLUMN_NAME));
+CREATE TABLE IF NOT EXISTS ZDL_IND_COLUMNS(OWNER VARCHAR2(128) NOT NULL, INDEX_NAME VARCHAR2(128) NOT NULL,
+  TABLE_NAME VARCHAR2(128), COLUMN_NAME VARCHAR2(4000), COLUMN_POSITION NUMBER, DESCEND VARCHAR2(4));
+CREATE TABLE IF NOT EXISTS ZDL_DICT_USERS(USERNAME VARCHAR2(128) PRIMARY KEY, USER_ID NUMBER,
+  CREATED DATE TEXT);
+CREATE TABLE IF NOT EXISTS ZDL_DICT_STATE(OWNER TEXT PRIMARY KEY, DIGEST TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS ZDL_DICTIONARY(TABLE_NAME VARCHAR2(128) PRIMARY KEY, COMMENTS VARCHAR2(4000));
+CREATE TABLE IF NOT EXISTS ZDL_DICT_VALUES(N NUMBER, D DATE TEXT, V VARCHAR2(128), TABLESPACE VARCHAR2(30),
+  TEMP_TABLESPACE VARCHAR2(30), N1 VARCHAR2(1), Y1 VARCHAR2(1), NO3 VARCHAR2(3), YES3 VARCHAR2(3),
+  NORMAL VARCHAR2(27), TAB VARCHAR2(11));
+INSERT INTO ZDL_DICT_VALUES SELECT NULL, NULL, NULL, 'USERS', 'TEMP', 'N', 'Y', 'NO', 'YES', 'NORMAL', 'TABLE'
+  WHERE NOT EXISTS (SELECT 1 FROM ZDL_DICT_VALUES);
+)sql";
+
+// The views.  $SEES(owner,object) stands for "the session may see this
+// object": its own, granted to it or to PUBLIC, or any for one who sees
+// all.  A view marked withDba also gets a DBA_ twin that sees everything.
+struct View {
+    const char* name;
+    const char* comment;
+    const char* select;   // nullptr: made elsewhere (stored units)
+    bool withDba = false;
+};
+
+constexpr View kViews[] = {
+    {"DICTIONARY", "Description of data dictionary tables and views",
+     "SELECT TABLE_NAME, COMMENTS FROM ZDL_DICTIONARY"},
+    {"DICT", "Synonym for DICTIONARY", "SELECT TABLE_NAME, COMMENTS FROM ZDL_DICTIONARY"},
+    {"USER_TABLES", "Description of the user's own relational tables",
+     "SELECT o.OBJECT_NAME TABLE_NAME, v.TABLESPACE TABLESPACE_NAME, v.V CLUSTER_NAME, v.V IOT_NAME, o.STATUS, "
+     "v.N NUM_ROWS, v.N BLOCKS, v.N AVG_ROW_LEN, v.D LAST_ANALYZED, v.YES3 LOGGING, v.NO3 PARTITIONED, "
+     "v.N1 TEMPORARY, v.NO3 NESTED, v.NO3 READ_ONLY, v.NO3 DROPPED FROM ZDL_OBJECTS o, ZDL_DICT_VALUES v "
+     "WHERE o.OWNER = ZDL_USER() AND o.OBJECT_TYPE = 'TABLE'"},
+    {"ALL_TABLES", "Description of relational tables accessible to the user",
+     "SELECT o.OWNER, o.OBJECT_NAME TABLE_NAME, v.TABLESPACE TABLESPACE_NAME, v.V CLUSTER_NAME, v.V IOT_NAME, "
+     "o.STATUS, v.N NUM_ROWS, v.N BLOCKS, v.N AVG_ROW_LEN, v.D LAST_ANALYZED, v.YES3 LOGGING, v.NO3 PARTITIONED, "
+     "v.N1 TEMPORARY, v.NO3 NESTED, v.NO3 READ_ONLY, v.NO3 DROPPED FROM ZDL_OBJECTS o, ZDL_DICT_VALUES v "
+     "WHERE o.OBJECT_TYPE = 'TABLE' AND $SEES(o.OWNER,o.OBJECT_NAME)", true},
+    {"USER_TAB_COLUMNS", "Columns of user's tables and views",
+     "SELECT TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, COLUMN_ID, "
+     "DATA_DEFAULT, CHAR_LENGTH, CHAR_USED FROM ZDL_COLUMNS WHERE OWNER = ZDL_USER()"},
+    {"ALL_TAB_COLUMNS", "Columns of user's tables and views and those accessible to the user",
+     "SELECT c.OWNER, c.TABLE_NAME, c.COLUMN_NAME, c.DATA_TYPE, c.DATA_LENGTH, c.DATA_PRECISION, c.DATA_SCALE, "
+     "c.NULLABLE, c.COLUMN_ID, c.DATA_DEFAULT, c.CHAR_LENGTH, c.CHAR_USED FROM ZDL_COLUMNS c "
+     "WHERE $SEES(c.OWNER,c.TABLE_NAME)", true},
+    {"USER_OBJECTS", "Objects owned by the user",
+     "SELECT o.OBJECT_NAME, v.V SUBOBJECT_NAME, o.OBJECT_TYPE, o.CREATED, o.LAST_DDL_TIME, o.STATUS, "
+     "v.N1 TEMPORARY, v.N1 GENERATED, v.N1 SECONDARY FROM ZDL_OBJECTS o, ZDL_DICT_VALUES v "
+     "WHERE o.OWNER = ZDL_USER()"},
+    {"ALL_OBJECTS", "Objects accessible to the user",
+     "SELECT o.OWNER, o.OBJECT_NAME, v.V SUBOBJECT_NAME, o.OBJECT_TYPE, o.CREATED, o.LAST_DDL_TIME, o.STATUS, "
+     "v.N1 TEMPORARY, v.N1 GENERATED, v.N1 SECONDARY FROM ZDL_OBJECTS o, ZDL_DICT_VALUES v "
+     "WHERE o.OWNER = 'PUBLIC' OR $SEES(o.OWNER,o.OBJECT_NAME)", true},
+    {"USER_VIEWS", "Description of the user's own views",
+     "SELECT OBJECT_NAME VIEW_NAME, TEXT_LENGTH, TEXT FROM ZDL_OBJECTS WHERE OWNER = ZDL_USER() "
+     "AND OBJECT_TYPE = 'VIEW'"},
+    {"ALL_VIEWS", "Description of views accessible to the user",
+     "SELECT o.OWNER, o.OBJECT_NAME VIEW_NAME, o.TEXT_LENGTH, o.TEXT FROM ZDL_OBJECTS o "
+     "WHERE o.OBJECT_TYPE = 'VIEW' AND $SEES(o.OWNER,o.OBJECT_NAME)", true},
+    {"USER_INDEXES", "Description of the user's own indexes",
+     "SELECT o.OBJECT_NAME INDEX_NAME, v.NORMAL INDEX_TYPE, o.TABLE_OWNER, o.TABLE_NAME, v.TAB TABLE_TYPE, "
+     "o.UNIQUENESS, v.TABLESPACE TABLESPACE_NAME, o.STATUS FROM ZDL_OBJECTS o, ZDL_DICT_VALUES v "
+     "WHERE o.OWNER = ZDL_USER() AND o.OBJECT_TYPE = 'INDEX'"},
+    {"ALL_INDEXES", "Descriptions of indexes on tables accessible to the user",
+     "SELECT o.OWNER, o.OBJECT_NAME INDEX_NAME, v.NORMAL INDEX_TYPE, o.TABLE_OWNER, o.TABLE_NAME, "
+     "v.TAB TABLE_TYPE, o.UNIQUENESS, v.TABLESPACE TABLESPACE_NAME, o.STATUS FROM ZDL_OBJECTS o, "
+     "ZDL_DICT_VALUES v WHERE o.OBJECT_TYPE = 'INDEX' AND $SEES(o.TABLE_OWNER,o.TABLE_NAME)", true},
+    {"USER_IND_COLUMNS", "Columns comprising user's indexes and indexes on user's tables",
+     "SELECT INDEX_NAME, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION, DESCEND FROM ZDL_IND_COLUMNS "
+     "WHERE OWNER = ZDL_USER()"},
+    {"ALL_IND_COLUMNS", "Columns comprising indexes on accessible tables",
+     "SELECT c.OWNER INDEX_OWNER, c.INDEX_NAME, c.OWNER TABLE_OWNER, c.TABLE_NAME, c.COLUMN_NAME, "
+     "c.COLUMN_POSITION, c.DESCEND FROM ZDL_IND_COLUMNS c WHERE $SEES(c.OWNER,c.TABLE_NAME)", true},
+    {"USER_SEQUENCES", "Description of the user's own sequences",
+     "SELECT s.SEQUENCE_NAME, s.MIN_VALUE, s.MAX_VALUE, s.INCREMENT_BY, s.CYCLE_FLAG, v.N1 ORDER_FLAG, "
+     "s.CACHE_SIZE, s.LAST_NUMBER FROM ZDL_SEQUENCES s, ZDL_DICT_VALUES v WHERE s.OWNER = ZDL_USER()"},
+    {"ALL_SEQUENCES", "Description of sequences accessible to the user",
+     "SELECT s.OWNER SEQUENCE_OWNER, s.SEQUENCE_NAME, s.MIN_VALUE, s.MAX_VALUE, s.INCREMENT_BY, s.CYCLE_FLAG, "
+     "v.N1 ORDER_FLAG, s.CACHE_SIZE, s.LAST_NUMBER FROM ZDL_SEQUENCES s, ZDL_DICT_VALUES v "
+     "WHERE $SEES(s.OWNER,s.SEQUENCE_NAME)", true},
+    {"USER_SYNONYMS", "The user's private synonyms",
+     "SELECT o.OBJECT_NAME SYNONYM_NAME, o.TABLE_OWNER, o.TABLE_NAME, v.V DB_LINK FROM ZDL_OBJECTS o, "
+     "ZDL_DICT_VALUES v WHERE o.OWNER = ZDL_USER() AND o.OBJECT_TYPE = 'SYNONYM'"},
+    {"ALL_SYNONYMS", "All synonyms for base objects accessible to the user and session",
+     "SELECT o.OWNER, o.OBJECT_NAME SYNONYM_NAME, o.TABLE_OWNER, o.TABLE_NAME, v.V DB_LINK FROM ZDL_OBJECTS o, "
+     "ZDL_DICT_VALUES v WHERE o.OBJECT_TYPE = 'SYNONYM' AND (o.OWNER = 'PUBLIC' OR "
+     "$SEES(o.OWNER,o.OBJECT_NAME))", true},
+    {"ALL_USERS", "Information about all users of the database",
+     "SELECT USERNAME, USER_ID, CREATED FROM ZDL_DICT_USERS"},
+    {"USER_USERS", "Information about the current user",
+     "SELECT i.USERNAME, i.USER_ID, u.ACCOUNT_STATUS, v.TABLESPACE DEFAULT_TABLESPACE, "
+     "v.TEMP_TABLESPACE TEMPORARY_TABLESPACE, i.CREATED FROM ZDL_DICT_USERS i, ZDL_USERS u, ZDL_DICT_VALUES v "
+     "WHERE i.USERNAME = ZDL_USER() AND u.USER_NAME = i.USERNAME"},
+    {"DBA_USERS", "Information about all users of the database",
+     "SELECT i.USERNAME, i.USER_ID, u.ACCOUNT_STATUS, v.TABLESPACE DEFAULT_TABLESPACE, "
+     "v.TEMP_TABLESPACE TEMPORARY_TABLESPACE, i.CREATED FROM ZDL_DICT_USERS i, ZDL_USERS u, ZDL_DICT_VALUES v "
+     "WHERE u.USER_NAME = i.USERNAME"},
+    {"USER_TAB_PRIVS", "Grants on objects for which the user is the owner, grantor or grantee",
+     "SELECT g.GRANTEE, g.OWNER, g.OBJECT_NAME TABLE_NAME, g.GRANTOR, g.PRIVILEGE, v.NO3 GRANTABLE, "
+     "v.NO3 HIERARCHY FROM ZDL_GRANTS g, ZDL_DICT_VALUES v WHERE ZDL_USER() IN (g.GRANTEE, g.OWNER, g.GRANTOR)"},
+    {"ALL_TAB_PRIVS", "Grants on objects for which the user or PUBLIC is the grantee",
+     "SELECT g.GRANTOR, g.GRANTEE, g.OWNER TABLE_SCHEMA, g.OBJECT_NAME TABLE_NAME, g.PRIVILEGE, "
+     "v.NO3 GRANTABLE, v.NO3 HIERARCHY FROM ZDL_GRANTS g, ZDL_DICT_VALUES v "
+     "WHERE ZDL_USER() IN (g.GRANTEE, g.OWNER, g.GRANTOR) OR g.GRANTEE = 'PUBLIC' OR ZDL_DICT_SEES_ALL() = 1"},
+    {"DBA_TAB_PRIVS", "All grants on objects in the database",
+     "SELECT g.GRANTEE, g.OWNER, g.OBJECT_NAME TABLE_NAME, g.GRANTOR, g.PRIVILEGE, v.NO3 GRANTABLE, "
+     "v.NO3 HIERARCHY FROM ZDL_GRANTS g, ZDL_DICT_VALUES v"},
+    // Made with the stored units (engine/kavel): listed, and readable.
+    {"USER_SOURCE", "Source of stored objects accessible to the user", nullptr},
+    {"ALL_SOURCE", "Current source on stored objects that user is allowed to create", nullptr},
+    {"USER_ERRORS", "Current errors on stored objects owned by the user", nullptr},
+    {"ALL_ERRORS", "Current errors on stored objects that user is allowed to create", nullptr},
+    {"USER_ARGUMENTS", "Arguments in object accessible to the user", nullptr},
+    {"ALL_ARGUMENTS", "Arguments in object accessible to the user", nullptr},
+    {"V$SESSION", "Synonym for V_$SESSION", nullptr},
+};
+
+// What $SEES(owner,object) becomes.
+std::string seesClause(std::string_view owner, std::string_view object) {
+    std::string o(owner), n(object);
+    return "(" + o + " = ZDL_USER() OR ZDL_DICT_SEES_ALL() = 1 OR EXISTS (SELECT 1 FROM ZDL_GRANTS g WHERE g.OWNER = " +
+           o + " AND g.OBJECT_NAME = " + n + " AND g.GRANTEE IN (ZDL_USER(), 'PUBLIC')))";
+}
+
+// The select with each $SEES(...) replaced by the clause, or by 1 = 1 for
+// a DBA_ twin.
+std::string expandSelect(std::string_view sel, bool all) {
+    std::string out;
+    size_t i = 0;
+    for (;;) {
+        size_t at = sel.find("$SEES(", i);
+        if (at == std::string_view::npos) break;
+        out.append(sel.substr(i, at - i));
+        size_t comma = sel.find(',', at);
+        size_t close = sel.find(')', comma);
+        std::string_view owner = sel.substr(at + 6, comma - at - 6);
+        std::string_view object = sel.substr(comma + 1, close - comma - 1);
+        out += all ? std::string("1 = 1") : seesClause(owner, object);
+        i = close + 1;
+    }
+    out.append(sel.substr(i));
+    return out;
+}
+
+std::string dbaName(const char* allName) { return std::string("DBA_") + (allName + 4); }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool iequals(const char* a, std::string_view b) {
+    size_t i = 0;
+    for (; a[i] && i < b.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return a[i] == '\0' && i == b.size();
+}
+
+void bindText(sqlite3_stmt* q, int i, std::string_view t) {
+    sqlite3_bind_text(q, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
+// A NUMBER column of the catalogue holds number keys, as a user's does.
+void bindNumber(sqlite3_stmt* q, int i, int64_t v) {
+    znum::Number n;
+    if (znum::numFromInt(v, n) != znum::Status::ok) {
+        sqlite3_bind_null(q, i);
+        return;
+    }
+    uint8_t key[kNumberKeyBytes];
+    size_t len = numberKey(n, key);
+    sqlite3_bind_blob(q, i, key, static_cast<int>(len), SQLITE_TRANSIENT);
+}
+
+void bindOptNumber(sqlite3_stmt* q, int i, bool has, int64_t v) {
+    if (has) bindNumber(q, i, v);
+    else sqlite3_bind_null(q, i);
+}
+
+void bindOptText(sqlite3_stmt* q, int i, const std::string& t) {
+    if (t.empty()) sqlite3_bind_null(q, i);
+    else bindText(q, i, t);
+}
+
+int rollback(sqlite3* db) {
+    Diag ignored;
+    execInternal(db, "ROLLBACK", ignored);
+    return kError;
+}
+
+// --- an owner's rows ----------------------------------------------------------
+
+struct ObjectRow {
+    std::string name, type, status = "VALID", signature, tableOwner, tableName, uniqueness, text;
+    bool hasText = false;
+};
+
+struct ColumnRow {
+    std::string table, name, dataType, nullable, dataDefault, charUsed;
+    int64_t length = 0, id = 0, charLength = 0, precision = 0, scale = 0;
+    bool hasPrecision = false, hasScale = false;
+};
+
+struct IndColumnRow {
+    std::string index, table, column, descend;
+    int64_t position = 0;
+};
+
+struct OwnerRows {
+    bool userExists = false;
+    int64_t userId = 0;
+    std::string userCreated;
+    std::vector<ObjectRow> objects;
+    std::vector<ColumnRow> columns;
+    std::vector<IndColumnRow> indColumns;
+};
+
+// The dictionary's view of a declared type.
+void describeType(std::string_view decl, ColumnRow& c) {
+    ColumnType t;
+    if (decl.empty() || !typeFromDeclaration(decl, t)) {
+        t = ColumnType{};
+        t.type = kTypeVarchar2;
+    }
+    if ((t.type == kTypeVarchar2 || t.type == kTypeChar) && !t.sizeKnown) t.size = kDefaultTextSize;
+    std::string shown = typeDisplayName(t);
+    bool timestamp = t.type == kTypeTimestamp || t.type == kTypeTimestampTz || t.type == kTypeTimestampLtz;
+    if (!timestamp) {
+        size_t p = shown.find('(');
+        if (p != std::string::npos) shown.resize(p);
+    }
+    c.dataType = shown;
+    switch (t.type) {
+    case kTypeVarchar2:
+    case kTypeChar:
+        c.length = t.size;
+        c.charLength = t.charSemantics || t.form == 2 ? t.charLength : t.size;
+        c.charUsed = t.charSemantics || t.form == 2 ? "C" : "B";
+        break;
+    case kTypeNumber:
+        c.length = 22;
+        if (t.precision > 0) {
+            c.hasPrecision = true;
+            c.precision = t.precision;
+            if (t.scale != -127) { c.hasScale = true; c.scale = t.scale; }
+        }
+        break;
+    case kTypeDate: c.length = 7; break;
+    case kTypeTimestamp:
+    case kTypeTimestampLtz: c.length = 11; c.hasScale = true; c.scale = t.fraction; break;
+    case kTypeTimestampTz: c.length = 13; c.hasScale = true; c.scale = t.fraction; break;
+    case kTypeBinaryFloat: c.length = 4; break;
+    case kTypeBinaryDouble: c.length = 8; break;
+    case kTypeRaw: c.length = t.size; break;
+    case kTypeClob:
+    case kTypeBlob: c.length = 4000; break;
+    default: c.length = 0; break;
+    }
+}
+
+// A view's query as it is kept: the text after its AS.
+std::string viewText(const std::string& sql) {
+    size_t i = 0;
+    // CREATE VIEW name [(cols)] AS query: the first AS outside quotes.
+    bool quoted = false;
+    for (; i + 3 < sql.size(); ++i) {
+        char c = sql[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if ((c == ' ' || c == '\n' || c == '\t' || c == ')') && upper(sql[i + 1]) == 'A' && upper(sql[i + 2]) == 'S' &&
+            (sql[i + 3] == ' ' || sql[i + 3] == '\n' || sql[i + 3] == '\t' || sql[i + 3] == '('))
+            break;
+    }
+    if (i + 3 >= sql.size()) return sql;
+    size_t start = i + 3;
+    while (start < sql.size() && (sql[start] == ' ' || sql[start] == '\n' || sql[start] == '\t')) ++start;
+    return sql.substr(start);
+}
+
+int collectColumns(sqlite3* file, const std::string& table, OwnerRows& out, bool& ok) {
+    SqliteStmt q;
+    ok = false;
+    if (sqlite3_prepare_v2(file, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?1, 'main') "
+                                 "WHERE hidden = 0", -1, q.out(), nullptr) != SQLITE_OK)
+        return kOk;
+    bindText(q.get(), 1, table);
+    int rc;
+    int64_t id = 0;
+    std::vector<ColumnRow> cols;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        ColumnRow c;
+        c.table = table;
+        c.name = columnText(q.get(), 0);
+        describeType(columnText(q.get(), 1), c);
+        c.nullable = sqlite3_column_int(q.get(), 2) != 0 || sqlite3_column_int(q.get(), 4) != 0 ? "N" : "Y";
+        c.dataDefault = columnText(q.get(), 3);
+        c.id = ++id;
+        cols.push_back(std::move(c));
+    }
+    // A view whose tables are gone does not compile: it is INVALID.
+    if (rc != SQLITE_DONE || cols.empty()) return kOk;
+    ok = true;
+    for (auto& c : cols) out.columns.push_back(std::move(c));
+    return kOk;
+}
+
+int collectIndex(sqlite3* file, const ObjectRow& ix, OwnerRows& out) {
+    SqliteStmt q;
+    if (sqlite3_prepare_v2(file, "SELECT seqno, name, \"desc\" FROM pragma_index_xinfo(?1, 'main') WHERE key = 1 "
+                                 "ORDER BY seqno", -1, q.out(), nullptr) != SQLITE_OK)
+        return kOk;
+    bindText(q.get(), 1, ix.name);
+    while (sqlite3_step(q.get()) == SQLITE_ROW) {
+        IndColumnRow c;
+        c.index = ix.name;
+        c.table = ix.tableName;
+        c.position = sqlite3_column_int64(q.get(), 0) + 1;
+        c.column = sqlite3_column_type(q.get(), 1) == SQLITE_NULL ? "<expression>" : columnText(q.get(), 1);
+        c.descend = sqlite3_column_int(q.get(), 2) ? "DESC" : "ASC";
+        out.indColumns.push_back(std::move(c));
+    }
+    return kOk;
+}
+
+// The objects of an owner's schema file.  SYS keeps the catalogue in its
+// file: of it only DUAL and objects of its user's own making are shown.
+int collectFile(sqlite3* sys, const std::string& dir, const std::string& owner, OwnerRows& out, Diag& d) {
+    bool isSys = owner == kSysSchema;
+    SqliteDb own;
+    sqlite3* file = sys;
+    if (!isSys) {
+        std::string path = dir + "/" + owner + kSchemaFileSuffix;
+        if (sqlite3_open_v2(path.c_str(), own.out(), SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return kOk;
+        sqlite3_busy_timeout(own.get(), kBusyTimeoutMs);
+        file = own.get();
+    }
+    SqliteStmt q;
+    if (sqlite3_prepare_v2(file, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND "
+                                 "name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name", -1, q.out(),
+                           nullptr) != SQLITE_OK)
+        return kOk;   // no schema file yet (a user that never logged on)
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        std::string type = columnText(q.get(), 0), name = columnText(q.get(), 1);
+        if (name == "DUAL" && !isSys) continue;
+        if (isSys && (name.rfind("ZDL_", 0) == 0 || isDictionaryView(name.c_str()))) continue;
+        ObjectRow o;
+        o.name = name;
+        o.signature = columnText(q.get(), 3);
+        if (type == "table") {
+            o.type = "TABLE";
+        } else if (type == "view") {
+            o.type = "VIEW";
+            o.text = viewText(o.signature);
+            o.hasText = true;
+        } else if (type == "index") {
+            o.type = "INDEX";
+            o.tableOwner = owner;
+            o.tableName = columnText(q.get(), 2);
+            o.uniqueness = sqlite3_strnicmp(o.signature.c_str(), "CREATE UNIQUE", 13) == 0 ? "UNIQUE" : "NONUNIQUE";
+        } else if (type == "trigger") {
+            o.type = "TRIGGER";
+            o.tableOwner = owner;
+            o.tableName = columnText(q.get(), 2);
+        } else {
+            continue;
+        }
+        out.objects.push_back(std::move(o));
+    }
+    if (rc != SQLITE_DONE) return raiseSqlite(d, file, rc, owner);
+    q.reset();
+    for (auto& o : out.objects) {
+        if (o.type == "TABLE" || o.type == "VIEW") {
+            bool ok = false;
+            if (collectColumns(file, o.name, out, ok) != kOk) return kError;
+            if (!ok && o.type == "VIEW") o.status = "INVALID";
+        } else if (o.type == "INDEX") {
+            if (collectIndex(file, o, out) != kOk) return kError;
+        }
+    }
+    return kOk;
+}
+
+// The objects SYS keeps for the owner: sequences, synonyms, stored units.
+int collectSys(sqlite3* sys, const std::string& owner, OwnerRows& out, Diag& d) {
+    SqliteStmt q;
+    if (prepareInternal(sys, "SELECT SEQUENCE_NAME, 'SEQUENCE', 'VALID', '', NULL, NULL FROM ZDL_SEQUENCES "
+                             "WHERE OWNER = ?1 UNION ALL "
+                             "SELECT SYNONYM_NAME, 'SYNONYM', 'VALID', TABLE_OWNER || '.' || TABLE_NAME, TABLE_OWNER, "
+                             "TABLE_NAME FROM ZDL_SYNONYMS WHERE OWNER = ?1 UNION ALL "
+                             "SELECT NAME, TYPE, STATUS, SOURCE, NULL, NULL FROM ZDL_UNITS WHERE OWNER = ?1",
+                        q, d) != kOk)
+        return kError;
+    bindText(q.get(), 1, owner);
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        ObjectRow o;
+        o.name = columnText(q.get(), 0);
+        o.type = columnText(q.get(), 1);
+        o.status = columnText(q.get(), 2);
+        o.signature = columnText(q.get(), 3);
+        o.tableOwner = columnText(q.get(), 4);
+        o.tableName = columnText(q.get(), 5);
+        out.objects.push_back(std::move(o));
+    }
+    if (rc != SQLITE_DONE) return raiseSqlite(d, sys, rc, "SYS catalogue");
+    return kOk;
+}
+
+int collectOwner(sqlite3* sys, const std::string& dir, const std::string& owner, OwnerRows& out, Diag& d) {
+    out = OwnerRows{};
+    if (owner != kPublic) {
+        SqliteStmt q;
+        if (prepareInternal(sys, "SELECT rowid, CREATED FROM ZDL_USERS WHERE USER_NAME = ?1", q, d) != kOk) return kError;
+        bindText(q.get(), 1, owner);
+        int rc = sqlite3_step(q.get());
+        if (rc == SQLITE_DONE) return kOk;   // no such user: no rows
+        if (rc != SQLITE_ROW) return raiseSqlite(d, sys, rc, "SYS catalogue");
+        out.userExists = true;
+        out.userId = sqlite3_column_int64(q.get(), 0);
+        out.userCreated = columnText(q.get(), 1);
+        q.reset();
+        if (collectFile(sys, dir, owner, out, d) != kOk) return kError;
+    }
+    return collectSys(sys, owner, out, d);
+}
+
+// A digest of everything the rows say, so that an unchanged owner costs
+// one read.
+std::string digestOf(const OwnerRows& r) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view s) {
+        for (unsigned char c : s) { h ^= c; h *= 1099511628211ull; }
+        h ^= 0xff; h *= 1099511628211ull;
+    };
+    auto num = [&mix](int64_t v) { mix(std::to_string(v)); };
+    mix(r.userExists ? "user" : "none");
+    num(r.userId);
+    mix(r.userCreated);
+    for (const auto& o : r.objects) {
+        mix(o.name); mix(o.type); mix(o.status); mix(o.signature); mix(o.tableOwner); mix(o.tableName);
+    }
+    for (const auto& c : r.columns) {
+        mix(c.table); mix(c.name); mix(c.dataType); mix(c.nullable); mix(c.dataDefault); mix(c.charUsed);
+        num(c.length); num(c.id); num(c.charLength); num(c.hasPrecision ? c.precision : -1000);
+        num(c.hasScale ? c.scale : -1000);
+    }
+    for (const auto& c : r.indColumns) { mix(c.index); mix(c.column); mix(c.descend); num(c.position); }
+    return std::to_string(r.objects.size()) + ":" + std::to_string(h);
+}
+
+struct Stamp {
+    std::string created, lastDdl, signature;
+};
+
+int writeOwner(sqlite3* sys, const std::string& owner, const OwnerRows& r, const std::string& digest, Diag& d) {
+    std::map<std::string, Stamp> old;
+    {
+        SqliteStmt q;
+        if (prepareInternal(sys, "SELECT OBJECT_NAME || '/' || OBJECT_TYPE, CREATED, LAST_DDL_TIME, SIGNATURE "
+                                 "FROM ZDL_OBJECTS WHERE OWNER = ?1", q, d) != kOk)
+            return kError;
+        bindText(q.get(), 1, owner);
+        while (sqlite3_step(q.get()) == SQLITE_ROW)
+            old[columnText(q.get(), 0)] = {columnText(q.get(), 1), columnText(q.get(), 2), columnText(q.get(), 3)};
+    }
+    if (execInternal(sys, "BEGIN IMMEDIATE", d) != kOk) return kError;
+    const char* wipe[] = {"DELETE FROM ZDL_OBJECTS WHERE OWNER = ?1", "DELETE FROM ZDL_COLUMNS WHERE OWNER = ?1",
+                          "DELETE FROM ZDL_IND_COLUMNS WHERE OWNER = ?1", "DELETE FROM ZDL_DICT_USERS WHERE USERNAME = ?1",
+                          "DELETE FROM ZDL_DICT_STATE WHERE OWNER = ?1"};
+    for (const char* sql : wipe) {
+        SqliteStmt q;
+        if (prepareInternal(sys, sql, q, d) != kOk) return rollback(sys);
+        bindText(q.get(), 1, owner);
+        int rc = sqlite3_step(q.get());
+        if (rc != SQLITE_DONE) { raiseSqlite(d, sys, rc, "SYS catalogue"); return rollback(sys); }
+    }
+    auto step = [&](sqlite3_stmt* q) {
+        int rc = sqlite3_step(q);
+        sqlite3_reset(q);
+        if (rc != SQLITE_DONE) { raiseSqlite(d, sys, rc, "SYS catalogue"); return false; }
+        return true;
+    };
+    if (r.userExists) {
+        SqliteStmt q;
+        if (prepareInternal(sys, "INSERT INTO ZDL_DICT_USERS(USERNAME, USER_ID, CREATED) VALUES(?1, ?2, ?3)", q, d) != kOk)
+            return rollback(sys);
+        bindText(q.get(), 1, owner);
+        bindNumber(q.get(), 2, r.userId);
+        bindText(q.get(), 3, r.userCreated);
+        if (!step(q.get())) return rollback(sys);
+    }
+    {
+        SqliteStmt q;
+        if (prepareInternal(sys, "INSERT OR REPLACE INTO ZDL_OBJECTS(OWNER, OBJECT_NAME, OBJECT_TYPE, STATUS, CREATED, "
+                                 "LAST_DDL_TIME, SIGNATURE, TABLE_OWNER, TABLE_NAME, UNIQUENESS, TEXT_LENGTH, TEXT) "
+                                 "VALUES(?1, ?2, ?3, ?4, COALESCE(?5, datetime('now', 'localtime')), "
+                                 "COALESCE(?6, datetime('now', 'localtime')), ?7, ?8, ?9, ?10, ?11, ?12)",
+                            q, d) != kOk)
+            return rollback(sys);
+        for (const auto& o : r.objects) {
+            sqlite3_clear_bindings(q.get());
+            bindText(q.get(), 1, owner);
+            bindText(q.get(), 2, o.name);
+            bindText(q.get(), 3, o.type);
+            bindText(q.get(), 4, o.status);
+            auto it = old.find(o.name + "/" + o.type);
+            if (it != old.end()) {
+                bindText(q.get(), 5, it->second.created);
+                if (it->second.signature == o.signature) bindText(q.get(), 6, it->second.lastDdl);
+            }
+            bindText(q.get(), 7, o.signature);
+            bindOptText(q.get(), 8, o.tableOwner);
+            bindOptText(q.get(), 9, o.tableName);
+            bindOptText(q.get(), 10, o.uniqueness);
+            bindOptNumber(q.get(), 11, o.hasText, static_cast<int64_t>(o.text.size()));
+            if (o.hasText) bindText(q.get(), 12, o.text);
+            if (!step(q.get())) return rollback(sys);
+        }
+    }
+    {
+        SqliteStmt q;
+        if (prepareInternal(sys, "INSERT OR REPLACE INTO ZDL_COLUMNS(OWNER, TABLE_NAME, COLUMN_NAME, DATA_TYPE, "
+                                 "DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, COLUMN_ID, DATA_DEFAULT, "
+                                 "CHAR_LENGTH, CHAR_USED) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+                            q, d) != kOk)
+            return rollback(sys);
+        for (const auto& c : r.columns) {
+            sqlite3_clear_bindings(q.get());
+            bindText(q.get(), 1, owner);
+            bindText(q.get(), 2, c.table);
+            bindText(q.get(), 3, c.name);
+            bindText(q.get(), 4, c.dataType);
+            bindNumber(q.get(), 5, c.length);
+            bindOptNumber(q.get(), 6, c.hasPrecision, c.precision);
+            bindOptNumber(q.get(), 7, c.hasScale, c.scale);
+            bindText(q.get(), 8, c.nullable);
+            bindNumber(q.get(), 9, c.id);
+            bindOptText(q.get(), 10, c.dataDefault);
+            bindNumber(q.get(), 11, c.charLength);
+            bindOptText(q.get(), 12, c.charUsed);
+            if (!step(q.get())) return rollback(sys);
+        }
+    }
+    {
+        SqliteStmt q;
+        if (prepareInternal(sys, "INSERT INTO ZDL_IND_COLUMNS(OWNER, INDEX_NAME, TABLE_NAME, COLUMN_NAME, "
+                                 "COLUMN_POSITION, DESCEND) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", q, d) != kOk)
+            return rollback(sys);
+        for (const auto& c : r.indColumns) {
+            bindText(q.get(), 1, owner);
+            bindText(q.get(), 2, c.index);
+            bindText(q.get(), 3, c.table);
+            bindText(q.get(), 4, c.column);
+            bindNumber(q.get(), 5, c.position);
+            bindText(q.get(), 6, c.descend);
+            if (!step(q.get())) return rollback(sys);
+        }
+    }
+    if (r.userExists || !r.objects.empty()) {
+        SqliteStmt q;
+        if (prepareInternal(sys, "INSERT INTO ZDL_DICT_STATE(OWNER, DIGEST) VALUES(?1, ?2)", q, d) != kOk)
+            return rollback(sys);
+        bindText(q.get(), 1, owner);
+        bindText(q.get(), 2, digest);
+        if (!step(q.get())) return rollback(sys);
+    }
+    if (execInternal(sys, "COMMIT", d) != kOk) return rollback(sys);
+    return kOk;
+}
+
+int syncOwnerIn(sqlite3* sys, const std::string& dir, const std::string& owner, Diag& d) {
+    OwnerRows rows;
+    if (collectOwner(sys, dir, owner, rows, d) != kOk) return kError;
+    std::string digest = digestOf(rows);
+    SqliteStmt q;
+    if (prepareInternal(sys, "SELECT DIGEST FROM ZDL_DICT_STATE WHERE OWNER = ?1", q, d) != kOk) return kError;
+    bindText(q.get(), 1, owner);
+    int rc = sqlite3_step(q.get());
+    bool kept = rc == SQLITE_ROW;
+    if (kept && columnText(q.get(), 0) == digest) return kOk;
+    q.reset();
+    if (!kept && !rows.userExists && rows.objects.empty()) return kOk;
+    return writeOwner(sys, owner, rows, digest, d);
+}
+
+void seesAll(sqlite3_context* c, int, sqlite3_value**) {
+    auto* s = static_cast<Session*>(sqlite3_user_data(c));
+    sqlite3_result_int(c, s->manageUsers() ? 1 : 0);
+}
+
+}  // namespace
+
+int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
+    remade = false;
+    if (execInternal(sys, kTablesSql, d) != kOk) return kError;
+    std::string version;
+    bool found = false;
+    if (getParameter(sys, "dictionary", version, found, d) != kOk) return kError;
+    if (found && version == std::to_string(kDictionaryVersion)) return kOk;
+    if (execInternal(sys, "SAVEPOINT ZDL_DICTIONARY", d) != kOk) return kError;
+    auto undo = [&] {
+        Diag ignored;
+        execInternal(sys, "ROLLBACK TO ZDL_DICTIONARY", ignored);
+        execInternal(sys, "RELEASE ZDL_DICTIONARY", ignored);
+        return kError;
+    };
+    if (execInternal(sys, "DELETE FROM ZDL_DICTIONARY", d) != kOk) return undo();
+    SqliteStmt listed;
+    if (prepareInternal(sys, "INSERT OR REPLACE INTO ZDL_DICTIONARY(TABLE_NAME, COMMENTS) VALUES(?1, ?2)", listed, d) !=
+        kOk)
+        return undo();
+    auto make = [&](const std::string& name, const char* comment, const std::string& select) {
+        // The names and selects are this file's own constants.
+        std::string sql = "DROP VIEW IF EXISTS \"" + name + "\"; CREATE VIEW \"" + name + "\" AS " + select + ";";
+        if (execInternal(sys, sql.c_str(), d) != kOk) return false;
+        sqlite3_reset(listed.get());
+        bindText(listed.get(), 1, name);
+        bindText(listed.get(), 2, comment);
+        int rc = sqlite3_step(listed.get());
+        if (rc != SQLITE_DONE) { raiseSqlite(d, sys, rc, "SYS catalogue"); return false; }
+        return true;
+    };
+    for (const View& v : kViews) {
+        if (!v.select) {
+            sqlite3_reset(listed.get());
+            bindText(listed.get(), 1, v.name);
+            bindText(listed.get(), 2, v.comment);
+            int rc = sqlite3_step(listed.get());
+            if (rc != SQLITE_DONE) { raiseSqlite(d, sys, rc, "SYS catalogue"); return undo(); }
+            continue;
+        }
+        if (!make(v.name, v.comment, expandSelect(v.select, false))) return undo();
+        if (v.withDba) {
+            std::string comment = std::string(v.comment);
+            if (!make(dbaName(v.name), comment.c_str(), expandSelect(v.select, true))) return undo();
+        }
+    }
+    listed.reset();
+    if (setParameter(sys, "dictionary", std::to_string(kDictionaryVersion), d) != kOk) return undo();
+    if (execInternal(sys, "RELEASE ZDL_DICTIONARY", d) != kOk) return undo();
+    remade = true;
+    return kOk;
+}
+
+int syncOwner(sqlite3* sys, const std::string& dir, std::string_view owner, Diag& d) {
+    return syncOwnerIn(sys, dir, std::string(owner), d);
+}
+
+int syncAllOwners(sqlite3* sys, const std::string& dir, Diag& d) {
+    std::vector<std::string> owners{kPublic};
+    {
+        SqliteStmt q;
+        if (prepareInternal(sys, "SELECT USER_NAME FROM ZDL_USERS UNION SELECT OWNER FROM ZDL_DICT_STATE", q,
+                            d) != kOk)
+            return kError;
+        while (sqlite3_step(q.get()) == SQLITE_ROW) owners.push_back(columnText(q.get(), 0));
+    }
+    for (const auto& o : owners)
+        if (syncOwner(sys, dir, o, d) != kOk) return kError;
+    return kOk;
+}
+
+void dictionaryChanged(Session& s) {
+    if (!s.db) return;
+    Diag ignored;
+    sqlite3* sys = s.db->sys.get();
+    syncOwner(sys, s.db->dir, s.user(), ignored);
+    syncOwner(sys, s.db->dir, kPublic, ignored);
+    if (s.manageUsers())
+        for (const auto& a : s.attachedSchemas) syncOwner(sys, s.db->dir, a, ignored);
+}
+
+bool isDictionaryView(const char* name, bool* dbaOnly) {
+    if (dbaOnly) *dbaOnly = false;
+    if (!name) return false;
+    for (const View& v : kViews) {
+        if (iequals(name, v.name)) {
+            if (dbaOnly) *dbaOnly = std::strncmp(v.name, "DBA_", 4) == 0;
+            return true;
+        }
+        if (v.withDba && iequals(name, dbaName(v.name))) {
+            if (dbaOnly) *dbaOnly = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+int registerDictionaryFunctions(Session& s, Diag& d) {
+    int rc = sqlite3_create_function_v2(s.conn.get(), "ZDL_DICT_SEES_ALL", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s,
+                                        seesAll, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
+    return kOk;
+}
+
+bool isDictionaryFunction(const char* name) { return name && iequals(name, "ZDL_DICT_SEES_ALL"); }
+
+}  // namespace zeng

@@ -1,0 +1,77 @@
+// The dictionary views: USER_TABLES, ALL_OBJECTS, DICTIONARY and their
+// kin.  Each is an ordinary SQLite view in the SYS schema file, read-only
+// like the rest of SYS, over catalogue tables that this module keeps in
+// step with the schema files (ZDL_OBJECTS, ZDL_COLUMNS, ...).  A view may
+// read the catalogue's ZDL_ tables; a user's own SQL may not (rules.cpp
+// lets a ZDL_ table be read only on behalf of a view listed here), so the
+// views are the only way into the catalogue and they never show a
+// password hash.
+//
+// Keeping in step.  A schema file's objects (tables, views, indexes,
+// triggers) and the SYS-held ones (sequences, synonyms, stored units) are
+// copied into the catalogue per owner by syncOwner: it builds the owner's
+// rows, compares their digest with the one kept, and rewrites the owner's
+// rows only when something changed (CREATED survives, LAST_DDL_TIME moves
+// when the object's definition changed).  It runs after every definition a
+// session makes (dictionaryChanged), for a user made or dropped, at each
+// logon for the session user, and for every owner when a database first
+// gains the views or their definitions change.
+//
+// Adding a view:
+//   1. If it needs rows the catalogue does not hold yet, add the table to
+//      kTablesSql in dictionary.cpp (CREATE TABLE IF NOT EXISTS, so older
+//      databases gain it) and fill it where the rows change (for data of a
+//      schema file: in collectOwner, so that syncOwner keeps it).
+//   2. Add an entry {name, comment, select} to kViews in dictionary.cpp.
+//      The select reads only tables of SYS.  Give every column a declared
+//      type by reading it from a table column (VARCHAR2(n), NUMBER holding
+//      number keys, DATE TEXT holding ISO text; ZDL_DICT_VALUES offers a
+//      NULL of each and the usual constants), so that describes and fetches type it as the server
+//      does.  Filter per user with ZDL_USER() and, for ALL_ views,
+//      ZDL_DICT_SEES_ALL() and the ZDL_GRANTS rows of ZDL_USER() and
+//      PUBLIC; a DBA_ view is refused to all but administrators.
+//   3. Raise kDictionaryVersion: databases then drop and remake the views.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <string_view>
+
+#include "engine/diag.h"
+
+namespace zeng {
+
+struct Session;
+
+// Raised whenever a view's definition or the list of views changes.
+inline constexpr int kDictionaryVersion = 1;
+
+// Creates the dictionary's tables when missing and (re)makes the views
+// when the database's dictionary version is not kDictionaryVersion.
+// `remade` tells whether they were remade (the owners then need a sync).
+int ensureDictionary(sqlite3* sys, bool& remade, Diag& d);
+
+// Brings the catalogue rows of `owner` (a user, or PUBLIC for public
+// synonyms) in step with its schema file and SYS-held objects; an owner
+// that no longer exists loses its rows.
+// `sys` is the catalogue connection, `dir` the database directory.
+int syncOwner(sqlite3* sys, const std::string& dir, std::string_view owner, Diag& d);
+// Every user and PUBLIC.
+int syncAllOwners(sqlite3* sys, const std::string& dir, Diag& d);
+
+// After a definition by the session: its own schema, PUBLIC, and (for an
+// administrator, who may define in others) every schema it has attached.
+// A failure leaves the rows as they were until the next sync; the
+// definition itself stands.
+void dictionaryChanged(Session& s);
+
+// True when `name` is one of the dictionary views (any case); `dbaOnly`
+// tells whether it is a DBA_ view.
+bool isDictionaryView(const char* name, bool* dbaOnly = nullptr);
+
+// The SQL functions the views call: ZDL_DICT_SEES_ALL().
+int registerDictionaryFunctions(Session& s, Diag& d);
+bool isDictionaryFunction(const char* name);
+
+}  // namespace zeng
