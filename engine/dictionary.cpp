@@ -319,7 +319,8 @@ int collectColumns(sqlite3* file, const std::string& table, OwnerRows& out, bool
         c.table = table;
         c.name = columnText(q.get(), 0);
         describeType(columnText(q.get(), 1), c);
-        c.nullable = sqlite3_column_int(q.get(), 2) != 0 || sqlite3_column_int(q.get(), 4) != 0 ? "N" : "Y";
+        bool notNull = sqlite3_column_int(q.get(), 2) != 0 || sqlite3_column_int(q.get(), 4) != 0;
+        c.nullable.assign(1, notNull ? 'N' : 'Y');
         c.dataDefault = columnText(q.get(), 3);
         c.id = ++id;
         cols.push_back(std::move(c));
