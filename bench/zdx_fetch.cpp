@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
     zeng::Diag d;
     std::unique_ptr<zeng::Database> db;
     if (zeng::createDatabase("bench", {}, d) != zeng::kOk || zeng::openDatabase("bench", db, d) != zeng::kOk ||
-        zeng::createUser(*db, "tester", kPassword, zeng::priv::kCreateSession, d) != zeng::kOk) {
+        zeng::createUser(*db, "tester", kPassword, zeng::priv::kUsualUser, d) != zeng::kOk) {
         std::fprintf(stderr, "cannot create the database: %s\n", d.empty() ? "" : d.records[0].text.c_str());
         cleanup();
         return 1;

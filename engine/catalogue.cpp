@@ -86,6 +86,7 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         setParameter(sys, "release", release, d) != kOk ||
         setParameter(sys, "open_mode", "OPEN", d) != kOk ||
         setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk ||
+        setParameter(sys, "system_privileges", "1", d) != kOk ||
         kavel::ensureCatalogue(sys, d) != kOk ||
         execInternal(sys, kLaterTablesSql, d) != kOk || ensureDictionary(sys, remade, d) != kOk) {
         Diag ignored;

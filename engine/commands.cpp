@@ -112,18 +112,6 @@ int runAlterSession(Statement& st, Diag& d) {
 
 namespace {
 
-bool privilegeWord(const std::string& w, uint32_t& bits) {
-    if (w == "SYSDBA") bits = priv::kSysdba;
-    else if (w == "SYSOPER") bits = priv::kSysoper;
-    else if (w == "SYSBACKUP") bits = priv::kSysbackup;
-    else if (w == "SYSKM") bits = priv::kSyskm;
-    else if (w == "SYSDG" || w == "SYSSBY") bits = priv::kSyssby;
-    else if (w == "DBA") bits = priv::kFirstAdministrator;
-    else if (w == "CONNECT" || w == "RESOURCE") bits = priv::kCreateSession;
-    else return false;
-    return true;
-}
-
 // CREATE USER / ALTER USER clauses: IDENTIFIED BY pw, PASSWORD EXPIRE,
 // ACCOUNT LOCK | UNLOCK; other clauses (DEFAULT TABLESPACE ...) are
 // accepted and ignored.
@@ -170,30 +158,7 @@ int runUserAdmin(Statement& st, Diag& d) {
     if (!s.manageUsers()) return errorAt(st, d, w.offset(0), code::kInsufficientPrivileges);
     Database& db = *s.db;
     std::string verb = w.word(0);
-    if (verb == "GRANT" || verb == "REVOKE") {
-        // GRANT p[, p] TO user / REVOKE p[, p] FROM user
-        uint32_t bits = 0;
-        size_t i = 1;
-        for (;;) {
-            std::string p = w.word(i);
-            uint32_t b = 0;
-            if (p == "CREATE" && w.word(i + 1) == "SESSION") { b = priv::kCreateSession; ++i; }
-            else if (!privilegeWord(p, b)) return errorAt(st, d, w.offset(i), code::kUnimplemented, "this privilege");
-            bits |= b;
-            ++i;
-            if (!w.isOp(i, ",")) break;
-            ++i;
-        }
-        if (w.word(i) != (verb == "GRANT" ? "TO" : "FROM")) return errorAt(st, d, w.offset(i), code::kInvalidStatement);
-        std::string name;
-        if (!userNameAt(w, i + 1, name) || w.size() != i + 2) return errorAt(st, d, w.offset(i + 1), code::kInvalidIdentifier, "user name");
-        UserRecord u;
-        bool found = false;
-        if (findUser(db.sys.get(), name, u, found, d) != kOk) return kError;
-        if (!found) return errorAt(st, d, w.offset(i + 1), code::kUserNotFound, name);
-        uint32_t now = verb == "GRANT" ? (u.privileges | bits) : (u.privileges & ~bits);
-        return updatePrivileges(db.sys.get(), name, now, d);
-    }
+    if (verb == "GRANT" || verb == "REVOKE") return runSystemGrant(st, d);
     std::string name;
     if (!userNameAt(w, 2, name)) return errorAt(st, d, w.offset(2), code::kInvalidIdentifier, "user name");
     if (verb == "DROP") {
@@ -212,7 +177,7 @@ int runUserAdmin(Statement& st, Diag& d) {
         if (!u.hasPassword) {
             rc = errorAt(st, d, w.offset(3), code::kMissingPassword);
         } else {
-            rc = createUser(db, quoted, u.password, priv::kCreateSession, d);
+            rc = createUser(db, quoted, u.password, 0, d);   // privileges come by GRANT
         }
     } else {   // ALTER
         if (u.hasPassword) rc = setUserPassword(db, quoted, u.password, d);

@@ -12,6 +12,7 @@
 
 #include "engine/codes.h"
 #include "engine/dictionary.h"
+#include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/password.h"
 #include "engine/privileges.h"
@@ -273,7 +274,7 @@ int openDatabase(std::string_view identifier, std::unique_ptr<Database>& out, Di
         for (auto& r : inner.records) d.records.push_back(r);
         return kError;
     }
-    if (upgradeCatalogue(db->sys.get(), d) != kOk) return kError;
+    if (upgradeCatalogue(db->sys.get(), d) != kOk || upgradeSystemPrivileges(db->sys.get(), d) != kOk) return kError;
     // A database that gains the dictionary views (or new ones) fills them.
     bool remade = false;
     if (ensureDictionary(db->sys.get(), remade, d) != kOk) return kError;

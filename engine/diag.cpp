@@ -130,6 +130,9 @@ constexpr TextEntry kTexts[] = {
     {code::kAlterSessionOption, "invalid option for ALTER SESSION: %s"},
     {code::kNlsParameter, "invalid NLS parameter string used in SQL function"},
     {code::kNlsEnvironment, "unknown NLS value: %s"},
+    // System privileges.
+    {code::kInvalidPrivilege, "missing or invalid privilege"},
+    {code::kSystemPrivilegeNotGranted, "system privileges not granted to '%s'"},
     // Kavel (engine/kavel).
     {6550, "%s"},
     {6512, "at %s"},

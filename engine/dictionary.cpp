@@ -13,6 +13,7 @@
 #include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/numeric.h"
+#include "engine/privileges.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
 #include "engine/types.h"
@@ -38,6 +39,7 @@ CREATE TABLE IF NOT EXISTS ZDL_DICTIONARY(TABLE_NAME VARCHAR2(128) PRIMARY KEY, 
 CREATE TABLE IF NOT EXISTS ZDL_DICT_VALUES(N NUMBER, D DATE TEXT, V VARCHAR2(128), TABLESPACE VARCHAR2(30),
   TEMP_TABLESPACE VARCHAR2(30), N1 VARCHAR2(1), Y1 VARCHAR2(1), NO3 VARCHAR2(3), YES3 VARCHAR2(3),
   NORMAL VARCHAR2(27), TAB VARCHAR2(11));
+CREATE TABLE IF NOT EXISTS ZDL_SYS_PRIVILEGE_NAMES(BIT INTEGER NOT NULL, PRIVILEGE VARCHAR2(40) NOT NULL);
 INSERT INTO ZDL_DICT_VALUES SELECT NULL, NULL, NULL, 'USERS', 'TEMP', 'N', 'Y', 'NO', 'YES', 'NORMAL', 'TABLE'
   WHERE NOT EXISTS (SELECT 1 FROM ZDL_DICT_VALUES);
 )sql";
@@ -135,6 +137,15 @@ constexpr View kViews[] = {
     {"DBA_TAB_PRIVS", "All grants on objects in the database",
      "SELECT g.GRANTEE, g.OWNER, g.OBJECT_NAME TABLE_NAME, g.GRANTOR, g.PRIVILEGE, v.NO3 GRANTABLE, "
      "v.NO3 HIERARCHY FROM ZDL_GRANTS g, ZDL_DICT_VALUES v"},
+    {"USER_SYS_PRIVS", "System privileges granted to current user",
+     "SELECT u.USER_NAME USERNAME, p.PRIVILEGE, v.NO3 ADMIN_OPTION FROM ZDL_USERS u, ZDL_SYS_PRIVILEGE_NAMES p, "
+     "ZDL_DICT_VALUES v WHERE u.USER_NAME = ZDL_USER() AND (u.PRIVILEGES & p.BIT) <> 0"},
+    {"DBA_SYS_PRIVS", "System privileges granted to users",
+     "SELECT u.USER_NAME GRANTEE, p.PRIVILEGE, v.NO3 ADMIN_OPTION FROM ZDL_USERS u, ZDL_SYS_PRIVILEGE_NAMES p, "
+     "ZDL_DICT_VALUES v WHERE (u.PRIVILEGES & p.BIT) <> 0"},
+    {"SESSION_PRIVS", "Privileges which the user currently has set",
+     "SELECT p.PRIVILEGE FROM ZDL_SYS_PRIVILEGE_NAMES p WHERE ZDL_KVL_SEES_ALL() = 1 OR EXISTS (SELECT 1 "
+     "FROM ZDL_USERS u WHERE u.USER_NAME = ZDL_USER() AND (u.PRIVILEGES & p.BIT) <> 0)"},
     // Made with the stored units (engine/kavel): listed, and readable.
     {"USER_SOURCE", "Source of stored objects accessible to the user", nullptr},
     {"ALL_SOURCE", "Current source on stored objects that user is allowed to create", nullptr},
@@ -612,9 +623,11 @@ int syncOwnerIn(sqlite3* sys, const std::string& dir, const std::string& owner, 
     return writeOwner(sys, owner, rows, digest, d);
 }
 
+// An administrator sees every object, and so (for reading) does a holder
+// of SELECT ANY TABLE.
 void seesAll(sqlite3_context* c, int, sqlite3_value**) {
     auto* s = static_cast<Session*>(sqlite3_user_data(c));
-    sqlite3_result_int(c, s->manageUsers() ? 1 : 0);
+    sqlite3_result_int(c, s->manageUsers() || (s->systemPrivileges & priv::kSelectAnyTable) != 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -665,6 +678,19 @@ int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
         }
     }
     listed.reset();
+    if (execInternal(sys, "DELETE FROM ZDL_SYS_PRIVILEGE_NAMES", d) != kOk) return undo();
+    SqliteStmt names;
+    if (prepareInternal(sys, "INSERT INTO ZDL_SYS_PRIVILEGE_NAMES(BIT, PRIVILEGE) VALUES(?1, ?2)", names, d) != kOk)
+        return undo();
+    for (const auto& p : systemPrivilegeNames()) {
+        if (!p.listed) continue;
+        sqlite3_reset(names.get());
+        sqlite3_bind_int64(names.get(), 1, p.bits);
+        bindText(names.get(), 2, p.name);
+        int rc = sqlite3_step(names.get());
+        if (rc != SQLITE_DONE) { raiseSqlite(d, sys, rc, "SYS catalogue"); return undo(); }
+    }
+    names.reset();
     if (setParameter(sys, "dictionary", std::to_string(kDictionaryVersion), d) != kOk) return undo();
     if (execInternal(sys, "RELEASE ZDL_DICTIONARY", d) != kOk) return undo();
     remade = true;

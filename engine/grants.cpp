@@ -1,10 +1,14 @@
-// Object privileges; see grants.h.  The owner of an object, or a user who
-// manages users, grants and revokes; ALL [PRIVILEGES] stands for the four.
+// Object and system privileges; see grants.h.  The owner of an object, or a
+// user who manages users, grants and revokes object privileges; ALL
+// [PRIVILEGES] stands for the four.  System privileges are granted by one
+// who manages users.
 #include "engine/grants.h"
 
 #include <sqlite3.h>
 
+#include "engine/catalogue.h"
 #include "engine/codes.h"
+#include "engine/privileges.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
@@ -23,6 +27,75 @@ int errorAt(Statement& st, Diag& d, size_t offset, int32_t c, std::string_view d
 
 void bind(sqlite3_stmt* q, int i, const std::string& v) { sqlite3_bind_text(q, i, v.c_str(), -1, SQLITE_TRANSIENT); }
 
+using namespace priv;
+
+constexpr SystemPrivilegeName kSystemNames[] = {
+    {"CREATE SESSION", kCreateSession, true},
+    {"CREATE TABLE", kCreateTable, true},
+    {"CREATE VIEW", kCreateView, true},
+    {"CREATE SEQUENCE", kCreateSequence, true},
+    {"CREATE SYNONYM", kCreateSynonym, true},
+    {"CREATE PUBLIC SYNONYM", kCreatePublicSynonym, true},
+    {"CREATE PROCEDURE", kCreateProcedure, true},
+    {"CREATE TRIGGER", kCreateTrigger, true},
+    {"CREATE TYPE", kCreateType, true},
+    {"UNLIMITED TABLESPACE", kUnlimitedTablespace, true},
+    {"SELECT ANY TABLE", kSelectAnyTable, true},
+    {"DBA", kDbaRole, false},
+    {"CONNECT", kConnectRole, false},
+    {"RESOURCE", kResourceRole, false},
+    {"SYSDBA", kSysdba, false},
+    {"SYSOPER", kSysoper, false},
+    {"SYSBACKUP", kSysbackup, false},
+    {"SYSKM", kSyskm, false},
+    {"SYSDG", kSyssby, false},
+    {"SYSSBY", kSyssby, false},
+};
+
+// The privilege named by the words at i (the longest name that fits);
+// `i` moves past it.
+const SystemPrivilegeName* privilegeAt(const Words& w, size_t& i) {
+    const SystemPrivilegeName* best = nullptr;
+    size_t bestWords = 0;
+    for (const auto& p : kSystemNames) {
+        std::string_view name(p.name);
+        size_t k = 0;
+        bool fits = true;
+        while (!name.empty()) {
+            size_t sp = name.find(' ');
+            std::string_view part = name.substr(0, sp);
+            if (w.word(i + k) != part) { fits = false; break; }
+            ++k;
+            name = sp == std::string_view::npos ? std::string_view() : name.substr(sp + 1);
+        }
+        if (fits && k > bestWords) { best = &p; bestWords = k; }
+    }
+    if (best) i += bestWords;
+    return best;
+}
+
+// Which privilege a definition needs, by its command type; 0: none.
+uint32_t neededFor(const Statement& st) {
+    switch (st.cls.commandType) {
+    case 1: return kCreateTable;
+    case 21: return kCreateView;
+    case 13: return kCreateSequence;
+    case 24: case 91: case 94: case 97: return kCreateProcedure;
+    case 59: return kCreateTrigger;
+    case 77: case 81: return kCreateType;
+    case 19: {
+        // A public synonym is checked where it is made (synonyms.cpp).
+        Words w;
+        Diag ignored;
+        if (splitWords(st.text, w, ignored) != kOk) return 0;
+        for (size_t i = 1; i < w.size() && i < 5; ++i)
+            if (w.word(i) == "PUBLIC") return 0;
+        return kCreateSynonym;
+    }
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 int loadGrants(Session& s, Diag& d) {
@@ -38,6 +111,10 @@ int loadGrants(Session& s, Diag& d) {
         out.push_back({columnText(q.get(), 0), columnText(q.get(), 1), columnText(q.get(), 2)});
     if (rc != SQLITE_DONE) return raiseSqlite(d, s.db->sys.get(), rc, "SYS catalogue");
     s.grants = std::move(out);
+    UserRecord u;
+    bool found = false;
+    if (findUser(s.db->sys.get(), s.user(), u, found, d) != kOk) return kError;
+    s.systemPrivileges = found ? u.privileges : 0;
     return kOk;
 }
 
@@ -152,6 +229,106 @@ int runObjectGrant(Statement& st, Diag& d) {
         return missing ? errorAt(st, d, w.offset(0), code::kRevokeNotGranted) : kError;
     }
     return execInternal(sys, "COMMIT", d);
+}
+
+std::span<const SystemPrivilegeName> systemPrivilegeNames() { return kSystemNames; }
+
+bool holdsSystemPrivilege(Session& s, uint32_t bits) {
+    if (s.manageUsers()) return true;
+    UserRecord u;
+    bool found = false;
+    Diag ignored;
+    if (findUser(s.db->sys.get(), s.user(), u, found, ignored) != kOk || !found) return false;
+    s.systemPrivileges = u.privileges;
+    return (u.privileges & bits) == bits;
+}
+
+int checkDefinitionPrivilege(Statement& st, Diag& d) {
+    uint32_t needed = neededFor(st);
+    if (needed == 0 || holdsSystemPrivilege(*st.session, needed)) return kOk;
+    return errorAt(st, d, st.cls.verbOffset, code::kInsufficientPrivileges);
+}
+
+int runSystemGrant(Statement& st, Diag& d) {
+    Session& s = *st.session;
+    Words w;
+    if (splitWords(st.text, w, d) != kOk) return kError;
+    bool grant = w.word(0) == "GRANT";
+    uint32_t bits = 0;
+    std::vector<const SystemPrivilegeName*> named;
+    size_t i = 1;
+    for (;;) {
+        size_t at = i;
+        const SystemPrivilegeName* p = privilegeAt(w, i);
+        if (!p) return errorAt(st, d, w.offset(at), code::kInvalidPrivilege);
+        named.push_back(p);
+        bits |= p->bits;
+        if (!w.isOp(i, ",")) break;
+        ++i;
+    }
+    if (w.word(i) != (grant ? "TO" : "FROM")) return errorAt(st, d, w.offset(i), code::kInvalidStatement);
+    ++i;
+    std::vector<std::pair<std::string, size_t>> users;
+    for (;;) {
+        std::string name;
+        if (w.word(i) == kPublic) return errorAt(st, d, w.offset(i), code::kUnimplemented, "system privileges to PUBLIC");
+        if (!w.nameAt(i, name)) return errorAt(st, d, w.offset(i), code::kInvalidIdentifier, "user name");
+        users.emplace_back(name, w.offset(i));
+        ++i;
+        if (!w.isOp(i, ",")) break;
+        ++i;
+    }
+    // WITH ADMIN OPTION is taken; every grant here is without it.
+    if (grant && w.word(i) == "WITH" && w.word(i + 1) == "ADMIN" && w.word(i + 2) == "OPTION") i += 3;
+    if (i != w.size()) return errorAt(st, d, w.offset(i), code::kNotProperlyEnded);
+    sqlite3* sys = s.db->sys.get();
+    std::vector<uint32_t> now;
+    for (const auto& [name, offset] : users) {
+        UserRecord u;
+        bool found = false;
+        if (findUser(sys, name, u, found, d) != kOk) return kError;
+        if (!found) return errorAt(st, d, offset, code::kUserNotFound, name);
+        if (!grant)
+            for (const auto* p : named)
+                if (p->listed && (u.privileges & p->bits) != p->bits)
+                    return errorAt(st, d, w.offset(0), code::kSystemPrivilegeNotGranted, name);
+        now.push_back(grant ? (u.privileges | bits) : (u.privileges & ~bits));
+    }
+    if (execInternal(sys, "BEGIN IMMEDIATE", d) != kOk) return kError;
+    for (size_t k = 0; k < users.size(); ++k) {
+        if (updatePrivileges(sys, users[k].first, now[k], d) != kOk) {
+            Diag ignored;
+            execInternal(sys, "ROLLBACK", ignored);
+            return kError;
+        }
+    }
+    return execInternal(sys, "COMMIT", d);
+}
+
+int upgradeSystemPrivileges(sqlite3* sys, Diag& d) {
+    std::string value;
+    bool found = false;
+    if (getParameter(sys, "system_privileges", value, found, d) != kOk) return kError;
+    if (found) return kOk;
+    if (execInternal(sys, "SAVEPOINT ZDL_SYSTEM_PRIVILEGES", d) != kOk) return kError;
+    // The usual set, without CREATE SESSION: an account that could not
+    // log on stays so.
+    SqliteStmt q;
+    int rc = prepareInternal(sys, "UPDATE ZDL_USERS SET PRIVILEGES = PRIVILEGES | ?1", q, d);
+    if (rc == kOk) {
+        sqlite3_bind_int64(q.get(), 1, kUsualUser & ~kCreateSession);
+        int step = sqlite3_step(q.get());
+        if (step != SQLITE_DONE) rc = raiseSqlite(d, sys, step, "SYS catalogue");
+    }
+    q.reset();
+    if (rc == kOk) rc = setParameter(sys, "system_privileges", "1", d);
+    if (rc != kOk) {
+        Diag ignored;
+        execInternal(sys, "ROLLBACK TO ZDL_SYSTEM_PRIVILEGES", ignored);
+        execInternal(sys, "RELEASE ZDL_SYSTEM_PRIVILEGES", ignored);
+        return kError;
+    }
+    return execInternal(sys, "RELEASE ZDL_SYSTEM_PRIVILEGES", d);
 }
 
 }  // namespace zeng

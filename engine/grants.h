@@ -1,9 +1,15 @@
 // Object privileges: GRANT and REVOKE of SELECT, INSERT, UPDATE and DELETE
 // on a table, view or sequence to a user or PUBLIC, kept in the catalogue
 // (ZDL_GRANTS), and the check the authorizer makes when a statement
-// reaches into another user's schema.
+// reaches into another user's schema.  System privileges: GRANT and REVOKE
+// of the privileges of privileges.h by name, kept as the bits of the
+// user's catalogue row, and the check before a definition runs.
 #pragma once
 
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +35,30 @@ std::vector<std::string> grantedSchemas(const Session& s);
 // True when a GRANT or REVOKE text names an object (has an ON clause).
 bool isObjectGrant(std::string_view text);
 int runObjectGrant(Statement& st, Diag& d);
+
+// A system privilege's name and bits; `listed` ones are shown by the
+// dictionary (USER_SYS_PRIVS), the others are bundles and the
+// administrative privileges.
+struct SystemPrivilegeName {
+    const char* name;
+    uint32_t bits;
+    bool listed;
+};
+std::span<const SystemPrivilegeName> systemPrivilegeNames();
+
+// True when the session user holds every bit of `bits` as the catalogue
+// has it now (a grant or revoke counts at once); one who manages users
+// holds them all.
+bool holdsSystemPrivilege(Session& s, uint32_t bits);
+// Before a definition (CREATE TABLE, VIEW, SEQUENCE, SYNONYM, PROCEDURE,
+// FUNCTION, PACKAGE, TRIGGER, TYPE) runs: ZDL-01031 when the user lacks the
+// privilege it needs.
+int checkDefinitionPrivilege(Statement& st, Diag& d);
+// GRANT p[, p] TO user[, user] [WITH ADMIN OPTION] / REVOKE p[, p] FROM
+// user[, user], by one who manages users.
+int runSystemGrant(Statement& st, Diag& d);
+// A catalogue made before system privileges were recorded gives every
+// user the usual set (privileges.h), once.
+int upgradeSystemPrivileges(sqlite3* sys, Diag& d);
 
 }  // namespace zeng

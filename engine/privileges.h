@@ -19,7 +19,35 @@ inline constexpr uint32_t kSyskm = 0x80000;
 inline constexpr uint32_t kSysclu = 0x100000;
 inline constexpr uint32_t kAdministrative = kSysdba | kSysoper | kSysstg | kSysbackup | kSyssby | kSyskm | kSysclu;
 
+// System privileges of the dialect, GRANTed and REVOKEd by name
+// (grants.h); a user who manages users holds them all.
+inline constexpr uint32_t kCreateTable = 0x20;
+inline constexpr uint32_t kCreateView = 0x40;
+inline constexpr uint32_t kCreateSequence = 0x80;
+inline constexpr uint32_t kCreateSynonym = 0x100;
+inline constexpr uint32_t kCreatePublicSynonym = 0x200;
+inline constexpr uint32_t kCreateProcedure = 0x400;
+inline constexpr uint32_t kCreateTrigger = 0x800;
+inline constexpr uint32_t kCreateType = 0x1000;
+inline constexpr uint32_t kUnlimitedTablespace = 0x2000;
+inline constexpr uint32_t kSelectAnyTable = 0x4000;
+inline constexpr uint32_t kSystemPrivileges = kCreateSession | kCreateTable | kCreateView | kCreateSequence |
+                                              kCreateSynonym | kCreatePublicSynonym | kCreateProcedure |
+                                              kCreateTrigger | kCreateType | kUnlimitedTablespace | kSelectAnyTable;
+
+// The usual set of an ordinary user: what the admin tool's add-user gives,
+// and what every user of a database made before system privileges were
+// recorded is taken to hold.  CREATE USER gives nothing.
+inline constexpr uint32_t kUsualUser = kCreateSession | kCreateTable | kCreateView | kCreateSequence |
+                                       kCreateSynonym | kCreateProcedure | kCreateTrigger | kCreateType |
+                                       kUnlimitedTablespace;
+// The bundles GRANT knows by the names of the server's roles.
+inline constexpr uint32_t kConnectRole = kCreateSession;
+inline constexpr uint32_t kResourceRole = kCreateTable | kCreateSequence | kCreateProcedure | kCreateTrigger |
+                                          kCreateType;
+
 // The first administrator of a new database.
-inline constexpr uint32_t kFirstAdministrator = kCreateSession | kManageUsers | kAdministrative;
+inline constexpr uint32_t kFirstAdministrator = kCreateSession | kManageUsers | kAdministrative | kSystemPrivileges;
+inline constexpr uint32_t kDbaRole = kFirstAdministrator;
 
 }  // namespace zeng::priv

@@ -18,6 +18,7 @@
 #include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/kavel/kavel.h"
+#include "engine/privileges.h"
 #include "engine/sequences.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
@@ -101,6 +102,7 @@ int reachOther(Session& s, int action, const char* table, const char* dbName, co
     const char* p = action == SQLITE_READ ? "SELECT" : action == SQLITE_INSERT ? "INSERT"
                     : action == SQLITE_UPDATE ? "UPDATE" : "DELETE";
     std::string_view owner(dbName), object(table ? table : "");
+    if (action == SQLITE_READ && (s.systemPrivileges & priv::kSelectAnyTable) != 0) return SQLITE_OK;
     if (granted(s, owner, object, p)) return SQLITE_OK;
     if (action == SQLITE_READ && inner && granted(s, owner, inner, "SELECT")) return SQLITE_OK;
     if (grantedAny(s, owner, object) || (inner && grantedAny(s, owner, inner)))

@@ -81,6 +81,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     auto s = std::make_unique<Session>();
     s->db = std::move(db);
     s->logon = logon;
+    s->systemPrivileges = logon.privileges;
     dateInit(s->dateContext);
     if (setDateFormat(*s, kDefaultDateFormat, d) != kOk) return kError;
     zdate::dateCompileFormat(kDefaultTimestampFormat, s->timestampModel);
@@ -179,9 +180,11 @@ int attachSchemas(Session& s, const std::vector<std::string>& schemas, Diag& d) 
     // Others reach their own schema, SYS, and the schemas they hold a
     // grant in (the authorizer checks each object).
     if (!s.manageUsers() && loadGrants(s, d) != kOk) return kError;
-    std::vector<std::string> reachable = s.manageUsers() ? std::vector<std::string>{} : grantedSchemas(s);
+    // SELECT ANY TABLE reaches every schema, for reading.
+    bool every = s.manageUsers() || (s.systemPrivileges & priv::kSelectAnyTable) != 0;
+    std::vector<std::string> reachable = every ? std::vector<std::string>{} : grantedSchemas(s);
     for (const auto& name : schemas) {
-        if (!s.manageUsers()) {
+        if (!every) {
             bool held = false;
             for (const auto& r : reachable) held = held || r == name;
             if (!held) continue;

@@ -93,6 +93,8 @@ struct Session {
     // The object grants of the user and PUBLIC, read when a statement is
     // compiled (grants.h).
     std::vector<ObjectGrant> grants;
+    // The user's system privileges (privileges.h) as last read with them.
+    uint32_t systemPrivileges = 0;
     // CURRVAL of each sequence the session has taken a value of, by
     // "OWNER.NAME".
     std::map<std::string, int64_t> currval;

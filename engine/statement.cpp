@@ -9,6 +9,7 @@
 #include "engine/commands.h"
 #include "engine/dictionary.h"
 #include "engine/functions.h"
+#include "engine/grants.h"
 #include "engine/lexer.h"
 #include "engine/numeric.h"
 #include "engine/rules.h"
@@ -572,6 +573,7 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     case StatementClass::query: return executeQuery(st, binds, mode, d);
     case StatementClass::dml: return executeDml(st, binds, iterations, mode, d);
     case StatementClass::ddl: {
+        if (checkDefinitionPrivilege(st, d) != kOk) return kError;
         int rc = executeDdl(st, d);
         if (rc == kOk) dictionaryChanged(s);
         return rc;
@@ -581,6 +583,7 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     case StatementClass::userAdmin: st.executed = true; return runUserAdmin(st, d);
     case StatementClass::objectDdl: {
         st.executed = true;
+        if (checkDefinitionPrivilege(st, d) != kOk) return kError;
         int rc = runObjectDdl(st, d);
         if (rc == kOk) dictionaryChanged(s);
         return rc;
@@ -588,6 +591,7 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     case StatementClass::block: {
         if (statementPlaceholders(st, d) != kOk) return kError;
         st.executed = true;
+        if (checkDefinitionPrivilege(st, d) != kOk) return kError;
         int rc = runBlock(st, binds, d);
         if (definesUnit(st.cls.commandType)) dictionaryChanged(s);   // a failed compile stores the unit too
         if (rc == kOk && (mode & kExecCommitOnSuccess)) return commitTransaction(s, d);

@@ -7,6 +7,7 @@
 
 #include "engine/codes.h"
 #include "engine/grants.h"
+#include "engine/privileges.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
@@ -65,7 +66,8 @@ int runSynonymDdl(Statement& st, Diag& d) {
     if (isPublic) {
         if (!owner.empty()) return errorAt(st, d, w.offset(at), code::kInvalidStatement);
         owner = kPublic;
-        if (!s.manageUsers()) return errorAt(st, d, w.offset(0), code::kInsufficientPrivileges);
+        if (!s.manageUsers() && !(create && holdsSystemPrivilege(s, priv::kCreatePublicSynonym)))
+            return errorAt(st, d, w.offset(0), code::kInsufficientPrivileges);
     } else {
         if (owner.empty()) owner = s.user();
         if (owner != s.user() && !s.manageUsers()) return errorAt(st, d, w.offset(at), code::kInsufficientPrivileges);

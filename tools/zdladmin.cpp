@@ -10,7 +10,7 @@
 //
 //   zdladmin create DB [--admin NAME] [--release R] [password source]
 //   zdladmin create-test DB [password source]
-//   zdladmin add-user DB USER [--privileges dba|session|none] [password source]
+//   zdladmin add-user DB USER [--privileges dba|user|session|none] [password source]
 //   zdladmin set-password DB USER [password source]
 //   zdladmin set-status DB USER open|locked|expired|grace[:DAYS]
 //   zdladmin drop-user DB USER
@@ -48,7 +48,7 @@ using zeng::Diag;
 constexpr const char* kUsage =
     "usage: zdladmin create DB [--admin NAME] [--release R] [--password-fd N | --password-file PATH]\n"
     "       zdladmin create-test DB [--password-fd N | --password-file PATH]\n"
-    "       zdladmin add-user DB USER [--privileges dba|session|none] [password source]\n"
+    "       zdladmin add-user DB USER [--privileges dba|user|session|none] [password source]\n"
     "       zdladmin set-password DB USER [password source]\n"
     "       zdladmin set-status DB USER open|locked|expired|grace[:DAYS]\n"
     "       zdladmin drop-user DB USER\n"
@@ -68,7 +68,7 @@ struct Options {
     std::string lastOption[4];   // the spelling given, per bit, for messages
     std::string admin = "SYSTEM";
     std::string release;
-    std::string privileges = "session";
+    std::string privileges = "user";
     int passwordFd = -1;
     std::string passwordFile;
 };
@@ -272,6 +272,7 @@ struct Secret {
 
 bool privilegesOf(const std::string& word, uint32_t& out) {
     if (word == "dba") out = zeng::priv::kFirstAdministrator;
+    else if (word == "user") out = zeng::priv::kUsualUser;
     else if (word == "session") out = zeng::priv::kCreateSession;
     else if (word == "none") out = 0;
     else return false;
@@ -333,7 +334,7 @@ int cmdCreate(const Options& o, bool testRoad) {
     if (!readPassword(o, testRoad ? "the test users" : name, password.text)) return 1;
     const zeng::FirstUser users[] = {
         {admin, password.text, zeng::priv::kFirstAdministrator},
-        {"TESTER", password.text, zeng::priv::kCreateSession},
+        {"TESTER", password.text, zeng::priv::kUsualUser},
     };
     std::span<const zeng::FirstUser> made(users, testRoad ? 2 : 1);
     if (zeng::createDatabase(id, o.release, made, d) != zeng::kOk) return fail(d);
@@ -344,7 +345,7 @@ int cmdCreate(const Options& o, bool testRoad) {
 int cmdAddUser(const Options& o) {
     if (o.words.size() != 3) return usage("add-user needs a database and a user name");
     uint32_t privileges = 0;
-    if (!privilegesOf(o.privileges, privileges)) return usage("--privileges takes dba, session or none");
+    if (!privilegesOf(o.privileges, privileges)) return usage("--privileges takes dba, user, session or none");
     std::string name;
     if (!userNameOf(o.words[2], name)) return 1;
     std::unique_ptr<zeng::Database> db;

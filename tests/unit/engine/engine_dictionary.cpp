@@ -17,6 +17,8 @@ protected:
         ZdxTest::SetUp();
         ASSERT_EQ(admin.logon("db1", "system", kTestPassword), ZDX_SUCCESS) << admin.text();
         ASSERT_EQ(admin.exec("CREATE USER reader IDENTIFIED BY rpw1"), ZDX_SUCCESS) << admin.text();
+        ASSERT_EQ(admin.exec("GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SYNONYM TO reader"), ZDX_SUCCESS)
+            << admin.text();
         ASSERT_EQ(owner.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << owner.text();
         const char* setup[] = {
             "CREATE TABLE items (id NUMBER(5) NOT NULL, label VARCHAR2(10 CHAR) DEFAULT 'none', "

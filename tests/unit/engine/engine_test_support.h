@@ -46,7 +46,7 @@ inline void createTestDatabase(const std::string& name) {
     ASSERT_EQ(zeng::createDatabase(name, {}, d), zeng::kOk) << (d.empty() ? "" : d.records[0].text);
     ASSERT_EQ(zeng::openDatabase(name, db, d), zeng::kOk);
     ASSERT_EQ(zeng::createUser(*db, "system", kTestPassword, zeng::priv::kFirstAdministrator, d), zeng::kOk);
-    ASSERT_EQ(zeng::createUser(*db, "tester", kTestPassword, zeng::priv::kCreateSession, d), zeng::kOk);
+    ASSERT_EQ(zeng::createUser(*db, "tester", kTestPassword, zeng::priv::kUsualUser, d), zeng::kOk);
 }
 
 }  // namespace enginetest

@@ -13,6 +13,8 @@ protected:
         ZdxTest::SetUp();
         ASSERT_EQ(admin.logon("db1", "system", kTestPassword), ZDX_SUCCESS) << admin.text();
         ASSERT_EQ(admin.exec("CREATE USER reader IDENTIFIED BY rpw1"), ZDX_SUCCESS) << admin.text();
+        ASSERT_EQ(admin.exec("GRANT CREATE SESSION, CREATE TABLE, CREATE VIEW, CREATE SYNONYM TO reader"), ZDX_SUCCESS)
+            << admin.text();
         ASSERT_EQ(owner.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << owner.text();
         ASSERT_EQ(owner.exec("CREATE TABLE items (id NUMBER, label VARCHAR2(10))"), ZDX_SUCCESS) << owner.text();
         ASSERT_EQ(owner.exec("INSERT INTO items VALUES (1, 'one')"), ZDX_SUCCESS);

@@ -20,6 +20,13 @@ protected:
 TEST_F(ZdxUsers, AccountsMadeAndChangedInSql) {
     ASSERT_EQ(admin.exec("CREATE USER ada IDENTIFIED BY pw4ada1"), ZDX_SUCCESS) << admin.text();
     {
+        // A new user has no privilege until one is granted.
+        Connection u;
+        EXPECT_EQ(u.logon("db1", "ada", "pw4ada1"), ZDX_ERROR);
+        EXPECT_EQ(u.code(), 1045);
+    }
+    ASSERT_EQ(admin.exec("GRANT CREATE SESSION TO ada"), ZDX_SUCCESS) << admin.text();
+    {
         Connection u;
         EXPECT_EQ(u.logon("db1", "ada", "pw4ada1"), ZDX_SUCCESS) << u.text();
     }
