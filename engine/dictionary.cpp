@@ -634,7 +634,7 @@ void seesAll(sqlite3_context* c, int, sqlite3_value**) {
 
 int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
     remade = false;
-    if (execInternal(sys, kTablesSql, d) != kOk) return kError;
+    // A database of this version is not written to (it may be read-only).
     std::string version;
     bool found = false;
     if (getParameter(sys, "dictionary", version, found, d) != kOk) return kError;
@@ -646,7 +646,8 @@ int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
         execInternal(sys, "RELEASE ZDL_DICTIONARY", ignored);
         return kError;
     };
-    if (execInternal(sys, "DELETE FROM ZDL_DICTIONARY", d) != kOk) return undo();
+    if (execInternal(sys, kTablesSql, d) != kOk || execInternal(sys, "DELETE FROM ZDL_DICTIONARY", d) != kOk)
+        return undo();
     SqliteStmt listed;
     if (prepareInternal(sys, "INSERT OR REPLACE INTO ZDL_DICTIONARY(TABLE_NAME, COMMENTS) VALUES(?1, ?2)", listed, d) !=
         kOk)

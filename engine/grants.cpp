@@ -310,11 +310,15 @@ int upgradeSystemPrivileges(sqlite3* sys, Diag& d) {
     bool found = false;
     if (getParameter(sys, "system_privileges", value, found, d) != kOk) return kError;
     if (found) return kOk;
-    if (execInternal(sys, "SAVEPOINT ZDL_SYSTEM_PRIVILEGES", d) != kOk) return kError;
+    // Once only, even with two processes opening the database together: a
+    // revoke made after the first must stand.
+    if (execInternal(sys, "BEGIN IMMEDIATE", d) != kOk) return kError;
+    int rc = getParameter(sys, "system_privileges", value, found, d);
+    if (rc == kOk && found) return execInternal(sys, "COMMIT", d);
     // The usual set, without CREATE SESSION: an account that could not
     // log on stays so.
     SqliteStmt q;
-    int rc = prepareInternal(sys, "UPDATE ZDL_USERS SET PRIVILEGES = PRIVILEGES | ?1", q, d);
+    if (rc == kOk) rc = prepareInternal(sys, "UPDATE ZDL_USERS SET PRIVILEGES = PRIVILEGES | ?1", q, d);
     if (rc == kOk) {
         sqlite3_bind_int64(q.get(), 1, kUsualUser & ~kCreateSession);
         int step = sqlite3_step(q.get());
@@ -324,11 +328,10 @@ int upgradeSystemPrivileges(sqlite3* sys, Diag& d) {
     if (rc == kOk) rc = setParameter(sys, "system_privileges", "1", d);
     if (rc != kOk) {
         Diag ignored;
-        execInternal(sys, "ROLLBACK TO ZDL_SYSTEM_PRIVILEGES", ignored);
-        execInternal(sys, "RELEASE ZDL_SYSTEM_PRIVILEGES", ignored);
+        execInternal(sys, "ROLLBACK", ignored);
         return kError;
     }
-    return execInternal(sys, "RELEASE ZDL_SYSTEM_PRIVILEGES", d);
+    return execInternal(sys, "COMMIT", d);
 }
 
 }  // namespace zeng
