@@ -146,6 +146,10 @@ constexpr View kViews[] = {
     {"SESSION_PRIVS", "Privileges which the user currently has set",
      "SELECT p.PRIVILEGE FROM ZDL_SYS_PRIVILEGE_NAMES p WHERE ZDL_KVL_SEES_ALL() = 1 OR EXISTS (SELECT 1 "
      "FROM ZDL_USERS u WHERE u.USER_NAME = ZDL_USER() AND (u.PRIVILEGES & p.BIT) <> 0)"},
+    // DROP removes for good: the recycle bin is always empty.
+    {"USER_RECYCLEBIN", "User view of his recyclebin",
+     "SELECT v.V OBJECT_NAME, v.V ORIGINAL_NAME, v.V OPERATION, v.V TYPE, v.V DROPTIME, v.N1 CAN_UNDROP, "
+     "v.N1 CAN_PURGE FROM ZDL_DICT_VALUES v WHERE 1 = 0"},
     // Made with the stored units (engine/kavel): listed, and readable.
     {"USER_SOURCE", "Source of stored objects accessible to the user", nullptr},
     {"ALL_SOURCE", "Current source on stored objects that user is allowed to create", nullptr},
@@ -156,11 +160,12 @@ constexpr View kViews[] = {
     {"V$SESSION", "Synonym for V_$SESSION", nullptr},
 };
 
-// What $SEES(owner,object) becomes.
+// What $SEES(owner,object) becomes.  SYS.DUAL is everyone's.
 std::string seesClause(std::string_view owner, std::string_view object) {
     std::string o(owner), n(object);
-    return "(" + o + " = ZDL_USER() OR ZDL_DICT_SEES_ALL() = 1 OR EXISTS (SELECT 1 FROM ZDL_GRANTS g WHERE g.OWNER = " +
-           o + " AND g.OBJECT_NAME = " + n + " AND g.GRANTEE IN (ZDL_USER(), 'PUBLIC')))";
+    return "(" + o + " = ZDL_USER() OR ZDL_DICT_SEES_ALL() = 1 OR (" + o + " = 'SYS' AND " + n +
+           " = 'DUAL') OR EXISTS (SELECT 1 FROM ZDL_GRANTS g WHERE g.OWNER = " + o + " AND g.OBJECT_NAME = " + n +
+           " AND g.GRANTEE IN (ZDL_USER(), 'PUBLIC')))";
 }
 
 // The select with each $SEES(...) replaced by the clause, or by 1 = 1 for
@@ -453,11 +458,15 @@ int collectOwner(sqlite3* sys, const std::string& dir, const std::string& owner,
         if (prepareInternal(sys, "SELECT rowid, CREATED FROM ZDL_USERS WHERE USER_NAME = ?1", q, d) != kOk) return kError;
         bindText(q.get(), 1, owner);
         int rc = sqlite3_step(q.get());
-        if (rc == SQLITE_DONE) return kOk;   // no such user: no rows
-        if (rc != SQLITE_ROW) return raiseSqlite(d, sys, rc, "SYS catalogue");
-        out.userExists = true;
-        out.userId = sqlite3_column_int64(q.get(), 0);
-        out.userCreated = columnText(q.get(), 1);
+        // No such user: no rows.  SYS, whose file is the catalogue's, owns
+        // DUAL whether or not it has an account to log on with.
+        if (rc == SQLITE_DONE && owner != kSysSchema) return kOk;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return raiseSqlite(d, sys, rc, "SYS catalogue");
+        if (rc == SQLITE_ROW) {
+            out.userExists = true;
+            out.userId = sqlite3_column_int64(q.get(), 0);
+            out.userCreated = columnText(q.get(), 1);
+        }
         q.reset();
         if (collectFile(sys, dir, owner, out, d) != kOk) return kError;
     }
@@ -703,7 +712,7 @@ int syncOwner(sqlite3* sys, const std::string& dir, std::string_view owner, Diag
 }
 
 int syncAllOwners(sqlite3* sys, const std::string& dir, Diag& d) {
-    std::vector<std::string> owners{kPublic};
+    std::vector<std::string> owners{kPublic, kSysSchema};
     {
         SqliteStmt q;
         if (prepareInternal(sys, "SELECT USER_NAME FROM ZDL_USERS UNION SELECT OWNER FROM ZDL_DICT_STATE", q,

@@ -45,7 +45,7 @@ namespace zeng {
 struct Session;
 
 // Raised whenever a view's definition or the list of views changes.
-inline constexpr int kDictionaryVersion = 2;
+inline constexpr int kDictionaryVersion = 3;
 
 // Creates the dictionary's tables when missing and (re)makes the views
 // when the database's dictionary version is not kDictionaryVersion.

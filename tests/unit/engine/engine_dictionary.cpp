@@ -84,7 +84,8 @@ TEST_F(Dictionary, TheOwnerSeesItsSchema) {
 TEST_F(Dictionary, ASecondUserSeesOnlyItsOwnAndWhatIsGranted) {
     ASSERT_EQ(other.exec("CREATE TABLE mine (m NUMBER)"), ZDX_SUCCESS) << other.text();
     EXPECT_EQ(other.rows("SELECT TABLE_NAME FROM USER_TABLES"), (Rows{{"MINE"}}));
-    EXPECT_EQ(other.rows("SELECT OWNER, TABLE_NAME FROM ALL_TABLES"), (Rows{{"READER", "MINE"}}));
+    EXPECT_EQ(other.rows("SELECT OWNER, TABLE_NAME FROM ALL_TABLES ORDER BY 1"),
+              (Rows{{"READER", "MINE"}, {"SYS", "DUAL"}}));
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = 'TESTER'"), "0");
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM ALL_OBJECTS WHERE OWNER = 'TESTER'"), "0");
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_NAME = 'ITEMS'"), "0");
@@ -92,7 +93,7 @@ TEST_F(Dictionary, ASecondUserSeesOnlyItsOwnAndWhatIsGranted) {
     ASSERT_EQ(owner.exec("GRANT SELECT ON items TO reader"), ZDX_SUCCESS) << owner.text();
     ASSERT_EQ(owner.exec("GRANT SELECT ON cheap TO PUBLIC"), ZDX_SUCCESS) << owner.text();
     EXPECT_EQ(other.rows("SELECT OWNER, TABLE_NAME FROM ALL_TABLES ORDER BY 1, 2"),
-              (Rows{{"READER", "MINE"}, {"TESTER", "ITEMS"}}));
+              (Rows{{"READER", "MINE"}, {"SYS", "DUAL"}, {"TESTER", "ITEMS"}}));
     EXPECT_EQ(other.rows("SELECT OWNER || '.' || OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = 'TESTER' "
                          "ORDER BY 1"),
               (Rows{{"TESTER.CHEAP", "VIEW"}, {"TESTER.ITEMS", "TABLE"}}));
@@ -156,6 +157,32 @@ TEST_F(Dictionary, NothingReachesTheCatalogueTablesOrAHash) {
     }
     // Nor through a view of one's own.
     EXPECT_EQ(other.exec("CREATE VIEW peek AS SELECT USER_NAME FROM SYS.ZDL_USERS"), ZDX_ERROR);
+}
+
+// The texts the client's DESCRIBE and SHOW send, as they stand.
+TEST_F(Dictionary, TheClientsOwnQueriesRun) {
+    const std::string kind = "SELECT DECODE(OBJECT_TYPE,'TABLE',2,'VIEW',2,'PACKAGE',3,'PACKAGE BODY',3,'PROCEDURE',4,"
+                             "'FUNCTION',5,'TYPE',6,'TYPE BODY',7,0) FROM ";
+    const std::string kinds = " AND OBJECT_TYPE IN ('TABLE','VIEW','PACKAGE','PACKAGE BODY','PROCEDURE','FUNCTION',"
+                              "'TYPE','TYPE BODY')";
+    EXPECT_EQ(owner.scalar(kind + "USER_OBJECTS WHERE OBJECT_NAME=UPPER('cheap')" + kinds), "2");
+    EXPECT_EQ(owner.scalar(kind + "USER_OBJECTS WHERE OBJECT_NAME=UPPER('things')" + kinds), "<no row>");
+    const std::string inSchema = kind + "ALL_OBJECTS WHERE OBJECT_NAME=UPPER('items')" + kinds + " AND OWNER=UPPER('tester')";
+    EXPECT_EQ(other.scalar(inSchema), "<no row>");
+    ASSERT_EQ(owner.exec("GRANT SELECT ON items TO reader"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(other.scalar(inSchema), "2");
+    EXPECT_NE(other.scalar("SELECT USER_ID FROM ALL_USERS WHERE USERNAME=UPPER('tester')"), "<no row>");
+    EXPECT_EQ(owner.rows("SELECT OWNER, TABLE_NAME, TABLE_OWNER, DB_LINK FROM ALL_SYNONYMS WHERE "
+                         "SYNONYM_NAME=UPPER('things') AND (OWNER='PUBLIC' OR OWNER=USER)"),
+              (Rows{{"TESTER", "ITEMS", "TESTER", "<null>"}}));
+    EXPECT_EQ(owner.rows("SELECT OWNER,TABLE_NAME,TABLE_OWNER,DB_LINK FROM ALL_SYNONYMS WHERE "
+                         "SYNONYM_NAME=UPPER('things') AND OWNER=UPPER('tester')"),
+              (Rows{{"TESTER", "ITEMS", "TESTER", "<null>"}}));
+    EXPECT_EQ(owner.rows("SELECT ORIGINAL_NAME ORIGNAME_QUILLET_SHOW_RECYC,OBJECT_NAME OBJECTNAME_QUILLET_SHOW_RECYC,"
+                         "TYPE OBJTYPE_QUILLET_SHOW_RECYC,DROPTIME DROPTIME_QUILLET_SHOW_RECYC FROM USER_RECYCLEBIN "
+                         "WHERE CAN_UNDROP='YES' ORDER BY ORIGINAL_NAME,DROPTIME DESC,OBJECT_NAME"),
+              Rows{});
+    EXPECT_EQ(other.scalar("SELECT OWNER FROM ALL_TABLES WHERE TABLE_NAME = 'DUAL'"), "SYS");
 }
 
 TEST_F(Dictionary, ColumnsAreTypedAsTheServerTypesThem) {
