@@ -181,10 +181,34 @@ int insertUser(sqlite3* sys, const UserRecord& u, Diag& d) {
 }
 
 int deleteUser(sqlite3* sys, std::string_view name, Diag& d) {
-    SqliteStmt s;
-    if (prepareInternal(sys, "DELETE FROM ZDL_USERS WHERE USER_NAME = ?1", s, d) != kOk) return kError;
-    bindText(s.get(), 1, name);
-    return stepDone(sys, s.get(), d);
+    // What the user owned or was granted goes with it: left behind, it
+    // would be handed to the next user made under that name.
+    constexpr const char* kOwned[] = {
+        "DELETE FROM ZDL_USERS WHERE USER_NAME = ?1",
+        "DELETE FROM ZDL_GRANTS WHERE GRANTEE = ?1 OR OWNER = ?1",
+        "DELETE FROM ZDL_SEQUENCES WHERE OWNER = ?1",
+        "DELETE FROM ZDL_SYNONYMS WHERE OWNER = ?1",
+        "DELETE FROM ZDL_UNITS WHERE OWNER = ?1",
+        "DELETE FROM ZDL_ERRORS WHERE OWNER = ?1",
+        "DELETE FROM ZDL_SOURCE WHERE OWNER = ?1",
+        "DELETE FROM ZDL_ARGUMENTS WHERE OWNER = ?1",
+    };
+    if (execInternal(sys, "SAVEPOINT ZDL_DROP_USER", d) != kOk) return kError;
+    for (const char* sql : kOwned) {
+        SqliteStmt s;
+        int rc = prepareInternal(sys, sql, s, d);
+        if (rc == kOk) {
+            bindText(s.get(), 1, name);
+            rc = stepDone(sys, s.get(), d);
+        }
+        if (rc != kOk) {
+            Diag ignored;
+            execInternal(sys, "ROLLBACK TO ZDL_DROP_USER", ignored);
+            execInternal(sys, "RELEASE ZDL_DROP_USER", ignored);
+            return kError;
+        }
+    }
+    return execInternal(sys, "RELEASE ZDL_DROP_USER", d);
 }
 
 int updatePassword(sqlite3* sys, std::string_view name, std::string_view hash, Diag& d) {

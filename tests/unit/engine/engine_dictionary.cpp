@@ -113,6 +113,28 @@ TEST_F(Dictionary, ASecondUserSeesOnlyItsOwnAndWhatIsGranted) {
               (Rows{{"SYSTEM"}, {"TESTER"}, {"READER"}}));
 }
 
+// A user made again under a dropped one's name starts with nothing.
+TEST_F(Dictionary, ADroppedUserLeavesNothingToTheNextOfItsName) {
+    ASSERT_EQ(admin.exec("GRANT CREATE SEQUENCE, CREATE PROCEDURE TO reader"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(other.exec("CREATE SEQUENCE mine_seq"), ZDX_SUCCESS) << other.text();
+    ASSERT_EQ(other.exec("CREATE SYNONYM mine_syn FOR tester.items"), ZDX_SUCCESS) << other.text();
+    ASSERT_EQ(other.exec("CREATE PROCEDURE mine_proc AS BEGIN NULL; END;"), ZDX_SUCCESS) << other.text();
+    ASSERT_EQ(owner.exec("GRANT SELECT ON items TO reader"), ZDX_SUCCESS) << owner.text();
+    ASSERT_EQ(other.scalar("SELECT COUNT(*) FROM USER_OBJECTS"), "3");
+    ASSERT_EQ(admin.exec("DROP USER reader CASCADE"), ZDX_SUCCESS) << admin.text();
+    EXPECT_EQ(admin.scalar("SELECT COUNT(*) FROM DBA_OBJECTS WHERE OWNER = 'READER'"), "0");
+    ASSERT_EQ(admin.exec("CREATE USER reader IDENTIFIED BY rpw2"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("GRANT CREATE SESSION TO reader"), ZDX_SUCCESS) << admin.text();
+    Connection again;
+    ASSERT_EQ(again.logon("db1", "reader", "rpw2"), ZDX_SUCCESS) << again.text();
+    EXPECT_EQ(again.scalar("SELECT COUNT(*) FROM USER_OBJECTS"), "0");
+    EXPECT_EQ(again.scalar("SELECT COUNT(*) FROM USER_SEQUENCES"), "0");
+    EXPECT_EQ(again.scalar("SELECT COUNT(*) FROM USER_SOURCE"), "0");
+    EXPECT_EQ(again.exec("SELECT * FROM tester.items"), ZDX_ERROR) << "the old grant is gone";
+    EXPECT_EQ(again.code(), 942);
+    EXPECT_EQ(again.rows("SELECT PRIVILEGE FROM USER_SYS_PRIVS"), (Rows{{"CREATE SESSION"}}));
+}
+
 TEST_F(Dictionary, AnAdministratorSeesAllAndOnlyItHasTheDbaViews) {
     ASSERT_EQ(other.exec("CREATE TABLE mine (m NUMBER)"), ZDX_SUCCESS) << other.text();
     EXPECT_EQ(admin.rows("SELECT OWNER, TABLE_NAME FROM ALL_TABLES WHERE OWNER <> 'SYS' ORDER BY 1, 2"),
