@@ -19,18 +19,22 @@
 //
 // Adding a view:
 //   1. If it needs rows the catalogue does not hold yet, add the table to
-//      kTablesSql in dictionary.cpp (CREATE TABLE IF NOT EXISTS, so older
-//      databases gain it) and fill it where the rows change (for data of a
-//      schema file: in collectOwner, so that syncOwner keeps it).
-//   2. Add an entry {name, comment, select} to kViews in dictionary.cpp.
-//      The select reads only tables of SYS.  Give every column a declared
-//      type by reading it from a table column (VARCHAR2(n), NUMBER holding
-//      number keys, DATE TEXT holding ISO text; ZDL_DICT_VALUES offers a
-//      NULL of each and the usual constants), so that describes and fetches type it as the server
-//      does.  Filter per user with ZDL_USER() and, for ALL_ views,
-//      ZDL_DICT_SEES_ALL() and the ZDL_GRANTS rows of ZDL_USER() and
-//      PUBLIC; a DBA_ view is refused to all but administrators.
-//   3. Raise kDictionaryVersion: databases then drop and remake the views.
+//      kTablesSql in dictionary.cpp (CREATE TABLE IF NOT EXISTS, so that
+//      older databases gain it) and fill it where the rows change (data of
+//      a schema file: in collectFile, so that syncOwner keeps it).  Name it
+//      ZDL_...: user SQL cannot read it except through a listed view.
+//   2. Add an entry {name, comment, select, withDba} to kViews in
+//      dictionary.cpp.  The select reads only tables of SYS.  Give every
+//      column a declared type by reading it from a table column
+//      (VARCHAR2(n); NUMBER holding number keys, numeric.h; DATE TEXT
+//      holding ISO text; ZDL_DICT_VALUES has a typed NULL of each and the
+//      usual constants), so that describes and fetches type it as the
+//      server does.  A USER_ view filters on OWNER = ZDL_USER(); an ALL_
+//      view on $SEES(owner column,object column), which becomes "its own,
+//      granted to it or PUBLIC, or it sees all" (ZDL_DICT_SEES_ALL()).
+//      withDba adds the DBA_ twin (the same select seeing everything),
+//      which only administrators may read.
+//   3. Raise kDictionaryVersion: databases then remake the views.
 #pragma once
 
 #include <sqlite3.h>
