@@ -455,7 +455,10 @@ int collectOwner(sqlite3* sys, const std::string& dir, const std::string& owner,
     out = OwnerRows{};
     if (owner != kPublic) {
         SqliteStmt q;
-        if (prepareInternal(sys, "SELECT rowid, CREATED FROM ZDL_USERS WHERE USER_NAME = ?1", q, d) != kOk) return kError;
+        // CREATED is kept in UTC; the dictionary's dates are local, as SYSDATE is.
+        if (prepareInternal(sys, "SELECT rowid, datetime(CREATED, 'localtime') FROM ZDL_USERS WHERE USER_NAME = ?1", q,
+                            d) != kOk)
+            return kError;
         bindText(q.get(), 1, owner);
         int rc = sqlite3_step(q.get());
         // No such user: no rows.  SYS, whose file is the catalogue's, owns
