@@ -89,22 +89,21 @@ int runAlterSession(Statement& st, Diag& d) {
     size_t i = 3;
     while (i < w.size()) {
         std::string name = w.word(i);
+        // EVENTS 'text', which SET XMLOPTIMIZATIONCHECK sends: no effect here.
+        if (name == "EVENTS" && i + 1 < w.size() && w.toks[i + 1].kind == TokenKind::string) {
+            i += 2;
+            continue;
+        }
         if (name.empty() || !w.isOp(i + 1, "=") || i + 2 >= w.size())
             return errorAt(st, d, w.offset(i), code::kInvalidStatement);
         const Token& v = w.toks[i + 2];
         std::string value = v.kind == TokenKind::string ? stringValue(w.text, v) : w.raw(i + 2);
-        if (name == "NLS_DATE_FORMAT") {
-            if (setDateFormat(s, value, d) != kOk) {
-                st.errorOffset = static_cast<uint16_t>(v.pos);
-                return kError;
-            }
-        } else if (name == "NLS_TIMESTAMP_FORMAT" || name == "NLS_TIMESTAMP_TZ_FORMAT") {
-            zdate::DateModel m;
-            if (zdate::dateCompileFormat(value, m) != zdate::Status::ok)
-                return errorAt(st, d, v.pos, code::kDateFormatNotRecognised);
-            (name == "NLS_TIMESTAMP_FORMAT" ? s.timestampModel : s.timestampTzModel) = m;
+        if (setSessionParameter(s, name, value, d) != kOk) {
+            size_t at = d.records.empty() || d.records.back().code != code::kAlterSessionOption ? v.pos : w.offset(i);
+            st.errorOffset = static_cast<uint16_t>(at > 0xffff ? 0xffff : at);
+            d.errorOffset = static_cast<int32_t>(st.errorOffset);
+            return kError;
         }
-        // Other session settings are accepted and have no effect here.
         i += 3;
     }
     return kOk;

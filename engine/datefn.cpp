@@ -14,6 +14,7 @@
 #include "engine/functions.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
+#include "engine/value.h"
 #include "platform/date/date.h"
 #include "platform/number/number.h"
 
@@ -658,6 +659,20 @@ constexpr FunctionEntry kFunctions[] = {
 bool isDateValue(sqlite3_value* v) {
     if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
     return isDateSubtype(sqlite3_value_subtype(v)) || looksLikeStoredDate(textOf(v));
+}
+
+bool isStoredDateText(std::string_view text) { return text.size() == 19 && looksLikeStoredDate(text); }
+
+int convertBoundDatetime(Session& s, bool timestamp, Value& v, Diag& d) {
+    if (v.type != SQLITE_TEXT || v.bytes.empty() || looksLikeStoredDate(v.bytes)) return kOk;
+    zdate::DateTime dt;
+    int32_t code = 0;
+    if (!parseThrough(s, timestamp ? s.timestampModel : s.dateModel, v.bytes, dt, code))
+        return code == code::kUnimplemented ? raise(d, code, "dates before the year 1 (BC)") : raise(d, code);
+    dt.hasZone = false;
+    if (!timestamp) dt.nanosecond = 0;
+    v.bytes = isoOf(dt, timestamp ? 6 : 0);
+    return kOk;
 }
 
 void dateTrunc(sqlite3_context* c, int argc, sqlite3_value** v) { truncOrRound(c, argc, v, false); }

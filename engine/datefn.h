@@ -14,11 +14,14 @@
 
 #include <sqlite3.h>
 
+#include <string_view>
+
 #include "engine/diag.h"
 
 namespace zeng {
 
 struct Session;
+struct Value;
 
 int registerDateFunctions(Session& s, Diag& d);
 
@@ -28,6 +31,14 @@ bool isDateFunction(const char* name);
 // True when the value is a date or timestamp: a date subtype, or text in
 // the stored form.
 bool isDateValue(sqlite3_value* v);
+
+// True when the text is a DATE in its stored form "YYYY-MM-DD HH24:MI:SS".
+bool isStoredDateText(std::string_view text);
+
+// A bound value that meets a DATE (timestamp false) or a TIMESTAMP: text
+// becomes the stored form, read through the session's format; other values
+// stay.  Errors: the codes of text that does not read (1858, 1861, ...).
+int convertBoundDatetime(Session& s, bool timestamp, Value& v, Diag& d);
 
 // TRUNC(date [, unit]) for a caller that finds a date among its arguments.
 void dateTrunc(sqlite3_context* c, int argc, sqlite3_value** v);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "engine/codes.h"
@@ -210,6 +211,90 @@ int setDateFormat(Session& s, std::string_view format, Diag& d) {
     s.lastDateIso.clear();
     s.lastDateText.clear();
     return kOk;
+}
+
+namespace {
+
+std::string upperText(std::string_view v) {
+    std::string u(v);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (u.size() >= 2 && u.front() == '"' && u.back() == '"') u = u.substr(1, u.size() - 2);
+    return u;
+}
+
+// NLS_NUMERIC_CHARACTERS: the decimal character, then the group character;
+// two different characters that cannot be part of a number's text.
+bool numericCharacters(std::string_view v, znum::Settings& out) {
+    if (v.size() != 2 || v[0] == v[1]) return false;
+    for (char c : v)
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '<' || c == '>' || c == ' ' ||
+            static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    out.decimal = v[0];
+    out.group = v[1];
+    return true;
+}
+
+bool currencyText(std::string_view v, char (&out)[16]) {
+    if (v.empty() || v.size() >= sizeof out) return false;
+    std::memcpy(out, v.data(), v.size());
+    out[v.size()] = '\0';
+    return true;
+}
+
+}  // namespace
+
+int setSessionParameter(Session& s, std::string_view name, std::string_view value, Diag& d) {
+    std::string word = upperText(value);
+    if (name == "NLS_DATE_FORMAT") return setDateFormat(s, value, d);
+    if (name == "NLS_TIMESTAMP_FORMAT" || name == "NLS_TIMESTAMP_TZ_FORMAT") {
+        zdate::DateModel m;
+        if (zdate::dateCompileFormat(value, m) != zdate::Status::ok) return raise(d, code::kDateFormatNotRecognised);
+        bool tz = name == "NLS_TIMESTAMP_TZ_FORMAT";
+        (tz ? s.timestampTzModel : s.timestampModel) = m;
+        (tz ? s.timestampTzFormat : s.timestampFormat).assign(value);
+        return kOk;
+    }
+    // The date models speak English only.
+    if (name == "NLS_DATE_LANGUAGE" || name == "NLS_LANGUAGE") {
+        if (word != "AMERICAN" && word != "ENGLISH") return raise(d, code::kNlsEnvironment, word);
+        s.dateLanguage = word;
+        if (name == "NLS_LANGUAGE") s.language = word;
+        return kOk;
+    }
+    if (name == "NLS_TERRITORY") {
+        if (word != "AMERICA") return raise(d, code::kNlsEnvironment, word);
+        s.territory = word;
+        return kOk;
+    }
+    if (name == "NLS_NUMERIC_CHARACTERS") {
+        if (!numericCharacters(value, s.numberSettings)) return raise(d, code::kParameterValueInvalid, name);
+        return kOk;
+    }
+    if (name == "NLS_CURRENCY" || name == "NLS_DUAL_CURRENCY" || name == "NLS_ISO_CURRENCY") {
+        char(&field)[16] = name == "NLS_CURRENCY"        ? s.numberSettings.localCurrency
+                           : name == "NLS_DUAL_CURRENCY" ? s.numberSettings.dualCurrency
+                                                         : s.numberSettings.isoCurrency;
+        if (!currencyText(value, field)) return raise(d, code::kParameterValueInvalid, name);
+        return kOk;
+    }
+    if (name == "NLS_LENGTH_SEMANTICS") {
+        if (word != "BYTE" && word != "CHAR") return raise(d, code::kParameterValueInvalid, name);
+        s.lengthSemantics = word;
+        return kOk;
+    }
+    if (name == "NLS_SORT" || name == "NLS_COMP") {
+        if (word != "BINARY") return raise(d, code::kUnimplemented, std::string(name) + " = " + word);
+        (name == "NLS_SORT" ? s.sort : s.comparison) = word;
+        return kOk;
+    }
+    // What the client sends for SET FLAGGER and SET XMLOPTIMIZATIONCHECK,
+    // and tracing: accepted, with nothing to change here.
+    if (name == "FLAGGER" || name == "EVENTS" || name == "SQL_TRACE" || name == "TIMED_STATISTICS" ||
+        name == "STATISTICS_LEVEL" || name == "OPTIMIZER_MODE")
+        return kOk;
+    return raise(d, code::kAlterSessionOption, name);
 }
 
 namespace {

@@ -146,6 +146,15 @@ int attachSchemas(Session& s, const std::vector<std::string>& schemas, Diag& d);
 
 int setDateFormat(Session& s, std::string_view format, Diag& d);
 
+// One parameter of ALTER SESSION SET name = value (name upper case; value
+// as written, a string literal's quotes removed).  The NLS parameters set
+// the session's formats and characters; the languages, territory, sort and
+// comparison take the one value the engine has.  Errors: 2248 a name that
+// is no parameter, 1821 a bad format model, 12705 an unknown language or
+// territory, 2097 another bad value, 3001 a sort or comparison the engine
+// does not have.
+int setSessionParameter(Session& s, std::string_view name, std::string_view value, Diag& d);
+
 // Formats an ISO date text (as DATE columns hold it) in the session's date
 // format; returns false when the text is not a date.
 bool formatSessionDate(Session& s, std::string_view iso, std::string& out);

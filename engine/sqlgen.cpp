@@ -15,6 +15,7 @@
 #include "engine/functions.h"
 #include "engine/numeric.h"
 #include "engine/sqlgen.h"
+#include "platform/date/date.h"
 
 namespace zeng {
 namespace {
@@ -64,6 +65,7 @@ SqlType functionType(const std::string& f, SqlType firstArg) {
         {"RTRIM", SqlType::text}, {"LPAD", SqlType::text}, {"RPAD", SqlType::text}, {"CHR", SqlType::text},
         {"CONCAT", SqlType::text}, {"TO_DATE", SqlType::date}, {"ADD_MONTHS", SqlType::date},
         {"LAST_DAY", SqlType::date}, {"SYS_CONTEXT", SqlType::text}, {"USERENV", SqlType::text},
+        {"NEXT_DAY", SqlType::date}, {"MONTHS_BETWEEN", SqlType::number}, {"TO_TIMESTAMP", SqlType::timestamp},
     };
     auto it = table.find(f);
     if (it != table.end()) {
@@ -141,6 +143,10 @@ struct Gen {
     // Number operands generated as keys (ZDL_KEY) or as text (ZDL_NUMTEXT).
     std::unordered_set<uint32_t> toKey;
     std::unordered_set<uint32_t> toText;
+    // Date arithmetic: the function each + or - over a date becomes; and
+    // the operands that meet a DATE or TIMESTAMP and convert to it.
+    std::unordered_map<uint32_t, const char*> dateCalls;
+    std::unordered_map<uint32_t, SqlType> toDatetime;
 
     Node& node(uint32_t i) { return t.nodes[i]; }
 
@@ -343,6 +349,11 @@ struct Gen {
             }
             return kOk;
         }
+        case NodeKind::string: {
+            std::string iso;
+            if (!n.op.empty() && !datetimeLiteral(n, iso)) return fail(i, code::kLiteralMismatch);
+            return kOk;
+        }
         case NodeKind::paren: {
             uint32_t inner = n.kids[0];
             const Node& s = node(inner);
@@ -399,6 +410,7 @@ struct Gen {
         switch (m.kind) {
         case NodeKind::binary:
             m.type = isArithmetic(m.op) ? SqlType::number : SqlType::boolean;
+            if (isArithmetic(m.op) && typeDateArithmetic(i) != kOk) return kError;
             break;
         case NodeKind::unary:
             m.type = m.op == "NOT" || m.op == "EXISTS" ? SqlType::boolean : node(m.kids[0]).type;
@@ -418,6 +430,110 @@ struct Gen {
         default: break;
         }
         return kOk;
+    }
+
+    // --- dates (datefn.h) ------------------------------------------------------------
+    static bool isDatetime(SqlType t) { return t == SqlType::date || t == SqlType::timestamp; }
+
+    // date + n, n + date, date - n: a DATE, fractions of a day to the
+    // second; date - date: the NUMBER of days between.  The difference of
+    // two TIMESTAMPs is an INTERVAL, a type this engine does not have.
+    int typeDateArithmetic(uint32_t i) {
+        Node& m = node(i);
+        SqlType a = node(m.kids[0]).type, b = node(m.kids[1]).type;
+        bool da = isDatetime(a), db = isDatetime(b);
+        if (!da && !db) return kOk;
+        if (m.op == "*" || m.op == "/" || (m.op == "-" && !da))
+            return fail(i, code::kInconsistentTypes, "expected NUMBER got DATE");
+        if (m.op == "+") {
+            if (da && db) return fail(i, code::kDatePlusDate);
+            dateCalls[i] = da ? "ZDL_DATE_ADD(" : "ZDL_DATE_RADD(";
+            m.type = SqlType::date;
+            return kOk;
+        }
+        if (db) {
+            if (a == SqlType::timestamp || b == SqlType::timestamp)
+                return fail(i, code::kUnimplemented, "TIMESTAMP subtraction (an INTERVAL DAY TO SECOND result)");
+            dateCalls[i] = "ZDL_DATE_DIFF(";
+            m.type = SqlType::number;
+            return kOk;
+        }
+        // The right side may still be a date the catalogue could not type:
+        // ZDL_DATE_SUB tells at run time.
+        dateCalls[i] = "ZDL_DATE_SUB(";
+        m.type = SqlType::date;
+        return kOk;
+    }
+
+    // Operands that meet a DATE or TIMESTAMP in a comparison, a BETWEEN, an
+    // IN list or the choice functions: text and binds read through the
+    // session's format, and a DATE meeting a TIMESTAMP becomes one.
+    void meetDatetimes(const std::vector<uint32_t>& items) {
+        bool date = false, stamp = false;
+        for (uint32_t k : items) {
+            date = date || node(k).type == SqlType::date;
+            stamp = stamp || node(k).type == SqlType::timestamp;
+        }
+        if (!date && !stamp) return;
+        SqlType target = stamp ? SqlType::timestamp : SqlType::date;
+        for (uint32_t k : items) {
+            const Node& x = node(k);
+            bool text = x.kind == NodeKind::bind || (x.kind == NodeKind::string && x.op.empty()) ||
+                        x.type == SqlType::text;
+            if (text || (target == SqlType::timestamp && x.type == SqlType::date)) toDatetime[k] = target;
+        }
+    }
+    void markDates(uint32_t i) {
+        const Node& n = node(i);
+        for (uint32_t k : n.kids) markDates(k);
+        switch (n.kind) {
+        case NodeKind::binary:
+            if (isComparison(n.op)) meetDatetimes({n.kids[0], n.kids[1]});
+            break;
+        case NodeKind::between: meetDatetimes({n.kids[0], n.kids[1], n.kids[2]}); break;
+        case NodeKind::in: {
+            const Node& list = node(node(n.kids[1]).kids[0]);
+            if (!list.kids.empty() && node(list.kids[0]).kind == NodeKind::word) break;   // a subquery
+            std::vector<uint32_t> items{n.kids[0]};
+            for (uint32_t k : list.kids)
+                if (node(k).kind != NodeKind::word) items.push_back(k);
+            meetDatetimes(items);
+            break;
+        }
+        case NodeKind::call: {
+            auto a = args(n);
+            if ((n.op == "NVL" || n.op == "COALESCE" || n.op == "GREATEST" || n.op == "LEAST" || n.op == "NULLIF") &&
+                !a.empty() && isDatetime(node(a[0]).type))
+                meetDatetimes(a);
+            else if (n.op == "NVL2" && a.size() == 3 && isDatetime(node(a[1]).type))
+                meetDatetimes({a[1], a[2]});
+            break;
+        }
+        default: break;
+        }
+    }
+
+    // The conversion a value written into a DATE or TIMESTAMP column takes
+    // (text through the session's format); null when it needs none.
+    static const char* storeConversion(const ColumnType& c, const Node& v) {
+        if (v.kind == NodeKind::null) return nullptr;
+        if (c.type == kTypeDate && v.type != SqlType::date) return "ZDL_AS_DATE(";
+        if (c.type == kTypeTimestamp && v.type != SqlType::timestamp) return "ZDL_AS_TIMESTAMP(";
+        return nullptr;
+    }
+
+    // DATE 'YYYY-MM-DD' and TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.FF]': the
+    // stored form, or false when the text is not one.
+    static bool datetimeLiteral(const Node& n, std::string& iso) {
+        zdate::DateTime v;
+        if (zdate::dateFromIso(n.text, v) != zdate::Status::ok || v.hasZone || v.year < 1) return false;
+        bool hasTime = n.text.find_first_of(" T") != std::string::npos;
+        if (n.op == "DATE" && hasTime) return false;
+        char buf[zdate::kIsoTextBytes];
+        size_t len = 0;
+        if (zdate::dateToIso(v, buf, sizeof buf, &len, n.op == "DATE" ? 0 : 6) != zdate::Status::ok) return false;
+        iso.assign(buf, len);
+        return true;
     }
 
     // --- exact numbers (numeric.h) ------------------------------------------------
@@ -441,6 +557,11 @@ struct Gen {
             if (node(k).kind != NodeKind::word) a.push_back(k);
         return a;
     }
+    bool roundsDate(const Node& n) {
+        if ((n.op != "ROUND" && n.op != "TRUNC") || n.parts.size() != 1 || n.quoted[0]) return false;
+        auto a = args(n);
+        return !a.empty() && isDatetime(node(a[0]).type);
+    }
     bool sumsExactly(const Node& n) {
         if (n.op != "SUM" && n.op != "AVG") return false;
         auto a = args(n);
@@ -452,14 +573,19 @@ struct Gen {
         switch (n.kind) {
         case NodeKind::name: return n.resolved && n.type == SqlType::number && keepsNumberKeys(n.column);
         case NodeKind::number: return literalNeedsKey(n.text);
-        case NodeKind::binary: return isArithmetic(n.op) && (keyed(n.kids[0]) || keyed(n.kids[1]));
+        case NodeKind::binary: {
+            // Day counts of dates are keys; a date is never one.
+            auto dc = dateCalls.find(i);
+            if (dc != dateCalls.end()) return n.type == SqlType::number;
+            return isArithmetic(n.op) && (keyed(n.kids[0]) || keyed(n.kids[1]));
+        }
         case NodeKind::unary: return (n.op == "-" || n.op == "+") && keyedUnary(n);
         case NodeKind::paren: {
             const Node& inner = node(n.kids[0]);
             return inner.kids.size() == 1 && keyed(inner.kids[0]);
         }
         case NodeKind::call: {
-            if (n.op == "TO_NUMBER" || sumsExactly(n)) return true;
+            if (n.op == "TO_NUMBER" || n.op == "MONTHS_BETWEEN" || sumsExactly(n)) return true;
             if (n.op == "ROUND" || n.op == "ABS" || n.op == "MOD" || n.op == "TRUNC" || followsFirst(n.op))
                 for (uint32_t a : args(n))
                     if (keyed(a)) return true;
@@ -624,7 +750,10 @@ struct Gen {
         if (st != stores.end()) {
             const ColumnType& ct = st->second.type;
             put("ZDL_STORE(", node(i).tok, false);
+            const char* conversion = storeConversion(ct, node(i));
+            if (conversion) put(conversion, node(i).tok, false);
             emitValue(i);
+            if (conversion) glue(")", node(i).end - 1);
             std::string quoted;
             for (char ch : target + ".\"" + st->second.name + "\"") {
                 quoted.push_back(ch);
@@ -634,6 +763,20 @@ struct Gen {
                      std::to_string(ct.charSemantics ? ct.charLength : 0) + ", " + std::to_string(ct.precision) +
                      ", " + std::to_string(ct.scale) + ", '" + quoted + "')",
                  node(i).end - 1);
+            return;
+        }
+        if (auto dt = toDatetime.find(i); dt != toDatetime.end() && node(i).kind == NodeKind::bind) {
+            // Bound text is converted as it is bound.
+            emitValue(i);
+            size_t slot = slotOf.at(node(i).text);
+            if (out.slotTypes.size() <= slot) out.slotTypes.resize(slot + 1, SqlType::unknown);
+            out.slotTypes[slot] = dt->second;
+            return;
+        }
+        if (auto dt = toDatetime.find(i); dt != toDatetime.end()) {
+            put(dt->second == SqlType::timestamp ? "ZDL_AS_TIMESTAMP(" : "ZDL_AS_DATE(", node(i).tok, false);
+            emitValue(i);
+            glue(")", node(i).end ? node(i).end - 1 : 0);
             return;
         }
         if (toKey.count(i) || toText.count(i)) {
@@ -698,6 +841,13 @@ struct Gen {
             return;
         }
         case NodeKind::string: {
+            if (!n.op.empty()) {
+                std::string iso;
+                datetimeLiteral(n, iso);   // checked in resolve
+                put(std::string(n.op == "DATE" ? "ZDL_DATE_VALUE('" : "ZDL_TIMESTAMP_VALUE('") + iso + "')", n.tok,
+                    false);
+                return;
+            }
             std::string q = "'";
             for (char ch : n.text) {
                 q.push_back(ch);
@@ -744,7 +894,8 @@ struct Gen {
                 // and a zero divisor are errors, not NULL.
                 static const std::unordered_map<std::string, std::string> fn = {
                     {"+", "ZDL_ADD("}, {"-", "ZDL_SUB("}, {"*", "ZDL_MUL("}, {"/", "ZDL_DIV("}};
-                put(fn.at(n.op), n.tok, false);
+                auto dc = dateCalls.find(i);
+                put(dc != dateCalls.end() ? std::string(dc->second) : fn.at(n.op), n.tok, false);
                 emit(n.kids[0]);
                 glue(",", n.tok);
                 emit(n.kids[1]);
@@ -793,6 +944,7 @@ struct Gen {
             nm.parts = n.parts;
             nm.quoted = n.quoted;
             if (sumsExactly(n) && nm.parts.size() == 1) nm.parts[0] = n.op == "SUM" ? "ZDL_SUM" : "ZDL_AVG";
+            if (roundsDate(n)) nm.parts[0] = n.op == "ROUND" ? "ZDL_DATE_ROUND" : "ZDL_DATE_TRUNC";
             nm.tok = n.tok;
             emitName(nm);
             glue("(", n.tok);
@@ -935,7 +1087,8 @@ struct Gen {
     void cursorQueries() {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
-            Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText};
+            Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText,
+                    dateCalls, toDatetime};
             CursorItem item;
             item.fromEnd = c.fromEnd;
             for (size_t k = 0; k < c.refs.size(); ++k) {
@@ -1062,7 +1215,7 @@ struct Gen {
 }  // namespace
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     Scope top;
@@ -1070,6 +1223,7 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
     if (g.resolve(t.root, top) != kOk) return kError;
     if (o.cls == StatementClass::dml) g.findWrites();
     g.markNumbers(t.root);
+    g.markDates(t.root);
     g.cursorQueries();
     std::vector<std::string> aliases;
     std::vector<size_t> after;

@@ -444,6 +444,17 @@ struct Parser {
             return kOk;
         }
         if (w == "CASE") return caseExpr(out);
+        if ((w == "DATE" || w == "TIMESTAMP") && p + 1 < n() && kind(p + 1) == TokenKind::string) {
+            // DATE '2024-01-31', TIMESTAMP '2024-01-31 10:00:00': the
+            // generator checks the text.
+            out = fresh(NodeKind::string, p);
+            at(out).op = w;
+            at(out).text = stringValue(t.text, t.toks[t.sig[p + 1]]);
+            at(out).type = w == "DATE" ? SqlType::date : SqlType::timestamp;
+            at(out).end = static_cast<uint32_t>(p + 2);
+            p += 2;
+            return kOk;
+        }
         if (w == "NULL") {
             out = fresh(NodeKind::null, p++);
             return kOk;

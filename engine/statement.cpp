@@ -7,6 +7,7 @@
 
 #include "engine/codes.h"
 #include "engine/commands.h"
+#include "engine/datefn.h"
 #include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
@@ -230,6 +231,14 @@ int bindAll(Statement& st, const BindSource& binds, uint32_t iteration, Diag& d)
             return fail(st, d, off);
         }
         if (rc != kOk) return kError;
+        if (slot < st.tr.slotTypes.size() &&
+            (st.tr.slotTypes[slot] == SqlType::date || st.tr.slotTypes[slot] == SqlType::timestamp) &&
+            convertBoundDatetime(*st.session, st.tr.slotTypes[slot] == SqlType::timestamp, v, d) != kOk) {
+            size_t off = st.cls.verbOffset;
+            for (const auto& p : st.tr.placeholders)
+                if (p.slot == slot) { off = p.offset; break; }
+            return fail(st, d, off);
+        }
         int brc = bindValue(st.stmt.get(), static_cast<int>(slot + 1), v);
         if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
     }
@@ -260,6 +269,12 @@ void describeColumns(Statement& st) {
                    st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::number) {
             // A number expression: its values may be keys (numeric.h).
             c.type.type = kTypeNumber; c.type.size = 22; c.type.scale = -127; c.type.sizeKnown = true;
+            c.computed = true;
+        } else if (st.tr.itemTypes.size() == static_cast<size_t>(n) &&
+                   st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::date) {
+            // A date expression: a sort or a subquery may have lost the
+            // values' date mark.
+            c.type.type = kTypeDate; c.type.size = 7; c.type.sizeKnown = true;
             c.computed = true;
         } else {
             c.type.type = 0;   // unknown until a value is seen
@@ -303,6 +318,21 @@ Value valueOf(sqlite3_stmt* s, int i) {
     return v;
 }
 
+// True when item i is of a type the generator could not tell (a column of
+// a subquery) and every value read ahead is a DATE in its stored form: a
+// sort has taken the values' date mark, not their being dates.
+bool undeclaredDates(const Statement& st, size_t i) {
+    if (st.tr.itemTypes.size() != st.columns.size() || st.tr.itemTypes[i] != SqlType::unknown) return false;
+    bool any = false;
+    for (const auto& row : st.lookahead) {
+        const Value& v = row[i];
+        if (v.type == SQLITE_NULL) continue;
+        if (v.type != SQLITE_TEXT || !isStoredDateText(v.bytes)) return false;
+        any = true;
+    }
+    return any;
+}
+
 // Types and sizes of the undeclared items, from the rows read ahead.
 void measure(Statement& st, bool complete) {
     for (size_t i = 0; i < st.columns.size(); ++i) {
@@ -323,7 +353,7 @@ void measure(Statement& st, bool complete) {
                 t.type = kTypeVarchar2;
             } else if (first->type == SQLITE_INTEGER || first->type == SQLITE_FLOAT) {
                 t.type = kTypeNumber; t.size = 22; t.scale = -127; t.sizeKnown = true;
-            } else if (first->subtype == kSubtypeDate) {
+            } else if (first->subtype == kSubtypeDate || undeclaredDates(st, i)) {
                 t.type = kTypeDate; t.size = 7; t.sizeKnown = true;
             } else if (first->subtype == kSubtypeTimestamp) {
                 t.type = kTypeTimestamp; t.size = 11; t.sizeKnown = true;

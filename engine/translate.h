@@ -64,6 +64,9 @@ struct Translation {
     std::vector<SqlType> itemTypes;          // types of the top-level select list
     std::vector<CursorItem> cursorItems;     // CURSOR(...) items of the select list
     size_t hiddenColumns = 0;                // columns after the select list (their references)
+    // Per slot: date or timestamp when the placeholder meets one, so that
+    // bound text reads through the session's format (datefn.h).
+    std::vector<SqlType> slotTypes;
 
     // Offset in the original text of an offset in `sql`.
     size_t originalOffset(size_t outOffset) const;
