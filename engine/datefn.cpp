@@ -675,6 +675,14 @@ int convertBoundDatetime(Session& s, bool timestamp, Value& v, Diag& d) {
     return kOk;
 }
 
+void dateArithmetic(sqlite3_context* c, sqlite3_value** v, char op) {
+    bool da = isDateValue(v[0]), db = isDateValue(v[1]);
+    if (op == '+' && da && db) return resultError(c, code::kDatePlusDate);
+    if (op == '+') return da ? addDays(c, v[0], v[1], false) : addDays(c, v[1], v[0], false);
+    if (op == '-' && da) return fnDateSub(c, 2, v);
+    resultError(c, code::kInconsistentTypes, "expected NUMBER got DATE");
+}
+
 void dateTrunc(sqlite3_context* c, int argc, sqlite3_value** v) { truncOrRound(c, argc, v, false); }
 
 bool isDateFunction(const char* name) {

@@ -40,6 +40,10 @@ bool isStoredDateText(std::string_view text);
 // stay.  Errors: the codes of text that does not read (1858, 1861, ...).
 int convertBoundDatetime(Session& s, bool timestamp, Value& v, Diag& d);
 
+// a op b where a or b is a date value (op '+', '-', '*' or '/'), for the
+// number arithmetic when the generator could not tell a date operand.
+void dateArithmetic(sqlite3_context* c, sqlite3_value** v, char op);
+
 // TRUNC(date [, unit]) for a caller that finds a date among its arguments.
 void dateTrunc(sqlite3_context* c, int argc, sqlite3_value** v);
 

@@ -379,6 +379,7 @@ void fnNull(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); 
 void arithmetic(sqlite3_context* c, sqlite3_value** v, char op) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
     znum::Number a, b, r;
+    if (isDateValue(v[0]) || isDateValue(v[1])) return dateArithmetic(c, v, op);   // dates the generator could not type
     if (!numberOf(v[0], a) || !numberOf(v[1], b)) return resultError(c, code::kInvalidNumber);
     znum::Status st = znum::Status::ok;
     switch (op) {

@@ -443,7 +443,10 @@ struct Gen {
         SqlType a = node(m.kids[0]).type, b = node(m.kids[1]).type;
         bool da = isDatetime(a), db = isDatetime(b);
         if (!da && !db) return kOk;
-        if (m.op == "*" || m.op == "/" || (m.op == "-" && !da))
+        // x - date where x is of a type unknown here: a date too, or the
+        // difference tells at run time that it is not.
+        bool untyped = a == SqlType::unknown && b == SqlType::date;
+        if (m.op == "*" || m.op == "/" || (m.op == "-" && !da && !untyped))
             return fail(i, code::kInconsistentTypes, "expected NUMBER got DATE");
         if (m.op == "+") {
             if (da && db) return fail(i, code::kDatePlusDate);

@@ -129,6 +129,14 @@ TEST_F(ZdxDates, TextMeetsDatesInTheSessionFormat) {
     ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 1, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
     ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
     EXPECT_EQ(c.scalar("SELECT d + 1 FROM ev WHERE id = 2"), "29.02.2024");
+    st = c.prepare("SELECT id FROM ev WHERE d < :1");
+    char nonsense[] = "soon";
+    ASSERT_EQ(ZDXBindByPos2(st, &b, c.err, 1, nonsense, sizeof nonsense, ZDX_EXT_STRING, nullptr, nullptr, nullptr, 0,
+                            nullptr, 0),
+              ZDX_SUCCESS);
+    EXPECT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_ERROR);
+    EXPECT_EQ(c.code(), 1858) << c.text();
+    ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
 
     // Text that is no date in the format: each gives its own code, and
     // nothing is written.
@@ -175,6 +183,9 @@ TEST_F(ZdxDates, DatesKeepDateOrder) {
     EXPECT_EQ(c.rows("SELECT d + 1 FROM h WHERE n IN ('a', 'b') ORDER BY 1"), (Rows{{"01-JAN-24"}, {"06-JAN-24"}}));
     EXPECT_EQ(c.rows("SELECT x FROM (SELECT ADD_MONTHS(d, 1) x FROM h) ORDER BY x DESC"),
               (Rows{{"10-FEB-24"}, {"05-FEB-24"}, {"31-JAN-24"}, {"01-JUL-99"}, {"01-MAR-05"}}));
+    EXPECT_EQ(c.rows("SELECT x + 1, x - 1, x - DATE '2024-01-01' FROM (SELECT d x FROM h WHERE n = 'a')"),
+              (Rows{{"06-JAN-24", "04-JAN-24", "4"}}))
+        << "a subquery's dates are dates in arithmetic";
     EXPECT_EQ(c.scalar("SELECT n FROM h WHERE d = (SELECT MAX(d) FROM h)"), "d");
     EXPECT_EQ(c.scalar("SELECT MAX(d) - MIN(d) FROM h WHERE n IN ('a', 'b')"), "5");
 }
