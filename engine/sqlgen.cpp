@@ -517,11 +517,12 @@ struct Gen {
     }
 
     // The conversion a value written into a DATE or TIMESTAMP column takes
-    // (text through the session's format); null when it needs none.
+    // (text through the session's format; a timestamp with a zone loses
+    // it); null when it needs none.
     static const char* storeConversion(const ColumnType& c, const Node& v) {
         if (v.kind == NodeKind::null) return nullptr;
         if (c.type == kTypeDate && v.type != SqlType::date) return "ZDL_AS_DATE(";
-        if (c.type == kTypeTimestamp && v.type != SqlType::timestamp) return "ZDL_AS_TIMESTAMP(";
+        if (c.type == kTypeTimestamp) return "ZDL_AS_TIMESTAMP(";
         return nullptr;
     }
 

@@ -105,6 +105,11 @@ TEST_F(ZdxDates, TextMeetsDatesInTheSessionFormat) {
     EXPECT_EQ(c.scalar("SELECT id FROM ev WHERE d BETWEEN '01.01.2023' AND '31.12.2023'"), "2");
     EXPECT_EQ(c.scalar("SELECT id FROM ev WHERE d IN ('01.02.2023', '02.02.2023')"), "2");
     EXPECT_EQ(c.scalar("SELECT id FROM ev WHERE s > '15.03.2024 09:59:59'"), "1");
+    ASSERT_EQ(c.exec("UPDATE ev SET s = TIMESTAMP '2024-03-15 10:00:00.25' + 0 WHERE id = 2"), ZDX_SUCCESS)
+        << c.text();
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM ev WHERE s = TIMESTAMP '2024-03-15 10:00:00'"), "1")
+        << "timestamp + n is a DATE, kept in the column as a timestamp";
+    ASSERT_EQ(c.exec("UPDATE ev SET s = NULL WHERE id = 2"), ZDX_SUCCESS);
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM ev WHERE NVL(d, '01.01.2000') > DATE '2023-06-01'"), "1");
 
     // A bind of text reads through the format too.
@@ -188,6 +193,10 @@ TEST_F(ZdxDates, DatesKeepDateOrder) {
         << "a subquery's dates are dates in arithmetic";
     EXPECT_EQ(c.scalar("SELECT n FROM h WHERE d = (SELECT MAX(d) FROM h)"), "d");
     EXPECT_EQ(c.scalar("SELECT MAX(d) - MIN(d) FROM h WHERE n IN ('a', 'b')"), "5");
+    EXPECT_EQ(c.rows("SELECT n FROM h WHERE d - DATE '2023-12-31' >= 5 OR d - 0.5 < DATE '1999-01-01' "
+                     "ORDER BY d - DATE '2024-01-01' DESC"),
+              (Rows{{"d"}, {"a"}, {"e"}}))
+        << "day counts compare and sort as numbers";
 }
 
 TEST_F(ZdxDates, SessionNlsParameters) {
