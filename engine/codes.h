@@ -119,6 +119,7 @@ inline constexpr int32_t kParameterValueInvalid = 2097;
 inline constexpr int32_t kAlterSessionOption = 2248;
 inline constexpr int32_t kNlsParameter = 12702;
 inline constexpr int32_t kNlsEnvironment = 12705;
+inline constexpr int32_t kExtractField = 30076;
 inline constexpr int32_t kFault = 99999;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;

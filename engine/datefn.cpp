@@ -614,6 +614,27 @@ void truncOrRound(sqlite3_context* c, int n, sqlite3_value** v, bool round) {
 void fnDateTrunc(sqlite3_context* c, int n, sqlite3_value** v) { truncOrRound(c, n, v, false); }
 void fnDateRound(sqlite3_context* c, int n, sqlite3_value** v) { truncOrRound(c, n, v, true); }
 
+// ZDL_EXTRACT(field, value): YEAR, MONTH, DAY of a date; HOUR, MINUTE and
+// SECOND (with its fraction, exact) of a timestamp only, as the server has
+// it (ZDL-30076 for a DATE).
+void fnExtract(sqlite3_context* c, int, sqlite3_value** v) {
+    zdate::DateTime dt;
+    std::string_view f = textOf(v[0]);
+    bool stamp = sqlite3_value_subtype(v[1]) == kSubtypeTimestamp ||
+                 sqlite3_value_subtype(v[1]) == kSubtypeTimestampTz ||
+                 (isDateValue(v[1]) && sqlite3_value_subtype(v[1]) != kSubtypeDate && textOf(v[1]).size() > 19);
+    Arg a = dateArg(c, v[1], dt);
+    if (a == Arg::failed) return;
+    if (a == Arg::null) return sqlite3_result_null(c);
+    if (f == "YEAR") return sqlite3_result_int64(c, dt.year);
+    if (f == "MONTH") return sqlite3_result_int64(c, dt.month);
+    if (f == "DAY") return sqlite3_result_int64(c, dt.day);
+    if (!stamp) return resultError(c, code::kExtractField, f);
+    if (f == "HOUR") return sqlite3_result_int64(c, dt.hour);
+    if (f == "MINUTE") return sqlite3_result_int64(c, dt.minute);
+    resultRatio(c, int64_t{dt.second} * 1000000000 + dt.nanosecond, 1000000000);
+}
+
 struct FunctionEntry {
     const char* name;
     int args;
@@ -652,6 +673,7 @@ constexpr FunctionEntry kFunctions[] = {
     {"LAST_DAY", 1, true, fnLastDay},
     {"MONTHS_BETWEEN", 2, true, fnMonthsBetween},
     {"NEXT_DAY", 2, true, fnNextDay},
+    {"ZDL_EXTRACT", 2, false, fnExtract},
 };
 
 }  // namespace

@@ -130,6 +130,7 @@ constexpr TextEntry kTexts[] = {
     {code::kAlterSessionOption, "invalid option for ALTER SESSION: %s"},
     {code::kNlsParameter, "invalid NLS parameter string used in SQL function"},
     {code::kNlsEnvironment, "unknown NLS value: %s"},
+    {code::kExtractField, "invalid extract field %s for extract source"},
     // System privileges.
     {code::kInvalidPrivilege, "missing or invalid privilege"},
     {code::kSystemPrivilegeNotGranted, "system privileges not granted to '%s'"},

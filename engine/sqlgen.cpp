@@ -387,7 +387,7 @@ struct Gen {
                 cursorScope = nullptr;
                 return rc;
             }
-            if (n.op == "EXTRACT" || n.op == "TRIM" || n.op == "CAST") {
+            if ((n.op == "EXTRACT" && extractField(n).empty()) || n.op == "TRIM" || n.op == "CAST") {
                 Scope loose;
                 loose.parent = &sc;
                 loose.lenient = true;
@@ -400,6 +400,7 @@ struct Gen {
             for (uint32_t k : node(node(i).kids[0]).kids)
                 if (node(k).kind != NodeKind::word) { first = node(k).type; break; }
             node(i).type = functionType(node(i).op, first);
+            if (node(i).op == "EXTRACT") return typeExtract(i);
             return kOk;
         }
         default: break;
@@ -465,6 +466,24 @@ struct Gen {
         // ZDL_DATE_SUB tells at run time.
         dateCalls[i] = "ZDL_DATE_SUB(";
         m.type = SqlType::date;
+        return kOk;
+    }
+
+    // EXTRACT(field FROM value): the field, or empty when the call is not
+    // of that shape.
+    std::string extractField(const Node& n) {
+        if (n.op != "EXTRACT" || n.parts.size() != 1 || n.quoted[0]) return {};
+        const auto& k = node(n.kids[0]).kids;
+        if (k.size() != 3 || node(k[0]).kind != NodeKind::word || node(k[1]).kind != NodeKind::word ||
+            node(k[1]).op != "FROM")
+            return {};
+        return node(k[0]).op;
+    }
+    int typeExtract(uint32_t i) {
+        std::string f = extractField(node(i));
+        if (f != "YEAR" && f != "MONTH" && f != "DAY" && f != "HOUR" && f != "MINUTE" && f != "SECOND")
+            return fail(i, code::kUnimplemented, "EXTRACT" + (f.empty() ? std::string() : " of " + f));
+        node(i).type = f == "SECOND" ? SqlType::number : SqlType::native;
         return kOk;
     }
 
@@ -589,7 +608,8 @@ struct Gen {
             return inner.kids.size() == 1 && keyed(inner.kids[0]);
         }
         case NodeKind::call: {
-            if (n.op == "TO_NUMBER" || n.op == "MONTHS_BETWEEN" || sumsExactly(n)) return true;
+            if (n.op == "TO_NUMBER" || n.op == "MONTHS_BETWEEN" || sumsExactly(n) || extractField(n) == "SECOND")
+                return true;
             if (n.op == "ROUND" || n.op == "ABS" || n.op == "MOD" || n.op == "TRUNC" || followsFirst(n.op))
                 for (uint32_t a : args(n))
                     if (keyed(a)) return true;
@@ -938,6 +958,12 @@ struct Gen {
         case NodeKind::call: {
             if (isCursorCall(i)) {
                 put("NULL", n.tok, false);   // the row's nested query stands apart
+                return;
+            }
+            if (std::string f = extractField(n); !f.empty()) {
+                put("ZDL_EXTRACT('" + f + "',", n.tok, false);
+                emit(node(n.kids[0]).kids[2]);
+                glue(")", n.end - 1);
                 return;
             }
             bool empties = answersEmptyText(n.op);

@@ -519,7 +519,20 @@ struct Parser {
         at(x).op = at(x).parts.back();
         uint32_t args;
         ++p;   // (
-        if (seq(args) != kOk) return kError;
+        if (at(x).op == "EXTRACT" && at(x).parts.size() == 1 && !at(x).quoted[0] && word(p) != "" &&
+            word(p + 1) == "FROM") {
+            // EXTRACT(field FROM value): the field and FROM are words, the
+            // value an expression.
+            args = fresh(NodeKind::seq, p);
+            uint32_t field = wordNode(p++);
+            uint32_t from = wordNode(p++);
+            uint32_t value;
+            if (expr(0, value) != kOk) return kError;
+            at(args).kids = {field, from, value};
+            at(args).end = static_cast<uint32_t>(p);
+        } else if (seq(args) != kOk) {
+            return kError;
+        }
         if (!isOp(p, ")")) return fail(p, code::kUnexpectedEnd);
         ++p;
         at(x).kids.push_back(args);

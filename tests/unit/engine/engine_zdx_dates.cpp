@@ -87,6 +87,10 @@ TEST_F(ZdxDates, ArithmeticAndCalendarFunctions) {
         {"TO_CHAR(TIMESTAMP '2024-01-31 10:20:30.5', 'HH24:MI:SS.FF3')", "10:20:30.500"},
         {"TO_CHAR(ADD_MONTHS(DATE '2024-01-31', 1) - 1, 'YYYY-MM-DD')", "2024-02-28"},
         {"TO_CHAR(1234.5, 'FM9,999.00')", "1,234.50"},
+        {"EXTRACT(YEAR FROM " + t + ") * 100 + EXTRACT(MONTH FROM " + t + ")", "202408"},
+        {"EXTRACT(DAY FROM DATE '2024-02-29')", "29"},
+        {"EXTRACT(SECOND FROM TIMESTAMP '2024-01-31 10:20:30.25')", "30.25"},
+        {"EXTRACT(HOUR FROM TIMESTAMP '2024-01-31 10:20:30.25')", "10"},
     };
     for (const auto& k : cases) EXPECT_EQ(c.scalar("SELECT " + k.expr + " FROM DUAL"), k.want) << k.expr;
 }
@@ -168,6 +172,8 @@ TEST_F(ZdxDates, TextMeetsDatesInTheSessionFormat) {
         {"SELECT TO_DATE('0044-03-15 BC', 'YYYY-MM-DD BC') FROM DUAL", 3001},
         {"SELECT ADD_MONTHS(DATE '9999-12-01', 1) FROM DUAL", 1841},
         {"SELECT TO_CHAR(SYSDATE, 'DD', 'NLS_DATE_LANGUAGE = GERMAN') FROM DUAL", 12702},
+        {"SELECT EXTRACT(HOUR FROM SYSDATE) FROM DUAL", 30076},
+        {"SELECT EXTRACT(TIMEZONE_HOUR FROM SYSTIMESTAMP) FROM DUAL", 3001},
     };
     for (const auto& k : bad) EXPECT_EQ(failure(k.sql), k.code) << k.sql << ": " << c.text();
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM ev"), "2");
@@ -193,6 +199,10 @@ TEST_F(ZdxDates, DatesKeepDateOrder) {
         << "a subquery's dates are dates in arithmetic";
     EXPECT_EQ(c.scalar("SELECT n FROM h WHERE d = (SELECT MAX(d) FROM h)"), "d");
     EXPECT_EQ(c.scalar("SELECT MAX(d) - MIN(d) FROM h WHERE n IN ('a', 'b')"), "5");
+    EXPECT_EQ(c.rows("SELECT EXTRACT(YEAR FROM d), COUNT(*) FROM h GROUP BY EXTRACT(YEAR FROM d) "
+                     "HAVING EXTRACT(YEAR FROM d) > 2000 ORDER BY 1"),
+              (Rows{{"2023", "1"}, {"2024", "2"}}));
+    EXPECT_EQ(failure("SELECT EXTRACT(YEAR FROM nothere) FROM h"), 904);
     EXPECT_EQ(c.rows("SELECT n FROM h WHERE d - DATE '2023-12-31' >= 5 OR d - 0.5 < DATE '1999-01-01' "
                      "ORDER BY d - DATE '2024-01-01' DESC"),
               (Rows{{"d"}, {"a"}, {"e"}}))
