@@ -147,6 +147,9 @@ struct Gen {
     // the operands that meet a DATE or TIMESTAMP and convert to it.
     std::unordered_map<uint32_t, const char*> dateCalls;
     std::unordered_map<uint32_t, SqlType> toDatetime;
+    // Dates where text is wanted (||, LIKE, the text functions): shown in
+    // the session's format, as the server converts them.
+    std::unordered_set<uint32_t> dateToText;
 
     Node& node(uint32_t i) { return t.nodes[i]; }
 
@@ -500,10 +503,18 @@ struct Gen {
         SqlType target = stamp ? SqlType::timestamp : SqlType::date;
         for (uint32_t k : items) {
             const Node& x = node(k);
-            bool text = x.kind == NodeKind::bind || (x.kind == NodeKind::string && x.op.empty()) ||
-                        x.type == SqlType::text;
-            if (text || (target == SqlType::timestamp && x.type == SqlType::date)) toDatetime[k] = target;
+            // A number meeting a date is no date (ZDL-00932 at run time).
+            bool other = x.kind == NodeKind::bind || (x.kind == NodeKind::string && x.op.empty()) ||
+                         x.type == SqlType::text || x.type == SqlType::number || x.type == SqlType::native;
+            if (other || (target == SqlType::timestamp && x.type == SqlType::date)) toDatetime[k] = target;
         }
+    }
+    void asText(uint32_t k) {
+        if (isDatetime(node(k).type)) dateToText.insert(k);
+    }
+    static bool wantsText(const std::string& f) {
+        return f == "UPPER" || f == "LOWER" || f == "INITCAP" || f == "SUBSTR" || f == "INSTR" || f == "LENGTH" ||
+               f == "LPAD" || f == "RPAD" || f == "REPLACE" || f == "TRIM" || f == "LTRIM" || f == "RTRIM";
     }
     void markDates(uint32_t i) {
         const Node& n = node(i);
@@ -511,6 +522,11 @@ struct Gen {
         switch (n.kind) {
         case NodeKind::binary:
             if (isComparison(n.op)) meetDatetimes({n.kids[0], n.kids[1]});
+            if (n.op == "LIKE" || n.op == "NOT LIKE")
+                for (uint32_t k : n.kids) asText(k);
+            break;
+        case NodeKind::concat:
+            for (uint32_t k : n.kids) asText(k);
             break;
         case NodeKind::between: meetDatetimes({n.kids[0], n.kids[1], n.kids[2]}); break;
         case NodeKind::in: {
@@ -529,6 +545,10 @@ struct Gen {
                 meetDatetimes(a);
             else if (n.op == "NVL2" && a.size() == 3 && isDatetime(node(a[1]).type))
                 meetDatetimes({a[1], a[2]});
+            else if (n.op == "CONCAT")
+                for (uint32_t k : a) asText(k);
+            else if (wantsText(n.op) && !a.empty() && n.parts.size() == 1 && !n.quoted[0])
+                asText(a[0]);
             break;
         }
         default: break;
@@ -542,6 +562,7 @@ struct Gen {
         if (v.kind == NodeKind::null) return nullptr;
         if (c.type == kTypeDate && v.type != SqlType::date) return "ZDL_AS_DATE(";
         if (c.type == kTypeTimestamp) return "ZDL_AS_TIMESTAMP(";
+        if ((c.type == kTypeVarchar2 || c.type == kTypeChar) && isDatetime(v.type)) return "TO_CHAR(";
         return nullptr;
     }
 
@@ -795,6 +816,12 @@ struct Gen {
             size_t slot = slotOf.at(node(i).text);
             if (out.slotTypes.size() <= slot) out.slotTypes.resize(slot + 1, SqlType::unknown);
             out.slotTypes[slot] = dt->second;
+            return;
+        }
+        if (dateToText.count(i)) {
+            put("TO_CHAR(", node(i).tok, false);
+            emitValue(i);
+            glue(")", node(i).end ? node(i).end - 1 : 0);
             return;
         }
         if (auto dt = toDatetime.find(i); dt != toDatetime.end()) {
@@ -1118,7 +1145,7 @@ struct Gen {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
             Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText,
-                    dateCalls, toDatetime};
+                    dateCalls, toDatetime, dateToText};
             CursorItem item;
             item.fromEnd = c.fromEnd;
             for (size_t k = 0; k < c.refs.size(); ++k) {
@@ -1245,7 +1272,7 @@ struct Gen {
 }  // namespace
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     Scope top;

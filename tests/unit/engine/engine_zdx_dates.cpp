@@ -115,6 +115,13 @@ TEST_F(ZdxDates, TextMeetsDatesInTheSessionFormat) {
         << "timestamp + n is a DATE, kept in the column as a timestamp";
     ASSERT_EQ(c.exec("UPDATE ev SET s = NULL WHERE id = 2"), ZDX_SUCCESS);
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM ev WHERE NVL(d, '01.01.2000') > DATE '2023-06-01'"), "1");
+    // Where text is wanted, a date is shown in the session's format.
+    EXPECT_EQ(c.scalar("SELECT 'on ' || d || ', ' || SUBSTR(d, 4) FROM ev WHERE id = 1"), "on 15.03.2024, 03.2024");
+    EXPECT_EQ(c.scalar("SELECT id FROM ev WHERE d LIKE '%.2023'"), "2");
+    ASSERT_EQ(c.exec("CREATE TABLE note (t VARCHAR2(20))"), ZDX_SUCCESS);
+    ASSERT_EQ(c.exec("INSERT INTO note SELECT d FROM ev WHERE id = 2"), ZDX_SUCCESS) << c.text();
+    EXPECT_EQ(c.scalar("SELECT t FROM note"), "01.02.2023");
+    EXPECT_EQ(failure("SELECT id FROM ev WHERE d = 20240315"), 932);
 
     // A bind of text reads through the format too.
     ZDXStmt* st = c.prepare("UPDATE ev SET d = :1 + 1 WHERE d < :2");
