@@ -95,6 +95,26 @@ TEST_F(ZdxDates, ArithmeticAndCalendarFunctions) {
     for (const auto& k : cases) EXPECT_EQ(c.scalar("SELECT " + k.expr + " FROM DUAL"), k.want) << k.expr;
 }
 
+TEST_F(ZdxDates, ToCharAndToDateRoundTrip) {
+    ASSERT_EQ(c.exec("CREATE TABLE rt (d DATE)"), ZDX_SUCCESS) << c.text();
+    for (const char* v : {"DATE '2024-02-29' + 0.75", "DATE '1582-10-15'", "DATE '0001-01-01'",
+                          "DATE '9999-12-31' + 86399/86400", "TO_DATE('12-31-1999 11:59:59 PM', 'MM-DD-YYYY HH:MI:SS AM')"})
+        ASSERT_EQ(c.exec(std::string("INSERT INTO rt VALUES (") + v + ")"), ZDX_SUCCESS) << v << ": " << c.text();
+    for (const char* model : {"YYYY-MM-DD HH24:MI:SS", "DD-MON-YYYY HH:MI:SS AM", "J SSSSS", "FMMonth DD, YYYY HH24:MI:SS",
+                              "YYYYMMDDHH24MISS", "DDD YYYY SSSSS"}) {
+        std::string m = model;
+        EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM rt WHERE TO_DATE(TO_CHAR(d, '" + m + "'), '" + m + "') = d"), "5")
+            << model;
+    }
+    EXPECT_EQ(c.rows("SELECT TO_CHAR(d) FROM rt ORDER BY d"),
+              (Rows{{"0001-01-01 00:00:00"}, {"1582-10-15 00:00:00"}, {"1999-12-31 23:59:59"}, {"2024-02-29 18:00:00"},
+                    {"9999-12-31 23:59:59"}}));
+    // Without a model a timestamp shows in NLS_TIMESTAMP_FORMAT, not the date format.
+    EXPECT_EQ(c.scalar("SELECT TO_CHAR(TIMESTAMP '2024-01-31 22:20:30.5') FROM DUAL"), "31-JAN-24 10.20.30.500000 PM");
+    EXPECT_EQ(c.scalar("SELECT TO_CHAR(DATE '1582-10-15' - 1) FROM DUAL"), "1582-10-04 00:00:00")
+        << "the calendar change is the date service's";
+}
+
 TEST_F(ZdxDates, TextMeetsDatesInTheSessionFormat) {
     ASSERT_EQ(c.exec("CREATE TABLE ev (id NUMBER, d DATE, s TIMESTAMP)"), ZDX_SUCCESS) << c.text();
     ASSERT_EQ(c.exec("ALTER SESSION SET NLS_DATE_FORMAT = 'DD.MM.YYYY'"), ZDX_SUCCESS) << c.text();
