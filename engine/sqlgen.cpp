@@ -404,6 +404,7 @@ struct Gen {
                 if (node(k).kind != NodeKind::word) { first = node(k).type; break; }
             node(i).type = functionType(node(i).op, first);
             if (node(i).op == "EXTRACT") return typeExtract(i);
+            if (SqlType to = castTarget(node(i)); to != SqlType::unknown) node(i).type = to;
             return kOk;
         }
         default: break;
@@ -481,6 +482,17 @@ struct Gen {
             node(k[1]).op != "FROM")
             return {};
         return node(k[0]).op;
+    }
+    // CAST(x AS DATE) and CAST(x AS TIMESTAMP): the implicit conversion;
+    // unknown for other casts.
+    SqlType castTarget(const Node& n) {
+        if (n.op != "CAST" || n.parts.size() != 1 || n.quoted[0]) return SqlType::unknown;
+        const auto& k = node(n.kids[0]).kids;
+        if (k.size() != 3 || node(k[1]).kind != NodeKind::word || node(k[1]).op != "AS" ||
+            node(k[2]).kind != NodeKind::name || node(k[2]).parts.size() != 1 || node(k[2]).quoted[0])
+            return SqlType::unknown;
+        const std::string& w = node(k[2]).parts[0];
+        return w == "DATE" ? SqlType::date : w == "TIMESTAMP" ? SqlType::timestamp : SqlType::unknown;
     }
     int typeExtract(uint32_t i) {
         std::string f = extractField(node(i));
@@ -985,6 +997,12 @@ struct Gen {
         case NodeKind::call: {
             if (isCursorCall(i)) {
                 put("NULL", n.tok, false);   // the row's nested query stands apart
+                return;
+            }
+            if (SqlType to = castTarget(n); to != SqlType::unknown) {
+                put(to == SqlType::date ? "ZDL_AS_DATE(" : "ZDL_AS_TIMESTAMP(", n.tok, false);
+                emit(node(n.kids[0]).kids[0]);
+                glue(")", n.end - 1);
                 return;
             }
             if (std::string f = extractField(n); !f.empty()) {

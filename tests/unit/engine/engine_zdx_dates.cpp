@@ -89,6 +89,8 @@ TEST_F(ZdxDates, ArithmeticAndCalendarFunctions) {
         {"TO_CHAR(1234.5, 'FM9,999.00')", "1,234.50"},
         {"EXTRACT(YEAR FROM " + t + ") * 100 + EXTRACT(MONTH FROM " + t + ")", "202408"},
         {"EXTRACT(DAY FROM DATE '2024-02-29')", "29"},
+        {"CAST('2024-02-29 10:00:00' AS DATE) + 1", "2024-03-01 10:00:00"},
+        {"TO_CHAR(CAST(DATE '2024-02-29' AS TIMESTAMP), 'YYYY-MM-DD HH24:MI:SS.FF2')", "2024-02-29 00:00:00.00"},
         {"EXTRACT(SECOND FROM TIMESTAMP '2024-01-31 10:20:30.25')", "30.25"},
         {"EXTRACT(HOUR FROM TIMESTAMP '2024-01-31 10:20:30.25')", "10"},
     };
