@@ -294,6 +294,12 @@ int setSessionParameter(Session& s, std::string_view name, std::string_view valu
     if (name == "FLAGGER" || name == "EVENTS" || name == "SQL_TRACE" || name == "TIMED_STATISTICS" ||
         name == "STATISTICS_LEVEL" || name == "OPTIMIZER_MODE")
         return kOk;
+    if (name == "CURRENT_SCHEMA" && word == s.user()) return kOk;
+    if (name == "NLS_CALENDAR" && word == "GREGORIAN") return kOk;
+    // Parameters of the server that this engine does not have.
+    if (name == "CURRENT_SCHEMA" || name == "NLS_CALENDAR" || name == "TIME_ZONE" || name == "ISOLATION_LEVEL" ||
+        name == "EDITION" || name == "CONTAINER" || name == "NLS_NCHAR_CONV_EXCP")
+        return raise(d, code::kUnimplemented, "ALTER SESSION SET " + std::string(name));
     return raise(d, code::kAlterSessionOption, name);
 }
 

@@ -256,6 +256,9 @@ TEST_F(ZdxDates, SessionNlsParameters) {
         {"ALTER SESSION SET NLS_LENGTH_SEMANTICS = WORDS", 2097},
         {"ALTER SESSION SET NLS_SORT = GERMAN", 3001},
         {"ALTER SESSION SET NLS_TIMESTAMP_FORMAT = 'ZZZ'", 1821},
+        {"ALTER SESSION SET CURRENT_SCHEMA = tester", 0},
+        {"ALTER SESSION SET CURRENT_SCHEMA = system", 3001},
+        {"ALTER SESSION SET TIME_ZONE = '+02:00'", 3001},
         {"ALTER SESSION SET NO_SUCH_THING = 1", 2248},
     };
     for (const auto& k : cases) {
