@@ -351,7 +351,13 @@ void fnToChar(sqlite3_context* c, int n, sqlite3_value** v) {
                 return resultError(c, code::kArgumentInvalid, "number format model");
             return resultText(c, znum::numFormatToString(num, f, s.numberSettings));
         }
-        return resultText(c, znum::numToString(num));
+        // The session's decimal character, as the server writes a number
+        // as text.
+        std::string text = znum::numToString(num);
+        if (s.numberSettings.decimal != '.')
+            for (char& ch : text)
+                if (ch == '.') ch = s.numberSettings.decimal;
+        return resultText(c, text);
     }
     sqlite3_result_value(c, v[0]);
 }

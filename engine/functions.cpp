@@ -161,7 +161,7 @@ void fnToNumber(sqlite3_context* c, int n, sqlite3_value** v) {
         znum::Format f;
         if (znum::numParseFormat(textOf(v[1]), f) != znum::Status::ok)
             return resultError(c, code::kArgumentInvalid, "number format model");
-        if (znum::numParseWithFormat(textOf(v[0]), &f, znum::Settings{}, num) != znum::Status::ok)
+        if (znum::numParseWithFormat(textOf(v[0]), &f, sessionOf(c).numberSettings, num) != znum::Status::ok)
             return resultError(c, code::kInvalidNumber);
     } else if (!numberOf(v[0], num)) {
         return resultError(c, code::kInvalidNumber);

@@ -267,6 +267,8 @@ TEST_F(ZdxDates, SessionNlsParameters) {
     // G and D take the session's characters; ',' and '.' stay as written.
     EXPECT_EQ(c.scalar("SELECT TO_CHAR(1234567.5, 'FM9G999G999D00') FROM DUAL"), "1.234.567,50");
     EXPECT_EQ(c.scalar("SELECT TO_CHAR(1234.5, 'FM9,999.00') FROM DUAL"), "1,234.50");
+    EXPECT_EQ(c.scalar("SELECT TO_CHAR(-0.25) FROM DUAL"), "-,25");
+    EXPECT_EQ(c.scalar("SELECT TO_NUMBER('1.234,5', '9G999D9') * 2 FROM DUAL"), "2469");
     EXPECT_EQ(c.scalar("SELECT TO_CHAR(DATE '2024-03-05', 'FMMonth', 'NLS_DATE_LANGUAGE = ENGLISH') FROM DUAL"),
               "March");
     EXPECT_EQ(c.scalar("SELECT TO_CHAR(DATE '2024-03-05') FROM DUAL"), "2024-03-05 00:00:00")
