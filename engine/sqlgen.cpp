@@ -354,7 +354,12 @@ struct Gen {
         }
         case NodeKind::string: {
             std::string iso;
-            if (!n.op.empty() && !datetimeLiteral(n, iso)) return fail(i, code::kLiteralMismatch);
+            if (!n.op.empty() && !datetimeLiteral(n, iso)) {
+                zdate::DateTime v;
+                if (n.op == "TIMESTAMP" && zdate::dateFromIso(n.text, v) == zdate::Status::ok && v.hasZone)
+                    return fail(i, code::kUnimplemented, "TIMESTAMP literals with a time zone");
+                return fail(i, code::kLiteralMismatch);
+            }
             return kOk;
         }
         case NodeKind::paren: {

@@ -444,6 +444,8 @@ struct Parser {
             return kOk;
         }
         if (w == "CASE") return caseExpr(out);
+        if (w == "INTERVAL" && p + 1 < n() && kind(p + 1) == TokenKind::string)
+            return fail(p, code::kUnimplemented, "INTERVAL literals");
         if ((w == "DATE" || w == "TIMESTAMP") && p + 1 < n() && kind(p + 1) == TokenKind::string) {
             // DATE '2024-01-31', TIMESTAMP '2024-01-31 10:00:00': the
             // generator checks the text.
