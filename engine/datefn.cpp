@@ -712,6 +712,7 @@ void dateArithmetic(sqlite3_context* c, sqlite3_value** v, char op) {
 }
 
 void dateTrunc(sqlite3_context* c, int argc, sqlite3_value** v) { truncOrRound(c, argc, v, false); }
+void dateRound(sqlite3_context* c, int argc, sqlite3_value** v) { truncOrRound(c, argc, v, true); }
 
 bool isDateFunction(const char* name) {
     if (!name) return false;

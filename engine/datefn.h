@@ -44,7 +44,10 @@ int convertBoundDatetime(Session& s, bool timestamp, Value& v, Diag& d);
 // number arithmetic when the generator could not tell a date operand.
 void dateArithmetic(sqlite3_context* c, sqlite3_value** v, char op);
 
-// TRUNC(date [, unit]) for a caller that finds a date among its arguments.
+// TRUNC(date [, unit]) and ROUND(date [, unit]) for the number functions
+// when their first argument is a date value (isDateValue): they read no
+// session state then, so that a caller registered without one may use them.
 void dateTrunc(sqlite3_context* c, int argc, sqlite3_value** v);
+void dateRound(sqlite3_context* c, int argc, sqlite3_value** v);
 
 }  // namespace zeng

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/codes.h"
+#include "engine/datefn.h"
 #include "engine/sqlite_util.h"
 
 namespace zeng {
@@ -73,6 +74,7 @@ void fnAbs(sqlite3_context* c, int, sqlite3_value** v) {
 
 void fnRound(sqlite3_context* c, int argc, sqlite3_value** v) {
     if (isNullValue(v[0]) || (argc > 1 && isNullValue(v[1]))) return sqlite3_result_null(c);
+    if (isDateValue(v[0])) return dateRound(c, argc, v);   // a date the generator could not type
     znum::Number n, r, p;
     if (!numberOfValue(v[0], n)) return numericError(c, code::kInvalidNumber);
     int64_t places = 0;

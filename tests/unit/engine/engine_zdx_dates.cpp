@@ -228,6 +228,8 @@ TEST_F(ZdxDates, DatesKeepDateOrder) {
     EXPECT_EQ(c.rows("SELECT x + 1, x - 1, x - DATE '2024-01-01' FROM (SELECT d x FROM h WHERE n = 'a')"),
               (Rows{{"06-JAN-24", "04-JAN-24", "4"}}))
         << "a subquery's dates are dates in arithmetic";
+    EXPECT_EQ(c.rows("SELECT ROUND(x, 'MM'), TRUNC(x, 'YYYY') FROM (SELECT d x FROM h WHERE n = 'a')"),
+              (Rows{{"01-JAN-24", "01-JAN-24"}}));
     EXPECT_EQ(c.scalar("SELECT n FROM h WHERE d = (SELECT MAX(d) FROM h)"), "d");
     EXPECT_EQ(c.scalar("SELECT MAX(d) - MIN(d) FROM h WHERE n IN ('a', 'b')"), "5");
     EXPECT_EQ(c.rows("SELECT EXTRACT(YEAR FROM d), COUNT(*) FROM h GROUP BY EXTRACT(YEAR FROM d) "
