@@ -523,7 +523,12 @@ struct Gen {
             // A number meeting a date is no date (ZDL-00932 at run time).
             bool other = x.kind == NodeKind::bind || (x.kind == NodeKind::string && x.op.empty()) ||
                          x.type == SqlType::text || x.type == SqlType::number || x.type == SqlType::native;
-            if (other || (target == SqlType::timestamp && x.type == SqlType::date)) toDatetime[k] = target;
+            // A computed timestamp (SYSTIMESTAMP carries a zone) is put in
+            // the stored form before it compares with one.
+            bool computedStamp = x.type == SqlType::timestamp && !(x.kind == NodeKind::name && x.resolved) &&
+                                 x.kind != NodeKind::string;
+            if (other || (target == SqlType::timestamp && (x.type == SqlType::date || computedStamp)))
+                toDatetime[k] = target;
         }
     }
     void asText(uint32_t k) {

@@ -135,6 +135,11 @@ TEST_F(ZdxDates, TextMeetsDatesInTheSessionFormat) {
         << c.text();
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM ev WHERE s = TIMESTAMP '2024-03-15 10:00:00'"), "1")
         << "timestamp + n is a DATE, kept in the column as a timestamp";
+    ASSERT_EQ(c.exec("UPDATE ev SET s = SYSTIMESTAMP WHERE id = 2"), ZDX_SUCCESS) << c.text();
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM ev WHERE s <= SYSTIMESTAMP AND s > SYSTIMESTAMP - 1 AND "
+                       "CAST(SYSTIMESTAMP AS TIMESTAMP) = SYSTIMESTAMP"),
+              "1")
+        << "SYSTIMESTAMP's zone does not keep it from equalling the timestamp it is";
     ASSERT_EQ(c.exec("UPDATE ev SET s = NULL WHERE id = 2"), ZDX_SUCCESS);
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM ev WHERE NVL(d, '01.01.2000') > DATE '2023-06-01'"), "1");
     // Where text is wanted, a date is shown in the session's format.
