@@ -550,6 +550,22 @@ struct Gen {
         case NodeKind::concat:
             for (uint32_t k : n.kids) asText(k);
             break;
+        case NodeKind::caseExpr: {
+            // The results take the first result's type; a simple CASE's
+            // WHEN values meet its operand.
+            std::vector<uint32_t> results, whens;
+            bool simple = !n.kids.empty() && node(n.kids[0]).kind != NodeKind::word;
+            if (simple) whens.push_back(n.kids[0]);
+            for (size_t k = 0; k + 1 < n.kids.size(); ++k) {
+                const Node& w = node(n.kids[k]);
+                if (w.kind != NodeKind::word) continue;
+                if (w.op == "THEN" || w.op == "ELSE") results.push_back(n.kids[k + 1]);
+                else if (w.op == "WHEN" && simple) whens.push_back(n.kids[k + 1]);
+            }
+            if (!results.empty() && isDatetime(node(results[0]).type)) meetDatetimes(results);
+            if (simple) meetDatetimes(whens);
+            break;
+        }
         case NodeKind::between: meetDatetimes({n.kids[0], n.kids[1], n.kids[2]}); break;
         case NodeKind::in: {
             const Node& list = node(node(n.kids[1]).kids[0]);
@@ -567,7 +583,17 @@ struct Gen {
                 meetDatetimes(a);
             else if (n.op == "NVL2" && a.size() == 3 && isDatetime(node(a[1]).type))
                 meetDatetimes({a[1], a[2]});
-            else if (n.op == "CONCAT")
+            else if (n.op == "DECODE" && a.size() >= 3) {
+                // DECODE(x, search, result, ..., default): searches meet x,
+                // and results take the first result's type.
+                std::vector<uint32_t> searches{a[0]}, results;
+                for (size_t k = 1; k < a.size(); ++k) {
+                    bool result = k % 2 == 0 || k + 1 == a.size();
+                    (result ? results : searches).push_back(a[k]);
+                }
+                meetDatetimes(searches);
+                if (isDatetime(node(results[0]).type)) meetDatetimes(results);
+            } else if (n.op == "CONCAT")
                 for (uint32_t k : a) asText(k);
             else if (wantsText(n.op) && !a.empty() && n.parts.size() == 1 && !n.quoted[0])
                 asText(a[0]);

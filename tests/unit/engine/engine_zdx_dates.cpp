@@ -142,6 +142,10 @@ TEST_F(ZdxDates, TextMeetsDatesInTheSessionFormat) {
         << "SYSTIMESTAMP's zone does not keep it from equalling the timestamp it is";
     ASSERT_EQ(c.exec("UPDATE ev SET s = NULL WHERE id = 2"), ZDX_SUCCESS);
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM ev WHERE NVL(d, '01.01.2000') > DATE '2023-06-01'"), "1");
+    EXPECT_EQ(c.rows("SELECT CASE WHEN id = 1 THEN d ELSE '24.12.2023' END - 1, "
+                     "DECODE(d, '15.03.2024', 'ides', 'other'), DECODE(id, 1, d, '01.01.2000'), "
+                     "CASE d WHEN '01.02.2023' THEN 'feb' ELSE 'no' END FROM ev ORDER BY id"),
+              (Rows{{"14.03.2024", "ides", "15.03.2024", "no"}, {"23.12.2023", "other", "01.01.2000", "feb"}}));
     // Where text is wanted, a date is shown in the session's format.
     EXPECT_EQ(c.scalar("SELECT 'on ' || d || ', ' || SUBSTR(d, 4) FROM ev WHERE id = 1"), "on 15.03.2024, 03.2024");
     EXPECT_EQ(c.scalar("SELECT id FROM ev WHERE d LIKE '%.2023'"), "2");
