@@ -336,10 +336,11 @@ void fnToChar(sqlite3_context* c, int n, sqlite3_value** v) {
         zdate::DateModel m = !stamp ? s.dateModel : zone ? s.timestampTzModel : s.timestampModel;
         if (n > 1 && zdate::dateCompileFormat(fmt, m) != zdate::Status::ok)
             return resultError(c, code::kDateFormatNotRecognised);
-        char buf[512];
+        // Room for the widest model: every item a padded name or literal text.
+        char buf[zdate::kMaxModelItems * 9 + zdate::kMaxFormatLength + 1];
         size_t len = 0;
         if (zdate::dateFormat(m, dt, buf, sizeof buf, &len) != zdate::Status::ok)
-            return resultError(c, code::kDateNotValid, textOf(v[0]));
+            return resultError(c, code::kDateFormatNotRecognised);
         return resultText(c, std::string_view(buf, len));
     }
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || isNumberValue(v[0]) || n > 1) {

@@ -307,7 +307,8 @@ namespace {
 bool formatWith(const zdate::DateModel& m, std::string_view iso, std::string& out) {
     zdate::DateTime v;
     if (zdate::dateFromIso(iso, v) != zdate::Status::ok) return false;
-    char buf[256];
+    // Room for the widest model: every item a padded name or literal text.
+    char buf[zdate::kMaxModelItems * 9 + zdate::kMaxFormatLength + 1];
     size_t n = 0;
     if (zdate::dateFormat(m, v, buf, sizeof buf, &n) != zdate::Status::ok) return false;
     out.assign(buf, n);

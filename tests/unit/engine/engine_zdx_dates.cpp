@@ -113,6 +113,13 @@ TEST_F(ZdxDates, ToCharAndToDateRoundTrip) {
                     {"9999-12-31 23:59:59"}}));
     // Without a model a timestamp shows in NLS_TIMESTAMP_FORMAT, not the date format.
     EXPECT_EQ(c.scalar("SELECT TO_CHAR(TIMESTAMP '2024-01-31 22:20:30.5') FROM DUAL"), "31-JAN-24 10.20.30.500000 PM");
+    std::string days;
+    for (int k = 0; k < 85; ++k) days += "DAY";
+    EXPECT_EQ(c.scalar("SELECT LENGTH(TO_CHAR(DATE '2024-03-06', '" + days + "')) FROM DUAL"), "765")
+        << "the widest model fits";
+    ASSERT_EQ(c.exec("ALTER SESSION SET NLS_DATE_FORMAT = '" + days.substr(0, 90) + "'"), ZDX_SUCCESS) << c.text();
+    EXPECT_EQ(c.scalar("SELECT DATE '2024-03-06' FROM DUAL").size(), 270u) << "and shows in the session";
+    ASSERT_EQ(c.exec("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS'"), ZDX_SUCCESS);
     EXPECT_EQ(c.scalar("SELECT TO_CHAR(DATE '1582-10-15' - 1) FROM DUAL"), "1582-10-04 00:00:00")
         << "the calendar change is the date service's";
 }
