@@ -692,6 +692,12 @@ bool isDateValue(sqlite3_value* v) {
 
 bool isStoredDateText(std::string_view text) { return text.size() == 19 && looksLikeStoredDate(text); }
 
+bool isStoredTimestampText(std::string_view text, bool& zone) {
+    if (text.size() <= 19 || !looksLikeStoredDate(text)) return false;
+    zone = text.find_first_of("+-", 19) != std::string_view::npos;
+    return true;
+}
+
 int convertBoundDatetime(Session& s, bool timestamp, Value& v, Diag& d) {
     if (v.type != SQLITE_TEXT || v.bytes.empty() || looksLikeStoredDate(v.bytes)) return kOk;
     zdate::DateTime dt;

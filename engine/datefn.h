@@ -32,8 +32,10 @@ bool isDateFunction(const char* name);
 // the stored form.
 bool isDateValue(sqlite3_value* v);
 
-// True when the text is a DATE in its stored form "YYYY-MM-DD HH24:MI:SS".
+// True when the text is a DATE in its stored form "YYYY-MM-DD HH24:MI:SS";
+// a TIMESTAMP in its own (a fraction, perhaps a zone, which sets `zone`).
 bool isStoredDateText(std::string_view text);
+bool isStoredTimestampText(std::string_view text, bool& zone);
 
 // A bound value that meets a DATE (timestamp false) or a TIMESTAMP: text
 // becomes the stored form, read through the session's format; other values

@@ -333,6 +333,23 @@ bool undeclaredDates(const Statement& st, size_t i) {
     return any;
 }
 
+// The timestamp type of item i when the generator typed it TIMESTAMP and
+// every value read ahead is one in its stored form (a sort has taken their
+// mark); 0 otherwise.
+uint16_t undeclaredTimestamps(const Statement& st, size_t i) {
+    if (st.tr.itemTypes.size() != st.columns.size() || st.tr.itemTypes[i] != SqlType::timestamp) return 0;
+    bool any = false, zone = false;
+    for (const auto& row : st.lookahead) {
+        const Value& v = row[i];
+        if (v.type == SQLITE_NULL) continue;
+        bool z = false;
+        if (v.type != SQLITE_TEXT || !isStoredTimestampText(v.bytes, z)) return 0;
+        any = true;
+        zone = zone || z;
+    }
+    return any ? (zone ? kTypeTimestampTz : kTypeTimestamp) : 0;
+}
+
 // Types and sizes of the undeclared items, from the rows read ahead.
 void measure(Statement& st, bool complete) {
     for (size_t i = 0; i < st.columns.size(); ++i) {
@@ -355,9 +372,9 @@ void measure(Statement& st, bool complete) {
                 t.type = kTypeNumber; t.size = 22; t.scale = -127; t.sizeKnown = true;
             } else if (first->subtype == kSubtypeDate || undeclaredDates(st, i)) {
                 t.type = kTypeDate; t.size = 7; t.sizeKnown = true;
-            } else if (first->subtype == kSubtypeTimestamp) {
+            } else if (first->subtype == kSubtypeTimestamp || undeclaredTimestamps(st, i) == kTypeTimestamp) {
                 t.type = kTypeTimestamp; t.size = 11; t.sizeKnown = true;
-            } else if (first->subtype == kSubtypeTimestampTz) {
+            } else if (first->subtype == kSubtypeTimestampTz || undeclaredTimestamps(st, i) == kTypeTimestampTz) {
                 t.type = kTypeTimestampTz; t.size = 13; t.sizeKnown = true;
             } else if (first->type == SQLITE_BLOB && first->subtype == kSubtypeNumber) {
                 t.type = kTypeNumber; t.size = 22; t.scale = -127; t.sizeKnown = true;

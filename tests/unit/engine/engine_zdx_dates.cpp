@@ -248,6 +248,8 @@ TEST_F(ZdxDates, DatesKeepDateOrder) {
               (Rows{{"2024", "2"}, {"2023", "1"}, {"1999", "1"}, {"0005", "1"}}));
     // A date expression stays a date through a sort and a subquery.
     EXPECT_EQ(c.rows("SELECT d + 1 FROM h WHERE n IN ('a', 'b') ORDER BY 1"), (Rows{{"01-JAN-24"}, {"06-JAN-24"}}));
+    EXPECT_EQ(c.rows("SELECT CAST(d AS TIMESTAMP) FROM h WHERE n IN ('a', 'b') ORDER BY 1"),
+              (Rows{{"31-DEC-23 12.00.00.000000 AM"}, {"05-JAN-24 12.00.00.000000 AM"}}));
     EXPECT_EQ(c.rows("SELECT x FROM (SELECT ADD_MONTHS(d, 1) x FROM h) ORDER BY x DESC"),
               (Rows{{"10-FEB-24"}, {"05-FEB-24"}, {"31-JAN-24"}, {"01-JUL-99"}, {"01-MAR-05"}}));
     EXPECT_EQ(c.rows("SELECT x + 1, x - 1, x - DATE '2024-01-01' FROM (SELECT d x FROM h WHERE n = 'a')"),
