@@ -6,6 +6,7 @@
 #include "engine/functions.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -442,6 +443,32 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
     resultValue(c, v[0]);
 }
 
+// ZDL_ROWNUM_LIMIT(op, v): how many rows a block takes under the condition
+// "ROWNUM op v".  Numbers go 1, 2, 3 ... and stop at the first row that
+// fails, so "> 1" takes none and "<> 3" two.
+void fnRownumLimit(sqlite3_context* c, int, sqlite3_value** v) {
+    constexpr int64_t kAll = INT64_MAX;
+    if (isNull(v[1])) return sqlite3_result_int64(c, 0);
+    znum::Number n;
+    if (!numberOf(v[1], n)) return resultError(c, code::kInvalidNumber);
+    double x = 0;
+    znum::numToDouble(n, x);
+    std::string_view op = textOf(v[0]);
+    // The rows 1..k that pass: k when the first failing number is k + 1.
+    auto upTo = [](double k) -> int64_t {
+        if (!(k >= 0)) return 0;
+        return k >= 9.2e18 ? kAll : static_cast<int64_t>(k);
+    };
+    int64_t r = 0;
+    if (op == "<=") r = upTo(std::floor(x));
+    else if (op == "<") r = upTo(std::ceil(x) - 1);
+    else if (op == "=") r = x == 1 ? 1 : 0;
+    else if (op == ">") r = x < 1 ? kAll : 0;
+    else if (op == ">=") r = x <= 1 ? kAll : 0;
+    else if (op == "<>") r = x >= 1 && x == std::floor(x) ? upTo(x - 1) : kAll;
+    sqlite3_result_int64(c, r);
+}
+
 // An empty LOB is a zero-length BLOB value: unlike '', it is not NULL.
 void fnEmptyLob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zeroblob(c, 0); }
 
@@ -488,6 +515,7 @@ constexpr FunctionEntry kFunctions[] = {
     {"XS_SYS_CONTEXT", 2, false, fnNull},
     {"USERENV", 1, false, fnUserenv},
     {"EMPTY_CLOB", 0, true, fnEmptyLob},
+    {"ZDL_ROWNUM_LIMIT", 2, true, fnRownumLimit},
     {"EMPTY_BLOB", 0, true, fnEmptyLob},
 };
 
