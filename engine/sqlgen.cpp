@@ -326,6 +326,11 @@ struct Gen {
         case NodeKind::name: {
             if (n.role != NameRole::column) return kOk;
             const Scope* where = nullptr;
+            if (o.internal && n.parts.size() == 1 && !n.quoted[0] && n.parts[0] == "ZDL$ROWID") {
+                n.op = "ROWID";
+                n.type = SqlType::native;
+                return kOk;
+            }
             if (n.parts.size() == 1) {
                 int r = findColumn(&sc, nullptr, n.parts[0], n, &where);
                 if (r == 1 && outsideCursor(where)) resolving->refs.push_back(i);
@@ -736,6 +741,11 @@ struct Gen {
     // Kid x of sequence seqId, with a ROWNUM plan's changes.
     void emitSeqKid(uint32_t seqId, size_t x) {
         const auto& kids = node(seqId).kids;
+        // SQLite takes the alias of an UPDATE's or DELETE's table after AS only.
+        if (seqId == t.root && (o.commandType == 6 || o.commandType == 7) && x > 0 &&
+            node(kids[x]).kind == NodeKind::name && node(kids[x]).role == NameRole::alias &&
+            node(kids[x - 1]).kind == NodeKind::name && node(kids[x - 1]).role == NameRole::object)
+            put("AS", node(kids[x]).tok, false);
         auto it = rownumPlans.find(seqId);
         if (it == rownumPlans.end()) {
             emit(kids[x]);
@@ -885,6 +895,10 @@ struct Gen {
             }
             if (n.role == NameRole::object && n.op == "SYNONYM") {
                 put(n.text, n.tok, false);
+                return;
+            }
+            if (n.role == NameRole::column && n.op == "ROWID") {
+                put("rowid", n.tok, false);
                 return;
             }
             if (n.role == NameRole::column && n.op == "ROWNUM") {

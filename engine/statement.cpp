@@ -11,6 +11,7 @@
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/lexer.h"
+#include "engine/merge.h"
 #include "engine/numeric.h"
 #include "engine/rules.h"
 #include "engine/synonyms.h"
@@ -96,12 +97,26 @@ bool catalogSynonym(void* ctx, const std::string& name, std::string& owner, std:
 
 int translateOnce(Statement& st) {
     if (st.translation != 0) return st.translation == 1 ? kOk : kError;
+    if (st.cls.commandType == 189) {
+        // MERGE runs as statements of its pieces (merge.h); its own
+        // translation holds only its placeholders.
+        auto plan = std::make_shared<MergePlan>();
+        if (scanPlaceholders(st.text, st.tr, st.translateError) == kOk &&
+            planMerge(st.text, *plan, st.translateError) == kOk) {
+            st.merge = std::move(plan);
+            st.translation = 1;
+            return kOk;
+        }
+        st.translation = -1;
+        return kError;
+    }
     Catalog catalog{st.session, catalogColumns, catalogSynonym};
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
     o.cls = st.cls.cls;
     o.commandType = st.cls.commandType;
+    o.internal = st.internal;
     if (translate(st.text, o, st.tr, st.translateError) == kOk) {
         st.translation = 1;
         return kOk;
@@ -571,7 +586,16 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     startStatementClock(s);
     switch (st.cls.cls) {
     case StatementClass::query: return executeQuery(st, binds, mode, d);
-    case StatementClass::dml: return executeDml(st, binds, iterations, mode, d);
+    case StatementClass::dml:
+        if (st.cls.commandType == 189) {
+            if (translateOnce(st) != kOk) {
+                copyDiag(st.translateError, d);
+                return fail(st, d, st.translateError.errorOffset >= 0 ? static_cast<size_t>(st.translateError.errorOffset)
+                                                                      : st.cls.verbOffset);
+            }
+            return executeMerge(st, binds, iterations, mode, d);
+        }
+        return executeDml(st, binds, iterations, mode, d);
     case StatementClass::ddl: {
         if (checkDefinitionPrivilege(st, d) != kOk) return kError;
         int rc = executeDdl(st, d);

@@ -74,6 +74,7 @@ struct TranslateOptions {
     StatementClass cls = StatementClass::query;
     uint16_t commandType = 0;
     const Catalog* catalog = nullptr;   // none: names are not checked
+    bool internal = false;              // the engine's own text: ZDL$ROWID is the row id
 };
 
 int translate(std::string_view text, const TranslateOptions& options, Translation& out, Diag& d);

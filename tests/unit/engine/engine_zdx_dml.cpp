@@ -79,4 +79,127 @@ TEST_F(ZdxDml, RownumWhereItCannotBeNumbered) {
     for (const auto& k : cases) EXPECT_EQ(failure(k.sql), k.code) << k.sql << ": " << c.text();
 }
 
+class ZdxMerge : public ZdxDml {
+protected:
+    void SetUp() override {
+        ZdxDml::SetUp();
+        ASSERT_EQ(c.exec("CREATE TABLE stock (id NUMBER(4) PRIMARY KEY, item VARCHAR2(6) NOT NULL, qty NUMBER(5,1))"),
+                  ZDX_SUCCESS)
+            << c.text();
+        ASSERT_EQ(c.exec("CREATE TABLE delivery (id NUMBER(4), item VARCHAR2(10), qty NUMBER)"), ZDX_SUCCESS) << c.text();
+        for (const char* v : {"(1, 'nut', 10)", "(2, 'bolt', 5)", "(3, 'gear', 1)"})
+            ASSERT_EQ(c.exec(std::string("INSERT INTO stock VALUES ") + v), ZDX_SUCCESS) << c.text();
+        for (const char* v : {"(2, 'bolt', 4)", "(3, 'gear', -1)", "(4, 'cog', 7.25)"})
+            ASSERT_EQ(c.exec(std::string("INSERT INTO delivery VALUES ") + v), ZDX_SUCCESS) << c.text();
+    }
+    // Runs a MERGE; its row count, or -code when it fails.
+    int64_t merge(const std::string& sql) {
+        ZDXStmt* st = c.prepare(sql);
+        int32_t rc = ZDXStmtExecute(c.svc, st, c.err, 1, 0, nullptr, nullptr, 0);
+        int32_t code = rc == ZDX_SUCCESS ? 0 : c.code();
+        uint64_t rows = 0;
+        uint16_t fn = 0;
+        ZDXAttrGet(st, ZDX_HTYPE_STMT, &rows, nullptr, ZDX_ATTR_UB8_ROW_COUNT, c.err);
+        ZDXAttrGet(st, ZDX_HTYPE_STMT, &fn, nullptr, ZDX_ATTR_SQLFNCODE, c.err);
+        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+        if (rc != ZDX_SUCCESS) return -code;
+        EXPECT_EQ(fn, 189) << sql;
+        return rows;
+    }
+    std::string stock() { return flat("SELECT id, item, qty FROM stock ORDER BY id"); }
+};
+
+TEST_F(ZdxMerge, BranchesCountsAndTheRowsTheyLeave) {
+    struct Case {
+        const char* sql;
+        int64_t count;
+        const char* stock;
+    } cases[] = {
+        {"MERGE INTO stock s USING delivery d ON (s.id = d.id) "
+         "WHEN MATCHED THEN UPDATE SET s.qty = s.qty + d.qty "
+         "WHEN NOT MATCHED THEN INSERT (id, item, qty) VALUES (d.id, d.item, d.qty)",
+         3, "1,nut,10;2,bolt,9;3,gear,0;4,cog,7.3"},
+        {"MERGE INTO stock USING (SELECT id, qty * 2 AS q FROM delivery WHERE qty > 0) src ON (stock.id = src.id) "
+         "WHEN NOT MATCHED THEN INSERT VALUES (src.id, 'new', src.q) "
+         "WHEN MATCHED THEN UPDATE SET qty = src.q",
+         2, "1,nut,10;2,bolt,8;3,gear,1;4,new,14.5"},
+        {"MERGE INTO stock s USING delivery d ON (s.id = d.id) WHEN MATCHED THEN UPDATE SET item = UPPER(d.item) "
+         "WHERE d.qty > 0",
+         1, "1,nut,10;2,BOLT,5;3,gear,1"},
+        {"MERGE INTO stock s USING delivery d ON (s.id = d.id) WHEN NOT MATCHED THEN INSERT (id, item) "
+         "VALUES (d.id, d.item) WHERE d.qty > 100",
+         0, "1,nut,10;2,bolt,5;3,gear,1"},
+        // DELETE WHERE sees the updated values and takes only updated rows:
+        // the inserted row 4 has qty 0 too and stays.
+        {"MERGE INTO stock s USING (SELECT id, item, 0 AS qty FROM delivery) d ON (s.id = d.id) "
+         "WHEN MATCHED THEN UPDATE SET s.qty = s.qty + d.qty - 1 WHERE s.id > 2 DELETE WHERE s.qty = 0 "
+         "WHEN NOT MATCHED THEN INSERT (id, item, qty) VALUES (d.id, d.item, d.qty)",
+         2, "1,nut,10;2,bolt,5;4,cog,0"},
+    };
+    for (const auto& k : cases) {
+        ASSERT_EQ(c.exec("SAVEPOINT before_case"), ZDX_SUCCESS) << c.text();
+        EXPECT_EQ(merge(k.sql), k.count) << k.sql << ": " << c.text();
+        EXPECT_EQ(stock(), k.stock) << k.sql;
+        ASSERT_EQ(c.exec("ROLLBACK TO SAVEPOINT before_case"), ZDX_SUCCESS) << c.text();
+    }
+}
+
+TEST_F(ZdxMerge, RefusalsUndoTheWholeStatement) {
+    ASSERT_EQ(c.exec("INSERT INTO delivery VALUES (1, 'nut', 1)"), ZDX_SUCCESS) << c.text();
+    ASSERT_EQ(c.exec("INSERT INTO delivery VALUES (1, 'nut', 2)"), ZDX_SUCCESS) << c.text();
+    struct Case {
+        const char* sql;
+        int32_t code;
+    } cases[] = {
+        {"MERGE INTO stock s USING delivery d ON (s.id = d.id) WHEN MATCHED THEN UPDATE SET qty = d.qty", 30926},
+        {"MERGE INTO stock s USING delivery d ON (s.id = d.id) WHEN MATCHED THEN UPDATE SET s.id = d.id + 10", 38104},
+        // The inserts come after the update: the update is undone with them.
+        {"MERGE INTO stock s USING (SELECT * FROM delivery WHERE id > 1) d ON (s.id = d.id) "
+         "WHEN MATCHED THEN UPDATE SET qty = 0 WHEN NOT MATCHED THEN INSERT VALUES (d.id, 'sprocket', 1)",
+         12899},
+        {"MERGE INTO stock s USING (SELECT * FROM delivery WHERE id > 1) d ON (s.id = d.id) "
+         "WHEN NOT MATCHED THEN INSERT (id, qty) VALUES (d.id, 1)",
+         1400},
+        {"MERGE INTO stock s USING (SELECT * FROM delivery WHERE id = 4) d ON (s.id = d.id) "
+         "WHEN NOT MATCHED THEN INSERT VALUES (d.id, 'x', 99999)",
+         1438},
+        {"MERGE INTO stock s USING (SELECT * FROM delivery WHERE id > 1) d ON (s.id = d.id) "
+         "WHEN MATCHED THEN UPDATE SET nosuch = 1",
+         904},
+        {"MERGE INTO stock s USING delivery d ON s.id = d.id WHEN MATCHED THEN UPDATE SET qty = 1", 906},
+        {"MERGE INTO stock s USING delivery d ON (s.id = d.id)", 905},
+        {"MERGE INTO stock s USING delivery d ON (s.id = d.id) WHEN MATCHED THEN UPDATE SET qty 1", 927},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(merge(k.sql), -k.code) << k.sql << ": " << c.text();
+        EXPECT_EQ(stock(), "1,nut,10;2,bolt,5;3,gear,1") << k.sql;
+    }
+    EXPECT_EQ(failure("MERGE INTO stock s USING delivery d ON (s.id = d.id) WHEN MATCHED THEN UPDATE SET s.id = 1"),
+              38104);
+    EXPECT_NE(c.text().find("\"S\".\"ID\""), std::string::npos) << c.text();
+    // The error points into the MERGE's own text.
+    const std::string bad = "MERGE INTO stock s USING (SELECT * FROM delivery WHERE id > 1) d ON (s.id = d.id) "
+                            "WHEN MATCHED THEN UPDATE SET qty = nosuch";
+    EXPECT_EQ(failure(bad), 904);
+    uint16_t offset = 0;
+    ZDXStmt* st = c.prepare(bad);
+    ZDXStmtExecute(c.svc, st, c.err, 1, 0, nullptr, nullptr, 0);
+    ZDXAttrGet(st, ZDX_HTYPE_STMT, &offset, nullptr, ZDX_ATTR_PARSE_ERROR_OFFSET, c.err);
+    ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(offset, bad.find("nosuch"));
+}
+
+TEST_F(ZdxMerge, InAKavelBlockWithLocalsAndBinds) {
+    ASSERT_EQ(c.exec("CREATE TABLE merged (n NUMBER)"), ZDX_SUCCESS) << c.text();
+    ASSERT_EQ(c.exec("DECLARE extra NUMBER := 100; BEGIN "
+                     "MERGE INTO stock s USING delivery d ON (s.id = d.id) "
+                     "WHEN MATCHED THEN UPDATE SET qty = d.qty + extra "
+                     "WHEN NOT MATCHED THEN INSERT (id, item, qty) VALUES (d.id, d.item, extra); "
+                     "INSERT INTO merged VALUES (SQL%ROWCOUNT); END;"),
+              ZDX_SUCCESS)
+        << c.text();
+    EXPECT_EQ(c.scalar("SELECT n FROM merged"), "3");
+    EXPECT_EQ(stock(), "1,nut,10;2,bolt,104;3,gear,99;4,cog,100");
+}
+
 }  // namespace
