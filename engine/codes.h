@@ -126,6 +126,8 @@ inline constexpr int32_t kMissingRightParenthesis = 907;
 inline constexpr int32_t kMissingEqualSign = 927;
 inline constexpr int32_t kMergeUnstable = 30926;
 inline constexpr int32_t kMergeOnColumnUpdated = 38104;
+inline constexpr int32_t kArgumentOutOfRange = 1428;
+inline constexpr int32_t kTrimSetTooLong = 30001;
 inline constexpr int32_t kFault = 99999;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;

@@ -139,6 +139,8 @@ constexpr TextEntry kTexts[] = {
     {code::kMissingRightParenthesis, "missing right parenthesis"},
     {code::kMissingEqualSign, "missing equal sign"},
     {code::kMergeUnstable, "unable to get a stable set of rows in the source tables"},
+    {code::kArgumentOutOfRange, "argument '%s' is out of range"},
+    {code::kTrimSetTooLong, "trim set should have only one character"},
     {code::kMergeOnColumnUpdated, "Columns referenced in the ON Clause cannot be updated: %s"},
     // Kavel (engine/kavel).
     {6550, "%s"},

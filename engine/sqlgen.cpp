@@ -479,7 +479,8 @@ struct Gen {
         }
         case NodeKind::call: {
             if (n.op == "TO_NUMBER" || sumsExactly(n)) return true;
-            if (n.op == "ROUND" || n.op == "ABS" || n.op == "MOD" || n.op == "TRUNC" || followsFirst(n.op))
+            if (n.op == "ROUND" || n.op == "ABS" || n.op == "MOD" || n.op == "TRUNC" || n.op == "CEIL" ||
+                n.op == "FLOOR" || n.op == "POWER" || n.op == "SQRT" || followsFirst(n.op))
                 for (uint32_t a : args(n))
                     if (keyed(a)) return true;
             return false;
@@ -736,6 +737,33 @@ struct Gen {
             glue(")", tok);
         }
         if (p.limits.size() > 1) glue(")", tok);
+    }
+
+    // TRIM([LEADING | TRAILING | BOTH] [c] FROM s) as ZDL_TRIM(how, c, s);
+    // false when the call has no FROM.
+    bool emitTrimFrom(const Node& call) {
+        const auto& kids = node(call.kids[0]).kids;
+        size_t from = kids.size();
+        for (size_t k = 0; k < kids.size(); ++k)
+            if (node(kids[k]).kind == NodeKind::word && node(kids[k]).op == "FROM") from = k;
+        if (from == kids.size() || from + 2 != kids.size()) return false;
+        size_t k = 0;
+        std::string how = "B";
+        if (k < from && node(kids[k]).kind == NodeKind::name && node(kids[k]).parts.size() == 1 && !node(kids[k]).quoted[0]) {
+            const std::string& w = node(kids[k]).parts[0];
+            if (w == "LEADING" || w == "TRAILING" || w == "BOTH") {
+                how = w.substr(0, 1);
+                ++k;
+            }
+        }
+        if (from - k > 1) return false;
+        put("ZDL_TRIM('" + how + "',", call.tok, false);
+        if (k < from) emit(kids[k]);
+        else put("' '", call.tok, false);
+        glue(",", call.tok);
+        emit(kids[from + 1]);
+        glue(")", call.end - 1);
+        return true;
     }
 
     // Kid x of sequence seqId, with a ROWNUM plan's changes.
@@ -1021,6 +1049,7 @@ struct Gen {
                 put("NULL", n.tok, false);   // the row's nested query stands apart
                 return;
             }
+            if (n.op == "TRIM" && n.parts.size() == 1 && !n.quoted[0] && emitTrimFrom(n)) return;
             bool empties = answersEmptyText(n.op);
             if (empties) put("NULLIF(", n.tok, false);
             Node nm;

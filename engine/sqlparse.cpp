@@ -145,12 +145,14 @@ struct Parser {
         bool fromClause = false;
         bool lastWasItem = false;   // the previous element was an expression
         bool selectList = false;
+        bool arguments = false;     // a call's arguments: FROM is a word there (TRIM, EXTRACT)
         std::vector<uint32_t> kids;
     };
 
-    int seq(uint32_t& out) {
+    int seq(uint32_t& out, bool arguments = false) {
         uint32_t self = fresh(NodeKind::seq, p);
         SeqState st;
+        st.arguments = arguments;
         st.objectNext = p == 0 && (word(0) == "UPDATE" || word(0) == "DELETE");
         while (p < n() && !isOp(p, ")")) {
             int rc = seqElement(st);
@@ -187,8 +189,9 @@ struct Parser {
             if ((w == "SELECT" || (isOp(p, ",") && st.selectList)) && (p + 1 >= n() || word(p + 1) == "FROM"))
                 return fail(p + 1, code::kMissingExpression);
             if (w == "SELECT") st.selectList = true;
+            if (w == "SELECT" || w == "WITH") st.arguments = false;   // CURSOR(SELECT ...)
             else if (!w.empty()) st.selectList = false;
-            if (opensObject(w)) {
+            if (opensObject(w) && !st.arguments) {
                 st.objectNext = true;
                 st.fromClause = w == "FROM" || w == "JOIN" || w == "USING";
             } else if (isOp(p, ",")) {
@@ -508,7 +511,7 @@ struct Parser {
         at(x).op = at(x).parts.back();
         uint32_t args;
         ++p;   // (
-        if (seq(args) != kOk) return kError;
+        if (seq(args, true) != kOk) return kError;
         if (!isOp(p, ")")) return fail(p, code::kUnexpectedEnd);
         ++p;
         at(x).kids.push_back(args);
