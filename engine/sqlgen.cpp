@@ -150,6 +150,7 @@ struct Gen {
         size_t sourceKid = 0, sourceEnd = 0;                     // that source and its alias
     };
     std::unordered_map<uint32_t, RownumPlan> rownumPlans;
+    std::vector<uint32_t> itemBindNodes;   // per select item: its bind node when it is one alone, else 0
 
     Node& node(uint32_t i) { return t.nodes[i]; }
 
@@ -1200,7 +1201,7 @@ struct Gen {
     void cursorQueries() {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
-            Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText, {}};
+            Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText, {}, {}};
             sub.rownumPlans = rownumPlans;
             CursorItem item;
             item.fromEnd = c.fromEnd;
@@ -1290,7 +1291,10 @@ struct Gen {
         auto item = [&](size_t a, size_t b) {
             if (a >= b) return;
             const Node& last = node(kids[b - 1]);
-            if (last.kind == NodeKind::name && last.role == NameRole::alias) {
+            bool aliased = last.kind == NodeKind::name && last.role == NameRole::alias;
+            size_t span = b - a - (aliased ? 1 : 0) - (aliased && b - a >= 3 && node(kids[b - 2]).kind == NodeKind::word ? 1 : 0);
+            itemBindNodes.push_back(span == 1 && node(kids[a]).kind == NodeKind::bind ? kids[a] : 0);
+            if (aliased) {
                 out.itemTypes.push_back(b - a >= 2 ? node(kids[b - 2]).type : SqlType::unknown);
                 return;
             }
@@ -1330,7 +1334,7 @@ struct Gen {
 }  // namespace
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     Scope top;
@@ -1363,6 +1367,10 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
         }
     }
     if (listEnd >= kids.size()) hidden();
+    for (uint32_t b : g.itemBindNodes) {
+        auto slot = b ? g.slotOf.find(t.nodes[b].text) : g.slotOf.end();
+        out.itemBinds.push_back(slot == g.slotOf.end() ? 0 : slot->second + 1);
+    }
     return kOk;
 }
 

@@ -387,6 +387,19 @@ void describeCursorItems(Statement& st) {
     }
 }
 
+// A select item that is a bind alone is described as the bind declares
+// it: its type, and the most it may hold rather than what it holds now.
+void describeBindItems(Statement& st, const BindSource& binds) {
+    const auto& items = st.tr.itemBinds;
+    if (!binds.declared || items.size() != st.columns.size()) return;
+    for (size_t i = 0; i < items.size(); ++i) {
+        ColumnType t;
+        if (items[i] == 0 || !binds.declared(binds.ctx, items[i] - 1, t)) continue;
+        t.sizeKnown = true;
+        st.columns[i].type = t;
+    }
+}
+
 int cursorBind(void* ctx, size_t slot, uint32_t, Value& out, Diag&) {
     auto* values = static_cast<std::vector<Value>*>(ctx);
     if (slot >= values->size()) return kNoData;
@@ -399,6 +412,7 @@ int executeQuery(Statement& st, const BindSource& binds, uint32_t mode, Diag& d)
     if (bindAll(st, binds, 0, d) != kOk) return kError;
     describeColumns(st);
     describeCursorItems(st);
+    describeBindItems(st, binds);
     st.executed = true;
     if (mode & kExecDescribeOnly) {
         st.finished = true;

@@ -60,6 +60,9 @@ struct BindSource {
     void (*setCount)(void* ctx, size_t slot, uint32_t count) = nullptr;
     // A cursor a block opened for a REF CURSOR bind; takes the statement.
     int (*putCursor)(void* ctx, size_t slot, std::unique_ptr<Statement>& cursor, Diag& d) = nullptr;
+    // The type and maximum size the slot's bind declares, for a select item
+    // that is the bind alone; false when the bind does not say.
+    bool (*declared)(void* ctx, size_t slot, ColumnType& out) = nullptr;
 };
 
 struct Statement {

@@ -62,6 +62,7 @@ struct Translation {
     std::string replaceView;                 // CREATE OR REPLACE VIEW: the view's name
     bool noOp = false;                       // nothing to run (COMMENT ON)
     std::vector<SqlType> itemTypes;          // types of the top-level select list
+    std::vector<size_t> itemBinds;           // per item: 1 + the slot of an item that is a bind alone, else 0
     std::vector<CursorItem> cursorItems;     // CURSOR(...) items of the select list
     size_t hiddenColumns = 0;                // columns after the select list (their references)
 

@@ -316,4 +316,51 @@ TEST_F(ZdxDml, SingleRowFunctionsAsTheServerHasThem) {
         EXPECT_EQ(failure(std::string("SELECT ") + k.expression + " FROM dual"), k.code) << k.expression << ": " << c.text();
 }
 
+TEST_F(ZdxDml, ABindInTheSelectListIsDescribedAsItsBindDeclaresIt) {
+    // A 20-byte VARCHAR2 holding 2 bytes, a 12-character one, a number, and
+    // the same bind inside an expression (measured from its value).
+    char text[20] = "ab";
+    uint16_t textLength = 2, charsLength = 1;
+    char chars[48] = "x";
+    int32_t n = 7;
+    ZDXStmt* st = c.prepare("SELECT :v, :w label, :n, :v || 'x' FROM dual");
+    ZDXBind* b = nullptr;
+    ASSERT_EQ(ZDXBindByName(st, &b, c.err, ":v", 2, text, sizeof text, ZDX_EXT_VARCHAR2, nullptr, &textLength,
+                            nullptr, 0, nullptr, 0),
+              ZDX_SUCCESS);
+    ASSERT_EQ(ZDXBindByName(st, &b, c.err, ":w", 2, chars, sizeof chars, ZDX_EXT_VARCHAR2, nullptr, &charsLength,
+                            nullptr, 0, nullptr, 0),
+              ZDX_SUCCESS);
+    uint32_t maxChars = 12;
+    ASSERT_EQ(ZDXAttrSet(b, ZDX_HTYPE_BIND, &maxChars, sizeof maxChars, ZDX_ATTR_MAXCHAR_SIZE, c.err), ZDX_SUCCESS);
+    ASSERT_EQ(ZDXBindByName(st, &b, c.err, ":n", 2, &n, sizeof n, ZDX_EXT_INTEGER, nullptr, nullptr, nullptr, 0,
+                            nullptr, 0),
+              ZDX_SUCCESS);
+    ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, ZDX_DESCRIBE_ONLY), ZDX_SUCCESS) << c.text();
+    struct Want {
+        uint16_t type, size, charSize;
+        uint8_t charUsed;
+    } want[] = {{1, 20, 0, 0}, {1, 48, 12, 1}, {2, 22, 0, 0}, {1, 0, 0, 0}};
+    for (uint32_t i = 1; i <= 4; ++i) {
+        void* p = nullptr;
+        ASSERT_EQ(ZDXParamGet(st, ZDX_HTYPE_STMT, c.err, &p, i), ZDX_SUCCESS);
+        uint16_t type = 0, size = 0, charSize = 0;
+        uint8_t charUsed = 0;
+        ZDXAttrGet(p, ZDX_DTYPE_PARAM, &type, nullptr, ZDX_ATTR_DATA_TYPE, c.err);
+        ZDXAttrGet(p, ZDX_DTYPE_PARAM, &size, nullptr, ZDX_ATTR_DATA_SIZE, c.err);
+        ZDXAttrGet(p, ZDX_DTYPE_PARAM, &charSize, nullptr, ZDX_ATTR_CHAR_SIZE, c.err);
+        ZDXAttrGet(p, ZDX_DTYPE_PARAM, &charUsed, nullptr, ZDX_ATTR_CHAR_USED, c.err);
+        const Want& w = want[i - 1];
+        EXPECT_EQ(type, w.type) << i;
+        if (i < 4) {
+            EXPECT_EQ(size, w.size) << i;
+        }
+        EXPECT_EQ(charUsed, w.charUsed) << i;
+        if (w.charUsed) {
+            EXPECT_EQ(charSize, w.charSize) << i;
+        }
+    }
+    ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+}
+
 }  // namespace
