@@ -567,7 +567,12 @@ void fnUserenv(sqlite3_context* c, int, sqlite3_value** v) {
     resultText(c, userenv(sessionOf(c), p));
 }
 
-void fnNull(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }
+// XS_SYS_CONTEXT: the engine has no application sessions, so the one
+// attribute clients read, XS$SESSION's USERNAME, is the no-user name.
+void fnXsSysContext(sqlite3_context* c, int, sqlite3_value** v) {
+    if (iequal(textOf(v[0]), "XS$SESSION") && iequal(textOf(v[1]), "USERNAME")) return resultText(c, "XS$NULL");
+    sqlite3_result_null(c);
+}
 
 // The arithmetic operators: decimal, so that text that is no number is
 // ZDL-01722 and a zero divisor ZDL-01476, as the server has them.
@@ -715,7 +720,7 @@ constexpr FunctionEntry kFunctions[] = {
     {"ASCII", 1, true, fnAscii},
     {"BITAND", 2, true, fnBitand},
     {"SYS_CONTEXT", 2, false, fnSysContext},
-    {"XS_SYS_CONTEXT", 2, false, fnNull},
+    {"XS_SYS_CONTEXT", 2, false, fnXsSysContext},
     {"USERENV", 1, false, fnUserenv},
     {"EMPTY_CLOB", 0, true, fnEmptyLob},
     {"ZDL_ROWNUM_LIMIT", 2, true, fnRownumLimit},

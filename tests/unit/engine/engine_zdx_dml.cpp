@@ -299,6 +299,8 @@ TEST_F(ZdxDml, SingleRowFunctionsAsTheServerHasThem) {
         {"CONCAT('a', NULL)", "a"},
         {"CONCAT(NULL, NULL)", "<null>"},
         {"CONCAT('a', 1)", "a1"},
+        {"XS_SYS_CONTEXT('XS$SESSION', 'username')", "XS$NULL"},
+        {"XS_SYS_CONTEXT('XS$SESSION', 'SESSION_ID')", "<null>"},
     };
     for (const auto& k : cases)
         EXPECT_EQ(c.scalar(std::string("SELECT ") + k.expression + " FROM dual"), k.value) << k.expression << ": " << c.text();
