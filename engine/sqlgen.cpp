@@ -738,6 +738,9 @@ struct Gen {
             glue(")", tok);
         }
         if (p.limits.size() > 1) glue(")", tok);
+        // An offset keeps SQLite from merging the block into a query around
+        // it, whose ORDER BY would then come before the limit.
+        put("OFFSET 0", tok, false);
     }
 
     // TRIM([LEADING | TRAILING | BOTH] [c] FROM s) as ZDL_TRIM(how, c, s);

@@ -44,6 +44,10 @@ TEST_F(ZdxDml, RownumNumbersRowsBeforeTheBlocksOrder) {
         {"SELECT COUNT(*) FROM scores s WHERE (ROWNUM <= 2) AND s.pts > 0", "2"},
         {"SELECT a.name FROM scores a, scores b WHERE ROWNUM <= 7 AND a.pts = 10", "bob;bob;bob;bob;bob"},
         // Three rows are numbered as they come, then sorted: each keeps its number.
+        {"SELECT ROWNUM, name FROM scores WHERE ROWNUM <= 3 ORDER BY name DESC", "3,cy;2,bob;1,ann"},
+        {"SELECT s.name FROM scores s WHERE s.pts > 10 AND ROWNUM <= 2 ORDER BY s.name DESC", "cy;ann"},
+        {"SELECT ROWNUM, name FROM scores ORDER BY pts", "2,bob;4,dee;1,ann;5,eve;3,cy"},
+        {"SELECT * FROM (SELECT name FROM scores WHERE ROWNUM <= 2) ORDER BY name DESC", "bob;ann"},
         {"SELECT COUNT(*) FROM (SELECT ROWNUM r, pts FROM scores WHERE ROWNUM <= 3 ORDER BY pts DESC)", "3"},
         {"SELECT ROWNUM * 10 FROM scores WHERE name = 'cy'", "10"},
         {"SELECT rn, name FROM (SELECT ROWNUM rn, name FROM (SELECT name FROM scores ORDER BY name)) WHERE rn > 3",
