@@ -256,6 +256,7 @@ TEST_F(ZdxDml, SingleRowFunctionsAsTheServerHasThem) {
         {"POWER(10, 20)", "100000000000000000000"},
         {"POWER(2, -1)", ".5"},
         {"SQRT(16)", "4"},
+        {"ROUND(SQRT(2), 20)", "1.4142135623730950488"},
         {"UPPER('abc')", "ABC"},
         {"LOWER('ÄBC')", "äbc"},
         {"UPPER('äbc')", "ÄBC"},
