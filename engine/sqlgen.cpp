@@ -299,7 +299,9 @@ struct Gen {
             if (!qualifier)
                 for (const std::string& a : sc->aliases)
                     if (a == name) return -1;
-            if (sc->lenient) return -1;
+            // A qualifier that names no source of a lenient block names one
+            // of a block around it (a correlated subquery over a subquery).
+            if (sc->lenient && !qualifier) return -1;
         }
         return qualifier ? -1 : 0;
     }

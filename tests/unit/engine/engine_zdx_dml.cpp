@@ -79,8 +79,25 @@ TEST_F(ZdxDml, RownumWhereItCannotBeNumbered) {
         {"SELECT name FROM scores WHERE ROWNUM <= 1 UNION SELECT name FROM scores", 3001},
         {"DELETE FROM scores WHERE ROWNUM <= 1", 3001},
         {"SELECT name FROM scores WHERE ROWNUM <= 'x'", 1722},
+        {"UPDATE scores SET pts = (SELECT MAX(pts) FROM scores WHERE ROWNUM <= 2) WHERE name = 'dee'", 0},
+        {"INSERT INTO scores SELECT name, pts FROM scores WHERE ROWNUM < 2", 0},
     };
     for (const auto& k : cases) EXPECT_EQ(failure(k.sql), k.code) << k.sql << ": " << c.text();
+    EXPECT_EQ(flat("SELECT pts FROM scores WHERE name = 'dee'"), "30");
+    EXPECT_EQ(flat("SELECT COUNT(*) FROM scores"), "6");
+}
+
+// A qualified name inside a subquery over a subquery belongs to the block
+// around it: a NUMBER column meets the subquery's plain number as a number.
+TEST_F(ZdxDml, CorrelatedNumberThroughASubqueryOfASubquery) {
+    scores();
+    EXPECT_EQ(failure("UPDATE scores s SET name = 'ten' WHERE EXISTS "
+                      "(SELECT 1 FROM (SELECT 10 AS p FROM dual) d WHERE s.pts = d.p)"),
+              0)
+        << c.text();
+    EXPECT_EQ(flat("SELECT name FROM scores s WHERE EXISTS (SELECT 1 FROM (SELECT 50 AS p FROM dual) d "
+                   "WHERE d.p = s.pts) OR name = 'ten' ORDER BY 1"),
+              "cy;ten");
 }
 
 class ZdxMerge : public ZdxDml {
@@ -191,6 +208,30 @@ TEST_F(ZdxMerge, RefusalsUndoTheWholeStatement) {
     ZDXAttrGet(st, ZDX_HTYPE_STMT, &offset, nullptr, ZDX_ATTR_PARSE_ERROR_OFFSET, c.err);
     ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
     EXPECT_EQ(offset, bad.find("nosuch"));
+}
+
+TEST_F(ZdxMerge, BindsByNameReachEveryPiece) {
+    ZDXStmt* st = c.prepare("MERGE INTO stock s USING (SELECT :id AS id FROM dual) d ON (s.id = d.id) "
+                            "WHEN MATCHED THEN UPDATE SET qty = :q WHEN NOT MATCHED THEN INSERT VALUES (d.id, :item, :q)");
+    int32_t ids[2] = {3, 9}, qty[2] = {42, 42};
+    char item[2][8] = {"pin", "pin"};
+    ZDXBind* b = nullptr;
+    ASSERT_EQ(ZDXBindByName(st, &b, c.err, ":id", 3, ids, sizeof ids[0], ZDX_EXT_INTEGER, nullptr, nullptr, nullptr, 0,
+                            nullptr, 0),
+              ZDX_SUCCESS);
+    ASSERT_EQ(ZDXBindByName(st, &b, c.err, ":Q", 2, qty, sizeof qty[0], ZDX_EXT_INTEGER, nullptr, nullptr, nullptr, 0,
+                            nullptr, 0),
+              ZDX_SUCCESS);
+    ASSERT_EQ(ZDXBindByName(st, &b, c.err, ":item", 5, item, sizeof item[0], ZDX_EXT_STRING, nullptr, nullptr, nullptr, 0,
+                            nullptr, 0),
+              ZDX_SUCCESS);
+    // Two iterations: the first updates row 3, the second inserts row 9.
+    ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 2, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
+    uint64_t rows = 0;
+    ZDXAttrGet(st, ZDX_HTYPE_STMT, &rows, nullptr, ZDX_ATTR_UB8_ROW_COUNT, c.err);
+    EXPECT_EQ(rows, 2u);
+    ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(stock(), "1,nut,10;2,bolt,5;3,gear,42;9,pin,42");
 }
 
 TEST_F(ZdxMerge, InAKavelBlockWithLocalsAndBinds) {
