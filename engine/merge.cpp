@@ -221,8 +221,10 @@ int mergeOnce(Statement& st, const MergePlan& p, const BindSource& binds, uint32
     if (p.notMatched && runPiece(st, p.insert, binds, it, nullptr, &count, d) != kOk) return kError;
     for (size_t from = 0; from < ids.size(); from += kIdsPerDelete) {
         MergeText m = p.removeHead;
-        for (size_t k = from; k < ids.size() && k < from + kIdsPerDelete; ++k)
-            m.text += (k > from ? "," : "") + std::to_string(ids[k]);
+        for (size_t k = from; k < ids.size() && k < from + kIdsPerDelete; ++k) {
+            if (k > from) m.text.push_back(',');
+            m.text.append(std::to_string(ids[k]));
+        }
         size_t shift = m.text.size();
         m.text += p.removeTail.text;
         for (MergeText::Piece piece : p.removeTail.pieces) {
