@@ -147,10 +147,12 @@ struct Gen {
         std::vector<uint32_t> rest;                              // its conditions without ROWNUM
         std::vector<std::pair<std::string, uint32_t>> limits;    // ROWNUM <op> value
         bool wrap = false;                                       // the limit goes into the one source
+        bool rows = false;                                       // UPDATE or DELETE: the rows by row id
         size_t sourceKid = 0, sourceEnd = 0;                     // that source and its alias
     };
     std::unordered_map<uint32_t, RownumPlan> rownumPlans;
     std::vector<uint32_t> itemBindNodes;   // per select item: its bind node when it is one alone, else 0
+    std::unordered_set<uint32_t> setColumns;   // UPDATE ... SET t.c =: the column without its qualifier
 
     Node& node(uint32_t i) { return t.nodes[i]; }
 
@@ -654,9 +656,10 @@ struct Gen {
         for (size_t wk : wheres) {
             uint32_t e = kids[wk + 1];
             if (!containsRownum(e)) continue;
-            if (selects == 0 || wk < select)
-                return fail(e, code::kUnimplemented, "ROWNUM in the WHERE clause of a DML statement");
-            if (selects > 1 || compound)
+            bool written = seqId == t.root && (o.commandType == 6 || o.commandType == 7) && (selects == 0 || wk < select);
+            if (!written && (selects == 0 || wk < select))
+                return fail(e, code::kUnimplemented, "ROWNUM in this WHERE clause");
+            if (!written && (selects > 1 || compound))
                 return fail(e, code::kUnimplemented, "ROWNUM in the WHERE clause of a compound query");
             RownumPlan p;
             p.whereKid = wk;
@@ -685,6 +688,23 @@ struct Gen {
                     continue;
                 }
                 return fail(c, code::kUnimplemented, "ROWNUM in this condition");
+            }
+            if (written) {
+                // UPDATE and DELETE take their first rows by row id: the
+                // target (and its alias) read again in a subquery.
+                size_t target = 0;
+                while (target < wk && !(node(kids[target]).kind == NodeKind::name &&
+                                        node(kids[target]).role == NameRole::object))
+                    ++target;
+                if (target == wk) return fail(e, code::kUnimplemented, "ROWNUM in this WHERE clause");
+                p.rows = true;
+                p.sourceKid = target;
+                p.sourceEnd = target + 1;
+                if (p.sourceEnd < wk && node(kids[p.sourceEnd]).kind == NodeKind::name &&
+                    node(kids[p.sourceEnd]).role == NameRole::alias)
+                    ++p.sourceEnd;
+                rownumPlans[seqId] = std::move(p);
+                continue;
             }
             bool plain = true;
             size_t from = kids.size();
@@ -788,6 +808,14 @@ struct Gen {
         const RownumPlan& p = it->second;
         uint32_t k = kids[x];
         size_t whereTok = node(kids[p.whereKid]).tok;
+        if (x == p.whereKid && p.rows) {
+            put("WHERE rowid IN (SELECT rowid FROM", whereTok, false);
+            for (size_t k = p.sourceKid; k < p.sourceEnd; ++k) emit(kids[k]);
+            emitRownumRest(p, whereTok);
+            emitRownumLimit(p, whereTok);
+            glue(")", whereTok);
+            return;
+        }
         if (x == p.whereKid) {
             if (!p.wrap) emitRownumRest(p, whereTok);
         } else if (x != p.whereKid + 1) {
@@ -808,7 +836,7 @@ struct Gen {
                 }
             }
         }
-        if (!p.wrap && x + 1 == kids.size()) emitRownumLimit(p, whereTok);
+        if (!p.wrap && !p.rows && x + 1 == kids.size()) emitRownumLimit(p, whereTok);
     }
 
     // --- generation --------------------------------------------------------------
@@ -923,6 +951,10 @@ struct Gen {
             return;
         }
         case NodeKind::name:
+            if (setColumns.count(i)) {
+                put(namePart(n, n.parts.size() - 1), n.tok + 2 * (n.parts.size() - 1), false);
+                return;
+            }
             if (refSlot.count(i)) {
                 put("?" + std::to_string(refSlot.at(i) + 1), n.tok, false);
                 return;
@@ -1206,7 +1238,7 @@ struct Gen {
     void cursorQueries() {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
-            Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText, {}, {}};
+            Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText, {}, {}, {}};
             sub.rownumPlans = rownumPlans;
             CursorItem item;
             item.fromEnd = c.fromEnd;
@@ -1339,13 +1371,24 @@ struct Gen {
 }  // namespace
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     Scope top;
     g.buildScope(t.root, top);
     if (g.resolve(t.root, top) != kOk) return kError;
     if (g.planRownums() != kOk) return kError;
+    if (o.commandType == 6) {
+        // SQLite names an UPDATE's columns without a qualifier.
+        bool inSet = false;
+        for (uint32_t x : t.nodes[t.root].kids) {
+            const Node& e = t.nodes[x];
+            if (e.kind == NodeKind::word && e.op != ",") inSet = e.op == "SET";
+            if (inSet && e.kind == NodeKind::binary && e.op == "=" && t.nodes[e.kids[0]].kind == NodeKind::name &&
+                t.nodes[e.kids[0]].parts.size() > 1)
+                g.setColumns.insert(e.kids[0]);
+        }
+    }
     if (o.cls == StatementClass::dml) g.findWrites();
     g.markNumbers(t.root);
     g.cursorQueries();

@@ -77,14 +77,26 @@ TEST_F(ZdxDml, RownumWhereItCannotBeNumbered) {
         {"SELECT name FROM scores a, scores b WHERE ROWNUM <= 2 ORDER BY 1", 3001},
         {"SELECT COUNT(*) FROM scores a, scores b WHERE ROWNUM <= 7", 3001},
         {"SELECT name FROM scores WHERE ROWNUM <= 1 UNION SELECT name FROM scores", 3001},
-        {"DELETE FROM scores WHERE ROWNUM <= 1", 3001},
         {"SELECT name FROM scores WHERE ROWNUM <= 'x'", 1722},
         {"UPDATE scores SET pts = (SELECT MAX(pts) FROM scores WHERE ROWNUM <= 2) WHERE name = 'dee'", 0},
         {"INSERT INTO scores SELECT name, pts FROM scores WHERE ROWNUM < 2", 0},
+        {"UPDATE scores SET pts = 1 WHERE ROWNUM <= 1 OR pts > 0", 3001},
     };
     for (const auto& k : cases) EXPECT_EQ(failure(k.sql), k.code) << k.sql << ": " << c.text();
     EXPECT_EQ(flat("SELECT pts FROM scores WHERE name = 'dee'"), "30");
     EXPECT_EQ(flat("SELECT COUNT(*) FROM scores"), "6");
+}
+
+// UPDATE and DELETE with ROWNUM take their first rows; the rest of the
+// WHERE chooses among them first.
+TEST_F(ZdxDml, RownumInUpdateAndDelete) {
+    scores();
+    ASSERT_EQ(failure("UPDATE scores s SET s.name = UPPER(s.name) WHERE s.pts >= 30 AND ROWNUM <= 2"), 0) << c.text();
+    EXPECT_EQ(flat("SELECT name FROM scores ORDER BY pts"), "bob;dee;ANN;eve;CY");
+    ASSERT_EQ(failure("DELETE FROM scores WHERE ROWNUM < 4"), 0) << c.text();
+    EXPECT_EQ(flat("SELECT name FROM scores ORDER BY pts"), "dee;eve");
+    ASSERT_EQ(failure("DELETE FROM scores WHERE ROWNUM > 1"), 0) << c.text();
+    EXPECT_EQ(flat("SELECT COUNT(*) FROM scores"), "2");
 }
 
 // A qualified name inside a subquery over a subquery belongs to the block
