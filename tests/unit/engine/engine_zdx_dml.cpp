@@ -156,8 +156,8 @@ TEST_F(ZdxMerge, BranchesCountsAndTheRowsTheyLeave) {
          "WHEN NOT MATCHED THEN INSERT VALUES (src.id, 'new', src.q) "
          "WHEN MATCHED THEN UPDATE SET qty = src.q",
          2, "1,nut,10;2,bolt,8;3,gear,1;4,new,14.5"},
-        {"MERGE INTO stock s USING delivery d ON (s.id = d.id) WHEN MATCHED THEN UPDATE SET item = UPPER(d.item) "
-         "WHERE d.qty > 0",
+        {"MERGE INTO stock s USING delivery d ON (s.id = d.id) WHEN MATCHED THEN UPDATE SET item = "
+         "CASE WHEN d.qty > 0 THEN UPPER(d.item) ELSE 'none' END WHERE d.qty > 0",
          1, "1,nut,10;2,BOLT,5;3,gear,1"},
         {"MERGE INTO stock s USING delivery d ON (s.id = d.id) WHEN NOT MATCHED THEN INSERT (id, item) "
          "VALUES (d.id, d.item) WHERE d.qty > 100",
