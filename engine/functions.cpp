@@ -217,7 +217,8 @@ void fnInstr(sqlite3_context* c, int n, sqlite3_value** v) {
     std::string_view s = textOf(v[0]), sub = textOf(v[1]);
     int64_t pos = n > 2 ? intArg(v[2]) : 1;
     int64_t occ = n > 3 ? intArg(v[3]) : 1;
-    if (pos == 0 || occ < 1) return resultError(c, code::kArgumentInvalid, "position or occurrence");
+    if (occ < 1) return resultError(c, code::kArgumentOutOfRange, std::to_string(occ));
+    if (pos == 0) return sqlite3_result_int64(c, 0);   // a search from position 0 finds nothing
     int64_t len = static_cast<int64_t>(utf8::length(s));
     if (pos > 0) {
         size_t from = utf8::offsetOf(s, static_cast<size_t>(pos - 1));

@@ -328,6 +328,7 @@ TEST_F(ZdxDml, SingleRowFunctionsAsTheServerHasThem) {
         {"INSTR('banana', 'an', -1, 2)", "2"},
         {"INSTR('banana', 'x')", "0"},
         {"INSTR('héllo', 'l')", "3"},
+        {"INSTR('abc', 'b', 0)", "0"},
         {"REPLACE('banana', 'an', 'X')", "bXXa"},
         {"REPLACE('banana', 'a')", "bnn"},
         {"REPLACE('abc', 'b', NULL)", "ac"},
@@ -367,6 +368,7 @@ TEST_F(ZdxDml, SingleRowFunctionsAsTheServerHasThem) {
         int32_t code;
     } failures[] = {
         {"SQRT(-1)", 1428},
+        {"INSTR('abc', 'b', 1, 0)", 1428},
         {"TO_NUMBER('abc')", 1722},
         {"MOD('x', 2)", 1722},
         {"SUBSTR('abc')", 909},
