@@ -272,8 +272,10 @@ void describeColumns(Statement& st) {
         if (decl && typeFromDeclaration(decl, c.type)) {
             // declared
         } else if (st.tr.itemTypes.size() == static_cast<size_t>(n) &&
-                   st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::number) {
-            // A number expression: its values may be keys (numeric.h).
+                   (st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::number ||
+                    st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::native)) {
+            // A number expression: its values may be keys (numeric.h); one
+            // SQLite computes (ROWNUM, COUNT, LENGTH) is a NUMBER too, rows or none.
             c.type.type = kTypeNumber; c.type.size = 22; c.type.scale = -127; c.type.sizeKnown = true;
             c.computed = true;
         } else {

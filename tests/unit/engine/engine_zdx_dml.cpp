@@ -65,6 +65,17 @@ TEST_F(ZdxDml, RownumNumbersRowsBeforeTheBlocksOrder) {
         << c.text();
     EXPECT_EQ(c.rowsOf(st).size(), 2u);
     ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    // ROWNUM is a NUMBER, with rows or without.
+    for (const char* sql : {"SELECT ROWNUM FROM scores", "SELECT ROWNUM FROM scores WHERE ROWNUM > 1"}) {
+        ZDXStmt* q = c.prepare(sql);
+        ASSERT_EQ(ZDXStmtExecute(c.svc, q, c.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
+        void* p = nullptr;
+        uint16_t type = 0;
+        ASSERT_EQ(ZDXParamGet(q, ZDX_HTYPE_STMT, c.err, &p, 1), ZDX_SUCCESS);
+        ZDXAttrGet(p, ZDX_DTYPE_PARAM, &type, nullptr, ZDX_ATTR_DATA_TYPE, c.err);
+        EXPECT_EQ(type, 2) << sql;
+        ZDXStmtRelease(q, nullptr, nullptr, 0, 0);
+    }
 }
 
 TEST_F(ZdxDml, RownumWhereItCannotBeNumbered) {
