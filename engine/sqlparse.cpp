@@ -188,8 +188,8 @@ struct Parser {
             }
             if ((w == "SELECT" || (isOp(p, ",") && st.selectList)) && (p + 1 >= n() || word(p + 1) == "FROM"))
                 return fail(p + 1, code::kMissingExpression);
-            if (w == "SELECT") st.selectList = true;
             if (w == "SELECT" || w == "WITH") st.arguments = false;   // CURSOR(SELECT ...)
+            if (w == "SELECT") st.selectList = true;
             else if (!w.empty()) st.selectList = false;
             if (opensObject(w) && !st.arguments) {
                 st.objectNext = true;
