@@ -124,7 +124,7 @@ constexpr Rule kVerbRules[] = {
     {"INSERT", nullptr, StatementClass::dml, 2},
     {"UPDATE", nullptr, StatementClass::dml, 6},
     {"DELETE", nullptr, StatementClass::dml, 7},
-    {"MERGE", nullptr, StatementClass::unsupported, 189},
+    {"MERGE", nullptr, StatementClass::dml, 189},
     {"COMMIT", nullptr, StatementClass::transaction, 44},
     {"ROLLBACK", nullptr, StatementClass::transaction, 45},
     {"SAVEPOINT", nullptr, StatementClass::transaction, 46},

@@ -120,6 +120,15 @@ inline constexpr int32_t kAlterSessionOption = 2248;
 inline constexpr int32_t kNlsParameter = 12702;
 inline constexpr int32_t kNlsEnvironment = 12705;
 inline constexpr int32_t kExtractField = 30076;
+inline constexpr int32_t kInvalidTableName = 903;
+inline constexpr int32_t kMissingKeyword = 905;
+inline constexpr int32_t kMissingLeftParenthesis = 906;
+inline constexpr int32_t kMissingRightParenthesis = 907;
+inline constexpr int32_t kMissingEqualSign = 927;
+inline constexpr int32_t kMergeUnstable = 30926;
+inline constexpr int32_t kMergeOnColumnUpdated = 38104;
+inline constexpr int32_t kArgumentOutOfRange = 1428;
+inline constexpr int32_t kTrimSetTooLong = 30001;
 inline constexpr int32_t kFault = 99999;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;

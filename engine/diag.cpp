@@ -134,6 +134,15 @@ constexpr TextEntry kTexts[] = {
     // System privileges.
     {code::kInvalidPrivilege, "missing or invalid privilege"},
     {code::kSystemPrivilegeNotGranted, "system privileges not granted to '%s'"},
+    {code::kInvalidTableName, "invalid table name"},
+    {code::kMissingKeyword, "missing keyword"},
+    {code::kMissingLeftParenthesis, "missing left parenthesis"},
+    {code::kMissingRightParenthesis, "missing right parenthesis"},
+    {code::kMissingEqualSign, "missing equal sign"},
+    {code::kMergeUnstable, "unable to get a stable set of rows in the source tables"},
+    {code::kArgumentOutOfRange, "argument '%s' is out of range"},
+    {code::kTrimSetTooLong, "trim set should have only one character"},
+    {code::kMergeOnColumnUpdated, "Columns referenced in the ON Clause cannot be updated: %s"},
     // Kavel (engine/kavel).
     {6550, "%s"},
     {6512, "at %s"},

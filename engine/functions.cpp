@@ -6,6 +6,7 @@
 #include "engine/functions.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -216,7 +217,8 @@ void fnInstr(sqlite3_context* c, int n, sqlite3_value** v) {
     std::string_view s = textOf(v[0]), sub = textOf(v[1]);
     int64_t pos = n > 2 ? intArg(v[2]) : 1;
     int64_t occ = n > 3 ? intArg(v[3]) : 1;
-    if (pos == 0 || occ < 1) return resultError(c, code::kArgumentInvalid, "position or occurrence");
+    if (occ < 1) return resultError(c, code::kArgumentOutOfRange, std::to_string(occ));
+    if (pos == 0) return sqlite3_result_int64(c, 0);   // a search from position 0 finds nothing
     int64_t len = static_cast<int64_t>(utf8::length(s));
     if (pos > 0) {
         size_t from = utf8::offsetOf(s, static_cast<size_t>(pos - 1));
@@ -236,32 +238,138 @@ void fnInstr(sqlite3_context* c, int n, sqlite3_value** v) {
     sqlite3_result_int64(c, 0);
 }
 
-void fnInitcap(sqlite3_context* c, int, sqlite3_value** v) {
-    if (isNull(v[0])) return sqlite3_result_null(c);
-    std::string s(textOf(v[0]));
-    bool start = true;
-    for (char& ch : s) {
-        bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-        if (alnum) {
-            if (start && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-            if (!start && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-        }
-        start = !alnum;
+// Case of a character beyond ASCII: Latin-1, Latin Extended-A, Greek and
+// Cyrillic, the letters the engine's text holds most; others stay.
+char32_t upperOf(char32_t c) {
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        if (oddUpper) return (c % 2 == 0) ? c - 1 : c;
+        return (c % 2 == 1) ? c - 1 : c;
     }
-    resultText(c, s);
+    if (c >= 0x3B1 && c <= 0x3C9) return c == 0x3C2 ? 0x3A3 : c - 0x20;
+    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    return c;
+}
+char32_t lowerOf(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    if (c == 0x178) return 0xFF;
+    if (c >= 0x100 && c <= 0x17F) {
+        bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        if (oddUpper) return (c % 2 == 1) ? c + 1 : c;
+        return (c % 2 == 0) ? c + 1 : c;
+    }
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+bool isLetterOrDigit(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return upperOf(c) != c || lowerOf(c) != c || c == 0xDF;
 }
 
-void fnReplace2(sqlite3_context* c, int, sqlite3_value** v) {
+// Reads the character at s[i] (a lone byte that is no UTF-8 stays a byte).
+char32_t decodeAt(std::string_view s, size_t& i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) {
+        ++i;
+        return 0xFFFFFFFF;
+    }
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char x = static_cast<unsigned char>(s[i + k]);
+        if (!utf8::isContinuation(x)) {
+            ++i;
+            return 0xFFFFFFFF;
+        }
+        c = (c << 6) | (x & 0x3F);
+    }
+    i += n;
+    return c;
+}
+void encode(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// 0 lower, 1 upper, 2 the first letter of each word upper and the rest lower.
+void recase(sqlite3_context* c, sqlite3_value* v, int how) {
+    if (isNull(v)) return sqlite3_result_null(c);
+    std::string_view s = textOf(v);
+    std::string out;
+    out.reserve(s.size());
+    bool start = true;
+    for (size_t i = 0; i < s.size();) {
+        size_t at = i;
+        char32_t ch = decodeAt(s, i);
+        if (ch == 0xFFFFFFFF) {
+            out.append(s.substr(at, i - at));
+            start = true;
+            continue;
+        }
+        bool word = isLetterOrDigit(ch);
+        bool up = how == 1 || (how == 2 && start);
+        encode(up ? upperOf(ch) : lowerOf(ch), out);
+        start = !word;
+    }
+    resultText(c, out);
+}
+void fnInitcap(sqlite3_context* c, int, sqlite3_value** v) { recase(c, v[0], 2); }
+void fnUpper(sqlite3_context* c, int, sqlite3_value** v) { recase(c, v[0], 1); }
+void fnLower(sqlite3_context* c, int, sqlite3_value** v) { recase(c, v[0], 0); }
+
+// REPLACE(s, from [, to]): a NULL or missing `to` removes `from`.
+void fnReplace(sqlite3_context* c, int n, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
     std::string s(textOf(v[0]));
     std::string_view from = textOf(v[1]);
+    std::string_view to = n > 2 && !isNull(v[2]) ? textOf(v[2]) : std::string_view();
     if (from.empty()) return resultText(c, s);
     std::string r;
     for (size_t i = 0; i < s.size();) {
-        if (s.compare(i, from.size(), from) == 0) { i += from.size(); continue; }
+        if (s.compare(i, from.size(), from) == 0) {
+            r.append(to);
+            i += from.size();
+            continue;
+        }
         r.push_back(s[i++]);
     }
     resultText(c, r);
+}
+
+// ZDL_TRIM(how, set, s): TRIM([LEADING | TRAILING | BOTH] [c] FROM s), how
+// 'L', 'T' or 'B'; the character to trim is one character (ZDL-30001).
+void fnTrimFrom(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[2]) || isNull(v[1])) return sqlite3_result_null(c);
+    std::string_view how = textOf(v[0]), set = textOf(v[1]), s = textOf(v[2]);
+    if (utf8::length(set) != 1) return resultError(c, code::kTrimSetTooLong);
+    size_t b = 0, e = s.size();
+    if (how != "T")
+        while (b + set.size() <= e && s.compare(b, set.size(), set) == 0) b += set.size();
+    if (how != "L")
+        while (e >= b + set.size() && s.compare(e - set.size(), set.size(), set) == 0) e -= set.size();
+    resultText(c, s.substr(b, e - b));
 }
 
 // --- numbers ------------------------------------------------------------------------
@@ -289,40 +397,128 @@ void fnMod(sqlite3_context* c, int, sqlite3_value** v) {
     resultNumberOf(c, r, 2, v);
 }
 
+// CEIL and FLOOR: the whole number at or above (below) the argument.
+void ceilFloor(sqlite3_context* c, sqlite3_value** v, bool up) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    znum::Number a, whole, one, r;
+    if (!numberOf(v[0], a)) return resultError(c, code::kInvalidNumber);
+    if (znum::numTrunc(a, 0, whole) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+    r = whole;
+    int cmp = 0;
+    znum::numCompare(a, whole, cmp);
+    if ((up && cmp > 0) || (!up && cmp < 0)) {
+        znum::numFromInt(1, one);
+        znum::Status st = up ? znum::numAdd(whole, one, r) : znum::numSubtract(whole, one, r);
+        if (st != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+    }
+    resultNumberOf(c, r, 1, v);
+}
+void fnCeil(sqlite3_context* c, int, sqlite3_value** v) { ceilFloor(c, v, true); }
+void fnFloor(sqlite3_context* c, int, sqlite3_value** v) { ceilFloor(c, v, false); }
+
+void fnSign(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    znum::Number a;
+    if (!numberOf(v[0], a)) return resultError(c, code::kInvalidNumber);
+    sqlite3_result_int(c, znum::numIsZero(a) ? 0 : znum::numIsNegative(a) ? -1 : 1);
+}
+
+void fnSqrt(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    znum::Number a, r;
+    if (!numberOf(v[0], a)) return resultError(c, code::kInvalidNumber);
+    if (znum::numIsNegative(a)) return resultError(c, code::kArgumentOutOfRange, znum::numToString(a));
+    if (znum::numSqrt(a, r) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+    resultNumberOf(c, r, 1, v);
+}
+
+// POWER(x, n): decimal for a whole n of up to 1000 (by squaring), binary
+// doubles otherwise; a negative x with a fractional n is out of range.
+void fnPower(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
+    znum::Number x, e, whole, r;
+    if (!numberOf(v[0], x) || !numberOf(v[1], e)) return resultError(c, code::kInvalidNumber);
+    int64_t n = 0;
+    bool integral = znum::numTrunc(e, 0, whole) == znum::Status::ok && whole == e &&
+                    znum::numToInt(e, n) == znum::Status::ok && n >= -1000 && n <= 1000;
+    if (integral) {
+        znum::numFromInt(1, r);
+        znum::Number base = x;
+        uint64_t k = static_cast<uint64_t>(n < 0 ? -n : n);
+        while (k) {
+            if ((k & 1) && znum::numMultiply(r, base, r) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+            k >>= 1;
+            if (k && znum::numMultiply(base, base, base) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+        }
+        if (n < 0) {
+            znum::Number one;
+            znum::numFromInt(1, one);
+            znum::Status st = znum::numDivide(one, r, r);
+            if (st == znum::Status::divideByZero) return resultError(c, code::kDivisorZero);
+            if (st != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+        }
+        return resultNumberOf(c, r, 2, v);
+    }
+    double dx = 0, de = 0;
+    znum::numToDouble(x, dx);
+    znum::numToDouble(e, de);
+    if (dx < 0) return resultError(c, code::kArgumentOutOfRange, znum::numToString(x));
+    double p = std::pow(dx, de);
+    if (!std::isfinite(p) || znum::numFromDouble(p, r) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+    resultNumberOf(c, r, 2, v);
+}
+
+// GREATEST and LEAST compare as the first argument's type: as numbers when
+// it is one (text that is no number is ZDL-01722), else as text.
 void extreme(sqlite3_context* c, int n, sqlite3_value** v, bool greatest) {
     int best = 0;
     for (int i = 0; i < n; ++i)
         if (isNull(v[i])) return sqlite3_result_null(c);
+    int t0 = sqlite3_value_type(v[0]);
+    bool numbers = t0 == SQLITE_INTEGER || t0 == SQLITE_FLOAT || isNumberKey(v[0]);
+    znum::Number bestNum;
+    if (numbers && !numberOf(v[0], bestNum)) return resultError(c, code::kInvalidNumber);
     for (int i = 1; i < n; ++i) {
-        auto numeric = [](sqlite3_value* x) {
-            int t = sqlite3_value_numeric_type(x);
-            return t == SQLITE_INTEGER || t == SQLITE_FLOAT || isNumberKey(x);
-        };
         int cmp = 0;
-        znum::Number a, b;
-        if (numeric(v[i]) && numeric(v[best]) && numberOf(v[i], a) && numberOf(v[best], b)) {
-            znum::numCompare(a, b, cmp);
+        if (numbers) {
+            znum::Number a;
+            if (!numberOf(v[i], a)) return resultError(c, code::kInvalidNumber);
+            znum::numCompare(a, bestNum, cmp);
+            if (greatest ? cmp > 0 : cmp < 0) bestNum = a;
         } else {
             cmp = textOf(v[i]).compare(textOf(v[best]));
         }
         if (greatest ? cmp > 0 : cmp < 0) best = i;
     }
-    resultValue(c, v[best]);
+    if (numbers) return resultNumberOf(c, bestNum, n, v);
+    if (sqlite3_value_type(v[best]) == SQLITE_TEXT) return resultValue(c, v[best]);
+    resultText(c, textOf(v[best]));
 }
 void fnGreatest(sqlite3_context* c, int n, sqlite3_value** v) { extreme(c, n, v, true); }
 void fnLeast(sqlite3_context* c, int n, sqlite3_value** v) { extreme(c, n, v, false); }
 
+// CHR(n) and ASCII(s) in the database character set, UTF-8: a character
+// stands for the number its bytes make (CHR(50089) is 'é', 0xC3A9).
 void fnChr(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
     int64_t x = intArg(v[0]);
-    if (x < 0 || x > 255) return resultError(c, code::kArgumentInvalid, "CHR code");
-    char ch = static_cast<char>(x);
-    sqlite3_result_text(c, &ch, 1, SQLITE_TRANSIENT);
+    if (x < 0 || x > 0xFFFFFFFF) return resultError(c, code::kArgumentInvalid, "CHR code");
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (uint8_t b = static_cast<uint8_t>(x >> shift); b || !bytes.empty() || shift == 0) bytes.push_back(static_cast<char>(b));
+    size_t i = 0;
+    if (x >= 0x80 && (decodeAt(bytes, i) == 0xFFFFFFFF || i != bytes.size()))
+        return resultError(c, code::kArgumentInvalid, "CHR code");
+    sqlite3_result_text(c, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
 
 void fnAscii(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
-    sqlite3_result_int(c, static_cast<unsigned char>(textOf(v[0])[0]));
+    std::string_view s = textOf(v[0]);
+    size_t e = utf8::offsetOf(s, 1);
+    int64_t n = 0;
+    for (size_t i = 0; i < e && i < 4; ++i) n = (n << 8) | static_cast<unsigned char>(s[i]);
+    sqlite3_result_int64(c, n);
 }
 
 void fnBitand(sqlite3_context* c, int, sqlite3_value** v) {
@@ -372,7 +568,12 @@ void fnUserenv(sqlite3_context* c, int, sqlite3_value** v) {
     resultText(c, userenv(sessionOf(c), p));
 }
 
-void fnNull(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }
+// XS_SYS_CONTEXT: the engine has no application sessions, so the one
+// attribute clients read, XS$SESSION's USERNAME, is the no-user name.
+void fnXsSysContext(sqlite3_context* c, int, sqlite3_value** v) {
+    if (iequal(textOf(v[0]), "XS$SESSION") && iequal(textOf(v[1]), "USERNAME")) return resultText(c, "XS$NULL");
+    sqlite3_result_null(c);
+}
 
 // The arithmetic operators: decimal, so that text that is no number is
 // ZDL-01722 and a zero divisor ZDL-01476, as the server has them.
@@ -443,6 +644,32 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
     resultValue(c, v[0]);
 }
 
+// ZDL_ROWNUM_LIMIT(op, v): how many rows a block takes under the condition
+// "ROWNUM op v".  Numbers go 1, 2, 3 ... and stop at the first row that
+// fails, so "> 1" takes none and "<> 3" two.
+void fnRownumLimit(sqlite3_context* c, int, sqlite3_value** v) {
+    constexpr int64_t kAll = INT64_MAX;
+    if (isNull(v[1])) return sqlite3_result_int64(c, 0);
+    znum::Number n;
+    if (!numberOf(v[1], n)) return resultError(c, code::kInvalidNumber);
+    double x = 0;
+    znum::numToDouble(n, x);
+    std::string_view op = textOf(v[0]);
+    // The rows 1..k that pass: k when the first failing number is k + 1.
+    auto upTo = [](double k) -> int64_t {
+        if (!(k >= 0)) return 0;
+        return k >= 9.2e18 ? kAll : static_cast<int64_t>(k);
+    };
+    int64_t r = 0;
+    if (op == "<=") r = upTo(std::floor(x));
+    else if (op == "<") r = upTo(std::ceil(x) - 1);
+    else if (op == "=") r = x == 1 ? 1 : 0;
+    else if (op == ">") r = x < 1 ? kAll : 0;
+    else if (op == ">=") r = x <= 1 ? kAll : 0;
+    else if (op == "<>") r = x >= 1 && x == std::floor(x) ? upTo(x - 1) : kAll;
+    sqlite3_result_int64(c, r);
+}
+
 // An empty LOB is a zero-length BLOB value: unlike '', it is not NULL.
 void fnEmptyLob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zeroblob(c, 0); }
 
@@ -476,7 +703,16 @@ constexpr FunctionEntry kFunctions[] = {
     {"INSTR", 3, true, fnInstr},
     {"INSTR", 4, true, fnInstr},
     {"INITCAP", 1, true, fnInitcap},
-    {"REPLACE", 2, true, fnReplace2},
+    {"REPLACE", 2, true, fnReplace},
+    {"REPLACE", 3, true, fnReplace},
+    {"ZDL_TRIM", 3, true, fnTrimFrom},
+    {"UPPER", 1, true, fnUpper},
+    {"LOWER", 1, true, fnLower},
+    {"CEIL", 1, true, fnCeil},
+    {"FLOOR", 1, true, fnFloor},
+    {"SIGN", 1, true, fnSign},
+    {"SQRT", 1, true, fnSqrt},
+    {"POWER", 2, true, fnPower},
     {"TRUNC", 1, true, fnTrunc},
     {"TRUNC", 2, true, fnTrunc},
     {"MOD", 2, true, fnMod},
@@ -486,9 +722,10 @@ constexpr FunctionEntry kFunctions[] = {
     {"ASCII", 1, true, fnAscii},
     {"BITAND", 2, true, fnBitand},
     {"SYS_CONTEXT", 2, false, fnSysContext},
-    {"XS_SYS_CONTEXT", 2, false, fnNull},
+    {"XS_SYS_CONTEXT", 2, false, fnXsSysContext},
     {"USERENV", 1, false, fnUserenv},
     {"EMPTY_CLOB", 0, true, fnEmptyLob},
+    {"ZDL_ROWNUM_LIMIT", 2, true, fnRownumLimit},
     {"EMPTY_BLOB", 0, true, fnEmptyLob},
 };
 

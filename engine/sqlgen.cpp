@@ -35,7 +35,7 @@ struct Scope {
 };
 
 bool isPseudoColumn(const std::string& w) {
-    return w == "SYSDATE" || w == "SYSTIMESTAMP" || w == "USER" || w == "CURRENT_DATE" || w == "CURRENT_TIMESTAMP";
+    return w == "ROWNUM" || w == "SYSDATE" || w == "SYSTIMESTAMP" || w == "USER" || w == "CURRENT_DATE" || w == "CURRENT_TIMESTAMP";
 }
 
 const char* pseudoColumnCall(const std::string& w) {
@@ -150,6 +150,18 @@ struct Gen {
     // Dates where text is wanted (||, LIKE, the text functions): shown in
     // the session's format, as the server converts them.
     std::unordered_set<uint32_t> dateToText;
+    // Query blocks whose WHERE holds ROWNUM conditions (planRownum).
+    struct RownumPlan {
+        size_t whereKid = 0;                                     // the WHERE word among the block's kids
+        std::vector<uint32_t> rest;                              // its conditions without ROWNUM
+        std::vector<std::pair<std::string, uint32_t>> limits;    // ROWNUM <op> value
+        bool wrap = false;                                       // the limit goes into the one source
+        bool rows = false;                                       // UPDATE or DELETE: the rows by row id
+        size_t sourceKid = 0, sourceEnd = 0;                     // that source and its alias
+    };
+    std::unordered_map<uint32_t, RownumPlan> rownumPlans;
+    std::vector<uint32_t> itemBindNodes;   // per select item: its bind node when it is one alone, else 0
+    std::unordered_set<uint32_t> setColumns;   // UPDATE ... SET t.c =: the column without its qualifier
 
     Node& node(uint32_t i) { return t.nodes[i]; }
 
@@ -298,7 +310,9 @@ struct Gen {
             if (!qualifier)
                 for (const std::string& a : sc->aliases)
                     if (a == name) return -1;
-            if (sc->lenient) return -1;
+            // A qualifier that names no source of a lenient block names one
+            // of a block around it (a correlated subquery over a subquery).
+            if (sc->lenient && !qualifier) return -1;
         }
         return qualifier ? -1 : 0;
     }
@@ -326,9 +340,19 @@ struct Gen {
         case NodeKind::name: {
             if (n.role != NameRole::column) return kOk;
             const Scope* where = nullptr;
+            if (o.internal && n.parts.size() == 1 && !n.quoted[0] && n.parts[0] == "ZDL$ROWID") {
+                n.op = "ROWID";
+                n.type = SqlType::native;
+                return kOk;
+            }
             if (n.parts.size() == 1) {
                 int r = findColumn(&sc, nullptr, n.parts[0], n, &where);
                 if (r == 1 && outsideCursor(where)) resolving->refs.push_back(i);
+                if (r != 1 && !n.quoted[0] && n.parts[0] == "ROWNUM") {
+                    n.op = "ROWNUM";
+                    n.type = SqlType::native;
+                    return kOk;
+                }
                 if (r != 1 && !n.quoted[0] && isPseudoColumn(n.parts[0])) {
                     n.type = pseudoType(n.parts[0]);
                     return kOk;
@@ -679,7 +703,8 @@ struct Gen {
         case NodeKind::call: {
             if (n.op == "TO_NUMBER" || n.op == "MONTHS_BETWEEN" || sumsExactly(n) || extractField(n) == "SECOND")
                 return true;
-            if (n.op == "ROUND" || n.op == "ABS" || n.op == "MOD" || n.op == "TRUNC" || followsFirst(n.op))
+            if (n.op == "ROUND" || n.op == "ABS" || n.op == "MOD" || n.op == "TRUNC" || n.op == "CEIL" ||
+                n.op == "FLOOR" || n.op == "POWER" || n.op == "SQRT" || followsFirst(n.op))
                 for (uint32_t a : args(n))
                     if (keyed(a)) return true;
             return false;
@@ -767,6 +792,270 @@ struct Gen {
         }
         default: break;
         }
+    }
+
+
+    // --- ROWNUM --------------------------------------------------------------------
+    // ROWNUM numbers the rows that pass a block's other conditions, in the
+    // order they come, before the block's ORDER BY.  A row passes a ROWNUM
+    // condition only while every row before it did, so the conditions of
+    // a WHERE's AND list come down to a count of rows that the block takes
+    // (ZDL_ROWNUM_LIMIT): "ROWNUM <= 3" three, "ROWNUM > 1" none.  A block
+    // that sorts, groups or aggregates takes that count from its source
+    // before it does so; in the select list ROWNUM is the row's number.
+    bool isQuerySeq(uint32_t s) {
+        const Node& q = node(s);
+        return q.kind == NodeKind::seq && !q.kids.empty() && node(q.kids[0]).kind == NodeKind::word &&
+               (node(q.kids[0]).op == "SELECT" || node(q.kids[0]).op == "WITH");
+    }
+    uint32_t unwrapParen(uint32_t i) {
+        while (node(i).kind == NodeKind::paren && node(node(i).kids[0]).kids.size() == 1 && !isQuerySeq(node(i).kids[0]))
+            i = node(node(i).kids[0]).kids[0];
+        return i;
+    }
+    bool isRownum(uint32_t i) {
+        const Node& n = node(unwrapParen(i));
+        return n.kind == NodeKind::name && n.op == "ROWNUM";
+    }
+    bool containsRownum(uint32_t i) {
+        const Node& n = node(i);
+        if (n.kind == NodeKind::name) return n.op == "ROWNUM";
+        if (n.kind == NodeKind::paren && isQuerySeq(n.kids[0])) return false;   // a block of its own
+        for (uint32_t k : n.kids)
+            if (containsRownum(k)) return true;
+        return false;
+    }
+    bool containsAggregate(uint32_t i) {
+        const Node& n = node(i);
+        if (n.kind == NodeKind::paren && isQuerySeq(n.kids[0])) return false;
+        if (n.kind == NodeKind::call && n.kids.size() == 1 &&
+            (n.op == "COUNT" || n.op == "SUM" || n.op == "AVG" || n.op == "MIN" || n.op == "MAX" ||
+             n.op == "STDDEV" || n.op == "VARIANCE" || n.op == "LISTAGG"))
+            return true;
+        for (uint32_t k : n.kids)
+            if (containsAggregate(k)) return true;
+        return false;
+    }
+    void conjuncts(uint32_t i, std::vector<uint32_t>& out) {
+        uint32_t x = unwrapParen(i);
+        if (node(x).kind == NodeKind::binary && node(x).op == "AND") {
+            conjuncts(node(x).kids[0], out);
+            conjuncts(node(x).kids[1], out);
+            return;
+        }
+        out.push_back(i);
+    }
+    static std::string flipped(const std::string& op) {
+        if (op == "<") return ">";
+        if (op == ">") return "<";
+        if (op == "<=") return ">=";
+        if (op == ">=") return "<=";
+        return op;
+    }
+
+    int planRownum(uint32_t seqId) {
+        const auto& kids = node(seqId).kids;
+        auto word = [&](size_t k) -> std::string_view {
+            return node(kids[k]).kind == NodeKind::word ? std::string_view(node(kids[k]).op) : std::string_view();
+        };
+        size_t selects = 0, select = 0;
+        bool compound = false;
+        std::vector<size_t> wheres;
+        for (size_t k = 0; k < kids.size(); ++k) {
+            std::string_view w = word(k);
+            if (w == "SELECT") {
+                ++selects;
+                select = k;
+            } else if (w == "WHERE" && k + 1 < kids.size()) {
+                wheres.push_back(k);
+            } else if (w == "UNION" || w == "MINUS" || w == "INTERSECT" || w == "EXCEPT") {
+                compound = true;
+            }
+        }
+        for (size_t wk : wheres) {
+            uint32_t e = kids[wk + 1];
+            if (!containsRownum(e)) continue;
+            bool written = seqId == t.root && (o.commandType == 6 || o.commandType == 7) && (selects == 0 || wk < select);
+            if (!written && (selects == 0 || wk < select))
+                return fail(e, code::kUnimplemented, "ROWNUM in this WHERE clause");
+            if (!written && (selects > 1 || compound))
+                return fail(e, code::kUnimplemented, "ROWNUM in the WHERE clause of a compound query");
+            RownumPlan p;
+            p.whereKid = wk;
+            std::vector<uint32_t> conj;
+            conjuncts(e, conj);
+            for (uint32_t c : conj) {
+                if (!containsRownum(c)) {
+                    p.rest.push_back(c);
+                    continue;
+                }
+                const Node& b = node(unwrapParen(c));
+                if (b.kind == NodeKind::binary && isComparison(b.op)) {
+                    if (isRownum(b.kids[0]) && !containsRownum(b.kids[1])) {
+                        p.limits.emplace_back(b.op, b.kids[1]);
+                        continue;
+                    }
+                    if (isRownum(b.kids[1]) && !containsRownum(b.kids[0])) {
+                        p.limits.emplace_back(flipped(b.op), b.kids[0]);
+                        continue;
+                    }
+                }
+                if (b.kind == NodeKind::between && b.op == "BETWEEN" && isRownum(b.kids[0]) &&
+                    !containsRownum(b.kids[1]) && !containsRownum(b.kids[2])) {
+                    p.limits.emplace_back(">=", b.kids[1]);
+                    p.limits.emplace_back("<=", b.kids[2]);
+                    continue;
+                }
+                return fail(c, code::kUnimplemented, "ROWNUM in this condition");
+            }
+            if (written) {
+                // UPDATE and DELETE take their first rows by row id: the
+                // target (and its alias) read again in a subquery.
+                size_t target = 0;
+                while (target < wk && !(node(kids[target]).kind == NodeKind::name &&
+                                        node(kids[target]).role == NameRole::object))
+                    ++target;
+                if (target == wk) return fail(e, code::kUnimplemented, "ROWNUM in this WHERE clause");
+                p.rows = true;
+                p.sourceKid = target;
+                p.sourceEnd = target + 1;
+                if (p.sourceEnd < wk && node(kids[p.sourceEnd]).kind == NodeKind::name &&
+                    node(kids[p.sourceEnd]).role == NameRole::alias)
+                    ++p.sourceEnd;
+                rownumPlans[seqId] = std::move(p);
+                continue;
+            }
+            bool plain = true;
+            size_t from = kids.size();
+            for (size_t k = select + 1; k < kids.size(); ++k) {
+                std::string_view w = word(k);
+                if (w == "ORDER" || w == "GROUP" || w == "HAVING" || w == "DISTINCT" || w == "UNIQUE" ||
+                    w == "CONNECT")
+                    plain = false;
+                if (w == "FROM" && from == kids.size()) from = k;
+                if (from == kids.size() && containsAggregate(kids[k])) plain = false;
+            }
+            if (!plain) {
+                size_t src = from + 1, end = src + 1;
+                if (end < wk && word(end) == "AS") ++end;
+                if (end < wk && node(kids[end]).kind == NodeKind::name && node(kids[end]).role == NameRole::alias) ++end;
+                bool one = src < wk && end == wk &&
+                           ((node(kids[src]).kind == NodeKind::name && node(kids[src]).role == NameRole::object) ||
+                            node(kids[src]).kind == NodeKind::paren);
+                if (!one)
+                    return fail(e, code::kUnimplemented,
+                                "ROWNUM with ORDER BY, GROUP BY, DISTINCT or an aggregate over more than one source");
+                p.wrap = true;
+                p.sourceKid = src;
+                p.sourceEnd = end;
+            }
+            rownumPlans[seqId] = std::move(p);
+        }
+        return kOk;
+    }
+    int planRownums() {
+        for (uint32_t i = 0; i < t.nodes.size(); ++i)
+            if (t.nodes[i].kind == NodeKind::seq && planRownum(i) != kOk) return kError;
+        return kOk;
+    }
+
+    void emitRownumRest(const RownumPlan& p, size_t tok) {
+        if (p.rest.empty()) return;
+        put("WHERE", tok, false);
+        for (size_t k = 0; k < p.rest.size(); ++k) {
+            if (k) put("AND", node(p.rest[k]).tok, false);
+            put("(", node(p.rest[k]).tok, false);
+            emit(p.rest[k]);
+            glue(")", node(p.rest[k]).end - 1);
+        }
+    }
+    void emitRownumLimit(const RownumPlan& p, size_t tok) {
+        put("LIMIT", tok, false);
+        if (p.limits.size() > 1) put("MIN(", tok, false);
+        for (size_t k = 0; k < p.limits.size(); ++k) {
+            if (k) glue(",", tok);
+            put("ZDL_ROWNUM_LIMIT('" + p.limits[k].first + "',", tok, false);
+            emit(p.limits[k].second);
+            glue(")", tok);
+        }
+        if (p.limits.size() > 1) glue(")", tok);
+        // An offset keeps SQLite from merging the block into a query around
+        // it, whose ORDER BY would then come before the limit.
+        put("OFFSET 0", tok, false);
+    }
+
+    // TRIM([LEADING | TRAILING | BOTH] [c] FROM s) as ZDL_TRIM(how, c, s);
+    // false when the call has no FROM.
+    bool emitTrimFrom(const Node& call) {
+        const auto& kids = node(call.kids[0]).kids;
+        size_t from = kids.size();
+        for (size_t k = 0; k < kids.size(); ++k)
+            if (node(kids[k]).kind == NodeKind::word && node(kids[k]).op == "FROM") from = k;
+        if (from == kids.size() || from + 2 != kids.size()) return false;
+        size_t k = 0;
+        std::string how = "B";
+        if (k < from && node(kids[k]).kind == NodeKind::name && node(kids[k]).parts.size() == 1 && !node(kids[k]).quoted[0]) {
+            const std::string& w = node(kids[k]).parts[0];
+            if (w == "LEADING" || w == "TRAILING" || w == "BOTH") {
+                how = w.substr(0, 1);
+                ++k;
+            }
+        }
+        if (from - k > 1) return false;
+        put("ZDL_TRIM('" + how + "',", call.tok, false);
+        if (k < from) emit(kids[k]);
+        else put("' '", call.tok, false);
+        glue(",", call.tok);
+        emit(kids[from + 1]);
+        glue(")", call.end - 1);
+        return true;
+    }
+
+    // Kid x of sequence seqId, with a ROWNUM plan's changes.
+    void emitSeqKid(uint32_t seqId, size_t x) {
+        const auto& kids = node(seqId).kids;
+        // SQLite takes the alias of an UPDATE's or DELETE's table after AS only.
+        if (seqId == t.root && (o.commandType == 6 || o.commandType == 7) && x > 0 &&
+            node(kids[x]).kind == NodeKind::name && node(kids[x]).role == NameRole::alias &&
+            node(kids[x - 1]).kind == NodeKind::name && node(kids[x - 1]).role == NameRole::object)
+            put("AS", node(kids[x]).tok, false);
+        auto it = rownumPlans.find(seqId);
+        if (it == rownumPlans.end()) {
+            emit(kids[x]);
+            return;
+        }
+        const RownumPlan& p = it->second;
+        uint32_t k = kids[x];
+        size_t whereTok = node(kids[p.whereKid]).tok;
+        if (x == p.whereKid && p.rows) {
+            put("WHERE rowid IN (SELECT rowid FROM", whereTok, false);
+            for (size_t k = p.sourceKid; k < p.sourceEnd; ++k) emit(kids[k]);
+            emitRownumRest(p, whereTok);
+            emitRownumLimit(p, whereTok);
+            glue(")", whereTok);
+            return;
+        }
+        if (x == p.whereKid) {
+            if (!p.wrap) emitRownumRest(p, whereTok);
+        } else if (x != p.whereKid + 1) {
+            if (p.wrap && x == p.sourceKid) put("(SELECT * FROM", node(k).tok, false);
+            emit(k);
+            if (p.wrap && x + 1 == p.sourceEnd) {
+                emitRownumRest(p, whereTok);
+                emitRownumLimit(p, whereTok);
+                glue(")", node(k).end - 1);
+                const Node& last = node(k);
+                const Node& src = node(kids[p.sourceKid]);
+                if (last.kind == NodeKind::name && last.role == NameRole::alias) {
+                    put(namePart(last, last.parts.size() - 1), last.tok, false);
+                } else if (src.kind == NodeKind::name && src.op == "SYNONYM") {
+                    put("\"" + src.parts[0] + "\"", src.tok, false);
+                } else if (src.kind == NodeKind::name) {
+                    put(namePart(src, src.parts.size() - 1), src.tok, false);
+                }
+            }
+        }
+        if (!p.wrap && !p.rows && x + 1 == kids.size()) emitRownumLimit(p, whereTok);
     }
 
     // --- generation --------------------------------------------------------------
@@ -891,7 +1180,7 @@ struct Gen {
         Node& n = node(i);
         switch (n.kind) {
         case NodeKind::seq:
-            for (uint32_t k : n.kids) emit(k);
+            for (size_t x = 0; x < n.kids.size(); ++x) emitSeqKid(i, x);
             return;
         case NodeKind::word: {
             std::string w = n.op;
@@ -904,12 +1193,25 @@ struct Gen {
             return;
         }
         case NodeKind::name:
+            if (setColumns.count(i)) {
+                put(namePart(n, n.parts.size() - 1), n.tok + 2 * (n.parts.size() - 1), false);
+                return;
+            }
             if (refSlot.count(i)) {
                 put("?" + std::to_string(refSlot.at(i) + 1), n.tok, false);
                 return;
             }
             if (n.role == NameRole::object && n.op == "SYNONYM") {
                 put(n.text, n.tok, false);
+                return;
+            }
+            if (n.role == NameRole::column && n.op == "ROWID") {
+                put("rowid", n.tok, false);
+                return;
+            }
+            if (n.role == NameRole::column && n.op == "ROWNUM") {
+                // Numbered as the rows leave the block's WHERE, before its ORDER BY.
+                put("ROW_NUMBER() OVER ()", n.tok, false);
                 return;
             }
             if (n.role == NameRole::column && (n.op == "NEXTVAL" || n.op == "CURRVAL")) {
@@ -1047,6 +1349,7 @@ struct Gen {
                 glue(")", n.end - 1);
                 return;
             }
+            if (n.op == "TRIM" && n.parts.size() == 1 && !n.quoted[0] && emitTrimFrom(n)) return;
             bool empties = answersEmptyText(n.op);
             if (empties) put("NULLIF(", n.tok, false);
             Node nm;
@@ -1199,7 +1502,8 @@ struct Gen {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
             Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText,
-                    dateCalls, toDatetime, dateToText};
+                    dateCalls, toDatetime, dateToText, {}, {}, {}};
+            sub.rownumPlans = rownumPlans;
             CursorItem item;
             item.fromEnd = c.fromEnd;
             for (size_t k = 0; k < c.refs.size(); ++k) {
@@ -1219,8 +1523,10 @@ struct Gen {
             std::vector<size_t> after;
             sub.aliasSelectList(aliases, after);
             size_t a = 0;
-            for (uint32_t k : node(t.root).kids) {
-                sub.emit(k);
+            const auto& subKids = node(t.root).kids;
+            for (size_t x = 0; x < subKids.size(); ++x) {
+                uint32_t k = subKids[x];
+                sub.emitSeqKid(t.root, x);
                 if (a < after.size() && after[a] == k) {
                     sub.glue(aliases[a], node(k).end - 1);
                     ++a;
@@ -1286,7 +1592,10 @@ struct Gen {
         auto item = [&](size_t a, size_t b) {
             if (a >= b) return;
             const Node& last = node(kids[b - 1]);
-            if (last.kind == NodeKind::name && last.role == NameRole::alias) {
+            bool aliased = last.kind == NodeKind::name && last.role == NameRole::alias;
+            size_t span = b - a - (aliased ? 1 : 0) - (aliased && b - a >= 3 && node(kids[b - 2]).kind == NodeKind::word ? 1 : 0);
+            itemBindNodes.push_back(span == 1 && node(kids[a]).kind == NodeKind::bind ? kids[a] : 0);
+            if (aliased) {
                 out.itemTypes.push_back(b - a >= 2 ? node(kids[b - 2]).type : SqlType::unknown);
                 return;
             }
@@ -1332,6 +1641,18 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
     Scope top;
     g.buildScope(t.root, top);
     if (g.resolve(t.root, top) != kOk) return kError;
+    if (g.planRownums() != kOk) return kError;
+    if (o.commandType == 6) {
+        // SQLite names an UPDATE's columns without a qualifier.
+        bool inSet = false;
+        for (uint32_t x : t.nodes[t.root].kids) {
+            const Node& e = t.nodes[x];
+            if (e.kind == NodeKind::word && e.op != ",") inSet = e.op == "SET";
+            if (inSet && e.kind == NodeKind::binary && e.op == "=" && t.nodes[e.kids[0]].kind == NodeKind::name &&
+                t.nodes[e.kids[0]].parts.size() > 1)
+                g.setColumns.insert(e.kids[0]);
+        }
+    }
     if (o.cls == StatementClass::dml) g.findWrites();
     g.markNumbers(t.root);
     g.markDates(t.root);
@@ -1352,13 +1673,17 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
     for (size_t x = 0; x < kids.size(); ++x) {
         if (x == listEnd) hidden();
         uint32_t k = kids[x];
-        g.emit(k);
+        g.emitSeqKid(t.root, x);
         if (a < after.size() && after[a] == k) {
             g.glue(aliases[a], t.nodes[k].end - 1);
             ++a;
         }
     }
     if (listEnd >= kids.size()) hidden();
+    for (uint32_t b : g.itemBindNodes) {
+        auto slot = b ? g.slotOf.find(t.nodes[b].text) : g.slotOf.end();
+        out.itemBinds.push_back(slot == g.slotOf.end() ? 0 : slot->second + 1);
+    }
     return kOk;
 }
 

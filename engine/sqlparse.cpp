@@ -145,12 +145,14 @@ struct Parser {
         bool fromClause = false;
         bool lastWasItem = false;   // the previous element was an expression
         bool selectList = false;
+        bool arguments = false;     // a call's arguments: FROM is a word there (TRIM, EXTRACT)
         std::vector<uint32_t> kids;
     };
 
-    int seq(uint32_t& out) {
+    int seq(uint32_t& out, bool arguments = false) {
         uint32_t self = fresh(NodeKind::seq, p);
         SeqState st;
+        st.arguments = arguments;
         st.objectNext = p == 0 && (word(0) == "UPDATE" || word(0) == "DELETE");
         while (p < n() && !isOp(p, ")")) {
             int rc = seqElement(st);
@@ -186,9 +188,10 @@ struct Parser {
             }
             if ((w == "SELECT" || (isOp(p, ",") && st.selectList)) && (p + 1 >= n() || word(p + 1) == "FROM"))
                 return fail(p + 1, code::kMissingExpression);
+            if (w == "SELECT" || w == "WITH") st.arguments = false;   // CURSOR(SELECT ...)
             if (w == "SELECT") st.selectList = true;
             else if (!w.empty()) st.selectList = false;
-            if (opensObject(w)) {
+            if (opensObject(w) && !st.arguments) {
                 st.objectNext = true;
                 st.fromClause = w == "FROM" || w == "JOIN" || w == "USING";
             } else if (isOp(p, ",")) {
@@ -532,7 +535,7 @@ struct Parser {
             if (expr(0, value) != kOk) return kError;
             at(args).kids = {field, from, value};
             at(args).end = static_cast<uint32_t>(p);
-        } else if (seq(args) != kOk) {
+        } else if (seq(args, true) != kOk) {
             return kError;
         }
         if (!isOp(p, ")")) return fail(p, code::kUnexpectedEnd);

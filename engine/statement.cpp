@@ -12,6 +12,7 @@
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/lexer.h"
+#include "engine/merge.h"
 #include "engine/numeric.h"
 #include "engine/rules.h"
 #include "engine/synonyms.h"
@@ -97,12 +98,26 @@ bool catalogSynonym(void* ctx, const std::string& name, std::string& owner, std:
 
 int translateOnce(Statement& st) {
     if (st.translation != 0) return st.translation == 1 ? kOk : kError;
+    if (st.cls.commandType == 189) {
+        // MERGE runs as statements of its pieces (merge.h); its own
+        // translation holds only its placeholders.
+        auto plan = std::make_shared<MergePlan>();
+        if (scanPlaceholders(st.text, st.tr, st.translateError) == kOk &&
+            planMerge(st.text, *plan, st.translateError) == kOk) {
+            st.merge = std::move(plan);
+            st.translation = 1;
+            return kOk;
+        }
+        st.translation = -1;
+        return kError;
+    }
     Catalog catalog{st.session, catalogColumns, catalogSynonym};
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
     o.cls = st.cls.cls;
     o.commandType = st.cls.commandType;
+    o.internal = st.internal;
     if (translate(st.text, o, st.tr, st.translateError) == kOk) {
         st.translation = 1;
         return kOk;
@@ -266,8 +281,10 @@ void describeColumns(Statement& st) {
         if (decl && typeFromDeclaration(decl, c.type)) {
             // declared
         } else if (st.tr.itemTypes.size() == static_cast<size_t>(n) &&
-                   st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::number) {
-            // A number expression: its values may be keys (numeric.h).
+                   (st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::number ||
+                    st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::native)) {
+            // A number expression: its values may be keys (numeric.h); one
+            // SQLite computes (ROWNUM, COUNT, LENGTH) is a NUMBER too, rows or none.
             c.type.type = kTypeNumber; c.type.size = 22; c.type.scale = -127; c.type.sizeKnown = true;
             c.computed = true;
         } else if (st.tr.itemTypes.size() == static_cast<size_t>(n) &&
@@ -419,6 +436,19 @@ void describeCursorItems(Statement& st) {
     }
 }
 
+// A select item that is a bind alone is described as the bind declares
+// it: its type, and the most it may hold rather than what it holds now.
+void describeBindItems(Statement& st, const BindSource& binds) {
+    const auto& items = st.tr.itemBinds;
+    if (!binds.declared || items.size() != st.columns.size()) return;
+    for (size_t i = 0; i < items.size(); ++i) {
+        ColumnType t;
+        if (items[i] == 0 || !binds.declared(binds.ctx, items[i] - 1, t)) continue;
+        t.sizeKnown = true;
+        st.columns[i].type = t;
+    }
+}
+
 int cursorBind(void* ctx, size_t slot, uint32_t, Value& out, Diag&) {
     auto* values = static_cast<std::vector<Value>*>(ctx);
     if (slot >= values->size()) return kNoData;
@@ -431,6 +461,7 @@ int executeQuery(Statement& st, const BindSource& binds, uint32_t mode, Diag& d)
     if (bindAll(st, binds, 0, d) != kOk) return kError;
     describeColumns(st);
     describeCursorItems(st);
+    describeBindItems(st, binds);
     st.executed = true;
     if (mode & kExecDescribeOnly) {
         st.finished = true;
@@ -618,7 +649,16 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     startStatementClock(s);
     switch (st.cls.cls) {
     case StatementClass::query: return executeQuery(st, binds, mode, d);
-    case StatementClass::dml: return executeDml(st, binds, iterations, mode, d);
+    case StatementClass::dml:
+        if (st.cls.commandType == 189) {
+            if (translateOnce(st) != kOk) {
+                copyDiag(st.translateError, d);
+                return fail(st, d, st.translateError.errorOffset >= 0 ? static_cast<size_t>(st.translateError.errorOffset)
+                                                                      : st.cls.verbOffset);
+            }
+            return executeMerge(st, binds, iterations, mode, d);
+        }
+        return executeDml(st, binds, iterations, mode, d);
     case StatementClass::ddl: {
         if (checkDefinitionPrivilege(st, d) != kOk) return kError;
         int rc = executeDdl(st, d);

@@ -34,6 +34,8 @@ inline constexpr size_t kLookaheadBytes = 4u << 20;
 inline constexpr uint16_t kTypeCursor = 116;
 inline constexpr uint32_t kCursorTextSize = 23;   // its data and display size
 
+struct MergePlan;
+
 struct ColumnInfo {
     std::string name;
     ColumnType type;
@@ -58,6 +60,9 @@ struct BindSource {
     void (*setCount)(void* ctx, size_t slot, uint32_t count) = nullptr;
     // A cursor a block opened for a REF CURSOR bind; takes the statement.
     int (*putCursor)(void* ctx, size_t slot, std::unique_ptr<Statement>& cursor, Diag& d) = nullptr;
+    // The type and maximum size the slot's bind declares, for a select item
+    // that is the bind alone; false when the bind does not say.
+    bool (*declared)(void* ctx, size_t slot, ColumnType& out) = nullptr;
 };
 
 struct Statement {
@@ -84,6 +89,8 @@ struct Statement {
     bool warningCompiled = false;
     // Cursors a block returned with DBMS_SQL.RETURN_RESULT, in order.
     std::vector<std::unique_ptr<Statement>> implicitResults;
+    bool internal = false;                 // made by the engine (merge.h): may name ZDL$ROWID
+    std::shared_ptr<const MergePlan> merge;   // a MERGE's statements (merge.h)
 };
 
 int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d);

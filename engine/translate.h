@@ -62,6 +62,7 @@ struct Translation {
     std::string replaceView;                 // CREATE OR REPLACE VIEW: the view's name
     bool noOp = false;                       // nothing to run (COMMENT ON)
     std::vector<SqlType> itemTypes;          // types of the top-level select list
+    std::vector<size_t> itemBinds;           // per item: 1 + the slot of an item that is a bind alone, else 0
     std::vector<CursorItem> cursorItems;     // CURSOR(...) items of the select list
     size_t hiddenColumns = 0;                // columns after the select list (their references)
     // Per slot: date or timestamp when the placeholder meets one, so that
@@ -77,6 +78,7 @@ struct TranslateOptions {
     StatementClass cls = StatementClass::query;
     uint16_t commandType = 0;
     const Catalog* catalog = nullptr;   // none: names are not checked
+    bool internal = false;              // the engine's own text: ZDL$ROWID is the row id
 };
 
 int translate(std::string_view text, const TranslateOptions& options, Translation& out, Diag& d);

@@ -3,10 +3,8 @@
 ** session record, _USER and _PRIVILEGE, and the per-connection settings;
 ** then the profiles and the built-in COLUMN settings after CONNECT.
 **
-** STAND-IN parts: the _USER query needs the internal statement runner,
-** the NLS adoption, the connect identifier and
-** ERRORLOGGING's properties are not built yet.  Until they are, _USER is the upper-cased user name (the answer the query's failure
-** road gives too), and those settings are not sent.
+** STAND-IN parts: the NLS adoption, the connect identifier and
+** ERRORLOGGING's properties are not built yet; those settings are not sent.
 */
 #include <cstring>
 
@@ -17,10 +15,13 @@
 #include "exec/vqlcon.h"
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
+#include "foundation/vqlpoe.h"
 #include "exec/vqlexec.h"
 #include "exec/vqlses.h"
 #include "exec/vqlsop.h"
+#include "exec/vqlstm.h"
 #include "foundation/vqlstr.h"
+#include "vqlzdx.h"
 
 namespace {
 
@@ -51,6 +52,46 @@ uint32_t sessionKind(const SessionRecord *s)
     return s->state & 0xF;
 }
 
+/* The server's name for the session's user; DECODE keeps a light-weight
+** application user's name in place of its no-user placeholder. */
+constexpr char kUserQuery[] =
+    "SELECT DECODE(USER, 'XS$NULL',  XS_SYS_CONTEXT('XS$SESSION','USERNAME'), USER) FROM SYS.DUAL";
+
+/* Define callback of the _USER query: column 1 as text into userVariableText. */
+int defineUserText(ClientContext *ctx, StatementContext *statement, void *indicator)
+{
+    ZDXDefine *define = nullptr;
+    CallRequest r{};
+    r.opcode = ZOP_DEFINE_BY_POS2;
+    r.args.defineByPos2 = {static_cast<ZDXStmt *>(statement->statementHandle),
+                           &define,
+                           static_cast<ZDXError *>(ctx->handles->error),
+                           1,
+                           ctx->set.userVariableText,
+                           sizeof ctx->set.userVariableText,
+                           ZDX_EXT_STRING,
+                           indicator,
+                           nullptr,
+                           nullptr,
+                           0};
+    return vqlzdx(ctx, &r) == ZDX_SUCCESS ? 1 : 0;
+}
+
+/* The failures of the _USER query that end the connection: printed; 1. */
+int endsConnection(ClientContext *ctx, int32_t code)
+{
+    void *errors = ctx->handles->error;
+    bool ends = (code == 604 && vqlpoeFndErrorCode(ctx, errors, ZDX_HTYPE_ERROR, ZDX_ERROR, "ZDL-03172")) ||
+                ((code == 1017 || code == 65231) && vqlpoeFndErrorCode(ctx, errors, ZDX_HTYPE_ERROR, ZDX_ERROR, "ZDL-02063")) ||
+                code == 3172 || code == 12514;
+    if (!ends)
+        return 0;
+    vqlpoepzdxe(ctx, errors, ZDX_HTYPE_ERROR);
+    if (code == 1017)
+        vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 235, 0);
+    return 1;
+}
+
 } // namespace
 
 int vqlcongun(ClientContext *ctx, const char *user)
@@ -65,7 +106,21 @@ int vqlcongun(ClientContext *ctx, const char *user)
     uint32_t kind = sessionKind(s);
     bool privileged = (s->mode & SESMODE_PRIVILEGED) != 0;
     if (kind != SESSION_IDLE_INSTANCE && kind != SESSION_PRELIMINARY && !privileged) {
-        /* The query's failure road: the user name as given, in upper case. */
+        int32_t code = 0;
+        int16_t indicator = 0;
+        ctx->set.userVariableText[0] = '\0';
+        if (vqlssti(ctx, kUserQuery, static_cast<uint32_t>(sizeof kUserQuery), STATEMENT_INTERNAL_QUERY, nullptr,
+                    nullptr, defineUserText, &indicator, nullptr, nullptr, 1, &code, 1)) {
+            if (indicator == -1)
+                ctx->set.userVariableText[0] = '\0';
+            ctx->set.userVariableText[sizeof ctx->set.userVariableText - 1] = '\0';
+            vqldf1(ctx, "_USER", ctx->set.userVariableText);
+            vqldf1(ctx, "_PRIVILEGE", "");
+            return 1;
+        }
+        if (endsConnection(ctx, code))
+            return 0;
+        /* Any other failure: the user name as given, in upper case. */
         setUserText(ctx, user);
         size_t n = std::strlen(ctx->set.userVariableText);
         if (n > 512)

@@ -101,6 +101,37 @@ int getBindValue(void* ctx, size_t slot, uint32_t iteration, zeng::Value& out, z
     return zeng::fromExternal(b->dataType, elementOf(b->value, stride, iteration), length, out, d);
 }
 
+// The type and size a bind declares (a select item that is the bind alone).
+bool declaredBind(void* ctx, size_t slot, zeng::ColumnType& out) {
+    ZDXBind* b = bindOfSlot(static_cast<ZDXStmt*>(ctx), slot);
+    if (!b || b->valueSize <= 0) return false;
+    out = zeng::ColumnType{};
+    switch (b->dataType) {
+    case ZDX_EXT_VARCHAR2:
+    case ZDX_EXT_STRING:
+    case ZDX_EXT_CHAR: {
+        int64_t bytes = b->valueSize - (b->dataType == ZDX_EXT_STRING ? 1 : 0);
+        if (bytes <= 0) return false;
+        out.type = b->dataType == ZDX_EXT_CHAR ? zeng::kTypeChar : zeng::kTypeVarchar2;
+        out.size = static_cast<uint32_t>(bytes > zeng::kMaxVarchar2 ? zeng::kMaxVarchar2 : bytes);
+        if (b->maxChars > 0) {
+            out.charSemantics = true;
+            out.charLength = b->maxChars;
+        }
+        return true;
+    }
+    case ZDX_EXT_NUMBER:
+    case ZDX_EXT_INTEGER:
+    case ZDX_EXT_FLOAT:
+    case ZDX_EXT_UNSIGNED:
+        out.type = zeng::kTypeNumber;
+        out.size = 22;
+        out.scale = -127;
+        return true;
+    default: return false;
+    }
+}
+
 // A value a block assigns to element `element` of a bind (an OUT placeholder).
 int putElementValue(ZDXStmt* st, ZDXBind* b, uint32_t element, const zeng::Value& v, zeng::Diag& d) {
     auto setLength = [&](uint32_t n) {
@@ -379,7 +410,8 @@ int32_t ZDXStmtExecute(ZDXSvcCtx* svc, ZDXStmt* st, ZDXError* err, uint32_t iter
     zeng::statementPlaceholders(*st->st, d);
     d.clear();
     indexSlots(st);
-    zeng::BindSource src{st, getBindValue, putBindValue, bindCapacity, putBindElement, setBindCount, putBindCursor};
+    zeng::BindSource src{st,           getBindValue,  putBindValue,  bindCapacity,
+                         putBindElement, setBindCount, putBindCursor, declaredBind};
     uint32_t engineMode = mode & (ZDX_DESCRIBE_ONLY | ZDX_COMMIT_ON_SUCCESS);
     bool query = st->st->cls.cls == zeng::StatementClass::query;
     int rc = zeng::executeStatement(*st->st, src, query ? 1 : iterations, engineMode, d);
