@@ -14,6 +14,7 @@
 
 #include "engine/codes.h"
 #include "engine/dictionary.h"
+#include "engine/ddlcons.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
@@ -204,6 +205,7 @@ bool wasRefused(Session& s, int rc) {
 }
 
 int raiseStatementSqlite(Session& s, Diag& d, int rc, std::string* refusedName) {
+    if ((rc & 0xff) == SQLITE_CONSTRAINT && raiseUniqueViolation(s, d)) return kError;
     if (!wasRefused(s, rc)) return raiseSqlite(d, s.conn.get(), rc);
     int32_t c = s.refusedCode;
     std::string name = std::move(s.refusedName);

@@ -70,6 +70,8 @@ int raiseConstraint(Diag& d, int ext, std::string_view msg) {
         if (startsWith(msg, prefix)) return quotedName(after(msg, prefix));
         return std::string(msg);
     };
+    // A constraint of the engine's own (a trigger's RAISE) names itself.
+    if (raiseCoded(d, msg)) return kError;
     switch (ext) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
@@ -78,7 +80,7 @@ int raiseConstraint(Diag& d, int ext, std::string_view msg) {
     case SQLITE_CONSTRAINT_NOTNULL:
         return raise(d, code::kNullInsert, detail("NOT NULL constraint failed: "));
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-        return raise(d, code::kParentKeyNotFound);
+        return raise(d, code::kParentKeyNotFound, "unnamed");
     default:
         return raise(d, code::kCheckViolated, detail("CHECK constraint failed: "));
     }

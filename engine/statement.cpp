@@ -9,6 +9,8 @@
 #include "engine/commands.h"
 #include "engine/datefn.h"
 #include "engine/dictionary.h"
+#include "engine/ddl.h"
+#include "engine/ddlcons.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/lexer.h"
@@ -75,6 +77,7 @@ bool catalogColumns(void* ctx, const std::string& schema, const std::string& tab
     if (sqlite3_prepare_v2(s.conn.get(), kindSql, -1, kind.out(), nullptr) != SQLITE_OK) return false;
     bindNames(kind.get());
     if (sqlite3_step(kind.get()) != SQLITE_ROW) return false;
+    bool view = columnText(kind.get(), 0) == "view";
     SqliteStmt q;
     const char* sql = "SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2)";
     if (sqlite3_prepare_v2(s.conn.get(), sql, -1, q.out(), nullptr) != SQLITE_OK) return false;
@@ -89,6 +92,7 @@ bool catalogColumns(void* ctx, const std::string& schema, const std::string& tab
         c.notNull = sqlite3_column_int(q.get(), 2) != 0;
         out.push_back(std::move(c));
     }
+    if (view) typeViewColumns(s, schema.empty() ? s.user() : schema, table, out);
     return !out.empty();
 }
 
@@ -544,6 +548,14 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
 
 int executeDdl(Statement& st, Diag& d) {
     Session& s = *st.session;
+    if (handlesDefinition(st.cls.commandType)) {
+        // A definition ends the transaction before it, as the server does.
+        if (commitTransaction(s, d) != kOk) return kError;
+        st.executed = true;
+        int rc = runDefinition(st, d);
+        if (rc == kError) return fail(st, d, d.errorOffset >= 0 ? static_cast<size_t>(d.errorOffset) : st.cls.verbOffset);
+        return rc;
+    }
     SqlRulesScope definition(s, SqlRules::definition);
     if (translateOnce(st) == kOk && !st.tr.placeholders.empty()) {
         raise(d, code::kBindInDdl);
