@@ -585,9 +585,46 @@ void typeViewColumns(Session& s, const std::string& owner, const std::string& vi
             if (c.name == r[0] && !c.typed) c.typed = typeFromDeclaration(r[1], c.type);
 }
 
+namespace {
+
+// The schema of the session's SQL that holds table `table`: its own first.
+bool tableSchema(Session& s, const std::string& table, std::string& owner) {
+    SqlRulesScope engine(s, SqlRules::engine);
+    sqlite3* db = s.conn.get();
+    for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
+        if (std::strcmp(name, "temp") == 0) continue;
+        SqliteStmt q;
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_list(?1) WHERE schema = ?2 AND type = 'table'", -1,
+                               q.out(), nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_bind_text(q.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(q.get(), 2, name, -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(q.get()) == SQLITE_ROW) {
+            owner = i == 0 ? s.user() : std::string(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool raiseUniqueViolation(Session& s, Diag& d) {
     std::string msg = sqlite3_errmsg(s.conn.get());
     int ext = sqlite3_extended_errcode(s.conn.get());
+    if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+        // "NOT NULL constraint failed: T.C" names the column with its schema.
+        const std::string lead = "NOT NULL constraint failed: ";
+        size_t dot = msg.find('.', lead.size());
+        std::string owner;
+        if (msg.compare(0, lead.size(), lead) != 0 || dot == std::string::npos ||
+            !tableSchema(s, msg.substr(lead.size(), dot - lead.size()), owner))
+            return false;
+        raise(d, code::kNullInsert,
+              quoteName(owner) + "." + quoteName(msg.substr(lead.size(), dot - lead.size())) + "." +
+                  quoteName(msg.substr(dot + 1)));
+        return true;
+    }
     if (ext != SQLITE_CONSTRAINT_UNIQUE && ext != SQLITE_CONSTRAINT_PRIMARYKEY) return false;
     const std::string lead = ext == SQLITE_CONSTRAINT_UNIQUE ? "UNIQUE constraint failed: " : "PRIMARY KEY constraint failed: ";
     if (msg.compare(0, lead.size(), lead) != 0) return false;

@@ -106,8 +106,9 @@ int setViewColumns(Session& s, const std::string& owner, const std::string& view
 void typeViewColumns(Session& s, const std::string& owner, const std::string& view, std::vector<CatalogColumn>& cols);
 
 // Adds the record for a unique violation the session's last step met,
-// naming the index (the constraint) it came from; false when it cannot be
-// told, and nothing was added.
+// naming the index (the constraint) it came from, or for a NOT NULL one,
+// naming the column with its schema; false when it cannot be told, and
+// nothing was added.
 bool raiseUniqueViolation(Session& s, Diag& d);
 
 }  // namespace zeng
