@@ -415,6 +415,11 @@ struct Ddl {
             return kOk;
         }
         const ColumnType& ct = col.type;
+        // Text meets a DATE or TIMESTAMP column as it would in an INSERT:
+        // read through the session's format.
+        if (ct.type == kTypeDate) value = "ZDL_AS_DATE(" + value + ")";
+        else if (ct.type == kTypeTimestamp || ct.type == kTypeTimestampTz || ct.type == kTypeTimestampLtz)
+            value = "ZDL_AS_TIMESTAMP(" + value + ")";
         col.defaultSql = "ZDL_STORE(" + value + ", " + std::to_string(ct.type) + ", " + std::to_string(ct.size) + ", " +
                          std::to_string(ct.charSemantics ? ct.charLength : 0) + ", " + std::to_string(ct.precision) +
                          ", " + std::to_string(ct.scale) + ", " +

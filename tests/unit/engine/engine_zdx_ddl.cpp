@@ -94,6 +94,13 @@ TEST_F(ZdxDdl, DefaultsGoThroughTheWriteChecks) {
     ASSERT_EQ(failure("INSERT INTO d (id, code) VALUES (1, 'ab')"), 0) << c.text();
     EXPECT_EQ(c.rows("SELECT amt, big, pad || '|', who FROM d WHERE amt = 1.24 AND big > 1E28"),
               (Rows{{"1.24", "12345678901234567890123456789", "x  |", "TESTER"}}));
+    // Text into a DATE reads through the session's date format.
+    setup({"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'",
+           "CREATE TABLE dd (id NUMBER, day DATE DEFAULT '2024-02-29', bad DATE)"});
+    ASSERT_EQ(failure("INSERT INTO dd (id) VALUES (1)"), 0) << c.text();
+    EXPECT_EQ(c.scalar("SELECT TO_CHAR(day, 'DD.MM.YYYY') FROM dd"), "29.02.2024");
+    ASSERT_EQ(failure("ALTER TABLE dd MODIFY bad DEFAULT '2023-02-29'"), 0) << c.text();
+    EXPECT_NE(failure("INSERT INTO dd (id) VALUES (2)"), 0);
     EXPECT_EQ(failure("CREATE TABLE e (id NUMBER, n NUMBER(2) DEFAULT 100)"), 0);
     EXPECT_EQ(failure("INSERT INTO e (id) VALUES (1)"), 1438);
 }
