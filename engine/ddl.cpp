@@ -289,9 +289,9 @@ struct Ddl {
             c.conditionTo = t.off(cl);
             while (c.conditionFrom < c.conditionTo && std::isspace(static_cast<unsigned char>(t.text[c.conditionFrom])))
                 ++c.conditionFrom;
-            while (c.conditionTo > c.conditionFrom && std::isspace(static_cast<unsigned char>(t.text[c.conditionTo - 1])))
-                --c.conditionTo;
-            c.c.condition = std::string(t.text.substr(c.conditionFrom, c.conditionTo - c.conditionFrom));
+            size_t last = c.conditionTo;
+            while (last > c.conditionFrom && std::isspace(static_cast<unsigned char>(t.text[last - 1]))) --last;
+            c.c.condition = std::string(t.text.substr(c.conditionFrom, last - c.conditionFrom));
             if (c.c.condition.empty()) return fail(k + 1, code::kMissingExpression);
             k = cl + 1;
             return constraintState(k, e, c);

@@ -497,7 +497,9 @@ int expressionSql(Session& s, std::string_view text, size_t from, size_t to, con
     std::string expr(text.substr(from, to - from));
     std::string whole = prefix + expr;
     auto at = [&](int32_t off) {
-        d.errorOffset = static_cast<int32_t>(off >= static_cast<int32_t>(prefix.size()) ? from + (off - prefix.size()) : from);
+        // Past the end of the expression is where the definition goes on.
+        if (off >= static_cast<int32_t>(whole.size())) d.errorOffset = static_cast<int32_t>(to);
+        else d.errorOffset = static_cast<int32_t>(off >= static_cast<int32_t>(prefix.size()) ? from + (off - prefix.size()) : from);
     };
     Tree t;
     t.text = whole;

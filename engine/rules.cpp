@@ -156,8 +156,6 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
     switch (action) {
     case SQLITE_CREATE_TABLE:
         if (isSysFile(s, dbName) && hasPrefix(a, "ZDL_")) return refuse(s, code::kInsufficientPrivileges);
-        s.definedSchema = dbName ? dbName : "";
-        s.definedTable = a ? a : "";
         return SQLITE_OK;
     case SQLITE_CREATE_VIEW:
     case SQLITE_DROP_VIEW:
@@ -171,8 +169,6 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
     case SQLITE_ALTER_TABLE:
         // The database comes first here, then the table.
         if (isProtected(s, b, a)) return refuse(s, code::kInsufficientPrivileges);
-        s.definedSchema = a ? a : "";
-        s.definedTable = b ? b : "";
         return SQLITE_OK;
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
@@ -214,33 +210,6 @@ int raiseStatementSqlite(Session& s, Diag& d, int rc, std::string* refusedName) 
     if (refusedName) *refusedName = name;
     if (c == code::kInvalidIdentifier) return raise(d, c, "\"" + name + "\"");
     return raise(d, c);
-}
-
-int checkColumnDefaults(Session& s, const std::string& schema, const std::string& table, Diag& d,
-                        std::string* refusedName) {
-    std::vector<std::string> defaults;
-    {
-        SqlRulesScope engine(s, SqlRules::engine);
-        SqliteStmt q;
-        if (prepareInternal(s.conn.get(), "SELECT dflt_value FROM pragma_table_xinfo(?1, ?2) WHERE dflt_value IS NOT NULL",
-                            q, d) != kOk)
-            return kError;
-        sqlite3_bind_text(q.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(q.get(), 2, schema.c_str(), -1, SQLITE_TRANSIENT);
-        int rc;
-        while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) defaults.push_back(columnText(q.get(), 0));
-        if (rc != SQLITE_DONE) return raiseSqlite(d, s.conn.get(), rc);
-    }
-    SqlRulesScope user(s, SqlRules::user);
-    for (const auto& value : defaults) {
-        // Compiled only, never run.
-        std::string probe = "SELECT " + value;
-        SqliteStmt p;
-        int rc = sqlite3_prepare_v3(s.conn.get(), probe.c_str(), static_cast<int>(probe.size()), kUserPrepareFlags,
-                                    p.out(), nullptr);
-        if (rc != SQLITE_OK && wasRefused(s, rc)) return raiseStatementSqlite(s, d, rc, refusedName);
-    }
-    return kOk;
 }
 
 }  // namespace zeng

@@ -26,11 +26,4 @@ inline constexpr unsigned kUserPrepareFlags = SQLITE_PREPARE_NO_VTAB;
 // (its name, upper case, also into `refusedName`); returns kError.
 int raiseStatementSqlite(Session& s, Diag& d, int rc, std::string* refusedName = nullptr);
 
-// SQLite compiles a column's DEFAULT only when a row takes it, out of the
-// authorizer's sight: compiles each default of table `table` in schema
-// `schema` once under the user rules; kError with the refusal when one
-// reaches past them.
-int checkColumnDefaults(Session& s, const std::string& schema, const std::string& table, Diag& d,
-                        std::string* refusedName = nullptr);
-
 }  // namespace zeng

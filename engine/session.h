@@ -83,8 +83,6 @@ struct Session {
     // The last construct the rules refused, so that the error can name it.
     int32_t refusedCode = 0;
     std::string refusedName;
-    // The table the last compiled definition creates or alters.
-    std::string definedSchema, definedTable;
 
     // The module name DBMS_APPLICATION_INFO.SET_MODULE last gave (empty for
     // NULL), read back as SYS_CONTEXT('USERENV', 'MODULE').

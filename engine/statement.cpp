@@ -548,71 +548,17 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
 
 int executeDdl(Statement& st, Diag& d) {
     Session& s = *st.session;
-    if (handlesDefinition(st.cls.commandType)) {
-        // A definition ends the transaction before it, as the server does.
-        if (commitTransaction(s, d) != kOk) return kError;
-        st.executed = true;
-        int rc = runDefinition(st, d);
-        if (rc == kError) return fail(st, d, d.errorOffset >= 0 ? static_cast<size_t>(d.errorOffset) : st.cls.verbOffset);
-        return rc;
-    }
-    SqlRulesScope definition(s, SqlRules::definition);
-    if (translateOnce(st) == kOk && !st.tr.placeholders.empty()) {
+    if (!handlesDefinition(st.cls.commandType) && translateOnce(st) == kOk && !st.tr.placeholders.empty()) {
         raise(d, code::kBindInDdl);
         return fail(st, d, st.tr.placeholders.front().offset);
     }
     // A definition ends the transaction before it, as the server does.
     if (commitTransaction(s, d) != kOk) return kError;
     st.executed = true;
-    if (st.translation == 1 && st.tr.noOp) return kOk;
-    if (st.translation == 1 && !st.tr.replaceView.empty()) {
-        // CREATE OR REPLACE VIEW: the statement's own view name, dropped first.
-        std::string drop = "DROP VIEW IF EXISTS " + st.tr.replaceView;
-        SqliteStmt ds;
-        int rc = sqlite3_prepare_v3(s.conn.get(), drop.c_str(), -1, kUserPrepareFlags, ds.out(), nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(ds.get());
-        if (rc != SQLITE_DONE && rc != SQLITE_OK) {
-            raiseStatementSqlite(s, d, rc);
-            return fail(st, d, st.cls.verbOffset);
-        }
-    }
-    s.definedSchema.clear();
-    s.definedTable.clear();
-    if (compile(st, d) != kOk) return kError;
-    if (!s.definedTable.empty()) {
-        st.definedSchema = std::move(s.definedSchema);
-        st.definedTable = std::move(s.definedTable);
-        s.definedTable.clear();
-    }
-    // A table definition stands only once its column defaults pass the rules.
-    bool checked = !st.definedTable.empty();
-    if (checked && execSavepoint(s, "SAVEPOINT ZDL_DEFINITION", d) != kOk) return kError;
-    auto undo = [&] {
-        Diag ignored;
-        execSavepoint(s, "ROLLBACK TO ZDL_DEFINITION", ignored);
-        execSavepoint(s, "RELEASE ZDL_DEFINITION", ignored);
-    };
-    int rc;
-    while ((rc = sqlite3_step(st.stmt.get())) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) {
-        raiseStatementSqlite(s, d, rc);
-        sqlite3_reset(st.stmt.get());
-        if (checked) undo();
-        return kError;
-    }
-    st.rowCount = st.cls.commandType == 85 ? 0 : static_cast<uint64_t>(sqlite3_changes64(s.conn.get()));
-    sqlite3_reset(st.stmt.get());
-    if (checked) {
-        std::string refused;
-        if (checkColumnDefaults(s, st.definedSchema, st.definedTable, d, &refused) != kOk) {
-            undo();
-            return fail(st, d, namePosition(st, refused));
-        }
-        if (execSavepoint(s, "RELEASE ZDL_DEFINITION", d) != kOk) return kError;
-    }
-    // A definition changes the schema: prepared statements recompile on use.
-    return kOk;
+    if (!handlesDefinition(st.cls.commandType)) return kOk;   // COMMENT ON: kept nowhere
+    int rc = runDefinition(st, d);
+    if (rc == kError) return fail(st, d, d.errorOffset >= 0 ? static_cast<size_t>(d.errorOffset) : st.cls.verbOffset);
+    return rc;
 }
 
 }  // namespace

@@ -75,8 +75,6 @@ struct Statement {
     SqliteStmt stmt;
     std::vector<ColumnInfo> columns;
     bool compiled = false;
-    // CREATE or ALTER TABLE: the table whose column defaults are checked.
-    std::string definedSchema, definedTable;
 
     bool executed = false;
     bool finished = true;         // no more rows from `stmt`

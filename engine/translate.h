@@ -1,17 +1,9 @@
-// The dialect layer: rewrites a Zendal SQL text into the SQLite text that
-// runs it.  The rewrite works on tokens of the statement itself and never
-// puts outside input into the text: bind values stay placeholders.
-//
-// Rewrites: unquoted names to upper case (as the server keeps them);
-// SYSDATE, SYSTIMESTAMP, USER (and CURRENT_DATE, CURRENT_TIMESTAMP) to the
-// engine's functions; the literal '' to NULL; q'[...]' and N'...' to plain
-// literals; MINUS to EXCEPT; ":name" placeholders to numbered ones (one per
-// distinct name, case-insensitive); the session's own schema name as a
-// qualifier to MAIN; declared column types of CREATE TABLE and ALTER TABLE
-// ADD to their storage form (types.h); DEFAULT expressions into
-// parentheses; TRUNCATE TABLE to DELETE; the OR REPLACE of a view to a
-// drop before the create.  Select-list items whose text was rewritten get
-// an alias with the name the server would give them ("SYSDATE").
+// The dialect layer: the SQLite text that runs a Zendal query or DML
+// statement, generated from its parse tree (sqlgen.h), with the spans that
+// map offsets back to the user's text and the placeholders (bind values
+// stay placeholders; no outside input is put into the text).  Definitions
+// are carried out by ddl.h; for them, and for blocks, only the
+// placeholders are read here.
 #pragma once
 
 #include <cstddef>
@@ -59,7 +51,6 @@ struct Translation {
     std::vector<std::string> slotNames;      // the distinct names
     std::vector<std::string> quotedNames;    // contents of "..." names
     std::vector<std::string> schemas;        // qualifiers seen (upper case)
-    std::string replaceView;                 // CREATE OR REPLACE VIEW: the view's name
     bool noOp = false;                       // nothing to run (COMMENT ON)
     std::vector<SqlType> itemTypes;          // types of the top-level select list
     std::vector<size_t> itemBinds;           // per item: 1 + the slot of an item that is a bind alone, else 0

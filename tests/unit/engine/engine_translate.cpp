@@ -74,39 +74,6 @@ TEST(Translate, ConcatenationTreatsNullAsEmpty) {
               "SELECT NULLIF(COALESCE(CASE WHEN A = 1 THEN 'x' END,'') || COALESCE(?,''), '') Z FROM T");
 }
 
-TEST(Translate, DeclaredTypesAndDefaults) {
-    EXPECT_EQ(rewrite("create table t (a varchar2(10 char), b number(5,2) default 0, c date default sysdate not null, "
-                      "d long, e raw(8), f timestamp(3) with time zone, g nvarchar2(4))",
-                      1, StatementClass::ddl),
-              "CREATE TABLE T (A VARCHAR2 CHAR(10), B NUMBER(5,2) DEFAULT 0, C DATE TEXT DEFAULT (ZDL_SYSDATE()) NOT "
-              "NULL, D LONG TEXT, E RAW BLOB(8), F TIMESTAMP TZ TEXT(3), G NVARCHAR2(4))");
-    EXPECT_EQ(rewrite("create table k (id integer primary key, c char)", 1, StatementClass::ddl),
-              "CREATE TABLE K (ID INTEGER PRIMARY KEY NOT NULL, C CHAR(1))");
-    EXPECT_EQ(rewrite("alter table t add (x varchar2(3))", 15, StatementClass::ddl),
-              "ALTER TABLE T ADD X VARCHAR2(3)");
-    EXPECT_EQ(rewrite("create global temporary table g (a number) on commit preserve rows", 1, StatementClass::ddl),
-              "CREATE TABLE G (A NUMBER) ");
-    EXPECT_EQ(rewrite("create table r (a long raw not null, b varchar2(2) not null)", 1, StatementClass::ddl),
-              "CREATE TABLE R (A LONG RAW BLOB NOT NULL, B VARCHAR2(2) NOT NULL)");
-    EXPECT_EQ(rewrite("truncate table t", 85, StatementClass::ddl), "DELETE FROM T");
-    EXPECT_EQ(rewrite("drop table t cascade constraints purge", 12, StatementClass::ddl), "DROP TABLE T ");
-    struct Bad {
-        const char* sql;
-        int32_t code;
-    } bad[] = {
-        {"create table t (a varchar2)", code::kInvalidLength},
-        {"create table t (a number(40))", code::kPrecisionOutOfRange},
-        {"create table t (a blob(3))", code::kInvalidDatatype},
-        {"create table t (a wibble)", code::kInvalidDatatype},
-        {"create table t (a)", code::kInvalidDatatype},
-        {"alter table t modify (a number)", code::kUnimplemented},
-    };
-    for (const auto& b : bad) {
-        std::string r = rewrite(b.sql, b.sql[0] == 'a' ? 15 : 1, StatementClass::ddl);
-        EXPECT_EQ(r.substr(0, 6 + std::to_string(b.code).size()), "error " + std::to_string(b.code)) << b.sql << " " << r;
-    }
-}
-
 TEST(Translate, PlaceholdersAndOffsets) {
     Translation t;
     Diag d;

@@ -21,6 +21,43 @@ protected:
     std::string error(const std::string& sql) { return failure(sql) ? c.text() : std::string(); }
 };
 
+TEST_F(ZdxDdl, DefinitionsOutsideTheDialectAreRefusedWhereTheyGoWrong) {
+    struct Case {
+        const char* sql;
+        int32_t code;
+        size_t offset;
+    } cases[] = {
+        {"create table t (a varchar2)", 910, 18},
+        {"create table t (a number(40))", 1727, 18},
+        {"create table t (a blob(3))", 902, 18},
+        {"create table t (a wibble)", 902, 18},
+        {"create table t (a)", 902, 17},
+        {"create table t (a number, a date)", 957, 26},
+        {"create table t (a number default :x)", 1027, 33},
+        {"create table t (a number primary key deferrable)", 3001, 37},
+        {"create table t (a number references nosuch)", 942, 25},
+        {"create table t (a number, primary key (b))", 904, 26},
+        {"create table t (a number primary key, b number, constraint p2 primary key (b))", 2260, 62},
+        {"create table t (a number check (a > ))", 936, 36},
+        {"alter table dual add (x number)", 1031, 0},
+        {"alter table nosuch add (x number)", 942, 12},
+        {"drop table nosuch", 942, 11},
+    };
+    for (const auto& k : cases) {
+        ZDXStmt* st = c.prepare(k.sql);
+        EXPECT_EQ(ZDXStmtExecute(c.svc, st, c.err, 1, 0, nullptr, nullptr, 0), ZDX_ERROR) << k.sql;
+        EXPECT_EQ(c.code(), k.code) << k.sql << ": " << c.text();
+        uint16_t offset = 0;
+        ZDXAttrGet(st, ZDX_HTYPE_STMT, &offset, nullptr, ZDX_ATTR_PARSE_ERROR_OFFSET, c.err);
+        EXPECT_EQ(offset, k.offset) << k.sql;
+        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    }
+    // What the server keeps but this engine has no use for is accepted.
+    setup({"create global temporary table g (a number) on commit preserve rows",
+           "create table k (id integer primary key, c char, r long raw not null, f timestamp(3) with time zone)"});
+    EXPECT_EQ(failure("insert into k (id, r) values (null, '00')"), 1400) << "a key column is NOT NULL";
+}
+
 TEST_F(ZdxDdl, KeyViolationsNameTheConstraintGivenOrGenerated) {
     setup({"CREATE TABLE dept (deptno NUMBER(2) CONSTRAINT pk_dept PRIMARY KEY, dname VARCHAR2(14) UNIQUE)",
            "CREATE TABLE pair (a NUMBER, b VARCHAR2(3), CONSTRAINT uq_pair UNIQUE (b, a))",
