@@ -213,6 +213,9 @@ int deleteUser(sqlite3* sys, std::string_view name, Diag& d) {
         "DELETE FROM ZDL_ERRORS WHERE OWNER = ?1",
         "DELETE FROM ZDL_SOURCE WHERE OWNER = ?1",
         "DELETE FROM ZDL_ARGUMENTS WHERE OWNER = ?1",
+        "DELETE FROM ZDL_CONS_COLUMNS WHERE OWNER = ?1",
+        "DELETE FROM ZDL_CONSTRAINTS WHERE OWNER = ?1",
+        "DELETE FROM ZDL_VIEW_COLUMNS WHERE OWNER = ?1",
     };
     if (execInternal(sys, "SAVEPOINT ZDL_DROP_USER", d) != kOk) return kError;
     for (const char* sql : kOwned) {

@@ -722,7 +722,17 @@ struct Ddl {
         if (referencingConstraints(s, owner, table, children, d) != kOk) return kError;
         for (const auto& c : children)
             if (c.enabled) return fail(2, code::kTruncateReferenced);
+        // A reference of the table to itself goes with all its rows at once:
+        // its triggers stand aside while they go.
+        std::vector<Constraint> own, self;
+        if (tableConstraints(s, owner, table, own, d) != kOk) return kError;
+        for (const auto& c : own)
+            if (c.type == 'R' && c.enabled && c.refTable == table) self.push_back(c);
+        for (const auto& c : self)
+            if (removeEnforcement(s, c, d) != kOk) return kError;
         if (run("DELETE FROM " + target(owner, table), SqlRules::definition) != kOk) return kError;
+        for (const auto& c : self)
+            if (buildEnforcement(s, c, d) != kOk) return kError;
         st.rowCount = 0;
         return kOk;
     }

@@ -99,6 +99,17 @@ TEST_F(ZdxDdl, ForeignKeysCheckBothWaysAndFollowTheDeleteRule) {
     ASSERT_EQ(failure("DELETE FROM emp WHERE empno = 7369"), 0) << c.text();
     EXPECT_EQ(c.rows("SELECT COUNT(*) FROM note"), (Rows{{"0"}}));
     EXPECT_EQ(c.rows("SELECT id, empno FROM badge"), (Rows{{"1", "<null>"}}));
+    // The references follow a parent that is renamed.
+    ASSERT_EQ(failure("ALTER TABLE dept RENAME TO division"), 0) << c.text();
+    EXPECT_EQ(failure("INSERT INTO emp VALUES (7600, 40)"), 2291);
+    EXPECT_EQ(failure("INSERT INTO emp VALUES (7600, 20)"), 0);
+    EXPECT_EQ(failure("DELETE FROM division WHERE deptno = 20"), 2292);
+    // A table that refers to itself empties with TRUNCATE.
+    setup({"CREATE TABLE node (id NUMBER PRIMARY KEY, up NUMBER REFERENCES node)", "INSERT INTO node VALUES (1, NULL)",
+           "INSERT INTO node VALUES (2, 1)"});
+    EXPECT_EQ(failure("DELETE FROM node WHERE id = 1"), 2292);
+    ASSERT_EQ(failure("TRUNCATE TABLE node"), 0) << c.text();
+    EXPECT_EQ(failure("INSERT INTO node VALUES (3, 1)"), 2291);
     // A key of another form (an INTEGER column) still finds its parent.
     EXPECT_EQ(failure("INSERT INTO note VALUES (2, 7499, 'y')"), 0);
     EXPECT_EQ(failure("INSERT INTO note VALUES (3, 7500, 'z')"), 2291);
@@ -228,6 +239,24 @@ TEST_F(ZdxDdl, ConstraintDictionaryViews) {
     zdxtest::Connection sys;
     ASSERT_EQ(sys.logon("db1", "system", enginetest::kTestPassword), ZDX_SUCCESS) << sys.text();
     EXPECT_EQ(sys.scalar("SELECT COUNT(*) FROM user_constraints"), "0");
+}
+
+TEST_F(ZdxDdl, ADroppedUserLeavesNoConstraintsBehind) {
+    zdxtest::Connection admin;
+    ASSERT_EQ(admin.logon("db1", "system", enginetest::kTestPassword), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("CREATE USER ada IDENTIFIED BY pw4ada1"), ZDX_SUCCESS) << admin.text();
+    for (int round = 0; round < 2; ++round) {
+        zdxtest::Connection ada;
+        ASSERT_EQ(ada.logon("db1", "ada", "pw4ada1"), ZDX_SUCCESS) << ada.text();
+        EXPECT_EQ(ada.scalar("SELECT COUNT(*) FROM user_constraints"), "0");
+        ASSERT_EQ(ada.exec("CREATE TABLE t (a NUMBER CONSTRAINT pk_a PRIMARY KEY)"), ZDX_SUCCESS) << ada.text();
+        EXPECT_EQ(ada.scalar("SELECT COUNT(*) FROM user_constraints"), "1");
+        ZDXSessionEnd(ada.svc, ada.err, ada.ses, 0);
+        if (round == 0) {
+            ASSERT_EQ(admin.exec("DROP USER ada CASCADE"), ZDX_SUCCESS) << admin.text();
+            ASSERT_EQ(admin.exec("CREATE USER ada IDENTIFIED BY pw4ada1"), ZDX_SUCCESS) << admin.text();
+        }
+    }
 }
 
 TEST_F(ZdxDdl, TruncateViewsAndIndexes) {
