@@ -630,6 +630,23 @@ bool raiseUniqueViolation(Session& s, Diag& d) {
     if (ext != SQLITE_CONSTRAINT_UNIQUE && ext != SQLITE_CONSTRAINT_PRIMARYKEY) return false;
     const std::string lead = ext == SQLITE_CONSTRAINT_UNIQUE ? "UNIQUE constraint failed: " : "PRIMARY KEY constraint failed: ";
     if (msg.compare(0, lead.size(), lead) != 0) return false;
+    // "index 'N'": an index on expressions names itself.
+    if (msg.compare(lead.size(), 7, "index '") == 0 && msg.back() == '\'') {
+        std::string index = msg.substr(lead.size() + 7, msg.size() - lead.size() - 8);
+        SqlRulesScope engine(s, SqlRules::engine);
+        sqlite3* db = s.conn.get();
+        for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
+            if (std::strcmp(name, "temp") == 0) continue;
+            SqliteStmt q;
+            std::string sql = "SELECT 1 FROM " + quoteName(name) + ".sqlite_schema WHERE type = 'index' AND name = ?1";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, q.out(), nullptr) != SQLITE_OK) return false;
+            sqlite3_bind_text(q.get(), 1, index.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(q.get()) != SQLITE_ROW) continue;
+            raise(d, code::kUniqueViolated, (i == 0 ? s.user() : std::string(name)) + "." + index);
+            return true;
+        }
+        return false;
+    }
     // "T.A, T.B": the table and the key's columns in index order.
     std::string table;
     std::vector<std::string> cols;

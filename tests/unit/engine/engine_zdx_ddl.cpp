@@ -239,6 +239,19 @@ TEST_F(ZdxDdl, ConstraintDictionaryViews) {
     zdxtest::Connection sys;
     ASSERT_EQ(sys.logon("db1", "system", enginetest::kTestPassword), ZDX_SUCCESS) << sys.text();
     EXPECT_EQ(sys.scalar("SELECT COUNT(*) FROM user_constraints"), "0");
+    // An administrator's definition in the user's schema belongs to the user.
+    ASSERT_EQ(sys.exec("CREATE TABLE tester.extra (a NUMBER CONSTRAINT extra_pk PRIMARY KEY, "
+                       "b NUMBER CONSTRAINT extra_fk REFERENCES tester.dept)"),
+              ZDX_SUCCESS)
+        << sys.text();
+    ASSERT_EQ(sys.exec("INSERT INTO tester.extra VALUES (1, NULL)"), ZDX_SUCCESS) << sys.text();
+    EXPECT_EQ(sys.exec("INSERT INTO tester.extra VALUES (1, NULL)"), ZDX_ERROR);
+    EXPECT_EQ(sys.text(), "ZDL-00001: unique constraint (TESTER.EXTRA_PK) violated");
+    EXPECT_EQ(sys.exec("INSERT INTO tester.extra VALUES (2, 99)"), ZDX_ERROR);
+    EXPECT_EQ(sys.text(), "ZDL-02291: integrity constraint (TESTER.EXTRA_FK) violated - parent key not found");
+    ASSERT_EQ(ZDXTransCommit(sys.svc, sys.err, 0), ZDX_SUCCESS);
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM user_constraints WHERE table_name = 'EXTRA'"), "2");
+    EXPECT_EQ(failure("INSERT INTO extra VALUES (1, NULL)"), 1);
 }
 
 TEST_F(ZdxDdl, ADroppedUserLeavesNoConstraintsBehind) {
@@ -283,6 +296,9 @@ TEST_F(ZdxDdl, TruncateViewsAndIndexes) {
     ASSERT_EQ(failure("CREATE UNIQUE INDEX emp_name_ux ON emp (ename, deptno DESC)"), 0) << c.text();
     EXPECT_EQ(error("INSERT INTO emp VALUES ('KING', 1, 10)"), "ZDL-00001: unique constraint (TESTER.EMP_NAME_UX) violated");
     ASSERT_EQ(failure("CREATE INDEX emp_sal_ix ON emp (sal)"), 0) << c.text();
+    ASSERT_EQ(failure("CREATE UNIQUE INDEX emp_up_ux ON emp (UPPER(ename) || deptno)"), 0) << c.text();
+    EXPECT_EQ(error("INSERT INTO emp VALUES ('smith', 1, 20)"), "ZDL-00001: unique constraint (TESTER.EMP_UP_UX) violated");
+    ASSERT_EQ(failure("DROP INDEX emp_up_ux"), 0) << c.text();
     EXPECT_EQ(failure("CREATE INDEX emp_sal_ix ON emp (deptno)"), 955);
     EXPECT_EQ(failure("CREATE UNIQUE INDEX emp_dept_ux ON emp (deptno)"), 1452);
     ASSERT_EQ(failure("DROP INDEX emp_name_ux"), 0) << c.text();
