@@ -807,7 +807,16 @@ struct Ddl {
             sql += ")";
         }
         sql += " AS " + tr.sql;
-        if (run(sql, SqlRules::definition) != kOk || setViewColumns(s, owner, view, decls, d) != kOk) return kError;
+        // SQLite keeps a view to the tables of its own schema file.
+        if (run(sql, SqlRules::definition) != kOk) {
+            if (!d.empty() && std::string_view(sqlite3_errmsg(s.conn.get())).find("cannot reference objects in database") !=
+                                  std::string_view::npos) {
+                d.records.pop_back();
+                fail(k, code::kUnimplemented, "a view over another schema's objects");
+            }
+            return kError;
+        }
+        if (setViewColumns(s, owner, view, decls, d) != kOk) return kError;
         if (!compiles) return warn(d, code::kCompiledWithErrors);
         return kOk;
     }
@@ -1168,6 +1177,13 @@ struct Ddl {
         for (const auto& x : dropNotNull)
             if (dropConstraint(s, x, false, d) != kOk) return kError;
         if (rebuild(owner, table, cols, copy) != kOk) return kError;
+        // A key column may now keep another form: the references compare anew.
+        std::vector<Constraint> refs;
+        if (referencingConstraints(s, owner, table, refs, d) != kOk) return kError;
+        for (const auto& x : existing)
+            if (x.type == 'R') refs.push_back(x);
+        for (const auto& r : refs)
+            if (r.enabled && (removeEnforcement(s, r, d) != kOk || buildEnforcement(s, r, d) != kOk)) return kError;
         return settleConstraints(owner, table, cons);
     }
 

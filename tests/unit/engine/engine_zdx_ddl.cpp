@@ -113,6 +113,11 @@ TEST_F(ZdxDdl, ForeignKeysCheckBothWaysAndFollowTheDeleteRule) {
     // A key of another form (an INTEGER column) still finds its parent.
     EXPECT_EQ(failure("INSERT INTO note VALUES (2, 7499, 'y')"), 0);
     EXPECT_EQ(failure("INSERT INTO note VALUES (3, 7500, 'z')"), 2291);
+    // ... also when a key column changes its form later.
+    setup({"CREATE TABLE kp (k NUMBER PRIMARY KEY)", "CREATE TABLE kc (k NUMBER REFERENCES kp)",
+           "ALTER TABLE kc MODIFY k INTEGER", "INSERT INTO kp VALUES (12)"});
+    EXPECT_EQ(failure("INSERT INTO kc VALUES (12)"), 0) << c.text();
+    EXPECT_EQ(failure("INSERT INTO kc VALUES (13)"), 2291);
 }
 
 TEST_F(ZdxDdl, ChecksAndNotNullAreNamed) {
@@ -252,6 +257,8 @@ TEST_F(ZdxDdl, ConstraintDictionaryViews) {
     ASSERT_EQ(ZDXTransCommit(sys.svc, sys.err, 0), ZDX_SUCCESS);
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM user_constraints WHERE table_name = 'EXTRA'"), "2");
     EXPECT_EQ(failure("INSERT INTO extra VALUES (1, NULL)"), 1);
+    EXPECT_EQ(sys.exec("CREATE VIEW sv AS SELECT * FROM tester.dept"), ZDX_ERROR);
+    EXPECT_EQ(sys.code(), 3001) << sys.text();
 }
 
 TEST_F(ZdxDdl, ADroppedUserLeavesNoConstraintsBehind) {
