@@ -424,6 +424,8 @@ struct Ddl {
                          std::to_string(ct.charSemantics ? ct.charLength : 0) + ", " + std::to_string(ct.precision) +
                          ", " + std::to_string(ct.scale) + ", " +
                          quoteLiteral(quoteName(owner) + "." + quoteName(table) + "." + quoteName(col.name)) + ")";
+        col.defaultSql = "ZDL_DEFAULT(" + col.defaultSql + ", " +
+                         quoteLiteral(std::string(t.text.substr(col.defaultFrom, col.defaultTo - col.defaultFrom))) + ")";
         return kOk;
     }
 
@@ -781,18 +783,24 @@ struct Ddl {
             size_t n = compiles ? static_cast<size_t>(sqlite3_column_count(q.get())) : 0;
             if (compiles && !names.empty() && n != names.size()) return fail(k, code::kColumnNameCount);
             // Computed columns keep the type the resolver gave them.
-            for (size_t i = 0; i < n && tr.itemTypes.size() == n; ++i) {
+            // Every column is kept with its declaration, so that the view's
+            // shape is known without compiling it again.
+            for (size_t i = 0; i < n; ++i) {
                 const char* decl = sqlite3_column_decltype(q.get(), static_cast<int>(i));
-                if (decl && *decl) continue;
+                const char* nm = sqlite3_column_name(q.get(), static_cast<int>(i));
+                std::string name = names.empty() ? std::string(nm ? nm : "") : names[i];
+                if (decl && *decl) {
+                    decls.emplace_back(name, decl);
+                    continue;
+                }
                 ColumnType ct;
-                switch (tr.itemTypes[i]) {
+                switch (tr.itemTypes.size() == n ? tr.itemTypes[i] : SqlType::unknown) {
                 case SqlType::number: ct.type = kTypeNumber; ct.scale = -127; break;
                 case SqlType::date: ct.type = kTypeDate; break;
                 case SqlType::timestamp: ct.type = kTypeTimestamp; break;
-                default: continue;
+                default: decls.emplace_back(name, ""); continue;
                 }
-                const char* nm = sqlite3_column_name(q.get(), static_cast<int>(i));
-                decls.emplace_back(names.empty() ? std::string(nm ? nm : "") : names[i], storageDeclaration(ct));
+                decls.emplace_back(name, storageDeclaration(ct));
             }
         }
         std::string kind = objectKind(owner, view);

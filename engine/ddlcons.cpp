@@ -569,11 +569,54 @@ int expressionSql(Session& s, std::string_view text, size_t from, size_t to, con
 int setViewColumns(Session& s, const std::string& owner, const std::string& view,
                    const std::vector<std::pair<std::string, std::string>>& decls, Diag& d) {
     if (runSql(s, "DELETE FROM ZDL_VIEW_COLUMNS WHERE OWNER = ?1 AND VIEW_NAME = ?2", {owner, view}, d) != kOk) return kError;
-    for (const auto& [column, decl] : decls)
-        if (runSql(s, "INSERT OR REPLACE INTO ZDL_VIEW_COLUMNS(OWNER, VIEW_NAME, COLUMN_NAME, DECLARATION) VALUES(?1, ?2, ?3, ?4)",
-                   {owner, view, column, decl}, d) != kOk)
+    for (size_t i = 0; i < decls.size(); ++i)
+        if (runSql(s,
+                   "INSERT OR REPLACE INTO ZDL_VIEW_COLUMNS(OWNER, VIEW_NAME, COLUMN_NAME, DECLARATION, POSITION) "
+                   "VALUES(?1, ?2, ?3, ?4, ?5)",
+                   {owner, view, decls[i].first, decls[i].second, std::to_string(i + 1)}, d) != kOk)
             return kError;
     return kOk;
+}
+
+bool viewColumnsOf(sqlite3* sys, const std::string& owner, const std::string& view,
+                   std::vector<std::pair<std::string, std::string>>& out) {
+    out.clear();
+    SqliteStmt q;
+    if (sqlite3_prepare_v2(sys,
+                           "SELECT COLUMN_NAME, DECLARATION FROM ZDL_VIEW_COLUMNS WHERE OWNER = ?1 AND VIEW_NAME = ?2 "
+                           "ORDER BY POSITION",
+                           -1, q.out(), nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(q.get(), 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q.get(), 2, view.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(q.get()) == SQLITE_ROW) out.emplace_back(columnText(q.get(), 0), columnText(q.get(), 1));
+    return !out.empty();
+}
+
+std::string shownDefault(const std::string& stored) {
+    std::string_view v = stored;
+    if (v.size() >= 2 && v.front() == '(' && v.back() == ')') v = v.substr(1, v.size() - 2);
+    const std::string_view lead = "ZDL_DEFAULT(";
+    if (v.substr(0, lead.size()) != lead || v.size() < lead.size() + 4 || v.substr(v.size() - 2) != "')")
+        return stored;
+    // The text is the last literal: read back from its closing quote, a
+    // doubled quote being one quote of the text.
+    size_t i = v.size() - 3;
+    std::string text;
+    for (;; --i) {
+        if (v[i] == '\'') {
+            if (i > 0 && v[i - 1] == '\'') {
+                text.push_back('\'');
+                --i;
+            } else {
+                break;
+            }
+        } else {
+            text.push_back(v[i]);
+        }
+        if (i == 0) return stored;
+    }
+    return std::string(text.rbegin(), text.rend());
 }
 
 void typeViewColumns(Session& s, const std::string& owner, const std::string& view, std::vector<CatalogColumn>& cols) {
@@ -584,7 +627,7 @@ void typeViewColumns(Session& s, const std::string& owner, const std::string& vi
         return;
     for (const auto& r : rows)
         for (auto& c : cols)
-            if (c.name == r[0] && !c.typed) c.typed = typeFromDeclaration(r[1], c.type);
+            if (c.name == r[0] && !c.typed && !r[1].empty()) c.typed = typeFromDeclaration(r[1], c.type);
 }
 
 namespace {

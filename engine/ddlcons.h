@@ -105,6 +105,16 @@ int setViewColumns(Session& s, const std::string& owner, const std::string& view
                    const std::vector<std::pair<std::string, std::string>>& decls, Diag& d);
 void typeViewColumns(Session& s, const std::string& owner, const std::string& view, std::vector<CatalogColumn>& cols);
 
+// A default as the dictionary shows it: the text as written when the
+// stored default is the engine's ZDL_DEFAULT(value, 'text'), else `stored`.
+std::string shownDefault(const std::string& stored);
+
+// Every column of a view in order with its storage declaration ("" when
+// the resolver had no type for it), as CREATE VIEW found them; read from
+// the catalogue connection `sys`.  False when the view has none kept.
+bool viewColumnsOf(sqlite3* sys, const std::string& owner, const std::string& view,
+                   std::vector<std::pair<std::string, std::string>>& out);
+
 // Adds the record for a unique violation the session's last step met,
 // naming the index (the constraint) it came from, or for a NOT NULL one,
 // naming the column with its schema; false when it cannot be told, and

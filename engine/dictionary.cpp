@@ -9,6 +9,7 @@
 
 #include "engine/catalogue.h"
 #include "engine/codes.h"
+#include "engine/ddlcons.h"
 #include "engine/database.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
@@ -158,6 +159,19 @@ constexpr View kViews[] = {
     {"USER_ARGUMENTS", "Arguments in object accessible to the user", nullptr},
     {"ALL_ARGUMENTS", "Arguments in object accessible to the user", nullptr},
     {"V$SESSION", "Synonym for V_$SESSION", nullptr},
+    // Constraints (engine/ddlcons.h keeps their rows).
+    {"USER_CONSTRAINTS", "Constraint definitions on user's own tables",
+     "SELECT OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, "
+     "DELETE_RULE, STATUS, GENERATED FROM ZDL_CONSTRAINTS WHERE OWNER = ZDL_USER()"},
+    {"ALL_CONSTRAINTS", "Constraint definitions on accessible tables",
+     "SELECT c.OWNER, c.CONSTRAINT_NAME, c.CONSTRAINT_TYPE, c.TABLE_NAME, c.SEARCH_CONDITION, c.R_OWNER, "
+     "c.R_CONSTRAINT_NAME, c.DELETE_RULE, c.STATUS, c.GENERATED FROM ZDL_CONSTRAINTS c "
+     "WHERE $SEES(c.OWNER,c.TABLE_NAME)", true},
+    {"USER_CONS_COLUMNS", "Information about accessible columns in constraint definitions",
+     "SELECT OWNER, CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION FROM ZDL_CONS_COLUMNS WHERE OWNER = ZDL_USER()"},
+    {"ALL_CONS_COLUMNS", "Information about accessible columns in constraint definitions",
+     "SELECT c.OWNER, c.CONSTRAINT_NAME, c.TABLE_NAME, c.COLUMN_NAME, c.POSITION FROM ZDL_CONS_COLUMNS c "
+     "WHERE $SEES(c.OWNER,c.TABLE_NAME)", true},
 };
 
 // What $SEES(owner,object) becomes.  SYS.DUAL is everyone's.
@@ -337,7 +351,7 @@ int collectColumns(sqlite3* file, const std::string& table, OwnerRows& out, bool
         describeType(columnText(q.get(), 1), c);
         bool notNull = sqlite3_column_int(q.get(), 2) != 0 || sqlite3_column_int(q.get(), 4) != 0;
         c.nullable.assign(1, notNull ? 'N' : 'Y');
-        c.dataDefault = columnText(q.get(), 3);
+        c.dataDefault = shownDefault(columnText(q.get(), 3));
         c.id = ++id;
         cols.push_back(std::move(c));
     }
@@ -346,6 +360,24 @@ int collectColumns(sqlite3* file, const std::string& table, OwnerRows& out, bool
     ok = true;
     for (auto& c : cols) out.columns.push_back(std::move(c));
     return kOk;
+}
+
+// A view that calls the engine's functions compiles on a session only:
+// its columns are the ones CREATE VIEW kept (engine/ddlcons.h).
+bool keptViewColumns(sqlite3* sys, const std::string& owner, const std::string& view, OwnerRows& out) {
+    std::vector<std::pair<std::string, std::string>> kept;
+    if (!viewColumnsOf(sys, owner, view, kept)) return false;
+    int64_t id = 0;
+    for (const auto& [name, decl] : kept) {
+        ColumnRow c;
+        c.table = view;
+        c.name = name;
+        describeType(decl, c);
+        c.nullable = "Y";
+        c.id = ++id;
+        out.columns.push_back(std::move(c));
+    }
+    return true;
 }
 
 int collectIndex(sqlite3* file, const ObjectRow& ix, OwnerRows& out) {
@@ -403,6 +435,7 @@ int collectFile(sqlite3* sys, const std::string& dir, const std::string& owner, 
             o.tableName = columnText(q.get(), 2);
             o.uniqueness = sqlite3_strnicmp(o.signature.c_str(), "CREATE UNIQUE", 13) == 0 ? "UNIQUE" : "NONUNIQUE";
         } else if (type == "trigger") {
+            if (name.rfind("ZDL$", 0) == 0) continue;   // a constraint's (engine/ddlcons.h)
             o.type = "TRIGGER";
             o.tableOwner = owner;
             o.tableName = columnText(q.get(), 2);
@@ -417,6 +450,7 @@ int collectFile(sqlite3* sys, const std::string& dir, const std::string& owner, 
         if (o.type == "TABLE" || o.type == "VIEW") {
             bool ok = false;
             if (collectColumns(file, o.name, out, ok) != kOk) return kError;
+            if (!ok && o.type == "VIEW") ok = keptViewColumns(sys, owner, o.name, out);
             if (!ok && o.type == "VIEW") o.status = "INVALID";
         } else if (o.type == "INDEX") {
             if (collectIndex(file, o, out) != kOk) return kError;

@@ -673,6 +673,10 @@ void fnRownumLimit(sqlite3_context* c, int, sqlite3_value** v) {
 // An empty LOB is a zero-length BLOB value: unlike '', it is not NULL.
 void fnEmptyLob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zeroblob(c, 0); }
 
+// A column's default as the engine keeps it: ZDL_DEFAULT(value, text) is
+// the value; the text is the default as written, for the dictionary.
+void fnDefault(sqlite3_context* c, int, sqlite3_value** v) { resultValue(c, v[0]); }
+
 struct FunctionEntry {
     const char* name;
     int args;
@@ -727,6 +731,7 @@ constexpr FunctionEntry kFunctions[] = {
     {"EMPTY_CLOB", 0, true, fnEmptyLob},
     {"ZDL_ROWNUM_LIMIT", 2, true, fnRownumLimit},
     {"EMPTY_BLOB", 0, true, fnEmptyLob},
+    {"ZDL_DEFAULT", 2, false, fnDefault},
 };
 
 }  // namespace

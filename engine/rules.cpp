@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/codes.h"
-#include "engine/dictionary.h"
 #include "engine/ddlcons.h"
+#include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"

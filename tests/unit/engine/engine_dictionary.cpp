@@ -52,6 +52,7 @@ TEST_F(Dictionary, TheOwnerSeesItsSchema) {
               "LABEL");
     EXPECT_EQ(owner.rows("SELECT OBJECT_NAME, OBJECT_TYPE, STATUS FROM USER_OBJECTS ORDER BY 2, 1"),
               (Rows{{"ITEMS_LABEL", "INDEX", "VALID"},
+                    {"SYS_C000001", "INDEX", "VALID"},   // the primary key's, named as its constraint
                     {"ITEM_SEQ", "SEQUENCE", "VALID"},
                     {"THINGS", "SYNONYM", "VALID"},
                     {"ITEMS", "TABLE", "VALID"},
@@ -63,10 +64,10 @@ TEST_F(Dictionary, TheOwnerSeesItsSchema) {
     EXPECT_EQ(views[0][0], "CHEAP");
     EXPECT_EQ(views[0][1], std::to_string(views[0][2].size()));
     EXPECT_NE(views[0][2].find("FROM"), std::string::npos) << views[0][2];
-    EXPECT_EQ(owner.rows("SELECT INDEX_NAME, TABLE_NAME, UNIQUENESS FROM USER_INDEXES"),
-              (Rows{{"ITEMS_LABEL", "ITEMS", "UNIQUE"}}));
-    EXPECT_EQ(owner.rows("SELECT COLUMN_NAME, COLUMN_POSITION, DESCEND FROM USER_IND_COLUMNS ORDER BY 2"),
-              (Rows{{"LABEL", "1", "ASC"}, {"CODE", "2", "DESC"}}));
+    EXPECT_EQ(owner.rows("SELECT INDEX_NAME, TABLE_NAME, UNIQUENESS FROM USER_INDEXES ORDER BY 1"),
+              (Rows{{"ITEMS_LABEL", "ITEMS", "UNIQUE"}, {"SYS_C000001", "ITEMS", "UNIQUE"}}));
+    EXPECT_EQ(owner.rows("SELECT COLUMN_NAME, COLUMN_POSITION, DESCEND FROM USER_IND_COLUMNS ORDER BY INDEX_NAME, 2"),
+              (Rows{{"LABEL", "1", "ASC"}, {"CODE", "2", "DESC"}, {"ID", "1", "ASC"}}));
     EXPECT_EQ(owner.rows("SELECT SEQUENCE_NAME, INCREMENT_BY, CYCLE_FLAG, LAST_NUMBER FROM USER_SEQUENCES"),
               (Rows{{"ITEM_SEQ", "2", "N", "5"}}));
     EXPECT_EQ(owner.rows("SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM USER_SYNONYMS"),

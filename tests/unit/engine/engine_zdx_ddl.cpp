@@ -240,10 +240,28 @@ TEST_F(ZdxDdl, ConstraintDictionaryViews) {
                     {"PK_DEPT", "DEPT", "DEPTNO", "1"},
                     {"PK_EMP", "EMP", "EMPNO", "1"},
                     {"PK_EMP", "EMP", "DEPTNO", "2"}}));
-    // Another user sees none of them without a grant.
+    // Another user sees those of the tables granted to it; an administrator all.
     zdxtest::Connection sys;
     ASSERT_EQ(sys.logon("db1", "system", enginetest::kTestPassword), ZDX_SUCCESS) << sys.text();
     EXPECT_EQ(sys.scalar("SELECT COUNT(*) FROM user_constraints"), "0");
+    EXPECT_EQ(sys.scalar("SELECT COUNT(*) FROM dba_constraints WHERE owner = 'TESTER'"), "3");
+    ASSERT_EQ(sys.exec("CREATE USER reader IDENTIFIED BY rpw1"), ZDX_SUCCESS) << sys.text();
+    {
+        zdxtest::Connection reader;
+        ASSERT_EQ(reader.logon("db1", "reader", "rpw1"), ZDX_SUCCESS) << reader.text();
+        EXPECT_EQ(reader.scalar("SELECT COUNT(*) FROM all_constraints"), "0");
+        setup({"GRANT SELECT ON dept TO reader"});
+        EXPECT_EQ(reader.rows("SELECT owner, constraint_name FROM all_constraints"), (Rows{{"TESTER", "PK_DEPT"}}));
+        EXPECT_EQ(reader.rows("SELECT column_name FROM all_cons_columns"), (Rows{{"DEPTNO"}}));
+    }
+    // Defaults show as written; a view's computed column has its type.
+    setup({"CREATE TABLE dflt (a NUMBER DEFAULT 1.5 + 1, s VARCHAR2(5) DEFAULT 'it''s')",
+           "CREATE VIEW dv AS SELECT a * 2 twice, s FROM dflt"});
+    EXPECT_EQ(c.rows("SELECT column_name, data_default FROM user_tab_columns WHERE table_name = 'DFLT' ORDER BY 1"),
+              (Rows{{"A", "1.5 + 1"}, {"S", "'it''s'"}}));
+    EXPECT_EQ(c.rows("SELECT column_name, data_type FROM user_tab_columns WHERE table_name = 'DV' ORDER BY column_id"),
+              (Rows{{"TWICE", "NUMBER"}, {"S", "VARCHAR2"}}));
+    EXPECT_EQ(c.scalar("SELECT status FROM user_objects WHERE object_name = 'DV'"), "VALID");
     // An administrator's definition in the user's schema belongs to the user.
     ASSERT_EQ(sys.exec("CREATE TABLE tester.extra (a NUMBER CONSTRAINT extra_pk PRIMARY KEY, "
                        "b NUMBER CONSTRAINT extra_fk REFERENCES tester.dept)"),
