@@ -137,10 +137,14 @@ void nextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     sqlite3* sys = s.db->sys.get();
     Diag d;
-    if (execInternal(sys, "BEGIN IMMEDIATE", d) != kOk) return fnError(ctx, code::kResourceBusy, "sequence");
+    // A definition that draws values (CREATE TABLE ... AS SELECT s.NEXTVAL)
+    // holds the catalogue's transaction already: the value goes with it.
+    bool nested = sqlite3_get_autocommit(sys) == 0;
+    if (execInternal(sys, nested ? "SAVEPOINT ZDL_NEXTVAL" : "BEGIN IMMEDIATE", d) != kOk)
+        return fnError(ctx, code::kResourceBusy, "sequence");
     auto rollback = [&] {
         Diag ignored;
-        execInternal(sys, "ROLLBACK", ignored);
+        execInternal(sys, nested ? "ROLLBACK TO ZDL_NEXTVAL; RELEASE ZDL_NEXTVAL" : "ROLLBACK", ignored);
     };
     SqliteStmt q;
     if (prepareInternal(sys, "SELECT MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, LAST_NUMBER FROM ZDL_SEQUENCES "
@@ -179,7 +183,8 @@ void nextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_bind_text(u.get(), 1, owner.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(u.get(), 2, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(u.get(), 3, next);
-    if (sqlite3_step(u.get()) != SQLITE_DONE || (u.reset(), execInternal(sys, "COMMIT", d)) != kOk) {
+    if (sqlite3_step(u.get()) != SQLITE_DONE ||
+        (u.reset(), execInternal(sys, nested ? "RELEASE ZDL_NEXTVAL" : "COMMIT", d)) != kOk) {
         rollback();
         return fnError(ctx, code::kResourceBusy, "sequence");
     }

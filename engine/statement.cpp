@@ -620,7 +620,7 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     case StatementClass::ddl: {
         if (checkDefinitionPrivilege(st, d) != kOk) return kError;
         int rc = executeDdl(st, d);
-        if (rc == kOk) dictionaryChanged(s);
+        if (rc == kOk || rc == kSuccessWithInfo) dictionaryChanged(s);
         return rc;
     }
     case StatementClass::transaction: st.executed = true; return runTransactionControl(st, d);

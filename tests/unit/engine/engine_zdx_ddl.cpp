@@ -353,6 +353,11 @@ TEST_F(ZdxDdl, CreateTableAsSelectKeepsTypesAndValues) {
     ASSERT_EQ(failure("CREATE TABLE cp2 (a, b) AS SELECT n, s FROM src WHERE 1 = 0"), 0) << c.text();
     EXPECT_EQ(failure("SELECT a, b FROM cp2"), 0);
     EXPECT_EQ(failure("CREATE TABLE cp3 (a) AS SELECT n, s FROM src"), 1730);
+    // A definition may draw sequence values.
+    setup({"CREATE SEQUENCE sq", "CREATE TABLE cp4 AS SELECT sq.NEXTVAL id, s FROM src",
+           "ALTER TABLE cp4 ADD (k NUMBER DEFAULT 7)"});
+    EXPECT_EQ(c.rows("SELECT id, k FROM cp4 ORDER BY id"), (Rows{{"1", "7"}, {"2", "7"}}));
+    EXPECT_EQ(c.scalar("SELECT sq.NEXTVAL FROM dual"), "3");
 }
 
 }  // namespace
