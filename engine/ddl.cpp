@@ -131,6 +131,13 @@ struct Ddl {
         return kOk;
     }
 
+    // Names beginning ZDL$ are the engine's own (a constraint's triggers).
+    int reserved(size_t k, const std::string& name) {
+        if (name.size() >= 4 && sqlite3_strnicmp(name.c_str(), "ZDL$", 4) == 0)
+            return fail(k, code::kUnimplemented, "a name beginning with ZDL$");
+        return kOk;
+    }
+
     std::string alias(const std::string& owner) const { return schemaAlias(s, owner); }
     std::string target(const std::string& owner, const std::string& table) const {
         return alias(owner) + "." + quoteName(table);
@@ -514,7 +521,7 @@ struct Ddl {
         }
         ++k;
         std::string owner, table;
-        if (objectName(k, owner, table) != kOk) return kError;
+        if (objectName(k, owner, table) != kOk || reserved(k - 1, table) != kOk) return kError;
         if (!objectKind(owner, table).empty()) return fail(k - 1, code::kNameInUse);
         std::vector<ColumnDef> cols;
         std::vector<ConsDef> cons;
@@ -755,7 +762,7 @@ struct Ddl {
         }
         ++k;
         std::string owner, view;
-        if (objectName(k, owner, view) != kOk) return kError;
+        if (objectName(k, owner, view) != kOk || reserved(k - 1, view) != kOk) return kError;
         std::vector<std::string> names;
         if (t.op(k, "(") && nameList(k, names) != kOk) return kError;
         if (t.word(k) != "AS") return fail(k, code::kMissingKeyword);
@@ -851,7 +858,7 @@ struct Ddl {
         }
         ++k;
         std::string owner, index;
-        if (objectName(k, owner, index) != kOk) return kError;
+        if (objectName(k, owner, index) != kOk || reserved(k - 1, index) != kOk) return kError;
         if (t.word(k) != "ON") return fail(k, code::kMissingKeyword);
         ++k;
         std::string towner, table;
@@ -1341,6 +1348,7 @@ struct Ddl {
         if (t.word(k) == "TO") {
             if (!t.isName(k + 1)) return fail(k + 1, code::kInvalidIdentifier);
             std::string to = t.name(k + 1);
+            if (reserved(k + 1, to) != kOk) return kError;
             if (k + 2 < t.n()) return fail(k + 2, code::kNotProperlyEnded);
             if (!objectKind(owner, to).empty()) return fail(k + 1, code::kNameInUse);
             if (run("ALTER TABLE " + target(owner, table) + " RENAME TO " + quoteName(to), SqlRules::definition) != kOk)

@@ -105,6 +105,11 @@ int reachOther(Session& s, int action, const char* table, const char* dbName, co
     std::string_view owner(dbName), object(table ? table : "");
     if (action == SQLITE_READ && (s.systemPrivileges & priv::kSelectAnyTable) != 0) return SQLITE_OK;
     if (granted(s, owner, object, p)) return SQLITE_OK;
+    // A constraint's trigger (engine/ddlcons.h) checks and cascades within
+    // its owner's schema on the owner's behalf, as the server's do.  Only
+    // the engine makes ZDL$ objects, and SQLite keeps a trigger to the
+    // tables of its own schema.
+    if (hasPrefix(inner, "ZDL$")) return SQLITE_OK;
     if (action == SQLITE_READ && inner && granted(s, owner, inner, "SELECT")) return SQLITE_OK;
     if (grantedAny(s, owner, object) || (inner && grantedAny(s, owner, inner)))
         return refuse(s, code::kInsufficientPrivileges);

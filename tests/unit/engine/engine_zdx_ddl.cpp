@@ -253,7 +253,19 @@ TEST_F(ZdxDdl, ConstraintDictionaryViews) {
         setup({"GRANT SELECT ON dept TO reader"});
         EXPECT_EQ(reader.rows("SELECT owner, constraint_name FROM all_constraints"), (Rows{{"TESTER", "PK_DEPT"}}));
         EXPECT_EQ(reader.rows("SELECT column_name FROM all_cons_columns"), (Rows{{"DEPTNO"}}));
+        // The constraints check and cascade on the owner's behalf: a grant
+        // on the table written is enough.
+        setup({"INSERT INTO dept VALUES (10)", "COMMIT", "GRANT INSERT, DELETE ON emp TO reader",
+               "GRANT DELETE ON dept TO reader"});
+        EXPECT_EQ(reader.exec("INSERT INTO tester.emp VALUES (1, 20)"), ZDX_ERROR);
+        EXPECT_EQ(reader.code(), 2291) << reader.text();
+        ASSERT_EQ(reader.exec("INSERT INTO tester.emp VALUES (1, 10)"), ZDX_SUCCESS) << reader.text();
+        ASSERT_EQ(reader.exec("DELETE FROM tester.dept"), ZDX_SUCCESS) << reader.text();
+        EXPECT_EQ(reader.exec("SELECT * FROM tester.emp"), ZDX_ERROR) << "reading stays the grant's";
+        ASSERT_EQ(ZDXTransCommit(reader.svc, reader.err, 0), ZDX_SUCCESS);
     }
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM emp"), "0") << "the delete of the parent cascaded";
+    EXPECT_EQ(failure("CREATE VIEW zdl$x AS SELECT 1 a FROM dual"), 3001);
     // Defaults show as written; a view's computed column has its type.
     setup({"CREATE TABLE dflt (a NUMBER DEFAULT 1.5 + 1, s VARCHAR2(5) DEFAULT 'it''s')",
            "CREATE VIEW dv AS SELECT a * 2 twice, s FROM dflt"});
