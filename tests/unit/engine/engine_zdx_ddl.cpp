@@ -52,6 +52,21 @@ TEST_F(ZdxDdl, DefinitionsOutsideTheDialectAreRefusedWhereTheyGoWrong) {
         EXPECT_EQ(offset, k.offset) << k.sql;
         ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
     }
+    // Cut-off and malformed definitions are refused, never half done.
+    setup({"create table t (a number)"});
+    for (const char* sql :
+         {"create table", "create table t2 (", "create table t2 (a number,", "create table t2 (a number(", "alter table t",
+          "alter table", "alter table t add", "alter table t add (", "alter table t modify", "alter table t modify (b number)",
+          "alter table t drop", "alter table t drop column", "alter table t rename column a", "alter table t rename to",
+          "alter table t add constraint", "alter table t add constraint c check", "alter table t add foreign key (a)",
+          "drop table", "create index i on", "create index i on t", "create index i on t (", "create view v as",
+          "create view v", "truncate table", "truncate t", "drop index", "drop view", "create table t2 as",
+          "create table t2 (a number check ())", "create table t2 (a number default)"}) {
+        ZDXStmt* st = c.prepare(sql);
+        EXPECT_EQ(ZDXStmtExecute(c.svc, st, c.err, 1, 0, nullptr, nullptr, 0), ZDX_ERROR) << sql;
+        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    }
+    EXPECT_EQ(c.rows("SELECT COUNT(*) FROM user_tables"), (Rows{{"1"}}));
     // What the server keeps but this engine has no use for is accepted.
     setup({"create global temporary table g (a number) on commit preserve rows",
            "create table k (id integer primary key, c char, r long raw not null, f timestamp(3) with time zone)"});
