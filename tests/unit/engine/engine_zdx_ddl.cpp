@@ -261,6 +261,7 @@ TEST_F(ZdxDdl, ConstraintDictionaryViews) {
     EXPECT_EQ(sys.scalar("SELECT COUNT(*) FROM user_constraints"), "0");
     EXPECT_EQ(sys.scalar("SELECT COUNT(*) FROM dba_constraints WHERE owner = 'TESTER'"), "3");
     ASSERT_EQ(sys.exec("CREATE USER reader IDENTIFIED BY rpw1"), ZDX_SUCCESS) << sys.text();
+    ASSERT_EQ(sys.exec("GRANT CREATE SESSION TO reader"), ZDX_SUCCESS) << sys.text();
     {
         zdxtest::Connection reader;
         ASSERT_EQ(reader.logon("db1", "reader", "rpw1"), ZDX_SUCCESS) << reader.text();
@@ -309,8 +310,11 @@ TEST_F(ZdxDdl, ConstraintDictionaryViews) {
 TEST_F(ZdxDdl, ADroppedUserLeavesNoConstraintsBehind) {
     zdxtest::Connection admin;
     ASSERT_EQ(admin.logon("db1", "system", enginetest::kTestPassword), ZDX_SUCCESS) << admin.text();
-    ASSERT_EQ(admin.exec("CREATE USER ada IDENTIFIED BY pw4ada1"), ZDX_SUCCESS) << admin.text();
     for (int round = 0; round < 2; ++round) {
+        if (round == 0) {
+            ASSERT_EQ(admin.exec("CREATE USER ada IDENTIFIED BY pw4ada1"), ZDX_SUCCESS) << admin.text();
+            ASSERT_EQ(admin.exec("GRANT CREATE SESSION, CREATE TABLE TO ada"), ZDX_SUCCESS) << admin.text();
+        }
         zdxtest::Connection ada;
         ASSERT_EQ(ada.logon("db1", "ada", "pw4ada1"), ZDX_SUCCESS) << ada.text();
         EXPECT_EQ(ada.scalar("SELECT COUNT(*) FROM user_constraints"), "0");
@@ -320,6 +324,7 @@ TEST_F(ZdxDdl, ADroppedUserLeavesNoConstraintsBehind) {
         if (round == 0) {
             ASSERT_EQ(admin.exec("DROP USER ada CASCADE"), ZDX_SUCCESS) << admin.text();
             ASSERT_EQ(admin.exec("CREATE USER ada IDENTIFIED BY pw4ada1"), ZDX_SUCCESS) << admin.text();
+            ASSERT_EQ(admin.exec("GRANT CREATE SESSION, CREATE TABLE TO ada"), ZDX_SUCCESS) << admin.text();
         }
     }
 }
