@@ -1001,8 +1001,13 @@ struct Ddl {
             return kError;
         int rc = run("DROP TABLE " + target(owner, table));
         if (rc == kOk) rc = run("ALTER TABLE " + target(owner, scratch) + " RENAME TO " + quoteName(table));
-        Diag ignored;
-        { Diag keep; std::swap(keep, d); run("PRAGMA legacy_alter_table = OFF"); std::swap(keep, d); }
+        {
+            // The rule goes back whatever happened; its own failure is not the definition's.
+            Diag keep;
+            std::swap(keep, d);
+            run("PRAGMA legacy_alter_table = OFF");
+            std::swap(keep, d);
+        }
         if (rc != kOk) return kError;
         std::string prefix = db == "main" ? std::string("main.") : quoteName(db) + ".";
         for (const auto& dep : dependents) {
