@@ -9,8 +9,8 @@
 
 #include "engine/catalogue.h"
 #include "engine/codes.h"
-#include "engine/ddlcons.h"
 #include "engine/database.h"
+#include "engine/ddlcons.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/numeric.h"
