@@ -151,6 +151,7 @@ inline constexpr int32_t kTruncateReferenced = 2266;
 inline constexpr int32_t kNoPrimaryKey = 2268;
 inline constexpr int32_t kNoMatchingKey = 2270;
 inline constexpr int32_t kKeyReferenced = 2273;
+inline constexpr int32_t kCheckVariable = 2436;
 inline constexpr int32_t kCannotValidateCheck = 2293;
 inline constexpr int32_t kCannotEnableNulls = 2296;
 inline constexpr int32_t kCannotValidateParent = 2298;

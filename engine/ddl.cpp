@@ -476,6 +476,15 @@ struct Ddl {
                     if (x.type == 'P') return failAt(c.at, code::kOnePrimaryKey);
             }
             if (c.c.type == 'C' && !c.c.notNull) {
+                // A check holds for a row whenever it is read: what changes
+                // with the clock or the session has no place in it.
+                for (size_t k = 0; k < t.n(); ++k) {
+                    if (t.off(k) < c.conditionFrom || t.off(k) >= c.conditionTo) continue;
+                    std::string w = t.word(k);
+                    if (w == "SYSDATE" || w == "SYSTIMESTAMP" || w == "CURRENT_DATE" || w == "CURRENT_TIMESTAMP" ||
+                        w == "USER" || w == "UID" || w == "USERENV" || w == "SYS_CONTEXT" || w == "ROWNUM")
+                        return fail(k, code::kCheckVariable);
+                }
                 c.c.columns.clear();
                 if (expressionSql(s, t.text, c.conditionFrom, c.conditionTo, cols, c.c.conditionSql, &c.c.columns, d) != kOk)
                     return kError;

@@ -125,6 +125,7 @@ constexpr TextEntry kTexts[] = {
     {code::kNoPrimaryKey, "referenced table does not have a primary key"},
     {code::kNoMatchingKey, "no matching unique or primary key for this column-list"},
     {code::kKeyReferenced, "this unique/primary key is referenced by some foreign keys"},
+    {code::kCheckVariable, "date or system variable wrongly specified in CHECK constraint"},
     {code::kCannotValidateCheck, "cannot validate (%s) - check constraint violated"},
     {code::kCannotEnableNulls, "cannot enable (%s) - null values found"},
     {code::kCannotValidateParent, "cannot validate (%s) - parent keys not found"},

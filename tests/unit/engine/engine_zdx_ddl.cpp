@@ -39,6 +39,8 @@ TEST_F(ZdxDdl, DefinitionsOutsideTheDialectAreRefusedWhereTheyGoWrong) {
         {"create table t (a number, primary key (b))", 904, 26},
         {"create table t (a number primary key, b number, constraint p2 primary key (b))", 2260, 62},
         {"create table t (a number check (a > ))", 936, 36},
+        {"create table t (d date check (d < sysdate))", 2436, 34},
+        {"create table t (u varchar2(9), check (u = user))", 2436, 42},
         {"alter table dual add (x number)", 1031, 0},
         {"alter table nosuch add (x number)", 942, 12},
         {"drop table nosuch", 942, 11},
