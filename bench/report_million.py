@@ -4,13 +4,14 @@
 Makes a database with one table of five columns and N rows (default one
 million), then prints "select a, b, c, d, e from r" with quillet to
 /dev/null (SET PAGESIZE 50000, ARRAYSIZE 100, FLUSH OFF and then the default
-FLUSH ON) and the same select with `sqlite3 -list` on the engine's own file,
-and prints each run's wall time and peak memory with the ratios.  The run at
+FLUSH ON) and the same select with `sqlite3 -list` on a plain SQLite table of
+the same rows, and prints each run's wall time and peak memory (the child's
+own, through /usr/bin/time) with the ratios.  The run at
 a tenth of the rows shows whether memory stays flat as the rows grow.
 
     bench/report_million.py [--build build/release] [--rows 1000000]
 
-Needs the sqlite3 program (tools/deps.sh --bench installs it).  Not a test:
+Needs the sqlite3 and time programs (tools/deps.sh --bench installs them).  Not a test:
 the figures depend on the machine.
 """
 import argparse
@@ -23,19 +24,32 @@ import tempfile
 import time
 
 
+TIME = "/usr/bin/time"
+
+
 def run(cmd, stdin_text, env):
-    """Wall seconds and peak resident memory (MiB) of one child."""
-    start = time.monotonic()
-    with open(os.devnull, "w") as sink:
-        proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=sink, stderr=subprocess.PIPE, env=env)
-        proc.stdin.write(stdin_text.encode())
-        proc.stdin.close()
-        _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.monotonic() - start
-    err = proc.stderr.read().decode(errors="replace")
-    if status != 0:
-        sys.exit(f"{cmd[0]} failed ({status}): {err}")
-    return elapsed, usage.ru_maxrss / 1024.0
+    """Wall seconds and the child's own peak resident memory (MiB).
+
+    A child's ru_maxrss starts from the resident size of the process it was
+    forked from (the kernel keeps the old image's high-water mark at exec),
+    so measured from here it would include this Python interpreter.  The
+    program is started by /usr/bin/time instead, a small C program whose own
+    fork leaves the measured child only its own pages; time writes the peak
+    in KiB to a file of its own.
+    """
+    with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
+        start = time.monotonic()
+        with open(os.devnull, "w") as sink:
+            proc = subprocess.Popen([TIME, "-q", "-f", "%M", "-o", rss.name] + cmd, stdin=subprocess.PIPE,
+                                    stdout=sink, stderr=subprocess.PIPE, env=env)
+            proc.stdin.write(stdin_text.encode())
+            proc.stdin.close()
+            proc.wait()
+        elapsed = time.monotonic() - start
+        err = proc.stderr.read().decode(errors="replace")
+        if proc.returncode != 0:
+            sys.exit(f"{cmd[0]} failed ({proc.returncode}): {err}")
+        return elapsed, int(rss.read().split()[-1]) / 1024.0
 
 
 def main():
@@ -46,8 +60,8 @@ def main():
     quillet = os.path.join(opts.build, "quillet")
     admin = os.path.join(opts.build, "tools", "zdladmin")
     sqlite3 = shutil.which("sqlite3")
-    if sqlite3 is None:
-        sys.exit("sqlite3 is not installed (tools/deps.sh --bench)")
+    if sqlite3 is None or not os.access(TIME, os.X_OK):
+        sys.exit("sqlite3 or /usr/bin/time is not installed (tools/deps.sh --bench)")
     home = tempfile.mkdtemp(prefix="quillet-bench-")
     try:
         env = dict(os.environ, ZENDAL_HOME=home, QUILLET_MESG_PATH=os.path.join(opts.build, "msg"))
@@ -67,15 +81,25 @@ def main():
         subprocess.run([quillet, "-S", "/nolog"], input=fill.encode(), env=env, check=True,
                        stdout=subprocess.DEVNULL)
         table_file = os.path.join(home, "dbs", "bench", "RUNNER.zdb")
+        # The engine keeps NUMBER values as binary keys, which sqlite3 would
+        # print raw and could not compare with a number; the peer reads the
+        # same rows from a plain SQLite table of integers, texts and reals.
+        peer_file = os.path.join(home, "peer.db")
+        subprocess.run([sqlite3, peer_file,
+                        "create table r (a integer, b integer, c text, d text, e real);"
+                        "insert into r with recursive s(i) as (select 1 union all select i + 1 from s "
+                        f"where i < {opts.rows}) select i, i * 2, 'text ' || i, 'value ' || (i % 1000), i / 7.0 "
+                        "from s;"], env=env, check=True)
         # A fill the engine refused would leave an empty table and time nothing.
-        count = subprocess.run([sqlite3, table_file, "select count(*) from r;"], env=env, check=True,
-                               capture_output=True, text=True).stdout.strip()
-        if count != str(opts.rows):
-            sys.exit(f"the table holds {count or 'no'} rows, not {opts.rows}")
+        for name in (table_file, peer_file):
+            count = subprocess.run([sqlite3, name, "select count(*) from r;"], env=env, check=True,
+                                   capture_output=True, text=True).stdout.strip()
+            if count != str(opts.rows):
+                sys.exit(f"{name} holds {count or 'no'} rows, not {opts.rows}")
         results = []
         for rows in (opts.rows // 10, opts.rows):
             where = f" where a <= {rows}"
-            peer, peer_mem = run([sqlite3, "-list", table_file, f"select a, b, c, d, e from r{where};"], "", env)
+            peer, peer_mem = run([sqlite3, "-list", peer_file, f"select a, b, c, d, e from r{where};"], "", env)
             for flush in ("off", "on"):
                 script = (login + f"set pagesize 50000 arraysize 100 flush {flush}\n"
                           f"select a, b, c, d, e from r{where};\nexit\n")

@@ -12,6 +12,7 @@
 
 #include "admin/vqladm.h"
 #include "exec/vqlstm.h"
+#include "foundation/vqlfmt.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlmem.h"
 #include "foundation/vqlnls.h"
@@ -352,6 +353,8 @@ int vqlfetafr(ClientContext *ctx, StatementContext *statement)
     if (statement->columnReturnCodes != nullptr)
         std::memset(statement->columnReturnCodes, 0,
                     uint64_t{statement->columnCount} * statement->rowsPerFetch * sizeof(uint16_t));
+    /* The rows printed so far are seen before the server is waited for. */
+    vqlfmtpay(ctx);
     int32_t status = fetchCall(ctx, statement, statement->rowsPerFetch);
     if (status == ZDX_NEED_DATA) {
         SelectColumn *c = longColumn(statement, nullptr, true);

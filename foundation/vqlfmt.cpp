@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
 #include "foundation/vqlnls.h"
+#include "platform/file/file.h"
 #include "report/vqlrpt.h"
 #include "vqlspool.h"
 
@@ -49,8 +52,19 @@ bool htmlOn(const ClientContext *ctx)
 
 void flushRule(ClientContext *ctx)
 {
-    if (ctx->set.flush && !ctx->libraryInstance && !svqlflush(ctx))
+    if (!ctx->set.flush || ctx->libraryInstance)
+        return;
+    if (ctx->flushHeld)
+        ctx->flushOwed = 1;
+    else if (!svqlflush(ctx))
         vqlsef(ctx);
+}
+
+bool terminalIsTty(const ClientContext *ctx)
+{
+    if (ctx->stdioMode)
+        return ctx->stdioOutput != nullptr && ::isatty(::fileno(static_cast<FILE *>(ctx->stdioOutput))) == 1;
+    return ctx->terminalOutput != nullptr && zfile::fileIsTerminal(static_cast<zfile::File *>(ctx->terminalOutput));
 }
 
 uint32_t workBufferSize(const ClientContext *ctx)
@@ -609,4 +623,31 @@ int vqlfmtibuf(ClientContext *ctx)
     }
     ctx->formatBufferSize = 0;
     return 0;
+}
+
+uint8_t vqlfmthold(ClientContext *ctx)
+{
+    const uint8_t held = ctx->flushHeld;
+    /* A terminal is watched line by line, and PAUSE waits for a key with
+    ** the page shown: both keep the flush of every line. */
+    if (!held && ctx->set.flush && !ctx->libraryInstance && !ctx->set.pause.on && !terminalIsTty(ctx))
+        ctx->flushHeld = 1;
+    return held;
+}
+
+void vqlfmtpay(ClientContext *ctx)
+{
+    if (!ctx->flushOwed)
+        return;
+    ctx->flushOwed = 0;
+    if (!svqlflush(ctx))
+        vqlsef(ctx);
+}
+
+void vqlfmtrelease(ClientContext *ctx, uint8_t held)
+{
+    if (held)
+        return;
+    ctx->flushHeld = 0;
+    vqlfmtpay(ctx);
 }

@@ -36,6 +36,14 @@ int vqlfmtibuf(ClientContext *ctx);
 int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad);
 int vqlout(ClientContext *ctx, void *file, uint32_t channel, const char *text, uint32_t length);
 int svqlflush(ClientContext *ctx);
+/* The report's row loop holds the flush of FLUSH ON while its output is
+** not a terminal: the lines of one fetch go out together and are flushed
+** before the loop waits for the next rows (vqlfmtpay) and when it ends
+** (vqlfmtrelease).  vqlfmthold answers whether the flush was held before,
+** to be given back to vqlfmtrelease. */
+uint8_t vqlfmthold(ClientContext *ctx);
+void vqlfmtpay(ClientContext *ctx);
+void vqlfmtrelease(ClientContext *ctx, uint8_t held);
 
 /* Message texts are formats too, but not literals; this entry keeps the
 ** format checking of vqlfmt for every literal call site. */

@@ -408,6 +408,12 @@ struct ClientContext {
     /* SERVEROUTPUT: the type descriptor of the server's line-array type,
     ** or null (the ON/OFF, SIZE and FORMAT words are set.serverOutput). */
     void *serverOutputType;
+
+    /* FLUSH ON while a query report goes to a file or a pipe: the flush of
+    ** each line is held and owed until the row loop next waits for rows
+    ** (foundation/vqlfmt.cpp). */
+    uint8_t flushHeld;
+    uint8_t flushOwed;
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

@@ -14,6 +14,7 @@
 
 #include "exec/vqlstm.h"
 #include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
 #include "foundation/vqlmem.h"
 #include "foundation/vqlstr.h"
 #include "report/vqlbrk.h"
@@ -294,18 +295,28 @@ int svqlqry(OsContext *os, StatementContext *statement, int firstFetchFailed)
         return firstFetchFailed;
     if (firstFetchFailed)
         return 1;
+    /* The rows of one fetch are printed together; their flush is paid
+    ** before the next fetch waits for the server. */
+    const uint8_t held = vqlfmthold(ctx);
+    int result = 0;
     for (;;) {
         /* CSV rows are values only: BREAK and COMPUTE settings made before
         ** CSV ON print no summaries, SKIP lines or page starts into them. */
         if (ctx->csvMarkup)
             ctx->reportState &= static_cast<uint8_t>(~REPORT_FIRST_ROW);
-        else if (!vqlbre(ctx, statement) || !vqlcal(ctx, 0))
-            return 1;
-        if (!vqldet(ctx, statement) || !vqlfet(ctx, statement))
-            return 1;
+        else if (!vqlbre(ctx, statement) || !vqlcal(ctx, 0)) {
+            result = 1;
+            break;
+        }
+        if (!vqldet(ctx, statement) || !vqlfet(ctx, statement)) {
+            result = 1;
+            break;
+        }
         if ((statement->fetchState & FETCH_END) || vqlrepInterrupted(ctx))
-            return 0;
+            break;
     }
+    vqlfmtrelease(ctx, held);
+    return result;
 }
 
 int vqlgra(ClientContext *ctx, StatementContext *statement)

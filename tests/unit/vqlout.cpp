@@ -3,6 +3,7 @@
 // the settings) through the file layer and in the stdio mode, FLUSH ON puts
 // each line out before the next, a closed pipe is an error and not the end
 // of the process, and the caller's SIGPIPE action is back after teardown.
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,6 +209,64 @@ TEST_F(Channel, FlushOnPutsEachLineOutBeforeTheNext)
         EXPECT_EQ(slurp(path), "one\ntwo\n") << "FLUSH OFF may hold the line";
         EXPECT_EQ(svqlflush(ctx), 1);
         EXPECT_EQ(slurp(path), "one\ntwo\nthree\n");
+        finish();
+    }
+}
+
+// The report's row loop holds FLUSH ON's flush while the terminal output is
+// a file: the lines wait in the buffer until the loop pays the flush (before
+// it fetches) or releases the hold; a nested hold leaves the outer one in
+// force, and PAUSE ON keeps the flush of every line.
+TEST_F(Channel, TheRowLoopPaysFlushOnPerFetchOnAFile)
+{
+    for (bool stdio : {false, true}) {
+        SCOPED_TRACE(stdio ? "stdio" : "file layer");
+        build(kAscii, stdio);
+        ASSERT_NE(ctx, nullptr);
+        const std::string path = dir + "/terminal";
+        ctx->set.flush = 1;
+        const uint8_t outer = vqlfmthold(ctx);
+        EXPECT_EQ(outer, 0);
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "one");
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "two");
+        EXPECT_EQ(slurp(path), "") << "held until the loop waits for rows";
+        vqlfmtpay(ctx);
+        EXPECT_EQ(slurp(path), "one\ntwo\n");
+        const uint8_t inner = vqlfmthold(ctx);
+        EXPECT_EQ(inner, 1);
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "nested");
+        vqlfmtrelease(ctx, inner);
+        EXPECT_EQ(slurp(path), "one\ntwo\n") << "the outer loop still holds";
+        vqlfmtrelease(ctx, outer);
+        EXPECT_EQ(slurp(path), "one\ntwo\nnested\n");
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "after");
+        EXPECT_EQ(slurp(path), "one\ntwo\nnested\nafter\n") << "released, each line is flushed";
+
+        ctx->set.pause.on = 1;
+        EXPECT_EQ(vqlfmthold(ctx), 0);
+        vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", "paused");
+        EXPECT_EQ(slurp(path), "one\ntwo\nnested\nafter\npaused\n") << "PAUSE shows every line";
+        vqlfmtrelease(ctx, 0);
+        ctx->set.pause.on = 0;
+
+        ctx->set.flush = 0;
+        EXPECT_EQ(vqlfmthold(ctx), 0);
+        EXPECT_EQ(ctx->flushHeld, 0) << "FLUSH OFF has nothing to hold";
+
+        /* A terminal is watched line by line. */
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        Target tty;
+        ASSERT_TRUE(tty.open(ctx, stdio, ttyname(slave)));
+        void *saved = stdio ? ctx->stdioOutput : ctx->terminalOutput;
+        (stdio ? ctx->stdioOutput : ctx->terminalOutput) = tty.handle();
+        ctx->set.flush = 1;
+        EXPECT_EQ(vqlfmthold(ctx), 0);
+        EXPECT_EQ(ctx->flushHeld, 0);
+        (stdio ? ctx->stdioOutput : ctx->terminalOutput) = saved;
+        tty.close();
+        ::close(slave);
+        ::close(master);
         finish();
     }
 }
