@@ -153,6 +153,47 @@ void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t le
     writeLine(ctx, terminalFile(ctx), channel, text, end, newlines);
 }
 
+/* Copies `length` bytes of printable ASCII that end in no blank, with
+** `compress` turning each run of two or more blanks that reaches a tab stop
+** (every eight columns, a byte a column) into tabs as nlsStrCompress does;
+** returns the length copied, or UINT32_MAX at the first other byte. */
+uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < length;) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (static_cast<unsigned char>(b - 0x20) >= 0x5F)
+            return UINT32_MAX;
+        if (b != ' ' || !compress || text[i + 1] != ' ') {
+            out[n++] = static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        /* A run of blanks, ended by a non-blank: the text ends in one. */
+        uint32_t j = i + 2;
+        while (text[j] == ' ')
+            ++j;
+        uint32_t column = i;
+        for (uint32_t stop = (column / 8 + 1) * 8; stop <= j; stop += 8) {
+            out[n++] = stop - column >= 2 ? '\t' : ' ';
+            column = stop;
+        }
+        while (column < j) {
+            out[n++] = ' ';
+            ++column;
+        }
+        i = j;
+    }
+    return n;
+}
+
+/* A line whose only copy is the terminal's, cut of its trailing blanks:
+** the settings of most reports (TRIMOUT ON, no spool). */
+bool plainTrimmedLine(const ClientContext *ctx)
+{
+    return ctx->set.trimOut && !ctx->csvMarkup && !ctx->webEdition && !spooling(ctx) && terminalAllowed(ctx);
+}
+
 /* Single-byte path: content and trailing newlines are told apart so that
 ** trimming applies to the content only. */
 void writeSingleByte(ClientContext *ctx, uint32_t channel, char *text, uint32_t length, bool terminal, bool spool)
@@ -526,6 +567,29 @@ int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t 
         uint64_t{length} + pad + 1 >= size || length > INT_MAX || pad > INT_MAX)
         return vqlfmt(ctx, channel, "%.*s%*s\n", static_cast<int>(length), text, static_cast<int>(pad), "");
     char *out = ctx->formatBuffer;
+    if (plainTrimmedLine(ctx)) {
+        /* Only the terminal copy, trimmed: the pad and the text's own
+        ** trailing blanks go, and a line of printable ASCII is shaped the
+        ** same in every character set, so it is copied (and with TAB ON
+        ** compressed) in one pass instead of the general walk. */
+        uint32_t content = length;
+        while (content >= 8) {
+            uint64_t w;
+            std::memcpy(&w, text + content - 8, sizeof w);
+            if (w != 0x2020202020202020u)
+                break;
+            content -= 8;
+        }
+        while (content > 0 && text[content - 1] == ' ')
+            content--;
+        uint32_t end = copyPlainLine(out, text, content, ctx->set.tab != 0);
+        if (end != UINT32_MAX) {
+            out[end] = '\n';
+            vqlout(ctx, terminalFile(ctx), channel, out, end + 1);
+            flushRule(ctx);
+            return 1;
+        }
+    }
     std::memcpy(out, text, length);
     std::memset(out + length, ' ', pad);
     out[length + pad] = '\n';

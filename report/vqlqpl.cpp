@@ -16,21 +16,34 @@
 
 namespace {
 
+/* NUL bytes of a line print as blanks. */
+void blankNuls(char *line, uint32_t length)
+{
+    for (char *nul = static_cast<char *>(std::memchr(line, '\0', length)); nul != nullptr;
+         nul = static_cast<char *>(std::memchr(nul, '\0', length - static_cast<uint32_t>(nul - line))))
+        *nul = ' ';
+}
+
 /* A multibyte line: cut after the last whole character that fits LINESIZE
-** display columns and padded with blanks to exactly LINESIZE columns. */
-void printMultibyte(ClientContext *ctx, const char *line)
+** display columns and padded with blanks to exactly LINESIZE columns.  A
+** NUL byte is one ASCII column like the blank it becomes, so the NULs of
+** the printed part are blanked once it is measured (found on the way). */
+void printMultibyte(ClientContext *ctx, char *line)
 {
     const znls::Language &lang = *ctx->nlsLanguage;
     const uint32_t lineSize = ctx->set.lineSize;
     uint32_t bytes = 0, width = 0;
     const uint32_t size = ctx->lineBufferSize;
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    uint64_t zero = 0;
     /* The ASCII head of the line, eight bytes at a time. */
     const uint32_t head = size < lineSize ? size : lineSize;
     while (bytes + 8 <= head) {
         uint64_t w;
         std::memcpy(&w, line + bytes, sizeof w);
-        if (w & 0x8080808080808080u)
+        if (w & kHigh)
             break;
+        zero |= (w - kOnes) & ~w & kHigh;
         bytes += 8;
     }
     width = bytes;
@@ -39,6 +52,7 @@ void printMultibyte(ClientContext *ctx, const char *line)
         if (static_cast<unsigned char>(line[bytes]) < 0x80) {
             if (width + 1 > lineSize)
                 break;
+            zero |= line[bytes] == '\0';
             ++width;
             ++bytes;
             continue;
@@ -58,6 +72,8 @@ void printMultibyte(ClientContext *ctx, const char *line)
         width += static_cast<uint32_t>(w);
         bytes += static_cast<uint32_t>(n);
     }
+    if (zero != 0)
+        blankNuls(line, bytes);
     vqlfmtline(ctx, CHANNEL_OUTPUT, line, bytes, lineSize - width);
 }
 
@@ -69,10 +85,6 @@ int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t
         return 1;
     const bool html = vqlrepHtmlTable(ctx);
     const uint32_t size = ctx->lineBufferSize;
-    if (!html)
-        for (char *nul = static_cast<char *>(std::memchr(line, '\0', size)); nul != nullptr;
-             nul = static_cast<char *>(std::memchr(nul, '\0', size - static_cast<uint32_t>(nul - line))))
-            *nul = ' ';
     vqlhea(ctx, statement, lines);
     if (ctx->headingsDue) {
         ctx->newPageRunning = 1;
@@ -97,10 +109,14 @@ int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t
         if (ctx->set.trimSpool)
             ctx->printedLength = ctx->lastColumnEnd;
     }
-    if (vqlrepSingleByte(ctx) || html)
-        vqlfmtline(ctx, CHANNEL_OUTPUT, line, html ? static_cast<uint32_t>(strnlen(line, size)) : size, 0);
-    else
+    if (html) {
+        vqlfmtline(ctx, CHANNEL_OUTPUT, line, static_cast<uint32_t>(strnlen(line, size)), 0);
+    } else if (vqlrepSingleByte(ctx)) {
+        blankNuls(line, size);
+        vqlfmtline(ctx, CHANNEL_OUTPUT, line, size, 0);
+    } else {
         printMultibyte(ctx, line);
+    }
     if (!ctx->set.heading && ctx->set.embedded && ctx->continuePage)
         ctx->continuePage = 0;
     return 1;

@@ -332,13 +332,18 @@ void expectLineAsFormatted(Output &t, ClientContext *ctx, SpoolState &spool)
         "caf\xc3\xa9   au lait        x",
         "\xe4\xb8\xad       wide",
         "ctl\x01        x",
+        "del\x7f        ~",
+        "         1|         2|text 1                  |value 1                 ",
+        "                                ",
+        " ",
+        "long          run of blanks past a tab stop       and more          ",
     };
     const uint32_t pads[] = {0, 1, 7, 30};
-    for (int setting = 0; setting < 8; ++setting) {
+    for (int setting = 0; setting < 16; ++setting) {
         ctx->set.tab = setting & 1;
         ctx->set.trimOut = (setting >> 1) & 1;
         ctx->set.trimSpool = (setting >> 2) & 1;
-        spool.spooling = 1;
+        spool.spooling = (setting >> 3) & 1 ? 0 : 1;
         for (const char *line : lines)
             for (uint32_t pad : pads) {
                 const auto length = static_cast<uint32_t>(std::strlen(line));
