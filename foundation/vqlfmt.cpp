@@ -156,21 +156,60 @@ void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t le
 /* Copies `length` bytes of printable ASCII that end in no blank, with
 ** `compress` turning each run of two or more blanks that reaches a tab stop
 ** (every eight columns, a byte a column) into tabs as nlsStrCompress does;
-** returns the length copied, or UINT32_MAX at the first other byte. */
+** returns the length copied, or UINT32_MAX at the first other byte.  The
+** text goes over eight bytes at a time up to the next run of blanks; the
+** compressed text is never longer, so a word stored ahead stays in `out`. */
 uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
 {
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < length;) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (static_cast<unsigned char>(b - 0x20) >= 0x5F)
-            return UINT32_MAX;
-        if (b != ' ' || !compress || text[i + 1] != ' ') {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u, kLow = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr uint64_t kBlanks = 0x2020202020202020u;
+    uint32_t n = 0, i = 0;
+    for (;;) {
+        while (i + 8 <= length) {
+            uint64_t w;
+            std::memcpy(&w, text + i, sizeof w);
+            const uint64_t del = w ^ (0x7F * kOnes);
+            if (((w | ((w - 0x20 * kOnes) & ~w) | ((del - kOnes) & ~del)) & kHigh) != 0)
+                return UINT32_MAX;
+            std::memcpy(out + n, &w, sizeof w);
+            if (compress) {
+                /* The blanks of the word, and those a blank follows. */
+                const uint64_t x = w ^ kBlanks;
+                const uint64_t blank = ~(((x & kLow) + kLow) | x | kLow);
+                uint64_t pairs = blank & (blank >> 8);
+                if ((blank >> 63) != 0 && text[i + 8] == ' ')
+                    pairs |= uint64_t{1} << 63;
+                if (pairs != 0) {
+                    const auto p = static_cast<uint32_t>(__builtin_ctzll(pairs) / 8);
+                    n += p;
+                    i += p;
+                    break;
+                }
+            }
+            n += 8;
+            i += 8;
+        }
+        /* The last bytes, up to a run of blanks. */
+        while (i < length) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (static_cast<unsigned char>(b - 0x20) >= 0x5F)
+                return UINT32_MAX;
+            if (b == ' ' && compress && text[i + 1] == ' ')
+                break;
             out[n++] = static_cast<char>(b);
             ++i;
-            continue;
         }
+        if (i >= length)
+            return n;
         /* A run of blanks, ended by a non-blank: the text ends in one. */
         uint32_t j = i + 2;
+        while (j + 8 <= length) {
+            uint64_t w;
+            std::memcpy(&w, text + j, sizeof w);
+            if (w != kBlanks)
+                break;
+            j += 8;
+        }
         while (text[j] == ' ')
             ++j;
         uint32_t column = i;
@@ -184,7 +223,6 @@ uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compre
         }
         i = j;
     }
-    return n;
 }
 
 /* A line whose only copy is the terminal's, cut of its trailing blanks:

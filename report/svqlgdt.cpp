@@ -152,10 +152,8 @@ int svqlgdt(OsContext *os, const uint16_t *returnCode, SelectColumn *column, Rep
     const uint32_t remaining = column->displayLength;
     while (left > 0 && copied < remaining) {
         /* A run of ASCII bytes, one column each, goes over in one copy. */
-        uint32_t run = 0;
         const uint32_t most = std::min({left, remaining - copied, line->size - line->bytes});
-        while (run < most && static_cast<unsigned char>(piece[copied + run]) < 0x80)
-            ++run;
+        const uint32_t run = vqlrepAsciiRun(piece + copied, 0, most, false);
         if (run > 0) {
             std::memcpy(line->text + line->bytes, piece + copied, run);
             line->bytes += run;

@@ -114,9 +114,7 @@ int multibyte(ClientContext *ctx, SelectColumn *c, uint32_t *pieceWidth, uint8_t
             /* Without word wrapping only a newline or a wider character
             ** stops a run of them. */
             const uint32_t limit = length - at < room - walked ? length : at + (room - walked);
-            uint32_t k = at;
-            while (k < limit && text[k] != '\n' && static_cast<unsigned char>(text[k]) < 0x80)
-                ++k;
+            const uint32_t k = vqlrepAsciiRun(text, at, limit, true);
             if (k == at)
                 break; /* no room left */
             walked += k - at;

@@ -120,7 +120,13 @@ Status numToText(const Number& n, int width, char* out, size_t cap) {
         detail::decode(n, x);
         int fixedSig = 0, sciSig = 0;
         int fixedLen = fixedFit(x, width, fixed, &fixedSig);
-        int sciLen = sciFit(x, width, sci, &sciSig);
+        // The scientific form keeps at most m - 1 digits (m the columns
+        // its mantissa has): a positional text keeping as many needs no
+        // comparison, which is the usual case of a long fraction.
+        const int m = width - (x.neg ? 1 : 0) - ((x.exp - 1 >= 100 || x.exp - 1 <= -100) ? 5 : 4);
+        const int sciMost = m < 1 ? 0 : (m >= 3 ? m - 1 : 1);
+        int sciLen = -1;
+        if (fixedLen < 0 || fixedSig < (sciMost < x.n ? sciMost : x.n)) sciLen = sciFit(x, width, sci, &sciSig);
         int want = sciSig < x.n ? sciSig : x.n;
         if (fixedLen >= 0 && (sciLen < 0 || fixedSig >= want)) {
             text = fixed;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "support_counting_os.h"
 #include "foundation/vqlfmt.h"
@@ -338,13 +340,32 @@ void expectLineAsFormatted(Output &t, ClientContext *ctx, SpoolState &spool)
         " ",
         "long          run of blanks past a tab stop       and more          ",
     };
+    /* Lines of letters and blanks of every length up to 48, from a fixed
+    ** sequence: blank runs start and end at every offset of the eight-byte
+    ** words and of the tab stops. */
+    std::vector<std::string> generated;
+    uint32_t seed = 12345;
+    for (int k = 0; k < 400; ++k) {
+        std::string g;
+        const int length = k % 49;
+        /* Mostly blanks in half the lines, mostly letters in the others. */
+        const bool sparse = (k / 49) % 2 == 0;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            g += ((seed >> 16) % 3 == 0) == sparse ? 'x' : ' ';
+        }
+        generated.push_back(g);
+    }
+    std::vector<const char *> all(std::begin(lines), std::end(lines));
+    for (const std::string &g : generated)
+        all.push_back(g.c_str());
     const uint32_t pads[] = {0, 1, 7, 30};
     for (int setting = 0; setting < 16; ++setting) {
         ctx->set.tab = setting & 1;
         ctx->set.trimOut = (setting >> 1) & 1;
         ctx->set.trimSpool = (setting >> 2) & 1;
         spool.spooling = (setting >> 3) & 1 ? 0 : 1;
-        for (const char *line : lines)
+        for (const char *line : all)
             for (uint32_t pad : pads) {
                 const auto length = static_cast<uint32_t>(std::strlen(line));
                 testsupport::heap().writes.clear();
