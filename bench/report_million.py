@@ -9,7 +9,7 @@ the same rows, and prints each run's wall time and peak memory (the child's
 own, through /usr/bin/time) with the ratios.  The run at
 a tenth of the rows shows whether memory stays flat as the rows grow.
 
-    bench/report_million.py [--build build/release] [--rows 1000000]
+    bench/report_million.py [--build build/release] [--rows 1000000] [--repeat 3]
 
 Needs the sqlite3 and time programs (tools/deps.sh --bench installs them).  Not a test:
 the figures depend on the machine.
@@ -52,10 +52,17 @@ def run(cmd, stdin_text, env):
         return elapsed, int(rss.read().split()[-1]) / 1024.0
 
 
+def median(values):
+    values = sorted(values)
+    mid = len(values) // 2
+    return values[mid] if len(values) % 2 else (values[mid - 1] + values[mid]) / 2
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build/release")
     ap.add_argument("--rows", type=int, default=1000000)
+    ap.add_argument("--repeat", type=int, default=3)
     opts = ap.parse_args()
     quillet = os.path.join(opts.build, "quillet")
     admin = os.path.join(opts.build, "tools", "zdladmin")
@@ -97,18 +104,34 @@ def main():
             if count != str(opts.rows):
                 sys.exit(f"{name} holds {count or 'no'} rows, not {opts.rows}")
         results = []
+        hwm_file = os.path.join(home, "hwm")
+        # The peak of the report alone: once logged on, quillet's HOST resets
+        # the process's high-water mark (the logon's password hash takes
+        # about 16 MiB for a moment and gives it back at once) and, after the
+        # query, writes the new peak to a file.  The reset lowers the figure
+        # that /usr/bin/time reads too, so it has a run of its own.
+        reset = "host sh -c 'echo 5 > /proc/$PPID/clear_refs'\n"
+        peak = f"host grep VmHWM /proc/$PPID/status > {hwm_file}\n"
         for rows in (opts.rows // 10, opts.rows):
             where = f" where a <= {rows}"
-            peer, peer_mem = run([sqlite3, "-list", peer_file, f"select a, b, c, d, e from r{where};"], "", env)
+            peers = [run([sqlite3, "-list", peer_file, f"select a, b, c, d, e from r{where};"], "", env)
+                     for _ in range(opts.repeat)]
+            peer, peer_mem = median([p[0] for p in peers]), max(p[1] for p in peers)
             for flush in ("off", "on"):
-                script = (login + f"set pagesize 50000 arraysize 100 flush {flush}\n"
-                          f"select a, b, c, d, e from r{where};\nexit\n")
-                t, mem = run([quillet, "-S", "/nolog"], script, env)
-                results.append((rows, flush, t, mem, peer, peer_mem))
+                query = f"set pagesize 50000 arraysize 100 flush {flush}\nselect a, b, c, d, e from r{where};\n"
+                runs = [run([quillet, "-S", "/nolog"], login + query + "exit\n", env) for _ in range(opts.repeat)]
+                run([quillet, "-S", "/nolog"], login + reset + query + peak + "exit\n", env)
+                with open(hwm_file) as fh:
+                    report_mem = int(fh.read().split()[1]) / 1024.0
+                results.append((rows, flush, median([r[0] for r in runs]), max(r[1] for r in runs), report_mem,
+                                peer, peer_mem))
         print(f"{'rows':>9} {'FLUSH':>5} {'quillet s':>10} {'sqlite3 s':>10} {'ratio':>6} "
-              f"{'quillet MiB':>12} {'sqlite3 MiB':>12}")
-        for rows, flush, t, mem, peer, peer_mem in results:
-            print(f"{rows:>9} {flush.upper():>5} {t:>10.3f} {peer:>10.3f} {t / peer:>6.2f} {mem:>12.1f} {peer_mem:>12.1f}")
+              f"{'quillet MiB':>12} {'report MiB':>11} {'sqlite3 MiB':>12}")
+        for rows, flush, t, mem, report_mem, peer, peer_mem in results:
+            print(f"{rows:>9} {flush.upper():>5} {t:>10.3f} {peer:>10.3f} {t / peer:>6.2f} {mem:>12.1f} "
+                  f"{report_mem:>11.1f} {peer_mem:>12.1f}")
+        print(f"times: the median of {opts.repeat} runs; quillet MiB: the peak of the whole process, logon "
+              "included; report MiB: the peak from after the logon to the end of the report")
         print("goals: FLUSH OFF ratio <= 1.0, FLUSH ON ratio <= 1.5, quillet memory <= 16 MiB and flat")
     finally:
         shutil.rmtree(home, ignore_errors=True)
