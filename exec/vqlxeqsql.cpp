@@ -441,6 +441,9 @@ int vqlstmfre(ClientContext *ctx, StatementContext *statement, int release)
     vqlfre(ctx, statement->headingLines);
     statement->headingLines = nullptr;
     statement->headingLineCount = 0;
+    vqlfre(ctx, statement->rowLine);
+    statement->rowLine = nullptr;
+    statement->rowLineSize = 0;
     for (uint32_t i = 0; i < statement->ownedBufferCount; ++i)
         vqlfre(ctx, statement->ownedBuffers[i]);
     vqlfre(ctx, statement->ownedBuffers);

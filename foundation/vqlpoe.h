@@ -78,6 +78,13 @@ struct StatementContext {
     ** statement. */
     char **headingLines;
     uint32_t headingLineCount;
+    /* The row printer's line buffer (lineBufferSize + 1 bytes), allocated
+    ** by the first row and kept for the others; freed with the statement.
+    ** A row printed while it is in use (a break summary at a page start
+    ** inside a row) takes a buffer of its own. */
+    char *rowLine;
+    uint32_t rowLineSize;
+    uint8_t rowLineBusy;
 };
 
 /* Retries of one error-record read that keeps answering "still executing". */

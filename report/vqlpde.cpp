@@ -96,10 +96,56 @@ uint16_t *vqlpdeGetElementOfMatrix(ClientContext *, uint16_t *matrix, uint32_t r
     return matrix + uint64_t{column - 1} * rowsPerFetch + (row - 1);
 }
 
+namespace {
+
+/* The line buffer of one row: the statement's own, kept from row to row,
+** or a buffer of its own for a row printed while that one is in use. */
+class RowLine {
+public:
+    RowLine(ClientContext *ctx, StatementContext *statement) : ctx_(ctx), statement_(statement)
+    {
+        const uint32_t size = ctx->lineBufferSize;
+        if (statement->rowLineBusy) {
+            text_ = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
+            own_ = true;
+            return;
+        }
+        if (statement->rowLine == nullptr || statement->rowLineSize != size) {
+            vqlfre(ctx, statement->rowLine);
+            statement->rowLineSize = 0;
+            statement->rowLine = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
+            if (statement->rowLine == nullptr)
+                return;
+            statement->rowLineSize = size;
+        }
+        text_ = statement->rowLine;
+        statement->rowLineBusy = 1;
+    }
+    ~RowLine()
+    {
+        if (own_)
+            vqlfre(ctx_, text_);
+        else if (text_ != nullptr)
+            statement_->rowLineBusy = 0;
+    }
+    RowLine(const RowLine &) = delete;
+    RowLine &operator=(const RowLine &) = delete;
+    char *text() const { return text_; }
+
+private:
+    ClientContext *ctx_;
+    StatementContext *statement_;
+    char *text_ = nullptr;
+    bool own_ = false;
+};
+
+} // namespace
+
 int vqlpde(ClientContext *ctx, StatementContext *statement)
 {
     const uint32_t size = ctx->lineBufferSize;
-    auto *text = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
+    RowLine buffer(ctx, statement);
+    char *text = buffer.text();
     if (text == nullptr)
         return 0;
     const int64_t bottom = vqlrepTitleOn(ctx->btitle) ? ctx->btitle->lineCount : 0;
@@ -112,10 +158,7 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
     const uint32_t colsepLength = ctx->colsepText != nullptr ? static_cast<uint32_t>(std::strlen(ctx->colsepText)) : 0;
     const uint32_t lineSize = ctx->set.lineSize;
     ReportLine line{};
-    auto finish = [&]() {
-        vqlfre(ctx, text);
-        return 1;
-    };
+    auto finish = [&]() { return 1; };
 
     for (SelectColumn *first = statement->selectList; first != nullptr;) {
         SelectColumn *after = first;

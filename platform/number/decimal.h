@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/number/number.h"
 
@@ -53,7 +54,16 @@ inline Status checkBytes(const uint8_t* bytes, size_t length) {
     bool neg = bytes[0] < 0x80;
     size_t pairs = length - 1;
     if (2 * pairs > static_cast<size_t>(kDecCap)) return Status::badNumber;
-    for (size_t k = 1; k < length; ++k)
+    // Every pair at most 99, eight at a time: a pair above 99 gets its high
+    // bit with 28 added, one above 127 has it already (and any carry out
+    // of a byte comes from such a byte).
+    size_t k = 1;
+    for (; k + 8 <= length; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + k, sizeof w);
+        if (((w | (w + 0x1C1C1C1C1C1C1C1Cu)) & 0x8080808080808080u) != 0) return Status::badNumber;
+    }
+    for (; k < length; ++k)
         if (bytes[k] > 99) return Status::badNumber;
     int firstPair = neg ? 99 - bytes[1] : bytes[1];
     int lastPair = neg ? 99 - bytes[length - 1] : bytes[length - 1];

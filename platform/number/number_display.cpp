@@ -103,6 +103,22 @@ int plainFromBytes(const Number& num, char* out) {
     return len;
 }
 
+// The length plainFromBytes gives, from the byte form alone.
+int plainLength(const Number& num) {
+    if (num.len == 1) return 1;
+    uint8_t head = num.data[0];
+    bool neg = head < 0x80;
+    int e100 = neg ? 0x3F - head : head - 0xC0;
+    int firstPair = neg ? 99 - num.data[1] : num.data[1];
+    int lastPair = neg ? 99 - num.data[num.len - 1] : num.data[num.len - 1];
+    int first = firstPair < 10 ? 1 : 0;
+    int count = 2 * (num.len - 1) - first - (lastPair % 10 == 0 ? 1 : 0);
+    int exp = 2 * e100 - first;
+    int len = neg ? 1 : 0;
+    if (exp <= 0) return len + 1 - exp + count;
+    return len + (count <= exp ? exp : count + 1);
+}
+
 }  // namespace
 
 Status numToText(const Number& n, int width, char* out, size_t cap) {
@@ -111,7 +127,9 @@ Status numToText(const Number& n, int width, char* out, size_t cap) {
     }
     if (detail::checkBytes(n.data, n.len) != Status::ok) return Status::badNumber;
     char plain[192];
-    int len = plainFromBytes(n, plain);
+    // A value whose exact text cannot fit (the long fractions of a
+    // division) is not written out before it is rounded.
+    int len = plainLength(n) <= width ? plainFromBytes(n, plain) : width + 1;
     const char* text = plain;
     char fixed[192];
     char sci[64];

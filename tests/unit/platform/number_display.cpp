@@ -42,6 +42,27 @@ TEST(NumberDisplay, FieldOfExactlyTheWidth) {
     for (const auto& c : cases) EXPECT_EQ(shown(c.value, c.width), c.text) << c.value << " in " << c.width;
 }
 
+// A value is shown exactly in a field of its own length: the length of the
+// exact text is read from the bytes before the text is written.
+TEST(NumberDisplay, ExactTextJustFitsItsLength) {
+    const char* values[] = {"12345.6789", "-12345.6789", "1200", "-1200", "120", "1.2", ".012", "-.05",
+                            ".0005", "-.0005", "7", "-7", "10", "100.001", "99999999999999999999.5",
+                            "-.12345678901234567890123456789012345678", "1e20", "1.5e-9"};
+    for (const char* v : values) {
+        Number n;
+        ASSERT_EQ(znum::numFromText(v, n), Status::ok) << v;
+        char text[200];
+        char buf[300];
+        // The exact text is what the widest field shows, less its padding.
+        ASSERT_EQ(znum::numToText(n, 200, buf, sizeof buf), Status::ok);
+        std::string exact(buf);
+        exact.erase(0, exact.find_first_not_of(' '));
+        const int width = static_cast<int>(exact.size());
+        ASSERT_EQ(znum::numToText(n, width, text, sizeof text), Status::ok);
+        EXPECT_EQ(std::string(text), exact) << v;
+    }
+}
+
 TEST(NumberDisplay, TooLongValuesRoundOrSwitchToScientific) {
     const Case cases[] = {
         // Integer digits do not fit: scientific, mantissa zeros kept.
