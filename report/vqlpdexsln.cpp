@@ -91,6 +91,17 @@ int multibyte(ClientContext *ctx, SelectColumn *c, uint32_t *pieceWidth, uint8_t
     const char *text = c->displayValue + c->displayOffset;
     const uint32_t room = *pieceWidth;
     const uint32_t length = c->displayLength;
+    if (!word) {
+        /* The usual value: ASCII without a line feed as far as the room
+        ** goes, and no line feed or multibyte character (which could take
+        ** no column) just after a full piece: the piece is that run. */
+        const uint32_t n = length < room ? length : room;
+        if (vqlrepAsciiRun(text, 0, n, true) == n &&
+            (n == length || (text[n] != '\n' && static_cast<unsigned char>(text[n]) < 0x80))) {
+            *pieceWidth = n;
+            return 1;
+        }
+    }
     uint32_t firstWidth = 0;
     vqlrlnchar(ctx, text, length, &firstWidth);
     if (length > 0 && firstWidth > room) {
