@@ -253,7 +253,7 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
             if (!cursorPass) {
                 if (ctx->set.trimSpool)
                     ctx->printedLength = ctx->lastColumnEnd;
-                vqlqpl(ctx, statement, text, 1);
+                vqlqplknown(ctx, statement, text, 1, vqlrepSingleByte(ctx) ? UINT32_MAX : line.bytes);
                 if (++linesPrinted == 0)
                     vqlcal(ctx, 1);
             } else {

@@ -28,12 +28,20 @@ void blankNuls(char *line, uint32_t length)
 ** display columns and padded with blanks to exactly LINESIZE columns.  A
 ** NUL byte is one ASCII column like the blank it becomes, so the NULs of
 ** the printed part are blanked once it is measured (found on the way). */
-void printMultibyte(ClientContext *ctx, char *line)
+void printMultibyte(ClientContext *ctx, char *line, uint32_t written)
 {
     const znls::Language &lang = *ctx->nlsLanguage;
     const uint32_t lineSize = ctx->set.lineSize;
     uint32_t bytes = 0, width = 0;
     const uint32_t size = ctx->lineBufferSize;
+    /* Blanks from `written` on: when the head is ASCII without a NUL (a
+    ** column a byte), the line is the head and blanks up to LINESIZE, as
+    ** the walk below would measure it. */
+    if (written < size && written <= lineSize && vqlrepAsciiRun(line, 0, written, false) == written &&
+        std::memchr(line, '\0', written) == nullptr) {
+        vqlfmtline(ctx, CHANNEL_OUTPUT, line, written, lineSize - written);
+        return;
+    }
     constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
     uint64_t zero = 0;
     /* The ASCII head of the line, eight bytes at a time. */
@@ -81,6 +89,11 @@ void printMultibyte(ClientContext *ctx, char *line)
 
 int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines)
 {
+    return vqlqplknown(ctx, statement, line, lines, UINT32_MAX);
+}
+
+int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines, uint32_t written)
+{
     if (vqlrepInterrupted(ctx) || vqlrepTraceOnly(ctx))
         return 1;
     const bool html = vqlrepHtmlTable(ctx);
@@ -115,7 +128,7 @@ int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t
         blankNuls(line, size);
         vqlfmtline(ctx, CHANNEL_OUTPUT, line, size, 0);
     } else {
-        printMultibyte(ctx, line);
+        printMultibyte(ctx, line, written);
     }
     if (!ctx->set.heading && ctx->set.embedded && ctx->continuePage)
         ctx->continuePage = 0;

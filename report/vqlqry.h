@@ -55,6 +55,9 @@ void vqlpac(ClientContext *ctx, BreakElement *element);
 /* Prints one report line of lineBufferSize bytes after making room for
 ** `lines` lines; 1, or 0 when a buffer could not be had. */
 int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines);
+/* vqlqpl of a line whose bytes from `written` on are known to be blanks
+** (a multibyte row line past the last byte placed): they are not scanned. */
+int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines, uint32_t written);
 int vqlhea(ClientContext *ctx, StatementContext *statement, uint32_t lines);
 int vqlnpg(ClientContext *ctx, StatementContext *statement);
 int vqlbpg(ClientContext *ctx, StatementContext *statement);
