@@ -28,7 +28,9 @@ TIME = "/usr/bin/time"
 
 
 def run(cmd, stdin_text, env):
-    """Wall seconds and the child's own peak resident memory (MiB).
+    """Wall seconds, CPU seconds (user and system) and the child's own peak
+    resident memory (MiB).  On a busy machine the CPU time is the steadier
+    figure of the two.
 
     A child's ru_maxrss starts from the resident size of the process it was
     forked from (the kernel keeps the old image's high-water mark at exec),
@@ -40,7 +42,7 @@ def run(cmd, stdin_text, env):
     with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
         start = time.monotonic()
         with open(os.devnull, "w") as sink:
-            proc = subprocess.Popen([TIME, "-q", "-f", "%M", "-o", rss.name] + cmd, stdin=subprocess.PIPE,
+            proc = subprocess.Popen([TIME, "-q", "-f", "%M %U %S", "-o", rss.name] + cmd, stdin=subprocess.PIPE,
                                     stdout=sink, stderr=subprocess.PIPE, env=env)
             proc.stdin.write(stdin_text.encode())
             proc.stdin.close()
@@ -49,7 +51,8 @@ def run(cmd, stdin_text, env):
         err = proc.stderr.read().decode(errors="replace")
         if proc.returncode != 0:
             sys.exit(f"{cmd[0]} failed ({proc.returncode}): {err}")
-        return elapsed, int(rss.read().split()[-1]) / 1024.0
+        peak, user, system = rss.read().split()[-3:]
+        return elapsed, int(peak) / 1024.0, float(user) + float(system)
 
 
 def median(values):
@@ -116,21 +119,22 @@ def main():
             where = f" where a <= {rows}"
             peers = [run([sqlite3, "-list", peer_file, f"select a, b, c, d, e from r{where};"], "", env)
                      for _ in range(opts.repeat)]
-            peer, peer_mem = median([p[0] for p in peers]), max(p[1] for p in peers)
+            peer, peer_mem, peer_cpu = (median([p[0] for p in peers]), max(p[1] for p in peers),
+                                        median([p[2] for p in peers]))
             for flush in ("off", "on"):
                 query = f"set pagesize 50000 arraysize 100 flush {flush}\nselect a, b, c, d, e from r{where};\n"
                 runs = [run([quillet, "-S", "/nolog"], login + query + "exit\n", env) for _ in range(opts.repeat)]
                 run([quillet, "-S", "/nolog"], login + reset + query + peak + "exit\n", env)
                 with open(hwm_file) as fh:
                     report_mem = int(fh.read().split()[1]) / 1024.0
-                results.append((rows, flush, median([r[0] for r in runs]), max(r[1] for r in runs), report_mem,
-                                peer, peer_mem))
-        print(f"{'rows':>9} {'FLUSH':>5} {'quillet s':>10} {'sqlite3 s':>10} {'ratio':>6} "
+                results.append((rows, flush, median([r[0] for r in runs]), median([r[2] for r in runs]),
+                                max(r[1] for r in runs), report_mem, peer, peer_cpu, peer_mem))
+        print(f"{'rows':>9} {'FLUSH':>5} {'quillet s':>10} {'sqlite3 s':>10} {'ratio':>6} {'CPU ratio':>9} "
               f"{'quillet MiB':>12} {'report MiB':>11} {'sqlite3 MiB':>12}")
-        for rows, flush, t, mem, report_mem, peer, peer_mem in results:
-            print(f"{rows:>9} {flush.upper():>5} {t:>10.3f} {peer:>10.3f} {t / peer:>6.2f} {mem:>12.1f} "
-                  f"{report_mem:>11.1f} {peer_mem:>12.1f}")
-        print(f"times: the median of {opts.repeat} runs; quillet MiB: the peak of the whole process, logon "
+        for rows, flush, t, cpu, mem, report_mem, peer, peer_cpu, peer_mem in results:
+            print(f"{rows:>9} {flush.upper():>5} {t:>10.3f} {peer:>10.3f} {t / peer:>6.2f} "
+                  f"{cpu / peer_cpu if peer_cpu > 0 else 0:>9.2f} {mem:>12.1f} {report_mem:>11.1f} {peer_mem:>12.1f}")
+        print(f"times: the median of {opts.repeat} runs (CPU ratio: user and system seconds); quillet MiB: the peak of the whole process, logon "
               "included; report MiB: the peak from after the logon to the end of the report")
         print("goals: FLUSH OFF ratio <= 1.0, FLUSH ON ratio <= 1.5, quillet memory <= 16 MiB and flat")
     finally:
