@@ -118,9 +118,17 @@ void encode(const Dec& x, Number& out) {
 }
 
 Status decode(const Number& num, Dec& out) {
+    if (checkBytes(num.data, num.len) != Status::ok) {
+        out = Dec{};
+        return Status::badNumber;
+    }
+    decodeChecked(num, out);
+    return Status::ok;
+}
+
+void decodeChecked(const Number& num, Dec& out) {
     out = Dec{};
-    if (checkBytes(num.data, num.len) != Status::ok) return Status::badNumber;
-    if (num.len == 1) return Status::ok;
+    if (num.len == 1) return;
     uint8_t head = num.data[0];
     bool neg = head < 0x80;
     int e100 = neg ? 0x3F - head : head - 0xC0;
@@ -139,7 +147,6 @@ Status decode(const Number& num, Dec& out) {
         --out.exp;
     }
     if (out.d[out.n - 1] == 0) --out.n;
-    return Status::ok;
 }
 
 Status parseText(const char* text, size_t length, Dec& out, size_t* used) {

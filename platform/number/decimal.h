@@ -75,6 +75,8 @@ inline Status checkBytes(const uint8_t* bytes, size_t length) {
 }
 
 Status decode(const Number& n, Dec& out);
+// decode of bytes checkBytes has accepted.
+void decodeChecked(const Number& n, Dec& out);
 void encode(const Dec& x, Number& out);      // x normalized
 
 // A finite double through its shortest round-trip text: the general road of

@@ -135,7 +135,7 @@ Status numToText(const Number& n, int width, char* out, size_t cap) {
     char sci[64];
     if (len > width) {
         Dec x;
-        detail::decode(n, x);
+        detail::decodeChecked(n, x);
         int fixedSig = 0, sciSig = 0;
         int fixedLen = fixedFit(x, width, fixed, &fixedSig);
         // The scientific form keeps at most m - 1 digits (m the columns
