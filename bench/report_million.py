@@ -79,7 +79,7 @@ def main():
         pwfile = os.path.join(home, ".password")
         with open(os.open(pwfile, os.O_WRONLY | os.O_CREAT, 0o600), "w") as fh:
             fh.write(password + "\n")
-        for args in (["create", "bench"], ["add-user", "bench", "runner", "--privileges", "session"]):
+        for args in (["create", "bench"], ["add-user", "bench", "runner", "--privileges", "user"]):
             subprocess.run([admin] + args + ["--password-file", pwfile], env=env, check=True,
                            stdout=subprocess.DEVNULL)
         login = f"connect runner/{password}@bench\n"
