@@ -427,7 +427,7 @@ struct Ddl {
         if (ct.type == kTypeDate) value = "ZDL_AS_DATE(" + value + ")";
         else if (ct.type == kTypeTimestamp || ct.type == kTypeTimestampTz || ct.type == kTypeTimestampLtz)
             value = "ZDL_AS_TIMESTAMP(" + value + ")";
-        col.defaultSql = "ZDL_STORE(" + value + ", " + std::to_string(ct.type) + ", " + std::to_string(ct.size) + ", " +
+        col.defaultSql = "ZDL_STORE(" + value + ", " + std::to_string(storeTypeCode(ct)) + ", " + std::to_string(ct.size) + ", " +
                          std::to_string(ct.charSemantics ? ct.charLength : 0) + ", " + std::to_string(ct.precision) +
                          ", " + std::to_string(ct.scale) + ", " +
                          quoteLiteral(quoteName(owner) + "." + quoteName(table) + "." + quoteName(col.name)) + ")";
@@ -648,6 +648,11 @@ struct Ddl {
             const char* decl = sqlite3_column_decltype(q.get(), i);
             if (decl && *decl && typeFromDeclaration(decl, c.type)) {
                 c.storage = decl;
+                // A column kept as SQLite integers is copied into number keys.
+                if (c.type.nativeInteger) {
+                    c.type.nativeInteger = false;
+                    c.storage = storageDeclaration(c.type);
+                }
             } else {
                 SqlType it = static_cast<size_t>(i) < tr.itemTypes.size() ? tr.itemTypes[static_cast<size_t>(i)] : SqlType::unknown;
                 c.type = ColumnType{};
@@ -1168,7 +1173,7 @@ struct Ddl {
                 e->decl = c.storage;
                 const ColumnType& ct = c.type;
                 if (filled)
-                    copy[i] = "ZDL_STORE(" + col + ", " + std::to_string(ct.type) + ", " + std::to_string(ct.size) + ", " +
+                    copy[i] = "ZDL_STORE(" + col + ", " + std::to_string(storeTypeCode(ct)) + ", " + std::to_string(ct.size) + ", " +
                               std::to_string(ct.charSemantics ? ct.charLength : 0) + ", " + std::to_string(ct.precision) +
                               ", " + std::to_string(ct.scale) + ", " +
                               quoteLiteral(quoteName(owner) + "." + quoteName(table) + "." + col) + ")";

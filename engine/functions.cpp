@@ -63,7 +63,6 @@ bool numberOf(sqlite3_value* v, znum::Number& out) { return numberOfValue(v, out
 
 // Number results are keys (numeric.h): exact, and ordered like stored values.
 void resultNumber(sqlite3_context* c, const znum::Number& n) { resultNumberKey(c, n); }
-void resultNative(sqlite3_context* c, const znum::Number& n);
 bool isNumberKey(sqlite3_value* v);
 
 // The result of an operation on `args`: a key when an operand was one (the
@@ -81,20 +80,6 @@ void resultNumberOf(sqlite3_context* c, const znum::Number& n, int argc, sqlite3
     if (znum::numToDouble(n, d) == znum::Status::ok && znum::numFromDouble(d, back) == znum::Status::ok && back == n)
         return sqlite3_result_double(c, d);
     resultNumberKey(c, n);
-}
-
-// A SQLite integer when the number is whole and fits, else a double: what an
-// INTEGER column keeps.
-void resultNative(sqlite3_context* c, const znum::Number& n) {
-    int64_t i = 0;
-    znum::Number back;
-    if (znum::numToInt(n, i) == znum::Status::ok && znum::numFromInt(i, back) == znum::Status::ok && back == n) {
-        sqlite3_result_int64(c, i);
-        return;
-    }
-    double d = 0;
-    znum::numToDouble(n, d);
-    sqlite3_result_double(c, d);
 }
 
 // An integer argument (a key too), the fraction cut off.
@@ -621,7 +606,7 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
         if (type == 96 && maximum > actual) text.append(static_cast<size_t>(maximum - actual), ' ');
         return resultText(c, text, sqlite3_value_subtype(v[0]));
     }
-    if (type == 2) {
+    if (type == 2 || type == kStoreNativeInteger) {
         znum::Number n;
         if (!numberOf(v[0], n)) return resultError(c, code::kInvalidNumber);
         if (precision > 0) {
@@ -637,8 +622,13 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
             if (cmp >= 0) return resultError(c, code::kValueTooLargeForPrecision);
             n = r;
         }
-        // INTEGER columns (NUMBER(38)) keep SQLite integers; the rest keys.
-        if (precision == 38 && scale == 0) return resultNative(c, n);
+        // A column kept as SQLite integers (types.h) takes only what one
+        // holds exactly: a double would lose digits.
+        if (type == kStoreNativeInteger) {
+            int64_t i = 0;
+            if (znum::numToInt(n, i) != znum::Status::ok) return resultError(c, code::kValueTooLargeForPrecision);
+            return sqlite3_result_int64(c, i);
+        }
         return resultNumber(c, n);
     }
     resultValue(c, v[0]);

@@ -151,7 +151,7 @@ void avgValue(sqlite3_context* c) {
 }  // namespace
 
 bool keepsNumberKeys(const ColumnType& t) {
-    return t.type == kTypeNumber && !(t.precision == 38 && t.scale == 0);
+    return t.type == kTypeNumber && !t.nativeInteger;
 }
 
 size_t numberKey(const znum::Number& n, uint8_t* out) {

@@ -15,8 +15,9 @@
 // Equal values have equal keys (1.0 and 1 are one key), so =, DISTINCT,
 // GROUP BY, ORDER BY, MIN and MAX need nothing of their own.
 //
-// Columns declared NUMBER, NUMBER(p,s) and FLOAT(b) hold keys; INTEGER
-// columns (NUMBER(38)) keep SQLite integers, which a rowid column needs, and
+// Columns declared NUMBER, NUMBER(p,s), INTEGER and FLOAT(b) hold keys;
+// columns whose SQLite declared type is INTEGER (the catalogue's, and those
+// of databases made before; types.h) keep SQLite integers, and
 // BINARY_FLOAT/BINARY_DOUBLE keep doubles.  The engine's arithmetic and
 // number functions read every form (integer, double, number text, key) and
 // answer keys, so no NUMBER value passes through a binary double.

@@ -1141,7 +1141,7 @@ struct Gen {
                 quoted.push_back(ch);
                 if (ch == '\'') quoted.push_back('\'');
             }
-            glue(", " + std::to_string(ct.type) + ", " + std::to_string(ct.size) + ", " +
+            glue(", " + std::to_string(storeTypeCode(ct)) + ", " + std::to_string(ct.size) + ", " +
                      std::to_string(ct.charSemantics ? ct.charLength : 0) + ", " + std::to_string(ct.precision) +
                      ", " + std::to_string(ct.scale) + ", '" + quoted + "')",
                  node(i).end - 1);

@@ -197,7 +197,7 @@ std::string storageDeclaration(const ColumnType& t) {
         return base + "(" + n(t.size) + ")";
     }
     case kTypeNumber:
-        if (t.precision == 38 && t.scale == 0) return "INTEGER";
+        if (t.nativeInteger) return "INTEGER";
         if (t.scale == -127 && t.precision > 0) return "FLOAT(" + std::to_string(t.precision) + ")";
         if (t.precision == 0) return "NUMBER";
         return "NUMBER(" + std::to_string(t.precision) + "," + std::to_string(t.scale) + ")";
@@ -240,13 +240,19 @@ bool typeFromDeclaration(std::string_view decl, ColumnType& out) {
         words.insert(words.end() - 1, "CHAR");
     }
     Diag ignored;
-    if (parseDeclaredType(words, out, ignored) == kOk) return true;
+    if (parseDeclaredType(words, out, ignored) == kOk) {
+        // The words INTEGER, INT and SMALLINT alone are SQLite's integer
+        // affinity: what such a column holds are SQLite integers.
+        out.nativeInteger = out.type == kTypeNumber && (words[0] == "INTEGER" || words[0] == "INT" || words[0] == "SMALLINT");
+        return true;
+    }
     // Declarations of other origins: by SQLite's affinity rules.
     out = ColumnType{};
     std::string all;
     for (const auto& x : w) all += x + " ";
     if (all.find("INT") != std::string::npos) {
         out.type = kTypeNumber; out.size = 22; out.precision = 38; out.scale = 0; out.sizeKnown = true;
+        out.nativeInteger = true;
     } else if (all.find("CHAR") != std::string::npos || all.find("CLOB") != std::string::npos ||
                all.find("TEXT") != std::string::npos) {
         out.type = kTypeVarchar2;

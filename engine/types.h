@@ -6,12 +6,17 @@
 // that '0012' stays text).  The forms:
 //   VARCHAR2(n [BYTE])  VARCHAR2(n)          VARCHAR2(n CHAR)  VARCHAR2 CHAR(n)
 //   NVARCHAR2(n)        NVARCHAR2(n)         CHAR / NCHAR      as VARCHAR2
-//   NUMBER[(p[,s])]     NUMBER(p,s)          INTEGER, INT      INTEGER
+//   NUMBER[(p[,s])]     NUMBER(p,s)          INTEGER, INT      NUMBER(38,0)
 //   FLOAT[(b)]          FLOAT(b)             BINARY_FLOAT/DOUBLE  as written
 //   DATE                DATE TEXT            TIMESTAMP[(f)]    TIMESTAMP TEXT(f)
 //   ... WITH TIME ZONE  TIMESTAMP TZ TEXT(f) ... WITH LOCAL TIME ZONE  TIMESTAMP LTZ TEXT(f)
 //   CLOB, NCLOB, BLOB   as written           LONG              LONG TEXT
 //   RAW(n)              RAW BLOB(n)          LONG RAW          LONG RAW BLOB
+// Every NUMBER form, NUMBER(38) and INTEGER too, holds number keys
+// (numeric.h).  A column whose SQLite declared type is INTEGER (the
+// catalogue's own, and user columns of databases made before INTEGER
+// columns held keys) keeps SQLite integers: it reads back as NUMBER(38)
+// with `nativeInteger` set.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +59,15 @@ struct ColumnType {
     int16_t scale = 0;            // NUMBER: -127 when unconstrained
     uint8_t form = 1;             // 1 implicit, 2 national character set
     uint8_t fraction = 6;         // TIMESTAMP fractional digits
+    bool nativeInteger = false;   // NUMBER(38) kept as SQLite integers (above)
 };
+
+// ZDL_STORE's type code for a column with `nativeInteger`: not a server
+// type, only the store's signal to write a SQLite integer.
+inline constexpr uint16_t kStoreNativeInteger = 3;
+
+// The type code ZDL_STORE takes for a column of type `t`.
+inline uint16_t storeTypeCode(const ColumnType& t) { return t.nativeInteger ? kStoreNativeInteger : t.type; }
 
 // Parses a declared type given as upper-case words, numbers and
 // parentheses: {"VARCHAR2", "(", "10", "CHAR", ")"}.  Errors: 902 unknown
