@@ -58,6 +58,67 @@ std::string toText(Session& s, const Value& v) {
     return out;
 }
 
+// Kavel numbers are exact: an integer when int64 holds the value, else the
+// key of numeric.h marked kSubtypeNumber (a double only in BINARY_FLOAT and
+// BINARY_DOUBLE variables).  A key never meets SQL as bare bytes: emitValue
+// hands it over as TO_NUMBER(:bind), so the statement types it a NUMBER.
+Value kavelNumber(const znum::Number& n) {
+    int64_t whole = 0;
+    znum::Number back;
+    if (znum::numToInt(n, whole) == znum::Status::ok && znum::numFromInt(whole, back) == znum::Status::ok &&
+        back == n)
+        return intValue(whole);
+    uint8_t key[kNumberKeyBytes];
+    size_t len = numberKey(n, key);
+    Value v;
+    v.type = SQLITE_BLOB;
+    v.bytes.assign(reinterpret_cast<const char*>(key), len);
+    v.subtype = kSubtypeNumber;
+    return v;
+}
+
+bool isNumberKey(const Value& v) { return v.type == SQLITE_BLOB && v.subtype == kSubtypeNumber; }
+
+bool exactNumber(const Value& v, znum::Number& out) {
+    switch (v.type) {
+    case SQLITE_INTEGER: return znum::numFromInt(v.i, out) == znum::Status::ok;
+    case SQLITE_FLOAT: return znum::numFromDouble(v.d, out) == znum::Status::ok;
+    case SQLITE_BLOB: return numberFromKey(v.bytes.data(), v.bytes.size(), out);
+    case SQLITE_TEXT: {
+        std::string_view t(v.bytes);
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        size_t used = 0;
+        return !t.empty() && znum::numFromText(t, out, &used) == znum::Status::ok && used == t.size();
+    }
+    default: return false;
+    }
+}
+
+double numberOf(const Value& v) {
+    if (v.type == SQLITE_INTEGER) return static_cast<double>(v.i);
+    if (v.type == SQLITE_FLOAT) return v.d;
+    znum::Number n;
+    double d = 0;
+    if (exactNumber(v, n) && znum::numToDouble(n, d) == znum::Status::ok) return d;
+    return 0;
+}
+
+Value sqlNumberForm(const Value& v, bool keyLast) {
+    znum::Number n;
+    if (!isNumberKey(v) || !numberFromKey(v.bytes.data(), v.bytes.size(), n)) return v;
+    double d = 0;
+    znum::Number back;
+    if (znum::numToDouble(n, d) == znum::Status::ok && znum::numFromDouble(d, back) == znum::Status::ok &&
+        back == n) {
+        Value out;
+        out.type = SQLITE_FLOAT;
+        out.d = d;
+        return out;
+    }
+    return keyLast ? v : textValue(znum::numToString(n));
+}
+
 namespace {
 
 Value cellValue(const Statement& st, size_t col) {
@@ -71,37 +132,19 @@ Value cellValue(const Statement& st, size_t col) {
     v.subtype = c.subtype;
     if (col < st.columns.size() && st.columns[col].type.type == kTypeClob && v.type != SQLITE_NULL) v.tag = ValueTag::clob;
     if (v.type == SQLITE_TEXT && v.bytes.empty()) v = Value{};
+    // A NUMBER column or expression delivers keys; the block gets the number.
+    znum::Number n;
+    if (v.type == SQLITE_BLOB && (c.subtype == kSubtypeNumber || (col < st.columns.size() && st.columns[col].type.type == kTypeNumber)) &&
+        numberFromKey(v.bytes.data(), v.bytes.size(), n))
+        v = kavelNumber(n);
     return v;
 }
 
 bool parseNumber(std::string_view t, Value& out) {
-    std::string s(t);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    s = s.substr(b);
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long i = std::strtoll(s.c_str(), &end, 10);
-    if (*end == '\0' && errno == 0) {
-        out = intValue(i);
-        return true;
-    }
-    double d = std::strtod(s.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(d)) return false;
-    out = Value{};
-    out.type = SQLITE_FLOAT;
-    out.d = d;
+    znum::Number n;
+    if (!exactNumber(textValue(std::string(t)), n)) return false;
+    out = kavelNumber(n);
     return true;
-}
-
-double numberOf(const Value& v) {
-    if (v.type == SQLITE_INTEGER) return static_cast<double>(v.i);
-    if (v.type == SQLITE_FLOAT) return v.d;
-    Value n;
-    if (v.type == SQLITE_TEXT && parseNumber(v.bytes, n)) return numberOf(n);
-    return 0;
 }
 
 size_t charCount(std::string_view t) {
@@ -125,43 +168,47 @@ int coerce(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
     case BaseType::binaryFloat:
     case BaseType::binaryDouble:
     case BaseType::boolean: {
-        Value n = v;
-        znum::Number exact;
-        if (v.type == SQLITE_BLOB && numberFromKey(v.bytes.data(), v.bytes.size(), exact)) {
-            // A stored NUMBER (numeric.h): the interpreter's numbers are SQLite's.
-            int64_t whole = 0;
-            znum::Number back;
-            if (znum::numToInt(exact, whole) == znum::Status::ok && znum::numFromInt(whole, back) == znum::Status::ok &&
-                back == exact) {
-                n = intValue(whole);
-            } else {
-                n = Value{};
-                n.type = SQLITE_FLOAT;
-                znum::numToDouble(exact, n.d);
-            }
-        } else if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
-            if (!parseNumber(v.bytes, n)) return raise(d, kValueError, "character to number conversion error");
+        znum::Number n;
+        if (!exactNumber(v, n)) {
+            if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB)
+                return raise(d, kValueError, "character to number conversion error");
+            return raise(d, kValueError);
         }
         if (t.base == BaseType::boolean) {
-            out = intValue(numberOf(n) != 0 ? 1 : 0);
+            out = intValue(znum::numIsZero(n) ? 0 : 1);
             return kOk;
         }
-        if (t.base == BaseType::integer && n.type == SQLITE_FLOAT) n = intValue(static_cast<int64_t>(std::llround(n.d)));
-        if (t.base == BaseType::number && t.hasScale && n.type == SQLITE_FLOAT) {
-            double f = std::pow(10.0, t.scale);
-            n.d = std::round(n.d * f) / f;
-            if (t.scale <= 0) n = intValue(static_cast<int64_t>(n.d));
+        if (t.base == BaseType::binaryFloat || t.base == BaseType::binaryDouble) {
+            if (v.type == SQLITE_FLOAT) { out = v; return kOk; }
+            out = Value{};
+            out.type = SQLITE_FLOAT;
+            if (znum::numToDouble(n, out.d) != znum::Status::ok) return raise(d, kValueError);
+            if (t.base == BaseType::binaryFloat) out.d = static_cast<float>(out.d);
+            return kOk;
+        }
+        // NUMBER(p) is NUMBER(p,0); a bare NUMBER keeps the value as given.
+        int places = t.base == BaseType::integer ? 0 : t.hasScale ? t.scale : t.precision > 0 ? 0 : INT32_MIN;
+        if (places != INT32_MIN) {
+            znum::Number r;
+            if (znum::numRound(n, places, r) != znum::Status::ok) return raise(d, kValueError, "number precision too large");
+            n = r;
         }
         if (t.base == BaseType::number && t.precision > 0) {
-            double limit = std::pow(10.0, t.precision - (t.hasScale ? t.scale : 0));
-            if (std::fabs(numberOf(n)) >= limit) return raise(d, kValueError, "number precision too large");
+            // Digits left of the point: precision less scale.
+            znum::Number limit;
+            int cmp = 0;
+            std::string lim = "1E" + std::to_string(t.precision - (t.hasScale ? t.scale : 0));
+            znum::Number mag = n;
+            if (znum::numFromText(lim, limit) == znum::Status::ok && znum::numAbs(n, mag) == znum::Status::ok &&
+                znum::numCompare(mag, limit, cmp) == znum::Status::ok && cmp >= 0)
+                return raise(d, kValueError, "number precision too large");
         }
-        out = n;
+        out = kavelNumber(n);
         return kOk;
     }
     case BaseType::varchar2:
     case BaseType::chr: {
-        std::string text = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB ? v.bytes : toText(s, v);
+        std::string text = (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) && !isNumberKey(v) ? v.bytes : toText(s, v);
         if (v.type == SQLITE_TEXT && v.subtype == kSubtypeDate) {
             std::string shown;
             if (formatSessionDate(s, v.bytes, shown)) text = shown;
@@ -173,7 +220,7 @@ int coerce(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
         return kOk;
     }
     case BaseType::clob:
-        out = v.type == SQLITE_TEXT || v.type == SQLITE_BLOB ? v : textValue(toText(s, v));
+        out = (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) && !isNumberKey(v) ? v : textValue(toText(s, v));
         out.tag = ValueTag::clob;
         return kOk;
     default:
@@ -235,12 +282,15 @@ struct Exec {
     // --- SQL text from a range --------------------------------------------------
 
     int emitValue(std::string& sql, std::vector<Value>& vals, Value v) {
+        bool key = isNumberKey(v);
         vals.push_back(std::move(v));
-        sql += " :ZKV" + std::to_string(vals.size()) + " ";
+        // A key as a bind is bytes to SQL; TO_NUMBER makes it a NUMBER there.
+        if (key) sql += " TO_NUMBER( :ZKV" + std::to_string(vals.size()) + " ) ";
+        else sql += " :ZKV" + std::to_string(vals.size()) + " ";
         return kOk;
     }
 
-    // End of the primary expression that starts at k (for the divisor check).
+    // End of the primary expression that starts at k (a package call's arguments).
     size_t primaryEnd(Range r, size_t k) const {
         while (k < r.e && (src.isOp(k, "-") || src.isOp(k, "+"))) ++k;
         if (k >= r.e) return k;
@@ -275,15 +325,6 @@ struct Exec {
                 if (rc == kNoData) return raise(d, code::kNotAllBound);
                 if (rc != kOk) return kError;
                 emitValue(sql, vals, std::move(v));
-                continue;
-            }
-            if (kind == TokenKind::op && src.isOp(k, "/")) {
-                // The divisor is checked: x / 0 is ZERO_DIVIDE, not NULL.
-                size_t end = primaryEnd(r, k + 1);
-                sql += "/ ZDL_KVL_DIVISOR( ";
-                if (build(f, Range{k + 1, end}, sql, vals, d) != kOk) return kError;
-                sql += ") ";
-                k = end - 1;
                 continue;
             }
             if (kind != TokenKind::word || (k > r.b && src.isOp(k - 1, "."))) {
@@ -728,9 +769,13 @@ struct Exec {
 
     bool equalValues(const Value& a, const Value& b) {
         if (isNull(a) || isNull(b)) return false;
-        bool an = a.type == SQLITE_INTEGER || a.type == SQLITE_FLOAT;
-        bool bn = b.type == SQLITE_INTEGER || b.type == SQLITE_FLOAT;
-        if (an || bn) return numberOf(a) == numberOf(b);
+        bool an = a.type == SQLITE_INTEGER || a.type == SQLITE_FLOAT || isNumberKey(a);
+        bool bn = b.type == SQLITE_INTEGER || b.type == SQLITE_FLOAT || isNumberKey(b);
+        if (an || bn) {
+            znum::Number x, y;
+            int cmp = 1;
+            return exactNumber(a, x) && exactNumber(b, y) && znum::numCompare(x, y, cmp) == znum::Status::ok && cmp == 0;
+        }
         return a.bytes == b.bytes;
     }
 
@@ -890,6 +935,7 @@ struct Exec {
             if (evalExpr(f, n.b, text, d) != kOk) return fail(d, n.at);
             std::vector<Value> vals;
             if (usingValues(f, n, vals, d) != kOk) return fail(d, n.at);
+            for (Value& v : vals) v = sqlNumberForm(v, false);
             std::unique_ptr<Statement> st;
             if (prepareRun(text.bytes, vals, st, d) != kOk) return fail(d, n.at);
             if (st->cls.cls != StatementClass::query) {
@@ -1027,6 +1073,8 @@ struct Exec {
             if (runStatement(*st, b, d) == kError) return fail(d, n.at);
             return Flow::normal;
         }
+        // The user's text takes the values as they are: a key would be bytes.
+        for (Value& v : vals) v = sqlNumberForm(v, false);
         ValueBinds vb{&vals};
         BindSource b{&vb, getValue, nullptr};
         if (executeStatement(*st, b, 1, 0, d) == kError) return fail(d, n.at);

@@ -69,6 +69,13 @@ bool isNull(const Value& v);
 Value textValue(std::string t);
 Value intValue(int64_t i);
 std::string toText(Session& s, const Value& v);
+// Numbers (kvlexec.cpp): a key of numeric.h with kSubtypeNumber, the value
+// as a double (loop bounds, sizes, truth), and the form a key takes outside
+// a block's own SQL: an integer or a double that holds it exactly, else the
+// key (`keyLast`, for SQL that reads the subtype) or its exact text.
+bool isNumberKey(const Value& v);
+double numberOf(const Value& v);
+Value sqlNumberForm(const Value& v, bool keyLast);
 
 }  // namespace kavel
 }  // namespace zeng

@@ -90,8 +90,7 @@ int argValue(Interp& in, const CallArg& a, Value& out, Diag& d) {
 int getLines(Interp& in, std::vector<CallArg>& args, Diag& d) {
     Value want;
     if (argValue(in, args[1], want, d) != kOk) return kError;
-    double n = isNull(want) ? 0 : (want.type == SQLITE_INTEGER ? static_cast<double>(want.i) : want.d);
-    if (want.type == SQLITE_TEXT) n = std::atof(want.bytes.c_str());
+    double n = isNull(want) ? 0 : want.type == SQLITE_TEXT ? std::atof(want.bytes.c_str()) : numberOf(want);
     if (n < 0) n = 0;
     CallArg& lines = args[0];
     if (!isBind(lines)) return raise(d, code::kUnimplemented, "GET_LINES into a local collection");
@@ -158,8 +157,7 @@ int callBuiltin(Interp& in, const std::string& pkg, const std::string& proc, std
             if (!given[0]) k.outputLimit = 20000;
             else if (isNull(v0)) k.outputLimit = 0;
             else {
-                double n = v0.type == SQLITE_INTEGER ? static_cast<double>(v0.i) : v0.d;
-                if (v0.type == SQLITE_TEXT) n = std::atof(v0.bytes.c_str());
+                double n = v0.type == SQLITE_TEXT ? std::atof(v0.bytes.c_str()) : numberOf(v0);
                 k.outputLimit = n < 2000 ? 2000 : n > 1000000 ? 1000000 : static_cast<size_t>(n);
             }
             return kOk;

@@ -10,6 +10,7 @@
 #include "engine/codes.h"
 #include "engine/kavel/kavel.h"
 #include "engine/kavel/kvlexec.h"
+#include "engine/numeric.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
@@ -226,11 +227,15 @@ void storedFunction(sqlite3_context* c, int argc, sqlite3_value** argv) {
         sqlite3_result_error(c, msg.c_str(), static_cast<int>(msg.size()));
         return;
     }
+    out = sqlNumberForm(out, true);
     switch (out.type) {
     case SQLITE_INTEGER: sqlite3_result_int64(c, out.i); break;
     case SQLITE_FLOAT: sqlite3_result_double(c, out.d); break;
     case SQLITE_TEXT: sqlite3_result_text(c, out.bytes.data(), static_cast<int>(out.bytes.size()), SQLITE_TRANSIENT); break;
-    case SQLITE_BLOB: sqlite3_result_blob(c, out.bytes.data(), static_cast<int>(out.bytes.size()), SQLITE_TRANSIENT); break;
+    case SQLITE_BLOB:
+        sqlite3_result_blob(c, out.bytes.data(), static_cast<int>(out.bytes.size()), SQLITE_TRANSIENT);
+        if (out.subtype) sqlite3_result_subtype(c, out.subtype);   // a number's key
+        break;
     default: sqlite3_result_null(c);
     }
 }
@@ -262,10 +267,10 @@ const struct {
     const char* name;
     int what;
 } kSessionFunctions[] = {{"ZDL_KVL_MODULE", 0}, {"ZDL_KVL_ACTION", 1}, {"ZDL_KVL_CLIENT_INFO", 2},
-                         {"ZDL_KVL_SEES_ALL", 3}, {"ZDL_KVL_DIVISOR", 4}};
+                         {"ZDL_KVL_SEES_ALL", 3}};
 
 template <int What>
-void sessionValue(sqlite3_context* c, int, sqlite3_value** argv) {
+void sessionValue(sqlite3_context* c, int, sqlite3_value**) {
     auto* s = static_cast<Session*>(sqlite3_user_data(c));
     State& ks = stateOf(*s);
     const std::string* t = nullptr;
@@ -273,15 +278,6 @@ void sessionValue(sqlite3_context* c, int, sqlite3_value** argv) {
     if (What == 1) t = &ks.action;
     if (What == 2) t = &ks.clientInfo;
     if (What == 3) return sqlite3_result_int(c, s->manageUsers() ? 1 : 0);
-    if (What == 4) {
-        // The divisor of a block's division: zero is an error, not NULL.
-        int type = sqlite3_value_type(argv[0]);
-        if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_value_double(argv[0]) == 0.0) {
-            std::string msg = "ZDL-01476: " + std::string(standardText(kZeroDivide));
-            return sqlite3_result_error(c, msg.c_str(), -1);
-        }
-        return sqlite3_result_value(c, argv[0]);
-    }
     if (!t || t->empty()) return sqlite3_result_null(c);
     sqlite3_result_text(c, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
 }
@@ -328,7 +324,6 @@ int registerStoredFunctions(Session& s, Diag& d) {
     rc |= sqlite3_create_function_v2(c, "ZDL_KVL_ACTION", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s, sessionValue<1>, nullptr, nullptr, nullptr);
     rc |= sqlite3_create_function_v2(c, "ZDL_KVL_CLIENT_INFO", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s, sessionValue<2>, nullptr, nullptr, nullptr);
     rc |= sqlite3_create_function_v2(c, "ZDL_KVL_SEES_ALL", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s, sessionValue<3>, nullptr, nullptr, nullptr);
-    rc |= sqlite3_create_function_v2(c, "ZDL_KVL_DIVISOR", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s, sessionValue<4>, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return raiseSqlite(d, c, SQLITE_ERROR);
     // The user's stored functions.
     std::vector<std::string> names;
