@@ -130,6 +130,13 @@ bool grantedAny(const Session& s, std::string_view owner, std::string_view objec
     return false;
 }
 
+int32_t objectRefusal(const Session& s, std::string_view owner, std::string_view object, std::string_view privilege) {
+    if (s.manageUsers() || owner == s.user()) return 0;
+    if (privilege == "SELECT" && (s.systemPrivileges & priv::kSelectAnyTable) != 0) return 0;
+    if (granted(s, owner, object, privilege)) return 0;
+    return grantedAny(s, owner, object) ? code::kInsufficientPrivileges : code::kTableNotFound;
+}
+
 std::vector<std::string> grantedSchemas(const Session& s) {
     std::vector<std::string> out;
     for (const auto& g : s.grants) {

@@ -29,6 +29,11 @@ int loadGrants(Session& s, Diag& d);
 bool granted(const Session& s, std::string_view owner, std::string_view object, std::string_view privilege);
 // True when the session holds any privilege on owner.object.
 bool grantedAny(const Session& s, std::string_view owner, std::string_view object);
+// Whether the session may do `privilege` to owner.object of another
+// schema: 0 when it may (the privilege granted to it or PUBLIC, SELECT ANY
+// TABLE for a read, an administrator), ZDL-01031 when it holds another
+// right on the object, ZDL-00942 when it holds none.
+int32_t objectRefusal(const Session& s, std::string_view owner, std::string_view object, std::string_view privilege);
 // The schemas the session holds a grant in.
 std::vector<std::string> grantedSchemas(const Session& s);
 

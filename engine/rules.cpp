@@ -126,8 +126,9 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
         if (isStorageTable(a)) return definition ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
         if (isTempSchema(dbName)) return refuse(s, code::kTableNotFound, a);
         // The catalogue is read through the dictionary views only.  A read
-        // of no column (COUNT(*)) comes without schema or view and yields
-        // a row count alone: it passes.
+        // of no column (COUNT(*)) comes without schema or view: the name
+        // resolution of the statement (catalogAccess in statement.cpp) has
+        // refused each table the user may not read before SQLite saw it.
         if (hasPrefix(a, "ZDL_") && isSysFile(s, dbName)) {
             // The DBA_ views are for administrators.
             bool dbaOnly = false;

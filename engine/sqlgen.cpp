@@ -250,6 +250,7 @@ struct Gen {
                 if (schema == o.sessionUser) schema.clear();
                 if (k.parts.size() <= 2) src.known = tableColumns(schema, src.table, src.columns);
                 if (!src.known && k.parts.size() == 1) resolveSynonym(kids, i, src);
+                checkObject(kids[i]);
             }
             // An alias right after it, with or without AS.
             size_t j = i + 1;
@@ -285,6 +286,97 @@ struct Gen {
         std::string schema = owner == o.sessionUser ? std::string() : owner;
         src.known = tableColumns(schema, object, src.columns);
         synonymTargets.emplace(kids[i], std::make_pair(schema, object));
+    }
+
+    // --- rights ------------------------------------------------------------------
+    // Every table or view the statement names, through its synonym, is
+    // checked for the right the statement needs before SQLite compiles
+    // anything, and before its columns are looked at (a name that is not
+    // there tells nothing of the table): the written table of a DML
+    // statement for the write, every other one for SELECT (a MERGE runs as
+    // statements of its pieces, each checked so).  The names of the statement's common table expressions
+    // are its own.
+    struct Rights {
+        std::unordered_set<std::string> cteNames;
+        uint32_t writtenNode = UINT32_MAX;
+        std::vector<const char*> writes;
+        std::unordered_set<uint32_t> checked;
+        int32_t refused = 0;
+        uint32_t refusedNode = 0;
+    } rights;
+
+    void planRights() {
+        // WITH [RECURSIVE] name [(columns)] AS (query) [, name ...]
+        for (const Node& n : t.nodes) {
+            if (n.kind != NodeKind::seq) continue;
+            const auto& kids = n.kids;
+            auto isWord = [&](size_t k, const char* w) {
+                return k < kids.size() && node(kids[k]).kind == NodeKind::word && node(kids[k]).op == w;
+            };
+            auto isKind = [&](size_t k, NodeKind kind) { return k < kids.size() && node(kids[k]).kind == kind; };
+            for (size_t k = 0; k < kids.size(); ++k) {
+                // FROM (subquery) name: the name is the subquery's alias.
+                if (isKind(k, NodeKind::paren) && isKind(k + 1, NodeKind::name) &&
+                    node(kids[k + 1]).role == NameRole::object)
+                    rights.checked.insert(kids[k + 1]);
+                if (!isWord(k, "WITH")) continue;
+                size_t j = k + 1;
+                if (isWord(j, "RECURSIVE")) ++j;
+                for (;;) {
+                    // name, or name(columns) read as a call
+                    bool named = (isKind(j, NodeKind::name) || isKind(j, NodeKind::call)) &&
+                                 node(kids[j]).parts.size() == 1;
+                    if (!named) break;
+                    size_t name = j++;
+                    if (isKind(j, NodeKind::paren)) ++j;   // a column list apart
+                    if (!isWord(j, "AS") || !isKind(j + 1, NodeKind::paren)) break;
+                    rights.cteNames.insert(node(kids[name]).parts[0]);
+                    j += 2;
+                    if (!isWord(j, ",")) break;
+                    ++j;
+                }
+            }
+        }
+        if (o.cls != StatementClass::dml) return;
+        const auto& kids = node(t.root).kids;
+        for (uint32_t k : kids)
+            if (node(k).kind == NodeKind::name && node(k).role == NameRole::object) {
+                rights.writtenNode = k;
+                break;
+            }
+        if (o.commandType == 2) rights.writes = {"INSERT"};
+        else if (o.commandType == 6) rights.writes = {"UPDATE"};
+        else if (o.commandType == 7) rights.writes = {"DELETE"};
+    }
+
+    // Checks object name `i` once; the first refusal is kept.
+    void checkObject(uint32_t i) {
+        if (!o.catalog || !o.catalog->access || rights.refused || !rights.checked.insert(i).second) return;
+        const Node& n = node(i);
+        if (n.parts.empty() || n.parts.size() > 2) return;
+        std::string schema = n.parts.size() == 2 ? n.parts[0] : std::string();
+        std::string object = n.parts.back();
+        if (auto syn = synonymTargets.find(i); syn != synonymTargets.end()) {
+            schema = syn->second.first;
+            object = syn->second.second;
+        } else if (schema.empty() && rights.cteNames.count(object)) {
+            return;
+        }
+        if (schema == o.sessionUser) schema.clear();
+        std::vector<const char*> needed = i == rights.writtenNode ? rights.writes : std::vector<const char*>{"SELECT"};
+        for (const char* right : needed)
+            if (int32_t c = o.catalog->access(o.catalog->ctx, schema, object, right); c != 0) {
+                rights.refused = c;
+                rights.refusedNode = i;
+                return;
+            }
+    }
+
+    // After resolution: any object name no scope took, then the answer.
+    int checkRights() {
+        for (uint32_t i = 0; i < t.nodes.size(); ++i)
+            if (node(i).kind == NodeKind::name && node(i).role == NameRole::object) checkObject(i);
+        return rights.refused ? fail(rights.refusedNode, rights.refused) : kOk;
     }
 
     // Finds column `name` of a source of the scope chain; 1 found, 0 not
@@ -395,6 +487,7 @@ struct Gen {
                 Scope sub;
                 sub.parent = &sc;
                 buildScope(inner, sub);
+                if (rights.refused) return kError;
                 if (resolve(inner, sub) != kOk) return kError;
             } else if (resolve(inner, sc) != kOk) {
                 return kError;
@@ -412,6 +505,7 @@ struct Gen {
                 Scope sub;
                 sub.parent = &sc;
                 buildScope(n.kids[0], sub);
+                if (rights.refused) return kError;
                 resolving = plan;
                 cursorScope = &sub;
                 int rc = resolve(node(i).kids[0], sub);
@@ -1502,7 +1596,7 @@ struct Gen {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
             Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText,
-                    dateCalls, toDatetime, dateToText, {}, {}, {}};
+                    dateCalls, toDatetime, dateToText, {}, {}, {}, {}};
             sub.rownumPlans = rownumPlans;
             CursorItem item;
             item.fromEnd = c.fromEnd;
@@ -1635,12 +1729,14 @@ struct Gen {
 }  // namespace
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
+    g.planRights();
     Scope top;
     g.buildScope(t.root, top);
-    if (g.resolve(t.root, top) != kOk) return kError;
+    if (g.rights.refused || g.resolve(t.root, top) != kOk) return g.rights.refused ? g.checkRights() : kError;
+    if (g.checkRights() != kOk) return kError;
     if (g.planRownums() != kOk) return kError;
     if (o.commandType == 6) {
         // SQLite names an UPDATE's columns without a qualifier.

@@ -99,6 +99,11 @@ struct Catalog {
                     std::vector<CatalogColumn>& out) = nullptr;
     // The object a synonym stands for; false when there is none.
     bool (*synonym)(void* ctx, const std::string& name, std::string& owner, std::string& object) = nullptr;
+    // Whether the statement may do `privilege` (SELECT, INSERT, UPDATE,
+    // DELETE) to an object it names, `schema` empty for an unqualified name
+    // (the user's own, else SYS's): 0, or the code that refuses it.
+    int32_t (*access)(void* ctx, const std::string& schema, const std::string& object,
+                      const char* privilege) = nullptr;
 };
 
 SqlType sqlTypeOf(const ColumnType& c);

@@ -115,4 +115,62 @@ TEST_F(ZdxGrants, SequencesAcrossSessions) {
     EXPECT_EQ(owner.code(), 2289);
 }
 
+// Every table or view a statement names is checked for the right before
+// SQLite compiles anything: COUNT(*) reads no column, so the authorizer
+// alone let row counts of reachable tables out.
+TEST_F(ZdxGrants, ReadsOfNoColumnNeedTheRightToo) {
+    ASSERT_EQ(owner.exec("CREATE TABLE hidden (id NUMBER)"), ZDX_SUCCESS) << owner.text();
+    ASSERT_EQ(admin.exec("CREATE PUBLIC SYNONYM hidden_things FOR tester.hidden"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(other.exec("CREATE SYNONYM my_items FOR tester.items"), ZDX_SUCCESS) << other.text();
+    struct Case {
+        const char* sql;
+        int32_t code;   // 0: runs
+    };
+    auto check = [&](std::initializer_list<Case> cases) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.sql);
+            int32_t rc = other.exec(k.sql);
+            EXPECT_EQ(rc == ZDX_ERROR ? other.code() : 0, k.code) << other.text();
+        }
+    };
+    check({{"SELECT COUNT(*) FROM tester.items", 942},
+           {"SELECT COUNT(*) FROM my_items", 942},
+           {"SELECT 1 FROM dual WHERE EXISTS (SELECT 1 FROM tester.items)", 942}});
+    ASSERT_EQ(owner.exec("GRANT INSERT ON items TO reader"), ZDX_SUCCESS) << owner.text();
+    check({{"SELECT COUNT(*) FROM tester.items", 1031},
+           {"SELECT COUNT(*) FROM my_items", 1031},
+           {"SELECT COUNT(*) FROM tester.items WHERE no_such_column = 1", 1031},
+           {"SELECT 1 FROM dual WHERE EXISTS (SELECT 1 FROM tester.items)", 1031},
+           {"SELECT COUNT(*) FROM (SELECT 1 FROM tester.items) x", 1031},
+           {"WITH x AS (SELECT 1 one FROM tester.items) SELECT COUNT(*) FROM x", 1031},
+           {"INSERT INTO tester.items SELECT * FROM tester.items", 1031},
+           {"UPDATE tester.items SET label = 'x'", 1031},
+           {"BEGIN FOR r IN (SELECT COUNT(*) n FROM tester.items) LOOP NULL; END LOOP; END;", 1031},
+           {"INSERT INTO my_items (id) VALUES (2)", 0},
+           // The schema is attached now; an unqualified name still means the user's own.
+           {"SELECT COUNT(*) FROM items", 942},
+           {"SELECT COUNT(*) FROM tester.hidden", 942},
+           {"SELECT COUNT(*) FROM hidden", 942},
+           {"SELECT COUNT(*) FROM hidden_things", 942},
+           // The catalogue is read through the dictionary views only.
+           {"SELECT COUNT(*) FROM zdl_users", 942},
+           {"SELECT COUNT(*) FROM sys.zdl_users", 942},
+           {"SELECT COUNT(*) FROM \"zdl_grants\"", 942},
+           {"SELECT COUNT(*) FROM all_users", 0},
+           {"SELECT COUNT(*) FROM sys.dual", 0},
+           {"SELECT COUNT(*) FROM (SELECT 1 one FROM dual) items WHERE items.one = 1", 0},
+           {"WITH RECURSIVE r(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM r WHERE i < 3) "
+            "SELECT COUNT(*) FROM r", 0}});
+    EXPECT_EQ(admin.exec("SELECT COUNT(*) FROM sys.zdl_users"), ZDX_ERROR);
+    EXPECT_EQ(admin.code(), 942) << "administrators too";
+    ASSERT_EQ(owner.exec("GRANT SELECT ON items TO reader"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM tester.items"), "2");
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM my_items"), "2");
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM dual WHERE EXISTS (SELECT 1 FROM tester.items)"), "1");
+    ASSERT_EQ(admin.exec("GRANT SELECT ANY TABLE TO reader"), ZDX_SUCCESS) << admin.text();
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM hidden_things"), "0");
+    EXPECT_EQ(other.exec("SELECT COUNT(*) FROM sys.zdl_users"), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 942);
+}
+
 }  // namespace
