@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -33,11 +34,17 @@ bool integerAt(const Words& w, size_t& i, int64_t& out) {
     }
     if (i >= w.size() || w.toks[i].kind != TokenKind::number) return false;
     std::string digits = w.raw(i);
-    if (digits.empty() || digits.size() > 18) return false;
+    if (digits.empty()) return false;
     for (char c : digits)
         if (c < '0' || c > '9') return false;
-    int64_t v = std::strtoll(digits.c_str(), nullptr, 10);
-    out = negative ? -v : v;
+    // Read as unsigned so that the most negative value fits; anything past
+    // the 64-bit range is refused rather than wrapped.
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return false;
+    constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
+    if (v > kMax + (negative ? 1 : 0)) return false;
+    out = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
     ++i;
     return true;
 }

@@ -100,13 +100,21 @@ TEST_F(ZdxGrants, SequencesAcrossSessions) {
     ASSERT_EQ(owner.exec("CREATE SEQUENCE ring MINVALUE 1 MAXVALUE 2 CYCLE NOCACHE"), ZDX_SUCCESS) << owner.text();
     EXPECT_EQ(owner.scalar("SELECT ring.NEXTVAL + ring.NEXTVAL * 0 FROM DUAL"), "1");
     EXPECT_EQ(owner.scalar("SELECT ring.NEXTVAL FROM DUAL"), "1") << "CYCLE starts again at MINVALUE";
+    // Bounds anywhere in the 64-bit range are read whole; one past it is refused.
+    ASSERT_EQ(owner.exec("CREATE SEQUENCE big START WITH 9223372036854775806"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(owner.scalar("SELECT big.NEXTVAL FROM DUAL"), "9223372036854775806");
+    EXPECT_EQ(owner.exec("SELECT big.NEXTVAL FROM DUAL"), ZDX_ERROR);
+    EXPECT_EQ(owner.code(), 8004) << "the default MAXVALUE is the last value";
+    ASSERT_EQ(owner.exec("CREATE SEQUENCE low INCREMENT BY -1 MINVALUE -9223372036854775808 MAXVALUE 0"), ZDX_SUCCESS)
+        << owner.text();
     struct Bad {
         const char* sql;
         int32_t code;
     };
     for (const Bad& b : {Bad{"CREATE SEQUENCE bad INCREMENT BY 0", 4002}, Bad{"CREATE SEQUENCE bad MINVALUE 5 MAXVALUE 5", 4004},
                          Bad{"CREATE SEQUENCE bad START WITH 0", 4006}, Bad{"CREATE SEQUENCE ids", 955},
-                         Bad{"DROP SEQUENCE missing_one", 2289}}) {
+                         Bad{"DROP SEQUENCE missing_one", 2289},
+                         Bad{"CREATE SEQUENCE bad START WITH 9223372036854775808", 1722}}) {
         EXPECT_EQ(owner.exec(b.sql), ZDX_ERROR) << b.sql;
         EXPECT_EQ(owner.code(), b.code) << b.sql;
     }
