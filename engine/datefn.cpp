@@ -14,6 +14,7 @@
 #include "engine/functions.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
+#include "engine/sqlfnargs.h"
 #include "engine/value.h"
 #include "platform/date/date.h"
 #include "platform/number/number.h"
@@ -21,39 +22,14 @@
 namespace zeng {
 namespace {
 
+using sqlfn::iequal;
+using sqlfn::isNull;
+using sqlfn::resultError;
+using sqlfn::resultText;
+using sqlfn::sessionOf;
+using sqlfn::textOf;
+
 constexpr int64_t kSecondsPerDay = 86400;
-
-Session& sessionOf(sqlite3_context* c) { return *static_cast<Session*>(sqlite3_user_data(c)); }
-
-std::string_view textOf(sqlite3_value* v) {
-    const unsigned char* p = sqlite3_value_text(v);
-    if (!p) return {};
-    return {reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))};
-}
-
-bool isNull(sqlite3_value* v) {
-    int t = sqlite3_value_type(v);
-    return t == SQLITE_NULL || (t == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
-}
-
-void resultText(sqlite3_context* c, std::string_view t, unsigned subtype = 0) {
-    if (t.empty()) {
-        sqlite3_result_null(c);
-        return;
-    }
-    sqlite3_result_text(c, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-    if (subtype) sqlite3_result_subtype(c, subtype);
-}
-
-void resultError(sqlite3_context* c, int32_t code, std::string_view detail = {}) {
-    Diag d;
-    if (detail.empty())
-        raise(d, code);
-    else
-        raise(d, code, detail);
-    std::string msg = formatRecord(d.records.front());
-    sqlite3_result_error(c, msg.c_str(), static_cast<int>(msg.size()));
-}
 
 bool isDateSubtype(unsigned st) {
     return st == kSubtypeDate || st == kSubtypeTimestamp || st == kSubtypeTimestampTz;
@@ -292,17 +268,6 @@ void fnAsDate(sqlite3_context* c, int, sqlite3_value** v) { asDatetime(c, v[0], 
 void fnAsTimestamp(sqlite3_context* c, int, sqlite3_value** v) { asDatetime(c, v[0], true); }
 
 // --- conversions ---------------------------------------------------------------
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string_view trimmed(std::string_view t) {
     while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);

@@ -1055,17 +1055,24 @@ struct Ddl {
         return fail(k, code::kUnimplemented, "ALTER TABLE " + (action.empty() ? std::string("clause") : action));
     }
 
+    // The elements of an ADD or MODIFY clause: a parenthesised list that
+    // ends the statement, or the one element that runs to its end.
+    int clauseElements(size_t k, std::vector<std::pair<size_t, size_t>>& elems) {
+        if (!t.op(k, "(")) {
+            elems.emplace_back(k, t.n());
+            return kOk;
+        }
+        size_t cl = t.close(k);
+        if (cl == kNone) return fail(k, code::kMissingRightParenthesis);
+        if (cl + 1 < t.n()) return fail(cl + 1, code::kNotProperlyEnded);
+        elems = t.elements(k, cl);
+        return kOk;
+    }
+
     int alterAdd(const std::string& owner, const std::string& table, size_t k) {
         if (t.word(k) == "COLUMN") ++k;
         std::vector<std::pair<size_t, size_t>> elems;
-        if (t.op(k, "(")) {
-            size_t cl = t.close(k);
-            if (cl == kNone) return fail(k, code::kMissingRightParenthesis);
-            if (cl + 1 < t.n()) return fail(cl + 1, code::kNotProperlyEnded);
-            elems = t.elements(k, cl);
-        } else {
-            elems.emplace_back(k, t.n());
-        }
+        if (clauseElements(k, elems) != kOk) return kError;
         std::vector<Existing> cols;
         if (existingColumns(owner, table, cols) != kOk) return kError;
         std::vector<std::string> copy;
@@ -1126,14 +1133,7 @@ struct Ddl {
             return changeState(owner, name, w == "ENABLE", k + 1);
         }
         std::vector<std::pair<size_t, size_t>> elems;
-        if (t.op(k, "(")) {
-            size_t cl = t.close(k);
-            if (cl == kNone) return fail(k, code::kMissingRightParenthesis);
-            if (cl + 1 < t.n()) return fail(cl + 1, code::kNotProperlyEnded);
-            elems = t.elements(k, cl);
-        } else {
-            elems.emplace_back(k, t.n());
-        }
+        if (clauseElements(k, elems) != kOk) return kError;
         std::vector<Existing> cols;
         if (existingColumns(owner, table, cols) != kOk) return kError;
         std::vector<std::string> copy;

@@ -15,43 +15,19 @@
 #include "engine/datefn.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
+#include "engine/sqlfnargs.h"
 #include "engine/utf8.h"
 #include "platform/number/number.h"
 
 namespace zeng {
 namespace {
 
-Session& sessionOf(sqlite3_context* c) { return *static_cast<Session*>(sqlite3_user_data(c)); }
-
-std::string_view textOf(sqlite3_value* v) {
-    const unsigned char* p = sqlite3_value_text(v);
-    if (!p) return {};
-    return {reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))};
-}
-
-bool isNull(sqlite3_value* v) {
-    int t = sqlite3_value_type(v);
-    return t == SQLITE_NULL || (t == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
-}
-
-void resultText(sqlite3_context* c, std::string_view t, unsigned subtype = 0) {
-    if (t.empty()) {
-        sqlite3_result_null(c);
-        return;
-    }
-    sqlite3_result_text(c, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-    if (subtype) sqlite3_result_subtype(c, subtype);
-}
-
-void resultError(sqlite3_context* c, int32_t code, std::string_view detail = {}) {
-    Diag d;
-    if (detail.empty())
-        raise(d, code);
-    else
-        raise(d, code, detail);
-    std::string msg = formatRecord(d.records.front());
-    sqlite3_result_error(c, msg.c_str(), static_cast<int>(msg.size()));
-}
+using sqlfn::iequal;
+using sqlfn::isNull;
+using sqlfn::resultError;
+using sqlfn::resultText;
+using sqlfn::sessionOf;
+using sqlfn::textOf;
 
 // Copies the argument, keeping a date subtype.
 void resultValue(sqlite3_context* c, sqlite3_value* v) {
@@ -512,17 +488,6 @@ void fnBitand(sqlite3_context* c, int, sqlite3_value** v) {
 }
 
 // --- session context ------------------------------------------------------------------
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // The USERENV values the engine knows; empty when the name is unknown.
 std::string userenv(Session& s, std::string_view p) {
