@@ -54,6 +54,19 @@ int numberOfCell(const Cell& c, znum::Number& n, Diag& d) {
     }
 }
 
+// The image of a stored NUMBER key, checked as numberFromKey checks it,
+// without building the number first: a NUMBER column fetched as external
+// type 2 is the common road of every report.
+bool imageOfKey(const char* key, size_t length, uint8_t* image, size_t* size) {
+    const auto* p = reinterpret_cast<const uint8_t*>(key);
+    if (p == nullptr || length == 0 || length > kNumberKeyBytes) return false;
+    if (p[0] < 0x80) {
+        if (length < 2 || p[length - 1] != kNegativeEnd) return false;
+        --length;
+    }
+    return znum::numImageFromBytes(p, length, image, 1 + znum::kNumberDataBytes, size) == znum::Status::ok;
+}
+
 int doubleOfCell(const Cell& c, double& v, Diag& d) {
     if (c.type == SQLITE_FLOAT) { v = c.d; return kOk; }
     if (c.type == SQLITE_INTEGER) { v = static_cast<double>(c.i); return kOk; }
@@ -217,11 +230,14 @@ int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext
         return putValueText(s, col.type, cell, ext, buf, cap, out);
     }
     case kExtNumber: {
+        uint8_t image[1 + znum::kNumberDataBytes];
+        size_t size = 0;
+        if (cell.type == SQLITE_BLOB && imageOfKey(cell.p, cell.n, image, &size))
+            return putBytes(reinterpret_cast<const char*>(image), size, buf, cap, out);
         znum::Number n;
         if (numberOfCell(cell, n, d) != kOk) return kError;
         // The number was just built, so its bytes are canonical: the image
         // is their length and the bytes.
-        uint8_t image[1 + znum::kNumberDataBytes];
         image[0] = n.len;
         std::memcpy(image + 1, n.data, n.len);
         return putBytes(reinterpret_cast<const char*>(image), size_t{n.len} + 1, buf, cap, out);

@@ -496,16 +496,18 @@ int vqldetcvt(ClientContext *ctx, StatementContext *statement)
         switch (c->displayType) {
         case DISPLAY_NUMBER: {
             c->displayValue = c->displayBuffer;
-            znum::Number n;
-            bool number = znum::numFromImage(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize, n) ==
-                          znum::Status::ok;
-            /* The default display fills the whole field and its end itself. */
-            if (number && (c->flags & COLUMN_DEFAULT_NUMBER) &&
-                znum::numToText(n, static_cast<int>(c->valueWidth), c->displayBuffer, c->valueWidth + 1) ==
-                    znum::Status::ok) {
+            /* The default display fills the whole field and its end itself,
+            ** straight from the fetched image. */
+            if ((c->flags & COLUMN_DEFAULT_NUMBER) &&
+                znum::numImageToText(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize,
+                                     static_cast<int>(c->valueWidth), c->displayBuffer,
+                                     c->valueWidth + 1) == znum::Status::ok) {
                 c->displayLength = c->valueWidth;
                 break;
             }
+            znum::Number n;
+            bool number = znum::numFromImage(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize, n) ==
+                          znum::Status::ok;
             std::memset(c->displayBuffer, 0, c->valueWidth + 1);
             if (!number) {
                 std::memset(c->displayBuffer, '#', c->valueWidth);

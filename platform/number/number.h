@@ -170,6 +170,9 @@ Status numFromBytes(const uint8_t* bytes, size_t length, Number& out);
 Status numToImage(const Number& n, uint8_t* out, size_t cap, size_t* size);
 // Reads an image from a buffer of `size` bytes (at least len + 1).
 Status numFromImage(const uint8_t* image, size_t size, Number& out);
+// numFromBytes and numToImage in one step: the checked bytes go straight
+// into the image, without a Number between.
+Status numImageFromBytes(const uint8_t* bytes, size_t length, uint8_t* out, size_t cap, size_t* size);
 
 // --- conversions --------------------------------------------------------------
 // Whole text: optional blanks around, optional sign, digits with at most one
@@ -212,6 +215,9 @@ Status numCompare(const Number& a, const Number& b, int& result);
 // Writes exactly `width` characters and a NUL (cap must be at least width + 1).
 // width must be 1..4096.
 Status numToText(const Number& n, int width, char* out, size_t cap);
+// numFromImage and numToText in one step (the fetch's image of a NUMBER
+// shown by NUMWIDTH); badNumber for an image numFromImage refuses.
+Status numImageToText(const uint8_t* image, size_t size, int width, char* out, size_t cap);
 // The same display in a field of fieldSize - 1 columns (a fixed text buffer
 // of fieldSize bytes, e.g. 22).
 Status numToTextSized(const Number& n, char* out, size_t fieldSize);

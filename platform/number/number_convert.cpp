@@ -59,6 +59,16 @@ Status numToImage(const Number& n, uint8_t* out, size_t cap, size_t* size) {
     return Status::ok;
 }
 
+Status numImageFromBytes(const uint8_t* bytes, size_t length, uint8_t* out, size_t cap, size_t* size) {
+    if (size != nullptr) *size = 0;
+    if (bytes == nullptr || detail::checkBytes(bytes, length) != Status::ok) return Status::badNumber;
+    if (out == nullptr || cap < length + 1) return Status::bufferTooSmall;
+    out[0] = static_cast<uint8_t>(length);
+    std::memcpy(out + 1, bytes, length);
+    if (size != nullptr) *size = length + 1;
+    return Status::ok;
+}
+
 Status numFromImage(const uint8_t* image, size_t size, Number& out) {
     if (image == nullptr || size < 2 || image[0] == 0 || image[0] > kNumberDataBytes ||
         size < static_cast<size_t>(image[0]) + 1) {

@@ -55,13 +55,13 @@ int sciFit(const Dec& x, int width, char* out, int* significant) {
 
 // Plain positional text straight from a checked byte form: the text
 // plainText gives for the decoded value, without unpacking it first.
-int plainFromBytes(const Number& num, char* out) {
-    if (num.len == 1) {
+int plainFromBytes(const uint8_t* data, int bytes, char* out) {
+    if (bytes == 1) {
         out[0] = '0';
         out[1] = '\0';
         return 1;
     }
-    uint8_t head = num.data[0];
+    uint8_t head = data[0];
     bool neg = head < 0x80;
     int e100 = neg ? 0x3F - head : head - 0xC0;
     char digits[2 * kNumberDataBytes];
@@ -70,8 +70,8 @@ int plainFromBytes(const Number& num, char* out) {
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    for (int k = 1; k < num.len; ++k) {
-        int p = neg ? 99 - num.data[k] : num.data[k];
+    for (int k = 1; k < bytes; ++k) {
+        int p = neg ? 99 - data[k] : data[k];
         std::memcpy(digits + n, kPairs + 2 * p, 2);
         n += 2;
     }
@@ -104,36 +104,34 @@ int plainFromBytes(const Number& num, char* out) {
 }
 
 // The length plainFromBytes gives, from the byte form alone.
-int plainLength(const Number& num) {
-    if (num.len == 1) return 1;
-    uint8_t head = num.data[0];
+int plainLength(const uint8_t* data, int bytes) {
+    if (bytes == 1) return 1;
+    uint8_t head = data[0];
     bool neg = head < 0x80;
     int e100 = neg ? 0x3F - head : head - 0xC0;
-    int firstPair = neg ? 99 - num.data[1] : num.data[1];
-    int lastPair = neg ? 99 - num.data[num.len - 1] : num.data[num.len - 1];
+    int firstPair = neg ? 99 - data[1] : data[1];
+    int lastPair = neg ? 99 - data[bytes - 1] : data[bytes - 1];
     int first = firstPair < 10 ? 1 : 0;
-    int count = 2 * (num.len - 1) - first - (lastPair % 10 == 0 ? 1 : 0);
+    int count = 2 * (bytes - 1) - first - (lastPair % 10 == 0 ? 1 : 0);
     int exp = 2 * e100 - first;
     int len = neg ? 1 : 0;
     if (exp <= 0) return len + 1 - exp + count;
     return len + (count <= exp ? exp : count + 1);
 }
 
-}  // namespace
-
-Status numToText(const Number& n, int width, char* out, size_t cap) {
-    if (out == nullptr || width < 1 || width > kMaxWidth || cap < static_cast<size_t>(width) + 1) {
-        return Status::bufferTooSmall;
-    }
-    if (detail::checkBytes(n.data, n.len) != Status::ok) return Status::badNumber;
+// The display of checked bytes; `out` holds at least width + 1 bytes.
+void textOfChecked(const uint8_t* data, int len, int width, char* out) {
     char plain[192];
     // A value whose exact text cannot fit (the long fractions of a
     // division) is not written out before it is rounded.
-    int len = plainLength(n) <= width ? plainFromBytes(n, plain) : width + 1;
+    int plainLen = plainLength(data, len) <= width ? plainFromBytes(data, len, plain) : width + 1;
     const char* text = plain;
     char fixed[192];
     char sci[64];
-    if (len > width) {
+    if (plainLen > width) {
+        Number n;
+        n.len = static_cast<uint8_t>(len);
+        std::memcpy(n.data, data, static_cast<size_t>(len));
         Dec x;
         detail::decodeChecked(n, x);
         int fixedSig = 0, sciSig = 0;
@@ -148,20 +146,41 @@ Status numToText(const Number& n, int width, char* out, size_t cap) {
         int want = sciSig < x.n ? sciSig : x.n;
         if (fixedLen >= 0 && (sciLen < 0 || fixedSig >= want)) {
             text = fixed;
-            len = fixedLen;
+            plainLen = fixedLen;
         } else if (sciLen >= 0) {
             text = sci;
-            len = sciLen;
+            plainLen = sciLen;
         } else {
             std::memset(out, '#', static_cast<size_t>(width));
             out[width] = '\0';
-            return Status::ok;
+            return;
         }
     }
-    int pad = width - len;
+    int pad = width - plainLen;
     std::memset(out, ' ', static_cast<size_t>(pad));
-    std::memcpy(out + pad, text, static_cast<size_t>(len));
+    std::memcpy(out + pad, text, static_cast<size_t>(plainLen));
     out[width] = '\0';
+}
+
+bool fieldFits(int width, const char* out, size_t cap) {
+    return out != nullptr && width >= 1 && width <= kMaxWidth && cap >= static_cast<size_t>(width) + 1;
+}
+
+}  // namespace
+
+Status numToText(const Number& n, int width, char* out, size_t cap) {
+    if (!fieldFits(width, out, cap)) return Status::bufferTooSmall;
+    if (detail::checkBytes(n.data, n.len) != Status::ok) return Status::badNumber;
+    textOfChecked(n.data, n.len, width, out);
+    return Status::ok;
+}
+
+Status numImageToText(const uint8_t* image, size_t size, int width, char* out, size_t cap) {
+    if (!fieldFits(width, out, cap)) return Status::bufferTooSmall;
+    if (image == nullptr || size < 2 || image[0] == 0 || image[0] > kNumberDataBytes ||
+        size < static_cast<size_t>(image[0]) + 1 || detail::checkBytes(image + 1, image[0]) != Status::ok)
+        return Status::badNumber;
+    textOfChecked(image + 1, image[0], width, out);
     return Status::ok;
 }
 

@@ -291,4 +291,43 @@ TEST(ZdxNumericUpgrade, AnIntegerColumnMadeBeforeKeepsWorking) {
             << table;
 }
 
+// A stored NUMBER fetched as type 2 is the image of its exact value, the
+// negative ones too (whose keys carry an end mark the image has not), and
+// a buffer too short for the image is reported cut.
+TEST_F(ZdxNumeric, StoredKeysArriveAsTheirImages) {
+    const char* values[] = {"0", "1", "-1", "100", "-100", ".5", "-.05", "1E125", "-1E-130",
+                            "-98765432109876543210.987654321098765432", "12345678901234567890123456789012345678"};
+    ASSERT_EQ(c.exec("CREATE TABLE i (k NUMBER, v NUMBER)"), ZDX_SUCCESS) << c.text();
+    int k = 0;
+    for (const char* v : values)
+        ASSERT_EQ(c.exec("INSERT INTO i VALUES (" + std::to_string(++k) + ", " + v + ")"), ZDX_SUCCESS) << c.text();
+    k = 0;
+    for (const char* v : values) {
+        znum::Number n;
+        ASSERT_EQ(znum::numFromText(v, n), znum::Status::ok) << v;
+        uint8_t want[22] = {};
+        size_t size = 0;
+        ASSERT_EQ(znum::numToImage(n, want, sizeof want, &size), znum::Status::ok);
+        ZDXStmt* st = c.prepare("SELECT v, v FROM i WHERE k = " + std::to_string(++k));
+        ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
+        uint8_t got[22] = {}, cut[2] = {};
+        uint32_t gotLength = 0, cutLength = 0;
+        uint16_t cutCode = 0;
+        ZDXDefine* d = nullptr;
+        ZDXDefine* e = nullptr;
+        ZDXDefineByPos2(st, &d, c.err, 1, got, sizeof got, ZDX_EXT_NUMBER, nullptr, &gotLength, nullptr, 0);
+        ZDXDefineByPos2(st, &e, c.err, 2, cut, sizeof cut, ZDX_EXT_NUMBER, nullptr, &cutLength, &cutCode, 0);
+        int32_t rc = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0);
+        EXPECT_EQ(gotLength, size) << v;
+        EXPECT_EQ(std::memcmp(got, want, sizeof want), 0) << v;
+        if (size > sizeof cut) {
+            EXPECT_EQ(rc, ZDX_SUCCESS_WITH_INFO) << v;
+            EXPECT_EQ(cutCode, 1406) << v;
+        } else {
+            EXPECT_EQ(rc, ZDX_SUCCESS) << v;
+        }
+        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    }
+}
+
 }  // namespace

@@ -120,4 +120,66 @@ TEST(NumberDisplay, SizedFieldAndBadArguments) {
     EXPECT_EQ(znum::numToTextSized(n, small, 1), Status::bufferTooSmall);
 }
 
+// The fetch's one-step display of an image agrees with reading the image
+// and showing the number, for every width, and refuses what the image read
+// refuses.
+TEST(NumberDisplay, ImageShownInOneStepAsInTwo) {
+    const char* values[] = {"0", "42", "-42", ".5", "-.0005", "1200", "-1200", "99999999999999999999.5",
+                            "12345678901", "-12345678901", "1e125", "-1e-130", "1e-20",
+                            "-17636.571428571428571428571428571428571", ".14285714285714285714285714285714285714"};
+    for (const char* v : values) {
+        Number n;
+        ASSERT_EQ(znum::numFromText(v, n), Status::ok) << v;
+        uint8_t image[22] = {};
+        size_t size = 0;
+        ASSERT_EQ(znum::numToImage(n, image, sizeof image, &size), Status::ok);
+        for (int width = 1; width <= 45; ++width) {
+            char general[64], fused[64];
+            Number back;
+            ASSERT_EQ(znum::numFromImage(image, sizeof image, back), Status::ok);
+            ASSERT_EQ(znum::numToText(back, width, general, sizeof general), Status::ok);
+            ASSERT_EQ(znum::numImageToText(image, sizeof image, width, fused, sizeof fused), Status::ok);
+            EXPECT_STREQ(fused, general) << v << " in " << width;
+        }
+    }
+    char out[16];
+    const uint8_t badPair[] = {2, 0xC1, 100};
+    const uint8_t trailingZero[] = {3, 0xC1, 5, 0};
+    const uint8_t emptyImage[] = {0, 0x80};
+    const uint8_t shortBuffer[] = {3, 0xC1, 5};
+    EXPECT_EQ(znum::numImageToText(badPair, sizeof badPair, 10, out, sizeof out), Status::badNumber);
+    EXPECT_EQ(znum::numImageToText(trailingZero, sizeof trailingZero, 10, out, sizeof out), Status::badNumber);
+    EXPECT_EQ(znum::numImageToText(emptyImage, sizeof emptyImage, 10, out, sizeof out), Status::badNumber);
+    EXPECT_EQ(znum::numImageToText(shortBuffer, sizeof shortBuffer, 10, out, sizeof out), Status::badNumber);
+    EXPECT_EQ(znum::numImageToText(nullptr, 22, 10, out, sizeof out), Status::badNumber);
+    const uint8_t fine[] = {2, 0xC1, 5};
+    EXPECT_EQ(znum::numImageToText(fine, sizeof fine, 10, out, 10), Status::bufferTooSmall);
+    EXPECT_EQ(znum::numImageToText(fine, sizeof fine, 0, out, sizeof out), Status::bufferTooSmall);
+}
+
+// Bytes checked straight into an image: what numFromBytes and numToImage
+// give together.
+TEST(NumberDisplay, BytesToImageInOneStep) {
+    const char* values[] = {"0", "7", "-7", "123.456", "-1e-130", "1e125",
+                            "-.12345678901234567890123456789012345678"};
+    for (const char* v : values) {
+        Number n;
+        ASSERT_EQ(znum::numFromText(v, n), Status::ok) << v;
+        uint8_t general[22] = {}, fused[22] = {};
+        size_t generalSize = 0, fusedSize = 0;
+        ASSERT_EQ(znum::numToImage(n, general, sizeof general, &generalSize), Status::ok);
+        ASSERT_EQ(znum::numImageFromBytes(n.data, n.len, fused, sizeof fused, &fusedSize), Status::ok);
+        EXPECT_EQ(fusedSize, generalSize) << v;
+        EXPECT_EQ(std::memcmp(fused, general, sizeof fused), 0) << v;
+        EXPECT_EQ(znum::numImageFromBytes(n.data, n.len, fused, n.len, &fusedSize), Status::bufferTooSmall);
+        EXPECT_EQ(fusedSize, 0u);
+    }
+    const uint8_t bad[] = {0xC1, 5, 0};
+    uint8_t out[22];
+    size_t size = 9;
+    EXPECT_EQ(znum::numImageFromBytes(bad, sizeof bad, out, sizeof out, &size), Status::badNumber);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(znum::numImageFromBytes(nullptr, 2, out, sizeof out, &size), Status::badNumber);
+}
+
 }  // namespace
