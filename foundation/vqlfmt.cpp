@@ -206,16 +206,26 @@ uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compre
         while (j + 8 <= length) {
             uint64_t w;
             std::memcpy(&w, text + j, sizeof w);
-            if (w != kBlanks)
+            if (w != kBlanks) {
+                /* The first byte that is not a blank (the lowest in
+                ** memory, so the lowest-order one here). */
+                j += static_cast<uint32_t>(__builtin_ctzll(w ^ kBlanks) / 8);
                 break;
+            }
             j += 8;
         }
         while (text[j] == ' ')
             ++j;
+        /* One character for each tab stop in (i, j]: a tab, or a blank
+        ** where the stop is a single column away; blanks after the last. */
         uint32_t column = i;
-        for (uint32_t stop = (column / 8 + 1) * 8; stop <= j; stop += 8) {
-            out[n++] = stop - column >= 2 ? '\t' : ' ';
-            column = stop;
+        const uint32_t stops = j / 8 - i / 8;
+        if (stops > 0) {
+            const uint32_t first = (i / 8 + 1) * 8;
+            out[n++] = first - i >= 2 ? '\t' : ' ';
+            for (uint32_t k = 1; k < stops; ++k)
+                out[n++] = '\t';
+            column = j / 8 * 8;
         }
         while (column < j) {
             out[n++] = ' ';

@@ -267,11 +267,15 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
         first = after;
     }
     if (ctx->set.recsep == 1 && linesPrinted != 0) {
+        /* A blank separator (the default RECSEPCHAR) is the fill alone:
+        ** nothing is written on it. */
+        const char fill = ctx->set.recsepChar != 0 ? ctx->set.recsepChar : ' ';
         vqlrlnini(&line, text, size);
-        std::memset(text, ctx->set.recsepChar != 0 ? ctx->set.recsepChar : ' ', size);
+        if (fill != ' ')
+            std::memset(text, fill, size);
         if (ctx->set.trimSpool)
             ctx->printedLength = ctx->lastColumnEnd;
-        vqlqpl(ctx, statement, text, 1);
+        vqlqplknown(ctx, statement, text, 1, fill == ' ' ? 0 : UINT32_MAX);
     }
     if (firstOfPage)
         ctx->reportState &= static_cast<uint8_t>(~REPORT_PAGE_STARTED);

@@ -55,4 +55,37 @@ TEST_F(ValueLayout, WrappedPiecesInUtf8)
     }
 }
 
+char terminalMark;
+
+// A blank line handed over as having nothing written on it (a RECSEP line
+// of blanks) prints as the general walk over its blanks prints it, with
+// TRIMOUT and TAB on and off and LINESIZE below and above the buffer.
+TEST_F(ValueLayout, BlankLineWithNothingWrittenPrintsAsTheGeneralOne)
+{
+    ctx->terminalOutput = &terminalMark;
+    ctx->set.termOut = 1;
+    ctx->set.pageSize = 0;
+    ctx->headingsDue = 0;
+    StatementContext statement{};
+    const uint32_t size = ctx->lineBufferSize;
+    ASSERT_GT(size, 12u);
+    std::string line(size + 1, ' ');
+    line[size] = '\0';
+    for (uint32_t lineSize : {12u, size, size + 9}) {
+        for (int setting = 0; setting < 4; ++setting) {
+            ctx->set.lineSize = lineSize;
+            ctx->set.trimOut = setting & 1;
+            ctx->set.tab = (setting >> 1) & 1;
+            testsupport::heap().writes.clear();
+            vqlqpl(ctx, &statement, line.data(), 1);
+            const std::string general = testsupport::writtenTo(&terminalMark);
+            testsupport::heap().writes.clear();
+            vqlqplknown(ctx, &statement, line.data(), 1, 0);
+            EXPECT_EQ(testsupport::writtenTo(&terminalMark), general) << "setting " << setting << " linesize "
+                                                                       << lineSize;
+            EXPECT_EQ(general.size(), ctx->set.trimOut ? 1u : lineSize + 1) << setting;
+        }
+    }
+}
+
 } // namespace
