@@ -23,6 +23,16 @@ bool lobColumn(const SelectColumn *c)
     return c->displayType == DISPLAY_CLOB || c->displayType == DISPLAY_BLOB;
 }
 
+/* A NUMBER in its default display: a field of ASCII bytes without a line
+** feed (digits and signs, '#'s, or the NULs of a failed display), whose
+** piece is the room it has in every character set, so the value layout
+** has nothing to measure.  Word wrapping would drop its leading blanks. */
+bool plainNumber(const SelectColumn *c)
+{
+    return c->displayType == DISPLAY_NUMBER && (c->flags & COLUMN_DEFAULT_NUMBER) &&
+           !(c->flags & COLUMN_WORD_WRAP) && c->displayValue == c->displayBuffer;
+}
+
 void emptyLine(ClientContext *ctx)
 {
     if (ctx->set.trimSpool)
@@ -199,7 +209,7 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
                                                     &fallback);
                     secured = *code == 24530 || *code == 24531;
                 }
-                if (secured || piece >= 1)
+                if (secured || (piece >= 1 && !plainNumber(c)))
                     vqlpdexsln(ctx, c, &piece, &newline);
                 const bool lob = lobColumn(c);
                 uint32_t placed = 0;

@@ -88,4 +88,29 @@ TEST_F(ValueLayout, BlankLineWithNothingWrittenPrintsAsTheGeneralOne)
     }
 }
 
+// The row printer takes a NUMBER in its default display as it stands: the
+// value layout gives every such field (digits, '#'s, the NULs of a failed
+// display) the whole room it is offered, without a line feed.
+TEST_F(ValueLayout, DefaultNumberFieldsFillTheirRoom)
+{
+    const std::string fields[] = {"        42", "       -.5", "1.2346E+10", "##########", std::string(10, '\0'),
+                                  " .142857143", "-17636.57142857142857"};
+    for (const std::string &field : fields)
+        for (uint32_t room = 1; room <= field.size() + 2; ++room) {
+            std::string text = field;
+            SelectColumn c{};
+            c.displayType = DISPLAY_NUMBER;
+            c.flags = COLUMN_DEFAULT_NUMBER;
+            c.displayValue = text.data();
+            c.displayLength = static_cast<uint32_t>(text.size());
+            uint32_t piece = room < c.displayLength ? room : c.displayLength;
+            const uint32_t offered = piece;
+            uint8_t newline = 9;
+            vqlpdexsln(ctx, &c, &piece, &newline);
+            EXPECT_EQ(piece, offered) << field << " in " << room;
+            EXPECT_EQ(newline, 0) << field << " in " << room;
+            EXPECT_EQ(text, field);
+        }
+}
+
 } // namespace
