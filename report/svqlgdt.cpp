@@ -125,6 +125,21 @@ void vqlrlnfill(ClientContext *ctx, ReportLine *line, uint32_t column, char c, u
     line->column += n;
 }
 
+uint32_t vqlrlnascii(ClientContext *ctx, ReportLine *line, uint32_t column, const char *text, uint32_t bytes)
+{
+    if (vqlrepSingleByte(ctx)) {
+        vqlrlnput(ctx, line, column, text, bytes, bytes, nullptr);
+        return bytes;
+    }
+    moveTo(line, column);
+    const uint32_t room = line->size - line->bytes;
+    const uint32_t n = bytes < room ? bytes : room;
+    std::memcpy(line->text + line->bytes, text, n);
+    line->bytes += n;
+    line->column += n;
+    return n;
+}
+
 int svqlgdt(OsContext *os, const uint16_t *returnCode, SelectColumn *column, ReportLine *line, uint32_t position,
             uint32_t *pieceWidth, uint8_t *badByte)
 {

@@ -209,14 +209,19 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
                                                     &fallback);
                     secured = *code == 24530 || *code == 24531;
                 }
-                if (secured || (piece >= 1 && !plainNumber(c)))
+                const bool plain = !secured && plainNumber(c);
+                if (secured || (piece >= 1 && !plain))
                     vqlpdexsln(ctx, c, &piece, &newline);
                 const bool lob = lobColumn(c);
                 uint32_t placed = 0;
                 if (secured || c->displayLength > 0 || (lob && !c->valueComplete)) {
                     uint8_t bad = 0;
                     const uint32_t before = line.column;
-                    int r = svqlgdt(ctx->os, code, c, &line, position, &piece, &bad);
+                    int r = 0;
+                    if (plain)
+                        piece = vqlrlnascii(ctx, &line, position, c->displayValue + c->displayOffset, piece);
+                    else
+                        r = svqlgdt(ctx->os, code, c, &line, position, &piece, &bad);
                     if (r == 2) {
                         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 784, 1, static_cast<int>(bad));
                         return finish();

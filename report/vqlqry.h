@@ -103,6 +103,9 @@ uint32_t vqlrlnput(ClientContext *ctx, ReportLine *line, uint32_t column, const 
                    uint32_t maxWidth, uint32_t *widthOut);
 /* Fills `count` display columns from `column` with one single-byte character. */
 void vqlrlnfill(ClientContext *ctx, ReportLine *line, uint32_t column, char c, uint32_t count);
+/* Puts bytes that are all ASCII (a column each in every character set) at
+** display column `column`; returns what svqlgdt leaves as the piece. */
+uint32_t vqlrlnascii(ClientContext *ctx, ReportLine *line, uint32_t column, const char *text, uint32_t bytes);
 /* The display width of a text, and the width and bytes of its first character. */
 uint32_t vqlrlnwidth(ClientContext *ctx, const char *text, uint32_t bytes);
 uint32_t vqlrlnchar(ClientContext *ctx, const char *text, uint32_t bytes, uint32_t *width);

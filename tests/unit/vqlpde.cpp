@@ -113,4 +113,56 @@ TEST_F(ValueLayout, DefaultNumberFieldsFillTheirRoom)
         }
 }
 
+class ValueLayoutSingleByte : public testsupport::InstanceTest {
+protected:
+    void beforeInstance() override { setenv("ZENDAL_LANG", "AMERICAN_AMERICA.ASCII7", 1); }
+    void afterInstance() override { unsetenv("ZENDAL_LANG"); }
+};
+
+// The row printer's copy of a default NUMBER field puts on the line, and
+// leaves as the piece, what the general copy of a value does: at every
+// position, also past the end of a short line, and after a line that has
+// already moved on.
+void expectAsciiCopyAsGeneral(ClientContext *ctx)
+{
+    const std::string fields[] = {"        42", "1.2346E+10", "##########", std::string(10, '\0'), "-17636.5714"};
+    for (const std::string &field : fields)
+        for (uint32_t size : {8u, 16u, 40u})
+            for (uint32_t position = 0; position <= size + 1; position += 3)
+                for (uint32_t already : {0u, 5u}) {
+                    std::string text = field;
+                    SelectColumn c{};
+                    c.displayType = DISPLAY_NUMBER;
+                    c.flags = COLUMN_DEFAULT_NUMBER;
+                    c.displayValue = text.data();
+                    c.displayLength = static_cast<uint32_t>(text.size());
+                    std::string generalText(size + 1, 'x'), fastText(size + 1, 'x');
+                    ReportLine general{}, fast{};
+                    vqlrlnini(&general, generalText.data(), size);
+                    vqlrlnini(&fast, fastText.data(), size);
+                    vqlrlnput(ctx, &general, 0, "abcde", already, already, nullptr);
+                    vqlrlnput(ctx, &fast, 0, "abcde", already, already, nullptr);
+                    uint32_t generalPiece = c.displayLength;
+                    uint8_t bad = 0;
+                    ASSERT_EQ(svqlgdt(ctx->os, nullptr, &c, &general, position, &generalPiece, &bad), 0);
+                    const uint32_t fastPiece = vqlrlnascii(ctx, &fast, position, text.data(), c.displayLength);
+                    const std::string where = field + " at " + std::to_string(position) + " of " +
+                                              std::to_string(size) + " after " + std::to_string(already);
+                    EXPECT_EQ(fastPiece, generalPiece) << where;
+                    EXPECT_EQ(fastText, generalText) << where;
+                    EXPECT_EQ(fast.bytes, general.bytes) << where;
+                    EXPECT_EQ(fast.column, general.column) << where;
+                }
+}
+
+TEST_F(ValueLayout, DefaultNumberCopyIsTheGeneralOneInUtf8)
+{
+    expectAsciiCopyAsGeneral(ctx);
+}
+
+TEST_F(ValueLayoutSingleByte, DefaultNumberCopyIsTheGeneralOne)
+{
+    expectAsciiCopyAsGeneral(ctx);
+}
+
 } // namespace
