@@ -209,10 +209,10 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
                                                     &fallback);
                     secured = *code == 24530 || *code == 24531;
                 }
-                const bool plain = !secured && plainNumber(c);
+                const bool lob = lobColumn(c);
+                const bool plain = !secured && !lob && (plainNumber(c) || vqlpdeplain(c, piece));
                 if (secured || (piece >= 1 && !plain))
                     vqlpdexsln(ctx, c, &piece, &newline);
-                const bool lob = lobColumn(c);
                 uint32_t placed = 0;
                 if (secured || c->displayLength > 0 || (lob && !c->valueComplete)) {
                     uint8_t bad = 0;

@@ -167,6 +167,15 @@ int multibyte(ClientContext *ctx, SelectColumn *c, uint32_t *pieceWidth, uint8_t
 
 } // namespace
 
+bool vqlpdeplain(const SelectColumn *c, uint32_t piece)
+{
+    if ((c->flags & COLUMN_WORD_WRAP) || piece == 0 || piece > c->displayLength)
+        return false;
+    const char *text = c->displayValue + c->displayOffset;
+    return vqlrepAsciiRun(text, 0, piece, true) == piece &&
+           (piece == c->displayLength || (text[piece] != '\n' && static_cast<unsigned char>(text[piece]) < 0x80));
+}
+
 int vqlpdexsln(ClientContext *ctx, SelectColumn *c, uint32_t *pieceWidth, uint8_t *newline)
 {
     *newline = 0;

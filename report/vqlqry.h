@@ -77,6 +77,12 @@ int vqlpde(ClientContext *ctx, StatementContext *statement);
 uint16_t *vqlpdeGetElementOfMatrix(ClientContext *ctx, uint16_t *matrix, uint32_t rowsPerFetch, uint32_t columnCount,
                                    uint32_t row, uint32_t column, uint16_t *fallback);
 int vqlpdexsln(ClientContext *ctx, SelectColumn *column, uint32_t *pieceWidth, uint8_t *newline);
+/* Whether the next `piece` bytes of a WRAPPED or TRUNCATED value are ASCII
+** without a line feed, and the byte after them cannot pull the cut back
+** (no line feed, no multibyte character that might take no column): then
+** vqlpdexsln keeps the piece as it is in every character set, and the
+** bytes go onto the line as they stand (vqlrlnascii). */
+bool vqlpdeplain(const SelectColumn *column, uint32_t piece);
 int vqlpdesln(ClientContext *ctx, SelectColumn *column, uint32_t *pieceWidth, uint8_t *newline);
 /* 0 with a chunk in the column, 1 the read failed (reported), 2 nothing
 ** more to read. */

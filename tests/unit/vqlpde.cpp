@@ -165,4 +165,65 @@ TEST_F(ValueLayoutSingleByte, DefaultNumberCopyIsTheGeneralOne)
     expectAsciiCopyAsGeneral(ctx);
 }
 
+// A piece vqlpdeplain lets through is one the value layout keeps whole,
+// with no line feed, and whose copy is the general one; the cases it must
+// leave to the general road are refused.
+void expectPlainPiecesAsGeneral(ClientContext *ctx)
+{
+    struct Case {
+        const char *value;
+        uint32_t room;
+        bool plain;
+    } cases[] = {
+        {"text 1", 24, true},
+        {"value 999", 4, true},
+        {"abcdefghijklmnopqrstuvwxyz", 20, true},
+        {"abcdefghij", 10, true},
+        {"ab\ncd", 10, false},                 /* a line feed inside */
+        {"abcd\nef", 4, false},                /* just after the piece */
+        {"abcd\xcc\x81" "ef", 4, false},        /* a combining mark after it */
+        {"ab\xe4\xb8\xad" "cd", 10, false},     /* a multibyte character inside */
+        {"caf\xc3\xa9", 3, false},
+    };
+    for (const Case &k : cases)
+        for (bool word : {false, true}) {
+            std::string text = k.value, copy = k.value;
+            SelectColumn c{};
+            c.displayType = DISPLAY_TEXT;
+            c.flags = word ? static_cast<decltype(c.flags)>(COLUMN_WORD_WRAP) : 0;
+            c.displayValue = text.data();
+            c.displayLength = static_cast<uint32_t>(text.size());
+            uint32_t piece = k.room < c.displayLength ? k.room : c.displayLength;
+            const bool plain = vqlpdeplain(&c, piece);
+            EXPECT_EQ(plain, k.plain && !word) << k.value << " in " << k.room;
+            if (!plain)
+                continue;
+            const uint32_t offered = piece;
+            uint8_t newline = 9;
+            vqlpdexsln(ctx, &c, &piece, &newline);
+            EXPECT_EQ(piece, offered) << k.value;
+            EXPECT_EQ(newline, 0) << k.value;
+            std::string generalText(41, 'x'), fastText(41, 'x');
+            ReportLine general{}, fast{};
+            vqlrlnini(&general, generalText.data(), 40);
+            vqlrlnini(&fast, fastText.data(), 40);
+            uint32_t generalPiece = piece;
+            uint8_t bad = 0;
+            ASSERT_EQ(svqlgdt(ctx->os, nullptr, &c, &general, 3, &generalPiece, &bad), 0);
+            EXPECT_EQ(vqlrlnascii(ctx, &fast, 3, copy.data(), piece), generalPiece) << k.value;
+            EXPECT_EQ(fastText, generalText) << k.value;
+            EXPECT_EQ(fast.column, general.column) << k.value;
+        }
+}
+
+TEST_F(ValueLayout, PlainPiecesAreTheGeneralOnesInUtf8)
+{
+    expectPlainPiecesAsGeneral(ctx);
+}
+
+TEST_F(ValueLayoutSingleByte, PlainPiecesAreTheGeneralOnes)
+{
+    expectPlainPiecesAsGeneral(ctx);
+}
+
 } // namespace
