@@ -46,6 +46,12 @@ void roundKeep(Dec& x, int keep, bool truncate);
 // Rounds (or truncates) to `places` digits after the decimal point.
 void roundPlaces(Dec& x, int places, bool truncate);
 
+// The NUMWIDTH display's rounded positional text (its length, or -1 when
+// it cannot fit `width`; *significant gets the digits it keeps), from a
+// decoded value and straight from checked bytes: the same text either way.
+int fixedFit(const Dec& x, int width, char* out, int* significant);
+int fixedFitBytes(const uint8_t* data, int bytes, int width, char* out, int* significant);
+
 // Whether bytes are a canonical byte form: what decode accepts.  Inline:
 // every number that crosses the call interface is checked.
 inline Status checkBytes(const uint8_t* bytes, size_t length) {

@@ -14,6 +14,10 @@ namespace {
 
 constexpr int kMaxWidth = 4096;
 
+}  // namespace
+
+namespace detail {
+
 // Positional text rounded to fit `width`; returns its length or -1.
 // *significant gets the digits it keeps from the first significant one.
 int fixedFit(const Dec& x, int width, char* out, int* significant) {
@@ -33,6 +37,91 @@ int fixedFit(const Dec& x, int width, char* out, int* significant) {
     }
     return len;
 }
+
+int fixedFitBytes(const uint8_t* data, int bytes, int width, char* out, int* significant) {
+    *significant = 0;
+    if (bytes == 1) return fixedFit(Dec{}, width, out, significant);
+    // The digits as characters, as plainFromBytes spells them.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const uint8_t head = data[0];
+    const bool neg = head < 0x80;
+    const int e100 = neg ? 0x3F - head : head - 0xC0;
+    char digits[2 * kNumberDataBytes];
+    int total = 0;
+    for (int k = 1; k < bytes; ++k) {
+        const int p = neg ? 99 - data[k] : data[k];
+        std::memcpy(digits + total, kPairs + 2 * p, 2);
+        total += 2;
+    }
+    const int first = digits[0] == '0' ? 1 : 0;
+    char* d = digits + first;
+    int n = (digits[total - 1] == '0' ? total - 1 : total) - first;
+    const int exp0 = 2 * e100 - first;
+    int exp = exp0;
+    const int intLen = exp > 0 ? exp : 0;
+    const int room = width - (neg ? 1 : 0) - intLen;
+    if (room < 0) return -1;
+    const int places = room >= 2 ? room - 1 : 0;
+    // roundPlaces, half away from zero, on the characters.
+    const int keep = exp + (places > 1000 ? 1000 : places);
+    if (n > keep) {
+        if (keep < 0) {
+            n = 0;
+        } else {
+            const bool up = d[keep] >= '5';
+            n = keep;
+            if (up) {
+                int i = keep - 1;
+                while (i >= 0 && d[i] == '9') d[i--] = '0';
+                if (i < 0) {
+                    d[0] = '1';
+                    n = 1;
+                    exp += 1;
+                } else {
+                    ++d[i];
+                }
+            }
+            while (n > 0 && d[n - 1] == '0') --n;
+        }
+    }
+    // plainText of the rounded value.
+    int len = 0;
+    if (n == 0) {
+        out[len++] = '0';
+    } else {
+        if (neg) out[len++] = '-';
+        if (exp <= 0) {
+            out[len++] = '.';
+            for (int z = 0; z < -exp; ++z) out[len++] = '0';
+            std::memcpy(out + len, d, static_cast<size_t>(n));
+            len += n;
+        } else if (n <= exp) {
+            std::memcpy(out + len, d, static_cast<size_t>(n));
+            len += n;
+            for (int z = n; z < exp; ++z) out[len++] = '0';
+        } else {
+            std::memcpy(out + len, d, static_cast<size_t>(exp));
+            len += exp;
+            out[len++] = '.';
+            std::memcpy(out + len, d + exp, static_cast<size_t>(n - exp));
+            len += n - exp;
+        }
+    }
+    out[len] = '\0';
+    if (len > width) return -1;
+    if (n > 0) {
+        const int kept = exp0 + places;
+        *significant = kept > 0 ? kept : 0;
+    }
+    return len;
+}
+
+}  // namespace detail
+
+namespace {
 
 // Scientific text fitting `width`; returns its length or -1.
 int sciFit(const Dec& x, int width, char* out, int* significant) {
@@ -129,13 +218,33 @@ void textOfChecked(const uint8_t* data, int len, int width, char* out) {
     char fixed[192];
     char sci[64];
     if (plainLen > width) {
+        // The usual case of a long fraction: the rounded positional text,
+        // made from the bytes, keeps as many digits as a scientific one
+        // could, so nothing else is weighed and nothing is decoded.
+        const bool neg = data[0] < 0x80;
+        const int firstPair = neg ? 99 - data[1] : data[1];
+        const int lastPair = neg ? 99 - data[len - 1] : data[len - 1];
+        const int lead = firstPair < 10 ? 1 : 0;
+        const int count = 2 * (len - 1) - lead - (lastPair % 10 == 0 ? 1 : 0);
+        const int exp = 2 * (neg ? 0x3F - data[0] : data[0] - 0xC0) - lead;
+        const int mantissa = width - (neg ? 1 : 0) - ((exp - 1 >= 100 || exp - 1 <= -100) ? 5 : 4);
+        const int most = mantissa < 1 ? 0 : (mantissa >= 3 ? mantissa - 1 : 1);
+        int kept = 0;
+        const int quick = detail::fixedFitBytes(data, len, width, fixed, &kept);
+        if (quick >= 0 && kept >= (most < count ? most : count)) {
+            const int pad = width - quick;
+            std::memset(out, ' ', static_cast<size_t>(pad));
+            std::memcpy(out + pad, fixed, static_cast<size_t>(quick));
+            out[width] = '\0';
+            return;
+        }
         Number n;
         n.len = static_cast<uint8_t>(len);
         std::memcpy(n.data, data, static_cast<size_t>(len));
         Dec x;
         detail::decodeChecked(n, x);
         int fixedSig = 0, sciSig = 0;
-        int fixedLen = fixedFit(x, width, fixed, &fixedSig);
+        int fixedLen = detail::fixedFit(x, width, fixed, &fixedSig);
         // The scientific form keeps at most m - 1 digits (m the columns
         // its mantissa has): a positional text keeping as many needs no
         // comparison, which is the usual case of a long fraction.

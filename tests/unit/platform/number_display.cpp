@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/number/decimal.h"
 #include "platform/number/number.h"
 
 namespace {
@@ -180,6 +183,44 @@ TEST(NumberDisplay, BytesToImageInOneStep) {
     EXPECT_EQ(znum::numImageFromBytes(bad, sizeof bad, out, sizeof out, &size), Status::badNumber);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(znum::numImageFromBytes(nullptr, 2, out, sizeof out, &size), Status::badNumber);
+}
+
+// The rounded positional text made straight from the bytes is the one made
+// from the decoded value, for every width: carries into a new digit, values
+// that round to zero, negatives, and exponents at both ends of the range.
+TEST(NumberDisplay, RoundedTextFromBytesAsFromTheDecodedValue) {
+    std::vector<std::string> values = {"0", "1", "-1", ".5", "-.5", ".9999999999999", "-.99999999999999999995",
+                                       "99999.99999", "9.5", "-9.5", ".05", "1e-20", "-4.9e-7", "1e125", "-1e125",
+                                       "1e-130", "-1e-130", "123456789012345678901234567890.12345678",
+                                       "-.12345678901234567890123456789012345678", "17636.571428571428571428571",
+                                       "5e-11", "0.000123456789", "1000000", "-25000.005"};
+    // One seventh of 1 to 3000000 in steps: the fractions of the benchmark.
+    for (int i = 1; i < 3000000; i += 7919) {
+        znum::Number a, b, q;
+        ASSERT_EQ(znum::numFromInt(i, a), Status::ok);
+        ASSERT_EQ(znum::numFromInt(7, b), Status::ok);
+        ASSERT_EQ(znum::numDivide(a, b, q), Status::ok);
+        values.push_back(znum::numToString(q));
+        ASSERT_EQ(znum::numNegate(q, q), Status::ok);
+        values.push_back(znum::numToString(q));
+    }
+    for (const std::string& v : values) {
+        Number n;
+        ASSERT_EQ(znum::numFromText(v, n), Status::ok) << v;
+        znum::detail::Dec x;
+        znum::detail::decodeChecked(n, x);
+        for (int width = 1; width <= 45; ++width) {
+            char general[200], fast[200];
+            int generalKept = -7, fastKept = -7;
+            const int generalLength = znum::detail::fixedFit(x, width, general, &generalKept);
+            const int fastLength = znum::detail::fixedFitBytes(n.data, n.len, width, fast, &fastKept);
+            ASSERT_EQ(fastLength, generalLength) << v << " in " << width;
+            EXPECT_EQ(fastKept, generalKept) << v << " in " << width;
+            if (generalLength >= 0) {
+                EXPECT_STREQ(fast, general) << v << " in " << width;
+            }
+        }
+    }
 }
 
 }  // namespace
