@@ -606,43 +606,66 @@ int vqlfmtmsg(ClientContext *ctx, uint32_t channel, const char *messageText)
     return vqlfmt(ctx, channel, "%s", messageText);
 }
 
+namespace {
+
+/* Whether a line of `length` bytes and `pad` blanks can take the roads of
+** vqlfmtline at all: entity mapping and a missing buffer keep to the
+** general one, and so does a line the buffer cannot hold (it is cut and
+** reported there). */
+bool lineFits(const ClientContext *ctx, uint32_t length, uint32_t pad)
+{
+    return ctx->formatBuffer != nullptr && !(htmlOn(ctx) && ctx->markup->entmapOn && !ctx->csvMarkup) &&
+           uint64_t{length} + pad + 1 < ctx->formatBufferSize && length <= INT_MAX && pad <= INT_MAX;
+}
+
+/* Only the terminal copy, trimmed: the pad and the text's own trailing
+** blanks go, and a line of printable ASCII is shaped the same in every
+** character set, so it is copied (and with TAB ON compressed) in one pass
+** instead of the general walk.  0 when the line is not such a line:
+** nothing is printed then. */
+int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length)
+{
+    if (!plainTrimmedLine(ctx))
+        return 0;
+    char *out = ctx->formatBuffer;
+    uint32_t content = length;
+    while (content >= 8) {
+        uint64_t w;
+        std::memcpy(&w, text + content - 8, sizeof w);
+        if (w != 0x2020202020202020u)
+            break;
+        content -= 8;
+    }
+    while (content > 0 && text[content - 1] == ' ')
+        content--;
+    uint32_t end = copyPlainLine(out, text, content, ctx->set.tab != 0);
+    if (end == UINT32_MAX)
+        return 0;
+    out[end] = '\n';
+    vqlout(ctx, terminalFile(ctx), channel, out, end + 1);
+    flushRule(ctx);
+    return 1;
+}
+
+} // namespace
+
 int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad)
 {
-    const uint32_t size = ctx->formatBufferSize;
-    /* Entity mapping and a missing buffer keep to the general road, and so
-    ** does a line the buffer cannot hold (it is cut and reported there). */
-    if (ctx->formatBuffer == nullptr || (htmlOn(ctx) && ctx->markup->entmapOn && !ctx->csvMarkup) ||
-        uint64_t{length} + pad + 1 >= size || length > INT_MAX || pad > INT_MAX)
+    if (!lineFits(ctx, length, pad))
         return vqlfmt(ctx, channel, "%.*s%*s\n", static_cast<int>(length), text, static_cast<int>(pad), "");
+    if (printPlainLine(ctx, channel, text, length))
+        return 1;
     char *out = ctx->formatBuffer;
-    if (plainTrimmedLine(ctx)) {
-        /* Only the terminal copy, trimmed: the pad and the text's own
-        ** trailing blanks go, and a line of printable ASCII is shaped the
-        ** same in every character set, so it is copied (and with TAB ON
-        ** compressed) in one pass instead of the general walk. */
-        uint32_t content = length;
-        while (content >= 8) {
-            uint64_t w;
-            std::memcpy(&w, text + content - 8, sizeof w);
-            if (w != 0x2020202020202020u)
-                break;
-            content -= 8;
-        }
-        while (content > 0 && text[content - 1] == ' ')
-            content--;
-        uint32_t end = copyPlainLine(out, text, content, ctx->set.tab != 0);
-        if (end != UINT32_MAX) {
-            out[end] = '\n';
-            vqlout(ctx, terminalFile(ctx), channel, out, end + 1);
-            flushRule(ctx);
-            return 1;
-        }
-    }
     std::memcpy(out, text, length);
     std::memset(out + length, ' ', pad);
     out[length + pad] = '\n';
     out[length + pad + 1] = '\0';
     return printBuffer(ctx, channel, length + pad + 1, false);
+}
+
+int vqlfmtplain(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad)
+{
+    return lineFits(ctx, length, pad) && printPlainLine(ctx, channel, text, length);
 }
 
 void vqlfmti(ClientContext *ctx, uint32_t channel, const char *format, va_list args)

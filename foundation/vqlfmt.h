@@ -34,6 +34,10 @@ int vqlfmtibuf(ClientContext *ctx);
 /* One line of known length: the text, `pad` blanks and a line feed, printed
 ** as vqlfmt prints "%.*s%*s\n" of them, without reading a format. */
 int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad);
+/* vqlfmtline's road for a line of printable ASCII that only the terminal
+** sees, trimmed: 1 when the line went out by it, 0 (nothing printed) when
+** the line or the settings want another. */
+int vqlfmtplain(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad);
 int vqlout(ClientContext *ctx, void *file, uint32_t channel, const char *text, uint32_t length);
 int svqlflush(ClientContext *ctx);
 /* The report's row loop holds the flush of FLUSH ON while its output is

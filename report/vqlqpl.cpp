@@ -36,7 +36,10 @@ void printMultibyte(ClientContext *ctx, char *line, uint32_t written)
     const uint32_t size = ctx->lineBufferSize;
     /* Blanks from `written` on: when the head is ASCII without a NUL (a
     ** column a byte), the line is the head and blanks up to LINESIZE, as
-    ** the walk below would measure it. */
+    ** the walk below would measure it.  A head of printable ASCII going
+    ** only to the terminal is found so by the output's own copy. */
+    if (written < size && written <= lineSize && vqlfmtplain(ctx, CHANNEL_OUTPUT, line, written, lineSize - written))
+        return;
     if (written < size && written <= lineSize && vqlrepAsciiRun(line, 0, written, false) == written &&
         std::memchr(line, '\0', written) == nullptr) {
         vqlfmtline(ctx, CHANNEL_OUTPUT, line, written, lineSize - written);
