@@ -97,4 +97,142 @@ TEST_F(ValueLayout, LineWithItsWrittenBytesPrintsAsTheGeneralOne)
         }
 }
 
+// The row printer takes a NUMBER in its default display as it stands: the
+// value layout gives every such field (digits, '#'s, the NULs of a failed
+// display) the whole room it is offered, without a line feed.
+TEST_F(ValueLayout, DefaultNumberFieldsFillTheirRoom)
+{
+    const std::string fields[] = {"        42", "       -.5", "1.2346E+10", "##########", std::string(10, '\0'),
+                                  " .142857143", "-17636.57142857142857"};
+    for (const std::string &field : fields)
+        for (uint32_t room = 1; room <= field.size() + 2; ++room) {
+            std::string text = field;
+            SelectColumn c{};
+            c.displayType = DISPLAY_NUMBER;
+            c.flags = COLUMN_DEFAULT_NUMBER;
+            c.displayValue = text.data();
+            c.displayLength = static_cast<uint32_t>(text.size());
+            uint32_t piece = room < c.displayLength ? room : c.displayLength;
+            const uint32_t offered = piece;
+            uint8_t newline = 9;
+            vqlpdexsln(ctx, &c, &piece, &newline);
+            EXPECT_EQ(piece, offered) << field << " in " << room;
+            EXPECT_EQ(newline, 0) << field << " in " << room;
+            EXPECT_EQ(text, field);
+        }
+}
+
+class ValueLayoutSingleByte : public testsupport::InstanceTest {
+protected:
+    void beforeInstance() override { setenv("ZENDAL_LANG", "AMERICAN_AMERICA.ASCII7", 1); }
+    void afterInstance() override { unsetenv("ZENDAL_LANG"); }
+};
+
+// The row printer's copy of a default NUMBER field puts on the line, and
+// leaves as the piece, what the general copy of a value does: at every
+// position, also past the end of a short line, and after a line that has
+// already moved on.
+void expectAsciiCopyAsGeneral(ClientContext *ctx)
+{
+    const std::string fields[] = {"        42", "1.2346E+10", "##########", std::string(10, '\0'), "-17636.5714"};
+    for (const std::string &field : fields)
+        for (uint32_t size : {8u, 16u, 40u})
+            for (uint32_t position = 0; position <= size + 1; position += 3)
+                for (uint32_t already : {0u, 5u}) {
+                    std::string text = field;
+                    SelectColumn c{};
+                    c.displayType = DISPLAY_NUMBER;
+                    c.flags = COLUMN_DEFAULT_NUMBER;
+                    c.displayValue = text.data();
+                    c.displayLength = static_cast<uint32_t>(text.size());
+                    std::string generalText(size + 1, 'x'), fastText(size + 1, 'x');
+                    ReportLine general{}, fast{};
+                    vqlrlnini(&general, generalText.data(), size);
+                    vqlrlnini(&fast, fastText.data(), size);
+                    vqlrlnput(ctx, &general, 0, "abcde", already, already, nullptr);
+                    vqlrlnput(ctx, &fast, 0, "abcde", already, already, nullptr);
+                    uint32_t generalPiece = c.displayLength;
+                    uint8_t bad = 0;
+                    ASSERT_EQ(svqlgdt(ctx->os, nullptr, &c, &general, position, &generalPiece, &bad), 0);
+                    const uint32_t fastPiece = vqlrlnascii(ctx, &fast, position, text.data(), c.displayLength);
+                    const std::string where = field + " at " + std::to_string(position) + " of " +
+                                              std::to_string(size) + " after " + std::to_string(already);
+                    EXPECT_EQ(fastPiece, generalPiece) << where;
+                    EXPECT_EQ(fastText, generalText) << where;
+                    EXPECT_EQ(fast.bytes, general.bytes) << where;
+                    EXPECT_EQ(fast.column, general.column) << where;
+                }
+}
+
+TEST_F(ValueLayout, DefaultNumberCopyIsTheGeneralOneInUtf8)
+{
+    expectAsciiCopyAsGeneral(ctx);
+}
+
+TEST_F(ValueLayoutSingleByte, DefaultNumberCopyIsTheGeneralOne)
+{
+    expectAsciiCopyAsGeneral(ctx);
+}
+
+// A piece vqlpdeplain lets through is one the value layout keeps whole,
+// with no line feed, and whose copy is the general one; the cases it must
+// leave to the general road are refused.
+void expectPlainPiecesAsGeneral(ClientContext *ctx)
+{
+    struct Case {
+        const char *value;
+        uint32_t room;
+        bool plain;
+    } cases[] = {
+        {"text 1", 24, true},
+        {"value 999", 4, true},
+        {"abcdefghijklmnopqrstuvwxyz", 20, true},
+        {"abcdefghij", 10, true},
+        {"ab\ncd", 10, false},                 /* a line feed inside */
+        {"abcd\nef", 4, false},                /* just after the piece */
+        {"abcd\xcc\x81" "ef", 4, false},        /* a combining mark after it */
+        {"ab\xe4\xb8\xad" "cd", 10, false},     /* a multibyte character inside */
+        {"caf\xc3\xa9", 3, false},
+    };
+    for (const Case &k : cases)
+        for (bool word : {false, true}) {
+            std::string text = k.value, copy = k.value;
+            SelectColumn c{};
+            c.displayType = DISPLAY_TEXT;
+            c.flags = word ? static_cast<decltype(c.flags)>(COLUMN_WORD_WRAP) : 0;
+            c.displayValue = text.data();
+            c.displayLength = static_cast<uint32_t>(text.size());
+            uint32_t piece = k.room < c.displayLength ? k.room : c.displayLength;
+            const bool plain = vqlpdeplain(&c, piece);
+            EXPECT_EQ(plain, k.plain && !word) << k.value << " in " << k.room;
+            if (!plain)
+                continue;
+            const uint32_t offered = piece;
+            uint8_t newline = 9;
+            vqlpdexsln(ctx, &c, &piece, &newline);
+            EXPECT_EQ(piece, offered) << k.value;
+            EXPECT_EQ(newline, 0) << k.value;
+            std::string generalText(41, 'x'), fastText(41, 'x');
+            ReportLine general{}, fast{};
+            vqlrlnini(&general, generalText.data(), 40);
+            vqlrlnini(&fast, fastText.data(), 40);
+            uint32_t generalPiece = piece;
+            uint8_t bad = 0;
+            ASSERT_EQ(svqlgdt(ctx->os, nullptr, &c, &general, 3, &generalPiece, &bad), 0);
+            EXPECT_EQ(vqlrlnascii(ctx, &fast, 3, copy.data(), piece), generalPiece) << k.value;
+            EXPECT_EQ(fastText, generalText) << k.value;
+            EXPECT_EQ(fast.column, general.column) << k.value;
+        }
+}
+
+TEST_F(ValueLayout, PlainPiecesAreTheGeneralOnesInUtf8)
+{
+    expectPlainPiecesAsGeneral(ctx);
+}
+
+TEST_F(ValueLayoutSingleByte, PlainPiecesAreTheGeneralOnes)
+{
+    expectPlainPiecesAsGeneral(ctx);
+}
+
 } // namespace
