@@ -418,7 +418,7 @@ struct Ddl {
         std::string value;
         if (expressionSql(s, t.text, col.defaultFrom, col.defaultTo, {}, value, nullptr, d) != kOk) return kError;
         if (value == "NULL") {
-            col.defaultSql.clear();
+            col.defaultSql.erase();
             return kOk;
         }
         const ColumnType& ct = col.type;
@@ -1398,7 +1398,7 @@ struct Ddl {
             }
             c.condition = cond;
             if (!c.notNull) {
-                c.conditionSql.clear();
+                c.conditionSql.erase();
                 if (expressionSql(s, cond, 0, cond.size(), cols, c.conditionSql, nullptr, d) != kOk ||
                     removeEnforcement(s, c, d) != kOk || buildEnforcement(s, c, d) != kOk)
                     return kError;
