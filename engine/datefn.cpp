@@ -607,12 +607,7 @@ void fnExtract(sqlite3_context* c, int, sqlite3_value** v) {
     resultRatio(c, int64_t{dt.second} * 1000000000 + dt.nanosecond, 1000000000);
 }
 
-struct FunctionEntry {
-    const char* name;
-    int args;
-    bool deterministic;
-    void (*fn)(sqlite3_context*, int, sqlite3_value**);
-};
+using sqlfn::FunctionEntry;
 
 // The functions that read the session's formats or clock are not
 // deterministic; the rest are, so that CHECK constraints may use them (their
@@ -688,19 +683,11 @@ void dateRound(sqlite3_context* c, int argc, sqlite3_value** v) { truncOrRound(c
 
 bool isDateFunction(const char* name) {
     if (!name) return false;
-    for (const auto& f : kFunctions)
-        if (iequal(name, f.name)) return true;
-    return false;
+    return sqlfn::inFunctionTable(kFunctions, name);
 }
 
 int registerDateFunctions(Session& s, Diag& d) {
-    for (const auto& f : kFunctions) {
-        // Innocuous: the functions may appear in views and defaults.
-        int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        int rc = sqlite3_create_function_v2(s.conn.get(), f.name, f.args, flags, &s, f.fn, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
-    }
-    return kOk;
+    return sqlfn::registerFunctionTable(s, kFunctions, d);
 }
 
 }  // namespace zeng

@@ -632,12 +632,7 @@ void fnEmptyLob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zerob
 // the value; the text is the default as written, for the dictionary.
 void fnDefault(sqlite3_context* c, int, sqlite3_value** v) { resultValue(c, v[0]); }
 
-struct FunctionEntry {
-    const char* name;
-    int args;
-    bool deterministic;
-    void (*fn)(sqlite3_context*, int, sqlite3_value**);
-};
+using sqlfn::FunctionEntry;
 
 constexpr FunctionEntry kFunctions[] = {
     {"ZDL_USER", 0, false, fnUser},
@@ -694,21 +689,14 @@ constexpr FunctionEntry kFunctions[] = {
 bool isEngineFunction(const char* name) {
     if (!name) return false;
     std::string_view n(name);
-    for (const auto& f : kFunctions)
-        if (iequal(n, f.name)) return true;
-    if (isDateFunction(name)) return true;
+    if (sqlfn::inFunctionTable(kFunctions, n) || isDateFunction(name)) return true;
     for (const char* f : {"ZDL_KEY", "ZDL_NUMTEXT", "ZDL_SUM", "ZDL_AVG"})
         if (iequal(n, f)) return true;
     return false;
 }
 
 int registerFunctions(Session& s, Diag& d) {
-    for (const auto& f : kFunctions) {
-        // Innocuous: the functions may appear in views and defaults.
-        int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
-        int rc = sqlite3_create_function_v2(s.conn.get(), f.name, f.args, flags, &s, f.fn, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
-    }
+    if (sqlfn::registerFunctionTable(s, kFunctions, d) != kOk) return kError;
     return registerNumericFunctions(s.conn.get(), d);
 }
 

@@ -1,18 +1,21 @@
 /*
-** Argument and result helpers shared by the files that register the
-** engine's SQL functions (functions.cpp, datefn.cpp).  The empty text is
-** NULL in the dialect, so every function reads its arguments and sets its
-** results through these rather than through SQLite's calls directly.
+** Argument and result helpers and the function-table registration shared
+** by the files that register the engine's SQL functions (functions.cpp,
+** datefn.cpp).  The empty text is NULL in the dialect, so every function
+** reads its arguments and sets its results through these rather than
+** through SQLite's calls directly.
 */
 #pragma once
 
 #include <sqlite3.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "engine/diag.h"
 #include "engine/session.h"
+#include "engine/sqlite_util.h"
 
 namespace zeng::sqlfn {
 
@@ -62,6 +65,32 @@ inline bool iequal(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
+}
+
+// One row of a file's table of SQL functions.
+struct FunctionEntry {
+    const char* name;
+    int args;   // -1: any number
+    bool deterministic;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+};
+
+inline bool inFunctionTable(std::span<const FunctionEntry> table, std::string_view name) {
+    for (const auto& f : table)
+        if (iequal(name, f.name)) return true;
+    return false;
+}
+
+// Registers every function of the table on the session's connection, with
+// the session as its user data.
+inline int registerFunctionTable(Session& s, std::span<const FunctionEntry> table, Diag& d) {
+    for (const auto& f : table) {
+        // Innocuous: the functions may appear in views and defaults.
+        int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
+        int rc = sqlite3_create_function_v2(s.conn.get(), f.name, f.args, flags, &s, f.fn, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
+    }
+    return kOk;
 }
 
 }  // namespace zeng::sqlfn
