@@ -864,19 +864,8 @@ struct Exec {
             c = std::make_shared<Cursor>();
             if (openQuery(f, n.sqlParts, *c, d) != kOk) return fail(d, n.at);
         } else {
-            Var* cv = varOf(f, n.b);
-            if (!cv || !cv->cursorDecl) {
-                raise(d, kCompileFailed, where(n.b.b) + compileText(201, nameAt(n.b.b)));
-                return fail(d, n.at);
-            }
-            if (cv->cursor->open) {
-                raise(d, kCursorAlreadyOpen);
-                return fail(d, n.at);
-            }
-            Frame cf;
-            if (cursorFrame(f, *cv, n.list, n.names, cf, d) != kOk) return fail(d, n.at);
-            Exec ce(in, unit);
-            if (ce.openQuery(cf, {cv->cursorDecl->query}, *cv->cursor, d) != kOk) return fail(d, n.at);
+            Var* cv = nullptr;
+            if (openDeclared(f, n, n.b, cv, d) != kOk) return fail(d, n.at);
             c = cv->cursor;
         }
         Frame lf;
@@ -905,25 +894,25 @@ struct Exec {
         return result;
     }
 
-    Flow openCursor(Frame& f, const Node& n) {
-        Diag d;
-        Var* cv = varOf(f, n.a);
-        if (!cv || !cv->cursorDecl) {
-            raise(d, kCompileFailed, where(n.a.b) + compileText(201, nameAt(n.a.b)));
-            return fail(d, n.at);
-        }
-        if (cv->cursor->open) {
-            raise(d, kCursorAlreadyOpen);
-            return fail(d, n.at);
-        }
+    // Opens the declared cursor named at r with the actual parameters of n
+    // (OPEN c(...) and FOR x IN c(...)); a name that is no cursor, or a
+    // cursor already open, is refused.
+    int openDeclared(Frame& f, const Node& n, Range r, Var*& cv, Diag& d) {
+        cv = varOf(f, r);
+        if (!cv || !cv->cursorDecl) return raise(d, kCompileFailed, where(r.b) + compileText(201, nameAt(r.b)));
+        if (cv->cursor->open) return raise(d, kCursorAlreadyOpen);
         Frame cf;
-        if (cursorFrame(f, *cv, n.list, n.names, cf, d) != kOk) return fail(d, n.at);
-        Exec ce(in, *unitOfCursor(cv));
-        if (ce.openQuery(cf, {cv->cursorDecl->query}, *cv->cursor, d) != kOk) return fail(d, n.at);
-        return Flow::normal;
+        if (cursorFrame(f, *cv, n.list, n.names, cf, d) != kOk) return kError;
+        Exec ce(in, unit);
+        return ce.openQuery(cf, {cv->cursorDecl->query}, *cv->cursor, d);
     }
 
-    const Unit* unitOfCursor(Var*) { return &unit; }
+    Flow openCursor(Frame& f, const Node& n) {
+        Diag d;
+        Var* cv = nullptr;
+        if (openDeclared(f, n, n.a, cv, d) != kOk) return fail(d, n.at);
+        return Flow::normal;
+    }
 
     Flow openFor(Frame& f, const Node& n) {
         Diag d;
