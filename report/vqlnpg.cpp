@@ -168,6 +168,23 @@ void defaultTopLine(ClientContext *ctx)
     vqlfre(ctx, line);
 }
 
+/* Runs one part of an old-form title (at most lineBufferSize bytes) through
+** the substitution pass in `work` (2 * lineBufferSize + 2 bytes): the text to
+** show is the part itself, or its substituted form when the pass made one. */
+void substitutedPart(ClientContext *ctx, const char *text, uint32_t length, char *work, const char **shown,
+                     uint32_t *shownLength)
+{
+    const uint32_t size = ctx->lineBufferSize;
+    char *substituted = work + size + 1;
+    uint32_t emptyOk = 0, aborted = 0;
+    std::memcpy(work, text, length);
+    work[length] = '\0';
+    int32_t n = vqlpp(ctx, work, static_cast<int32_t>(length), substituted, static_cast<int32_t>(size), &emptyOk,
+                      &aborted);
+    *shown = n < 0 ? substituted : work;
+    *shownLength = n < 0 ? static_cast<uint32_t>(-n) : length;
+}
+
 /* One part of an old-form title, substituted and centred. */
 void centredLine(ClientContext *ctx, const char *text, uint32_t length)
 {
@@ -175,19 +192,9 @@ void centredLine(ClientContext *ctx, const char *text, uint32_t length)
     auto *work = static_cast<char *>(vqlaloe(ctx, 2 * uint64_t{size} + 2));
     if (work == nullptr)
         return;
-    char *substituted = work + size + 1;
-    uint32_t emptyOk = 0, aborted = 0;
-    char *part = work;
-    std::memcpy(part, text, length);
-    part[length] = '\0';
-    int32_t n = vqlpp(ctx, part, static_cast<int32_t>(length), substituted, static_cast<int32_t>(size), &emptyOk,
-                      &aborted);
-    const char *shown = part;
-    uint32_t shownLength = length;
-    if (n < 0) {
-        shown = substituted;
-        shownLength = static_cast<uint32_t>(-n);
-    }
+    const char *shown = nullptr;
+    uint32_t shownLength = 0;
+    substitutedPart(ctx, text, length, work, &shown, &shownLength);
     char *line = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
     if (line != nullptr) {
         std::memset(line, ' ', size);
@@ -214,18 +221,13 @@ void htmlCentredPart(ClientContext *ctx, const char *text, uint32_t length)
     auto *work = static_cast<char *>(vqlaloe(ctx, 2 * uint64_t{size} + 2));
     if (work == nullptr)
         return;
-    char *substituted = work + size + 1;
-    uint32_t emptyOk = 0, aborted = 0;
-    std::memcpy(work, text, length);
-    work[length] = '\0';
-    int32_t n = vqlpp(ctx, work, static_cast<int32_t>(length), substituted, static_cast<int32_t>(size), &emptyOk,
-                      &aborted);
-    const char *shown = n < 0 ? substituted : work;
-    const int shownLength = n < 0 ? static_cast<int>(-n) : static_cast<int>(length);
+    const char *shown = nullptr;
+    uint32_t shownLength = 0;
+    substitutedPart(ctx, text, length, work, &shown, &shownLength);
     vqlhtm(ctx, HTML_TAG_CENTER);
     if (ctx->set.trimSpool)
-        ctx->printedLength = static_cast<uint32_t>(shownLength);
-    vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", shownLength, shown);
+        ctx->printedLength = shownLength;
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s\n", static_cast<int>(shownLength), shown);
     vqlhtmend(ctx, HTML_TAG_CENTER);
     vqlfre(ctx, work);
 }
