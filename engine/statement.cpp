@@ -66,6 +66,13 @@ bool catalogColumns(void* ctx, const std::string& schema, const std::string& tab
     std::string db = schema.empty() ? std::string("main") : schema;
     // An unqualified dictionary view is SYS's unless the user has its own.
     if (schema.empty() && isDictionaryView(table.c_str()) && !catalogHas(s, "main", table)) db = kSysSchema;
+    // Another user's schema is attached when a statement first names it;
+    // attached only after translation, its columns would go untyped there
+    // (numbers compared through conversions, dates as text).
+    if (!schema.empty() && schema != kSysSchema) {
+        Diag ignored;   // an unreachable schema is the authorizer's to refuse
+        attachSchemas(s, {schema}, ignored);
+    }
     auto bindNames = [&](sqlite3_stmt* q) {
         sqlite3_bind_text(q, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(q, 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);

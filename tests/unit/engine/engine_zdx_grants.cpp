@@ -49,6 +49,20 @@ TEST_F(ZdxGrants, ObjectPrivilegesAreNeededAcrossSchemas) {
     EXPECT_EQ(owner.code(), 1918);
 }
 
+// The first statement that names another schema attaches it; its columns
+// must be typed in that very statement (a DATE compared with text), not
+// only from the second one on.
+TEST_F(ZdxGrants, FirstStatementOnAnotherSchemaTypesItsColumns) {
+    ASSERT_EQ(owner.exec("CREATE TABLE visits (seen DATE)"), ZDX_SUCCESS) << owner.text();
+    ASSERT_EQ(owner.exec("INSERT INTO visits VALUES (DATE '2021-03-04')"), ZDX_SUCCESS);
+    ASSERT_EQ(owner.exec("INSERT INTO visits VALUES (DATE '2019-03-04')"), ZDX_SUCCESS);
+    ASSERT_EQ(ZDXTransCommit(owner.svc, owner.err, 0), ZDX_SUCCESS);
+    ASSERT_EQ(owner.exec("GRANT SELECT ON visits TO reader"), ZDX_SUCCESS) << owner.text();
+    Connection fresh;
+    ASSERT_EQ(fresh.logon("db1", "reader", "rpw1"), ZDX_SUCCESS) << fresh.text();
+    EXPECT_EQ(fresh.scalar("SELECT COUNT(*) FROM tester.visits WHERE seen > '01-JAN-20'"), "1");
+}
+
 TEST_F(ZdxGrants, ViewGrantReadsThroughTheView) {
     ASSERT_EQ(owner.exec("CREATE VIEW item_labels AS SELECT label FROM items"), ZDX_SUCCESS) << owner.text();
     ASSERT_EQ(owner.exec("GRANT SELECT ON item_labels TO reader"), ZDX_SUCCESS) << owner.text();
