@@ -3,7 +3,11 @@
 
 The interface is the driver, the embedding functions and the OS-layer record
 constructor with its default free callback; a C++ symbol in the dynamic table
-would tie embedding programs to this build's standard library."""
+would tie embedding programs to this build's standard library.
+
+It also fails when the library needs libcurl at start: libcurl is loaded only
+when a URL is first parsed, so a run that names none never maps it and the
+TLS, Kerberos and LDAP libraries it brings."""
 import re
 import subprocess
 import sys
@@ -19,6 +23,11 @@ def main() -> int:
     if extra or "vqldrv" not in names:
         print("unexpected exports:", *extra, sep="\n  ")
         print("exported:", *names, sep="\n  ")
+        return 1
+    dynamic = subprocess.run(["objdump", "-p", sys.argv[1]], check=True, capture_output=True, text=True).stdout
+    needed = [line.split()[-1] for line in dynamic.splitlines() if line.strip().startswith("NEEDED")]
+    if any(n.startswith("libcurl") for n in needed):
+        print("libcurl is needed at start:", *needed, sep="\n  ")
         return 1
     print("exports:", " ".join(sorted(names)))
     return 0

@@ -1,10 +1,16 @@
 // URL services over libcurl: its URL parser for locations and its transfer
 // engine for fetches.  Each fetch runs on its own easy handle in the calling
 // thread and fills a memory buffer; nothing is global but libcurl's one-time
-// initialisation.
+// loading and initialisation.
+//
+// libcurl is loaded when the first text that could be a location is parsed,
+// not when the program starts: with its TLS, Kerberos and LDAP libraries it
+// is a quarter of a report run's resident memory and most of its start-up
+// relocations, and most runs never name a URL.
 #include "platform/url/url.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <mutex>
@@ -34,16 +40,69 @@ struct UrlStream {
 
 namespace {
 
-std::once_flag curlStarted;
+// The libcurl entry points this file calls, found in the loaded library.
+struct CurlApi {
+  decltype(&curl_global_init) globalInit;
+  decltype(&curl_url) url;
+  decltype(&curl_url_dup) urlDup;
+  decltype(&curl_url_set) urlSet;
+  decltype(&curl_url_get) urlGet;
+  decltype(&curl_url_cleanup) urlCleanup;
+  decltype(&curl_free) free;
+  decltype(&curl_easy_init) easyInit;
+  CURLcode (*easySetopt)(CURL *, CURLoption, ...);
+  decltype(&curl_easy_perform) easyPerform;
+  CURLcode (*easyGetinfo)(CURL *, CURLINFO, ...);
+  decltype(&curl_easy_cleanup) easyCleanup;
+  decltype(&curl_easy_strerror) easyStrerror;
+};
+
+std::once_flag curlLoaded;
+CurlApi curlApi{};
 bool curlReady = false;
+
+template <typename F>
+bool bind(void *library, const char *name, F &slot)
+{
+  slot = reinterpret_cast<F>(dlsym(library, name));
+  return slot != nullptr;
+}
+
+// The library of the ABI the code was compiled against, found the way the
+// dynamic linker would find it; it is never unloaded.
+void loadCurl()
+{
+  void *lib = nullptr;
+  for (const char *name : {"libcurl.so.4", "libcurl.4.dylib", "libcurl.so"})
+    if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
+      break;
+  if (lib == nullptr)
+    return;
+  CurlApi &a = curlApi;
+  bool found = bind(lib, "curl_global_init", a.globalInit) && bind(lib, "curl_url", a.url) &&
+               bind(lib, "curl_url_dup", a.urlDup) && bind(lib, "curl_url_set", a.urlSet) &&
+               bind(lib, "curl_url_get", a.urlGet) && bind(lib, "curl_url_cleanup", a.urlCleanup) &&
+               bind(lib, "curl_free", a.free) && bind(lib, "curl_easy_init", a.easyInit) &&
+               bind(lib, "curl_easy_setopt", a.easySetopt) && bind(lib, "curl_easy_perform", a.easyPerform) &&
+               bind(lib, "curl_easy_getinfo", a.easyGetinfo) && bind(lib, "curl_easy_cleanup", a.easyCleanup) &&
+               bind(lib, "curl_easy_strerror", a.easyStrerror);
+  curlReady = found && a.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+// The loaded library's entry points, or null when it cannot be loaded.
+const CurlApi *curl()
+{
+  std::call_once(curlLoaded, loadCurl);
+  return curlReady ? &curlApi : nullptr;
+}
 
 std::string part(CURLU *u, CURLUPart which)
 {
   char *text = nullptr;
   std::string value;
-  if (curl_url_get(u, which, &text, 0) == CURLUE_OK && text != nullptr)
+  if (curlApi.urlGet(u, which, &text, 0) == CURLUE_OK && text != nullptr)
     value = text;
-  curl_free(text);
+  curlApi.free(text);
   return value;
 }
 
@@ -64,7 +123,7 @@ Location *fromHandle(CURLU *u)
 {
   Location *l = new (std::nothrow) Location;
   if (l == nullptr) {
-    curl_url_cleanup(u);
+    curlApi.urlCleanup(u);
     return nullptr;
   }
   l->handle = u;
@@ -107,9 +166,6 @@ void fail(UrlContext *context, int code, const char *text)
 
 UrlContext *urlStart(uint64_t sizeLimit, long timeLimitSeconds)
 {
-  std::call_once(curlStarted, [] { curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  if (!curlReady)
-    return nullptr;
   UrlContext *c = new (std::nothrow) UrlContext;
   if (c == nullptr)
     return nullptr;
@@ -124,11 +180,15 @@ Location *urlParse(UrlContext *, const char *text)
 {
   if (text == nullptr || std::strstr(text, "://") == nullptr)
     return nullptr;  // only scheme://... counts, so no file name is a location
-  CURLU *u = curl_url();
+  if (curl() == nullptr) {
+    // Read as a file name, it fails to open with the usual message.
+    return nullptr;
+  }
+  CURLU *u = curlApi.url();
   if (u == nullptr)
     return nullptr;
-  if (curl_url_set(u, CURLUPART_URL, text, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    curl_url_cleanup(u);
+  if (curlApi.urlSet(u, CURLUPART_URL, text, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    curlApi.urlCleanup(u);
     return nullptr;
   }
   return fromHandle(u);
@@ -138,7 +198,7 @@ void urlFree(Location *location)
 {
   if (location == nullptr)
     return;
-  curl_url_cleanup(location->handle);
+  curlApi.urlCleanup(location->handle);
   delete location;
 }
 
@@ -160,11 +220,11 @@ Location *urlResolve(UrlContext *, const Location *base, const char *relative)
 {
   if (base == nullptr || relative == nullptr)
     return nullptr;
-  CURLU *u = curl_url_dup(base->handle);
+  CURLU *u = curlApi.urlDup(base->handle);
   if (u == nullptr)
     return nullptr;
-  if (curl_url_set(u, CURLUPART_URL, relative, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    curl_url_cleanup(u);
+  if (curlApi.urlSet(u, CURLUPART_URL, relative, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    curlApi.urlCleanup(u);
     return nullptr;
   }
   return fromHandle(u);
@@ -180,16 +240,16 @@ size_t urlCompose(const Location *location, bool masked, char *out, size_t size)
   CURLU *u = location->handle;
   CURLU *copy = nullptr;
   if (masked && !location->parts[1].empty()) {
-    copy = curl_url_dup(u);
-    if (copy == nullptr || curl_url_set(copy, CURLUPART_PASSWORD, "****", 0) != CURLUE_OK) {
-      curl_url_cleanup(copy);
+    copy = curlApi.urlDup(u);
+    if (copy == nullptr || curlApi.urlSet(copy, CURLUPART_PASSWORD, "****", 0) != CURLUE_OK) {
+      curlApi.urlCleanup(copy);
       return 0;
     }
     u = copy;
   }
   char *text = nullptr;
   size_t n = 0;
-  if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr) {
+  if (curlApi.urlGet(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr) {
     n = std::strlen(text);
     if (n < size)
       std::memcpy(out, text, n + 1);
@@ -198,8 +258,8 @@ size_t urlCompose(const Location *location, bool masked, char *out, size_t size)
   }
   if (!masked && text != nullptr)
     std::memset(text, 0, std::strlen(text));  // it may hold the password
-  curl_free(text);
-  curl_url_cleanup(copy);
+  curlApi.free(text);
+  curlApi.urlCleanup(copy);
   return n;
 }
 
@@ -218,7 +278,7 @@ UrlStream *urlOpen(UrlContext *context, const Location *location, int *code)
     return nullptr;
   }
   UrlStream *stream = new (std::nothrow) UrlStream;
-  CURL *easy = stream != nullptr ? curl_easy_init() : nullptr;
+  CURL *easy = stream != nullptr ? curlApi.easyInit() : nullptr;
   if (easy == nullptr) {
     delete stream;
     fail(context, *code = 12, "memory allocation failed");
@@ -226,19 +286,19 @@ UrlStream *urlOpen(UrlContext *context, const Location *location, int *code)
   }
   char errorText[CURL_ERROR_SIZE] = "";
   Sink sink{&stream->document, context->sizeLimit};
-  curl_easy_setopt(easy, CURLOPT_CURLU, location->handle);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, context->timeLimit);
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(context->sizeLimit));
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-  CURLcode rc = curl_easy_perform(easy);
+  curlApi.easySetopt(easy, CURLOPT_CURLU, location->handle);
+  curlApi.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curlApi.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curlApi.easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curlApi.easySetopt(easy, CURLOPT_TIMEOUT, context->timeLimit);
+  curlApi.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(context->sizeLimit));
+  curlApi.easySetopt(easy, CURLOPT_WRITEFUNCTION, collect);
+  curlApi.easySetopt(easy, CURLOPT_WRITEDATA, &sink);
+  curlApi.easySetopt(easy, CURLOPT_ERRORBUFFER, errorText);
+  CURLcode rc = curlApi.easyPerform(easy);
   long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(easy);
+  curlApi.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  curlApi.easyCleanup(easy);
 
   int failure = 0;
   const char *text = nullptr;
@@ -283,7 +343,7 @@ UrlStream *urlOpen(UrlContext *context, const Location *location, int *code)
       failure = ftp ? 402 : 300;
       break;
     }
-    text = errorText[0] != '\0' ? errorText : curl_easy_strerror(rc);
+    text = errorText[0] != '\0' ? errorText : curlApi.easyStrerror(rc);
   }
   if (failure != 0) {
     fail(context, *code = failure, text);

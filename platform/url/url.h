@@ -43,7 +43,9 @@ struct UrlContext;
 struct Location;
 struct UrlStream;
 
-// A context with the fetch limits.  Null when libcurl cannot start.
+// A context with the fetch limits; null only when memory runs out.  libcurl
+// itself is loaded when a text with "://" is first parsed; when it cannot be
+// loaded, no text parses as a location.
 UrlContext *urlStart(uint64_t sizeLimit, long timeLimitSeconds);
 void urlEnd(UrlContext *context);
 
