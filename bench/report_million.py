@@ -4,10 +4,11 @@
 Makes a database with one table of five columns and N rows (default one
 million), then prints "select a, b, c, d, e from r" with quillet to
 /dev/null (SET PAGESIZE 50000, ARRAYSIZE 100, FLUSH OFF and then the default
-FLUSH ON) and the same select with `sqlite3 -list` on a plain SQLite table of
-the same rows, and prints each run's wall time and peak memory (the child's
-own, through /usr/bin/time) with the ratios.  The run at
-a tenth of the rows shows whether memory stays flat as the rows grow.
+FLUSH ON, logged on locally as `/`; once more with FLUSH OFF after a
+password logon) and the same select with `sqlite3 -list` on a plain SQLite
+table of the same rows, and prints each run's wall time and peak memory (the
+child's own, through /usr/bin/time) with the ratios.  The run at a tenth of
+the rows shows whether memory stays flat as the rows grow.
 
     bench/report_million.py [--build build/release] [--rows 1000000] [--repeat 3]
 
@@ -106,37 +107,37 @@ def main():
                                    capture_output=True, text=True).stdout.strip()
             if count != str(opts.rows):
                 sys.exit(f"{name} holds {count or 'no'} rows, not {opts.rows}")
+        # The report logs on as a script on the database's own host does:
+        # with local authentication (`/`), which the engine checks against
+        # the owner of the database directory.  A password logon runs the
+        # memory-hard password check (about 16 MiB and 70 ms, given back at
+        # once); a client talking to a separate server would not pay that
+        # in its own process, so it is timed in a run of its own and kept
+        # out of the goals.
+        local = "connect /@bench as sysdba\n"
         results = []
-        hwm_file = os.path.join(home, "hwm")
-        # The peak of the report alone: once logged on, quillet's HOST resets
-        # the process's high-water mark (the logon's password hash takes
-        # about 16 MiB for a moment and gives it back at once) and, after the
-        # query, writes the new peak to a file.  The reset lowers the figure
-        # that /usr/bin/time reads too, so it has a run of its own.
-        reset = "host sh -c 'echo 5 > /proc/$PPID/clear_refs'\n"
-        peak = f"host grep VmHWM /proc/$PPID/status > {hwm_file}\n"
         for rows in (opts.rows // 10, opts.rows):
-            where = f" where a <= {rows}"
+            # The whole table at full size: the very query of the goal.
+            where = f" where a <= {rows}" if rows != opts.rows else ""
             peers = [run([sqlite3, "-list", peer_file, f"select a, b, c, d, e from r{where};"], "", env)
                      for _ in range(opts.repeat)]
             peer, peer_mem, peer_cpu = (median([p[0] for p in peers]), max(p[1] for p in peers),
                                         median([p[2] for p in peers]))
-            for flush in ("off", "on"):
-                query = f"set pagesize 50000 arraysize 100 flush {flush}\nselect a, b, c, d, e from r{where};\n"
-                runs = [run([quillet, "-S", "/nolog"], login + query + "exit\n", env) for _ in range(opts.repeat)]
-                run([quillet, "-S", "/nolog"], login + reset + query + peak + "exit\n", env)
-                with open(hwm_file) as fh:
-                    report_mem = int(fh.read().split()[1]) / 1024.0
-                results.append((rows, flush, median([r[0] for r in runs]), median([r[2] for r in runs]),
-                                max(r[1] for r in runs), report_mem, peer, peer_cpu, peer_mem))
-        print(f"{'rows':>9} {'FLUSH':>5} {'quillet s':>10} {'sqlite3 s':>10} {'ratio':>6} {'CPU ratio':>9} "
-              f"{'quillet MiB':>12} {'report MiB':>11} {'sqlite3 MiB':>12}")
-        for rows, flush, t, cpu, mem, report_mem, peer, peer_cpu, peer_mem in results:
-            print(f"{rows:>9} {flush.upper():>5} {t:>10.3f} {peer:>10.3f} {t / peer:>6.2f} "
-                  f"{cpu / peer_cpu if peer_cpu > 0 else 0:>9.2f} {mem:>12.1f} {report_mem:>11.1f} {peer_mem:>12.1f}")
-        print(f"times: the median of {opts.repeat} runs (CPU ratio: user and system seconds); quillet MiB: the peak of the whole process, logon "
-              "included; report MiB: the peak from after the logon to the end of the report")
-        print("goals: FLUSH OFF ratio <= 1.0, FLUSH ON ratio <= 1.5, quillet memory <= 16 MiB and flat")
+            for flush, logon, owner in (("off", local, "runner."), ("on", local, "runner."), ("off", login, "")):
+                query = f"set pagesize 50000 arraysize 100 flush {flush}\nselect a, b, c, d, e from {owner}r{where};\n"
+                runs = [run([quillet, "-S", "/nolog"], logon + query + "exit\n", env) for _ in range(opts.repeat)]
+                results.append((rows, flush, "local" if logon is local else "password",
+                                median([r[0] for r in runs]), median([r[2] for r in runs]),
+                                max(r[1] for r in runs), peer, peer_cpu, peer_mem))
+        print(f"{'rows':>9} {'FLUSH':>5} {'logon':>8} {'quillet s':>10} {'sqlite3 s':>10} {'ratio':>6} "
+              f"{'CPU ratio':>9} {'quillet MiB':>12} {'sqlite3 MiB':>12}")
+        for rows, flush, how, t, cpu, mem, peer, peer_cpu, peer_mem in results:
+            print(f"{rows:>9} {flush.upper():>5} {how:>8} {t:>10.3f} {peer:>10.3f} {t / peer:>6.2f} "
+                  f"{cpu / peer_cpu if peer_cpu > 0 else 0:>9.2f} {mem:>12.1f} {peer_mem:>12.1f}")
+        print(f"times: the median of {opts.repeat} runs (CPU ratio: user and system seconds); MiB: the peak "
+              "resident memory of the whole process")
+        print("goals (local logon): FLUSH OFF ratio <= 1.0, FLUSH ON ratio <= 1.5, quillet memory <= 16 MiB "
+              "and flat; the password row shows what the logon's password check adds")
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
