@@ -85,6 +85,9 @@ struct StatementContext {
     char *rowLine;
     uint32_t rowLineSize;
     uint8_t rowLineBusy;
+    /* Bytes from the start of rowLine that may hold other than blanks; the
+    ** rest of it is blank fill. */
+    uint32_t rowLineDirty;
 };
 
 /* Retries of one error-record read that keeps answering "still executing". */

@@ -109,7 +109,9 @@ uint16_t *vqlpdeGetElementOfMatrix(ClientContext *, uint16_t *matrix, uint32_t r
 namespace {
 
 /* The line buffer of one row: the statement's own, kept from row to row,
-** or a buffer of its own for a row printed while that one is in use. */
+** or a buffer of its own for a row printed while that one is in use.
+** dirty() counts the bytes from the start that may hold other than the
+** blank fill: a line starts by blanking only those. */
 class RowLine {
 public:
     RowLine(ClientContext *ctx, StatementContext *statement) : ctx_(ctx), statement_(statement)
@@ -118,6 +120,7 @@ public:
         if (statement->rowLineBusy) {
             text_ = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
             own_ = true;
+            ownDirty_ = size;
             return;
         }
         if (statement->rowLine == nullptr || statement->rowLineSize != size) {
@@ -127,6 +130,7 @@ public:
             if (statement->rowLine == nullptr)
                 return;
             statement->rowLineSize = size;
+            statement->rowLineDirty = size;
         }
         text_ = statement->rowLine;
         statement->rowLineBusy = 1;
@@ -141,13 +145,137 @@ public:
     RowLine(const RowLine &) = delete;
     RowLine &operator=(const RowLine &) = delete;
     char *text() const { return text_; }
+    uint32_t &dirty() { return own_ ? ownDirty_ : statement_->rowLineDirty; }
 
 private:
     ClientContext *ctx_;
     StatementContext *statement_;
     char *text_ = nullptr;
     bool own_ = false;
+    uint32_t ownDirty_ = 0;
 };
+
+/* What vqlrlnini leaves, blanking only the bytes that may need it. */
+inline void startLine(ReportLine *line, char *text, uint32_t size, uint32_t &dirty)
+{
+    std::memset(text, ' ', dirty < size ? dirty : size);
+    dirty = 0;
+    text[size] = '\0';
+    line->text = text;
+    line->size = size;
+    line->bytes = 0;
+    line->column = 0;
+}
+
+/* Copies n bytes with a few fixed-size moves for the short values rows
+** are mostly made of. */
+inline void copyBytes(char *to, const char *from, uint32_t n)
+{
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n > 16 && n <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n > 32) {
+        std::memcpy(to, from, n);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (uint32_t k = 0; k < n; ++k)
+            to[k] = from[k];
+    }
+}
+
+/* vqlrlnascii for bytes known to be ASCII (so in a multibyte set too a
+** byte is a column): the same placing, the same result; *end grows to the
+** end of what was written. */
+inline uint32_t putAscii(ReportLine *line, bool single, uint32_t column, const char *text, uint32_t bytes,
+                         uint32_t *end)
+{
+    if (single) {
+        uint32_t n = bytes;
+        if (column >= line->size)
+            n = 0;
+        else if (n > line->size - column)
+            n = line->size - column;
+        copyBytes(line->text + column, text, n);
+        if (n != 0 && column + n > *end)
+            *end = column + n;
+        return bytes;
+    }
+    if (column > line->column) {
+        uint32_t step = column - line->column;
+        const uint32_t room = line->size - line->bytes;
+        if (step > room)
+            step = room;
+        line->bytes += step;
+        line->column += step;
+    }
+    const uint32_t room = line->size - line->bytes;
+    const uint32_t n = bytes < room ? bytes : room;
+    copyBytes(line->text + line->bytes, text, n);
+    line->bytes += n;
+    line->column += n;
+    if (line->bytes > *end)
+        *end = line->bytes;
+    return n;
+}
+
+/* Whether text[0, n) is ASCII without a line feed (n >= 1), read a word
+** at a time; the last word may overlap the one before it. */
+inline bool asciiNoLineFeed(const char *text, uint32_t n)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    auto bad = [](uint64_t w) {
+        const uint64_t lf = w ^ (0x0A * kOnes);
+        return ((w | ((lf - kOnes) & ~lf)) & kHigh) != 0;
+    };
+    if (n >= 8) {
+        uint64_t w;
+        for (uint32_t k = 0; k + 8 < n; k += 8) {
+            std::memcpy(&w, text + k, 8);
+            if (bad(w))
+                return false;
+        }
+        std::memcpy(&w, text + n - 8, 8);
+        return !bad(w);
+    }
+    for (uint32_t k = 0; k < n; ++k)
+        if (static_cast<unsigned char>(text[k]) >= 0x80 || text[k] == '\n')
+            return false;
+    return true;
+}
+
+/* The row's piece of a column the value layout would keep as it stands
+** (plainNumber or vqlpdeplain): 1 or more ASCII bytes that vqlrlnascii
+** places, with no layout, NULL text, mask, LOB chunk or cursor to see to;
+** 0 when the column needs the general road. */
+inline uint32_t plainPiece(const SelectColumn *c, uint32_t lineSize)
+{
+    if (c->flags & (COLUMN_NULL | COLUMN_WORD_WRAP))
+        return 0;
+    const uint16_t type = c->displayType;
+    if (type == DISPLAY_CLOB || type == DISPLAY_BLOB || type == DISPLAY_CURSOR)
+        return 0;
+    const uint32_t position = c->valueStart;
+    uint32_t piece = c->displayLength < c->width ? c->displayLength : c->width;
+    if (position >= lineSize)
+        return 0;
+    if (piece > lineSize - position)
+        piece = lineSize - position;
+    if (piece == 0)
+        return 0;
+    if (plainNumber(c))
+        return piece;
+    const char *text = c->displayValue + c->displayOffset;
+    if (!asciiNoLineFeed(text, piece))
+        return 0;
+    if (piece < c->displayLength && (text[piece] == '\n' || static_cast<unsigned char>(text[piece]) >= 0x80))
+        return 0;
+    return piece;
+}
 
 } // namespace
 
@@ -158,6 +286,7 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
     char *text = buffer.text();
     if (text == nullptr)
         return 0;
+    uint32_t &dirty = buffer.dirty();
     const int64_t bottom = vqlrepTitleOn(ctx->btitle) ? ctx->btitle->lineCount : 0;
     bool firstOfPage = false;
     if (!(ctx->reportState & REPORT_BREAKS))
@@ -167,6 +296,12 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
     const uint32_t gap = ctx->set.space;
     const uint32_t colsepLength = ctx->colsepText != nullptr ? static_cast<uint32_t>(std::strlen(ctx->colsepText)) : 0;
     const uint32_t lineSize = ctx->set.lineSize;
+    const bool single = vqlrepSingleByte(ctx);
+    /* The short road for a column (plainPiece) takes an ASCII COLSEP,
+    ** which vqlrlnput places a byte a column, and no secured columns. */
+    const bool fast = !ctx->set.securedCol.on &&
+                      (colsepLength == 0 || vqlrepAsciiRun(ctx->colsepText, 0, colsepLength, false) == colsepLength);
+    const uint32_t colsepPut = colsepLength < gap ? colsepLength : gap;
     ReportLine line{};
     auto finish = [&]() { return 1; };
 
@@ -180,13 +315,36 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
         bool cursorPass = false;
         bool continuation;
         do {
-            vqlrlnini(&line, text, size);
+            startLine(&line, text, size, dirty);
             continuation = false;
             for (SelectColumn *c = first; c != after; c = c->next) {
                 if (c == last)
                     ctx->lastColumnEnd = (c->flags & COLUMN_NOPRINT) ? size : c->valueStart + c->width;
                 if ((c->flags & COLUMN_NOPRINT) || ((c->flags & 0x20) && !firstOfPage))
                     continue;
+                if (fast) {
+                    uint32_t piece = plainPiece(c, lineSize);
+                    if (piece != 0) {
+                        if (colsepLength > 0 && c->start > gap)
+                            putAscii(&line, single, c->start - gap, ctx->colsepText, colsepPut, &dirty);
+                        piece = putAscii(&line, single, c->valueStart, c->displayValue + c->displayOffset, piece,
+                                         &dirty);
+                        c->displayOffset += piece;
+                        c->displayLength = c->displayLength > piece ? c->displayLength - piece : 0;
+                        if (piece != 0) {
+                            if ((c->flags & COLUMN_WRAPS) && c->displayLength > 0) {
+                                continuation = true;
+                            } else {
+                                c->displayLength = 0;
+                                c->valueComplete = 1;
+                            }
+                        }
+                        continue;
+                    }
+                }
+                /* The general road writes where it must: the whole line is
+                ** blanked before the next. */
+                dirty = size;
                 uint32_t position = c->valueStart;
                 if (c->flags & COLUMN_NULL) {
                     position = c->start;
@@ -232,7 +390,7 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
                     }
                     c->displayOffset += piece;
                     c->displayLength = c->displayLength > piece ? c->displayLength - piece : 0;
-                    placed = vqlrepSingleByte(ctx) ? piece : line.column - (before > position ? before : position);
+                    placed = single ? piece : line.column - (before > position ? before : position);
                 }
                 if (lob && c->displayLength == 0 && c->valueLength != 0 && c->valueLength != 0xFFFFFFFFu &&
                     !newline && !c->valueComplete && !(ctx->reportState & REPORT_BREAKS)) {
@@ -268,7 +426,7 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
             if (!cursorPass) {
                 if (ctx->set.trimSpool)
                     ctx->printedLength = ctx->lastColumnEnd;
-                vqlqplknown(ctx, statement, text, 1, vqlrepSingleByte(ctx) ? UINT32_MAX : line.bytes);
+                vqlqplknown(ctx, statement, text, 1, single ? UINT32_MAX : line.bytes);
                 if (++linesPrinted == 0)
                     vqlcal(ctx, 1);
             } else {
@@ -285,9 +443,11 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
         /* A blank separator (the default RECSEPCHAR) is the fill alone:
         ** nothing is written on it. */
         const char fill = ctx->set.recsepChar != 0 ? ctx->set.recsepChar : ' ';
-        vqlrlnini(&line, text, size);
-        if (fill != ' ')
+        startLine(&line, text, size, dirty);
+        if (fill != ' ') {
             std::memset(text, fill, size);
+            dirty = size;
+        }
         if (ctx->set.trimSpool)
             ctx->printedLength = ctx->lastColumnEnd;
         vqlqplknown(ctx, statement, text, 1, fill == ' ' ? 0 : UINT32_MAX);

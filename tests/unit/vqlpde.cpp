@@ -4,11 +4,15 @@
 // as the room goes, takes a short road; the table holds both roads' cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "support_connected.h"
 #include "support_counting_os.h"
+#include "driver/vqlcmd.h"
 #include "exec/vqlstm.h"
+#include "foundation/vqlmem.h"
 #include "report/vqlqry.h"
 
 namespace {
@@ -233,6 +237,122 @@ TEST_F(ValueLayout, PlainPiecesAreTheGeneralOnesInUtf8)
 TEST_F(ValueLayoutSingleByte, PlainPiecesAreTheGeneralOnes)
 {
     expectPlainPiecesAsGeneral(ctx);
+}
+
+// The row printer's short road (ASCII values that fit, nothing for the value
+// layout to do) prints what the general road prints.  SECUREDCOL on sends
+// every column down the general road (the return codes of these rows are
+// all 0), so each report is printed both ways and the two compared.  The
+// rows follow one another in one query, so a long value before a short one
+// shows any fill the short road fails to blank.
+class RowRoads : public testsupport::ConnectedInstanceTest {
+protected:
+    virtual const char *language() const = 0;
+    void beforeInstance() override
+    {
+        ConnectedInstanceTest::beforeInstance();
+        setenv("ZENDAL_LANG", language(), 1);
+    }
+    void afterInstance() override
+    {
+        unsetenv("ZENDAL_LANG");
+        ConnectedInstanceTest::afterInstance();
+    }
+    void SetUp() override
+    {
+        ConnectedInstanceTest::SetUp();
+        ASSERT_EQ(vqlqms(ctx, SCRATCH_ARENA_SIZE), SCRATCH_ARENA_SIZE);
+    }
+    std::string command(const std::string &line)
+    {
+        testsupport::heap().output.clear();
+        EXPECT_EQ(vqlcmd(ctx, line.c_str()), 1) << line << ": " << testsupport::heap().output;
+        return testsupport::heap().output;
+    }
+    int sql(const std::string &text, uint32_t kind)
+    {
+        testsupport::heap().output.clear();
+        return vqlsstu(ctx, text.c_str(), static_cast<uint32_t>(text.size()), kind, nullptr, nullptr);
+    }
+    void expectBothRoadsAlike()
+    {
+        const std::string query = "select id, a, b, c, d from r order by id";
+        ASSERT_NE(sql("create table r (id number, a number, b varchar2(40), c varchar2(40), d number)", STATEMENT_INTERNAL), 0);
+        const char *rows[] = {
+            "1, 1, 'text 1', 'value 1', 1/7",
+            "2, 1234567890, 'a longer value than most of these', 'x', -12345.678",
+            "3, 2, 'short', null, null",
+            "4, 3, null, 'two' || chr(10) || 'lines', 42",
+            "5, 4, 'caf\xc3\xa9 au lait', '\xe4\xb8\xad\xe4\xb8\xad wide', 7",
+            "6, 5, 'ends in a blank ', '   leading blanks', 0",
+            "7, 6, 'abcdefgh', 'abcdefghijklmnopqrstuvwxyz', 99999999999",
+            "8, 7, 'a', 'b', 1",
+        };
+        for (const char *row : rows)
+            ASSERT_NE(sql(std::string("insert into r values (") + row + ")", STATEMENT_INTERNAL), 0);
+        const char *settings[] = {
+            "",
+            "set linesize 30",
+            "set linesize 12",
+            "set colsep '|'",
+            "set colsep ' :: '",
+            "set colsep '\xc2\xa6'",
+            "set colsep ''",
+            "set space 0",
+            "set space 4",
+            "column b format a6",
+            "column b format a6 word_wrapped",
+            "column c format a5 truncated",
+            "column b format a4 wrapped\ncolumn c format a3",
+            "column c noprint",
+            "column b null '(none)'\ncolumn d null '-'",
+            "column a format 999\ncolumn d format 99.9",
+            "set numwidth 4",
+            "set recsep each recsepchar '='",
+            "set recsep off",
+            "column id fold_after",
+            "column b fold_before",
+            "set tab off\nset trimout off",
+            "set linesize 30\ncolumn b format a6\nset colsep '|'",
+        };
+        for (const char *setting : settings) {
+            command("clear columns");
+            command("set linesize 80 colsep ' ' space 1 recsep wrap recsepchar ' ' numwidth 10 tab on trimout on");
+            std::string lines = setting;
+            for (size_t at = 0, end; at < lines.size(); at = end + 1) {
+                end = lines.find('\n', at);
+                if (end == std::string::npos)
+                    end = lines.size();
+                command(lines.substr(at, end - at));
+            }
+            ctx->set.securedCol.on = 0;
+            const std::string shortRoad = sql(query, STATEMENT_INTERNAL_QUERY) ? testsupport::heap().output : "";
+            ctx->set.securedCol.on = 1;
+            const std::string generalRoad = sql(query, STATEMENT_INTERNAL_QUERY) ? testsupport::heap().output : "";
+            EXPECT_GE(std::count(shortRoad.begin(), shortRoad.end(), '\n'), 10) << setting << ":\n" << shortRoad;
+            EXPECT_EQ(shortRoad, generalRoad) << setting;
+        }
+    }
+};
+
+class RowRoadsUtf8 : public RowRoads {
+protected:
+    const char *language() const override { return "AMERICAN_AMERICA.UTF8"; }
+};
+
+class RowRoadsLatin1 : public RowRoads {
+protected:
+    const char *language() const override { return "AMERICAN_AMERICA.LATIN1"; }
+};
+
+TEST_F(RowRoadsUtf8, ShortRoadPrintsAsTheGeneralOne)
+{
+    expectBothRoadsAlike();
+}
+
+TEST_F(RowRoadsLatin1, ShortRoadPrintsAsTheGeneralOne)
+{
+    expectBothRoadsAlike();
 }
 
 } // namespace
