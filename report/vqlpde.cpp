@@ -18,6 +18,10 @@
 
 namespace {
 
+/* A break column's value repeated from the row before: printed only at the
+** top of a page. */
+constexpr uint32_t kRepeated = 0x20;
+
 bool lobColumn(const SelectColumn *c)
 {
     return c->displayType == DISPLAY_CLOB || c->displayType == DISPLAY_BLOB;
@@ -188,38 +192,44 @@ inline void copyBytes(char *to, const char *from, uint32_t n)
     }
 }
 
+/* Where the short road stands on a line, kept out of the ReportLine the
+** general road is given so that the copies into the line cannot make the
+** compiler read it back: the multibyte writer's byte and column, and in a
+** single-byte set the end of what was written. */
+struct LineMark {
+    uint32_t bytes;
+    uint32_t column;
+    uint32_t end;
+};
+
 /* vqlrlnascii for bytes known to be ASCII (so in a multibyte set too a
-** byte is a column): the same placing, the same result; *end grows to the
-** end of what was written. */
-inline uint32_t putAscii(ReportLine *line, bool single, uint32_t column, const char *text, uint32_t bytes,
-                         uint32_t *end)
+** byte is a column): the same placing and the same result. */
+inline uint32_t putAscii(char *line, uint32_t size, bool single, LineMark &mark, uint32_t column, const char *text,
+                         uint32_t bytes)
 {
     if (single) {
         uint32_t n = bytes;
-        if (column >= line->size)
+        if (column >= size)
             n = 0;
-        else if (n > line->size - column)
-            n = line->size - column;
-        copyBytes(line->text + column, text, n);
-        if (n != 0 && column + n > *end)
-            *end = column + n;
+        else if (n > size - column)
+            n = size - column;
+        copyBytes(line + column, text, n);
+        if (n != 0 && column + n > mark.end)
+            mark.end = column + n;
         return bytes;
     }
-    if (column > line->column) {
-        uint32_t step = column - line->column;
-        const uint32_t room = line->size - line->bytes;
-        if (step > room)
-            step = room;
-        line->bytes += step;
-        line->column += step;
+    if (column > mark.column) {
+        uint32_t step = column - mark.column;
+        if (step > size - mark.bytes)
+            step = size - mark.bytes;
+        mark.bytes += step;
+        mark.column += step;
     }
-    const uint32_t room = line->size - line->bytes;
+    const uint32_t room = size - mark.bytes;
     const uint32_t n = bytes < room ? bytes : room;
-    copyBytes(line->text + line->bytes, text, n);
-    line->bytes += n;
-    line->column += n;
-    if (line->bytes > *end)
-        *end = line->bytes;
+    copyBytes(line + mark.bytes, text, n);
+    mark.bytes += n;
+    mark.column += n;
     return n;
 }
 
@@ -242,39 +252,125 @@ inline bool asciiNoLineFeed(const char *text, uint32_t n)
         std::memcpy(&w, text + n - 8, 8);
         return !bad(w);
     }
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, text, 4);
+        std::memcpy(&b, text + n - 4, 4);
+        return !bad(uint64_t{a} << 32 | b);
+    }
     for (uint32_t k = 0; k < n; ++k)
         if (static_cast<unsigned char>(text[k]) >= 0x80 || text[k] == '\n')
             return false;
     return true;
 }
 
-/* The row's piece of a column the value layout would keep as it stands
-** (plainNumber or vqlpdeplain): 1 or more ASCII bytes that vqlrlnascii
-** places, with no layout, NULL text, mask, LOB chunk or cursor to see to;
-** 0 when the column needs the general road. */
-inline uint32_t plainPiece(const SelectColumn *c, uint32_t lineSize)
+/* Whether the layout keeps the next `piece` bytes of a value as they stand
+** and vqlrlnascii may place them (plainNumber or vqlpdeplain, for a value
+** that is no LOB chunk or cursor); the column is known not to word wrap. */
+inline bool plainValue(const SelectColumn *c, const char *value, uint32_t piece, uint32_t length)
 {
-    if (c->flags & (COLUMN_NULL | COLUMN_WORD_WRAP))
-        return 0;
     const uint16_t type = c->displayType;
+    if (type == DISPLAY_NUMBER && (c->flags & COLUMN_DEFAULT_NUMBER) && c->displayValue == c->displayBuffer)
+        return true;
     if (type == DISPLAY_CLOB || type == DISPLAY_BLOB || type == DISPLAY_CURSOR)
-        return 0;
-    const uint32_t position = c->valueStart;
+        return false;
+    return asciiNoLineFeed(value, piece) &&
+           (piece == length || (value[piece] != '\n' && static_cast<unsigned char>(value[piece]) < 0x80));
+}
+
+/* What the row's columns share. */
+struct RowFacts {
+    uint32_t size;
+    uint32_t lineSize;
+    uint32_t gap;
+    uint32_t colsepLength;
+    bool single;
+};
+
+/* The general road of one column of a line: the layout of its piece, the
+** copy (or mask), the next LOB chunk and the nested cursor.  0 go on, 1
+** the row ends here (reported). */
+int generalColumn(ClientContext *ctx, StatementContext *statement, SelectColumn *c, ReportLine &line,
+                  const RowFacts &row, bool &continuation, uint32_t &cursors, bool cursorPass)
+{
+    const uint32_t lineSize = row.lineSize, gap = row.gap;
+    uint32_t position = c->valueStart;
+    if (c->flags & COLUMN_NULL) {
+        position = c->start;
+        c->flags &= ~COLUMN_NULL;
+    }
     uint32_t piece = c->displayLength < c->width ? c->displayLength : c->width;
     if (position >= lineSize)
-        return 0;
-    if (piece > lineSize - position)
+        piece = 0;
+    else if (piece > lineSize - position)
         piece = lineSize - position;
-    if (piece == 0)
-        return 0;
-    if (plainNumber(c))
-        return piece;
-    const char *text = c->displayValue + c->displayOffset;
-    if (!asciiNoLineFeed(text, piece))
-        return 0;
-    if (piece < c->displayLength && (text[piece] == '\n' || static_cast<unsigned char>(text[piece]) >= 0x80))
-        return 0;
-    return piece;
+    uint8_t newline = 0;
+    if (row.colsepLength > 0 && c->start > gap)
+        vqlrlnput(ctx, &line, c->start - gap, ctx->colsepText, row.colsepLength, gap, nullptr);
+    uint16_t fallback = 0;
+    const uint16_t *code = &fallback;
+    bool secured = false;
+    if (ctx->set.securedCol.on) {
+        code = vqlpdeGetElementOfMatrix(ctx, statement->columnReturnCodes, statement->rowsPerFetch,
+                                        statement->columnCount, statement->rowInBatch, c->position, &fallback);
+        secured = *code == 24530 || *code == 24531;
+    }
+    const bool lob = lobColumn(c);
+    const bool plain = !secured && !lob && (plainNumber(c) || vqlpdeplain(c, piece));
+    if (secured || (piece >= 1 && !plain))
+        vqlpdexsln(ctx, c, &piece, &newline);
+    uint32_t placed = 0;
+    if (secured || c->displayLength > 0 || (lob && !c->valueComplete)) {
+        uint8_t bad = 0;
+        const uint32_t before = line.column;
+        int r = 0;
+        if (plain)
+            piece = vqlrlnascii(ctx, &line, position, c->displayValue + c->displayOffset, piece);
+        else
+            r = svqlgdt(ctx->os, code, c, &line, position, &piece, &bad);
+        if (r == 2) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 784, 1, static_cast<int>(bad));
+            return 1;
+        }
+        if (r == 1) {
+            vqlieri(ctx, 2660, 1, 0);
+            return 1;
+        }
+        c->displayOffset += piece;
+        c->displayLength = c->displayLength > piece ? c->displayLength - piece : 0;
+        placed = row.single ? piece : line.column - (before > position ? before : position);
+    }
+    if (lob && c->displayLength == 0 && c->valueLength != 0 && c->valueLength != 0xFFFFFFFFu && !newline &&
+        !c->valueComplete && !(ctx->reportState & REPORT_BREAKS)) {
+        int r = nextLobPiece(ctx, c, &placed, &line, position, &newline);
+        if (r == 1)
+            return 1;
+        if (r == 2)
+            return 0;
+        if (r != 0) {
+            vqlieri(ctx, 2661, 1, 1, r);
+            return 1;
+        }
+    }
+    if (piece != 0) {
+        if ((c->flags & COLUMN_WRAPS) && (c->displayLength > 0 || (lob && !c->valueComplete))) {
+            continuation = true;
+        } else {
+            c->displayLength = 0;
+            c->valueComplete = 1;
+        }
+    }
+    if (c->displayType == DISPLAY_CURSOR) {
+        if (!cursorPass) {
+            ++cursors;
+        } else {
+            emptyLine(ctx);
+            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 684, 1, static_cast<int>(c->position));
+            emptyLine(ctx);
+            vqlpdeRCurs(ctx, statement, c);
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -286,24 +382,36 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
     char *text = buffer.text();
     if (text == nullptr)
         return 0;
-    uint32_t &dirty = buffer.dirty();
+    /* Kept here while the row is printed and handed back at its end. */
+    uint32_t dirty = buffer.dirty();
     const int64_t bottom = vqlrepTitleOn(ctx->btitle) ? ctx->btitle->lineCount : 0;
     bool firstOfPage = false;
     if (!(ctx->reportState & REPORT_BREAKS))
         firstOfPage = (ctx->reportState & REPORT_PAGE_STARTED) ||
                       (ctx->set.pageSize != 0 && int64_t{ctx->linesLeft} - bottom <= 0);
     int64_t linesPrinted = -1;
-    const uint32_t gap = ctx->set.space;
-    const uint32_t colsepLength = ctx->colsepText != nullptr ? static_cast<uint32_t>(std::strlen(ctx->colsepText)) : 0;
-    const uint32_t lineSize = ctx->set.lineSize;
-    const bool single = vqlrepSingleByte(ctx);
-    /* The short road for a column (plainPiece) takes an ASCII COLSEP,
-    ** which vqlrlnput places a byte a column, and no secured columns. */
+    RowFacts row{};
+    row.size = size;
+    row.gap = ctx->set.space;
+    const char *colsep = ctx->colsepText;
+    row.colsepLength = colsep != nullptr ? static_cast<uint32_t>(std::strlen(colsep)) : 0;
+    row.lineSize = ctx->set.lineSize;
+    row.single = vqlrepSingleByte(ctx);
+    const uint32_t gap = row.gap, colsepLength = row.colsepLength, lineSize = row.lineSize;
+    const bool single = row.single;
+    /* The short road takes a value the layout would keep as it stands
+    ** (plainNumber, vqlpdeplain): one or more ASCII bytes with no NULL
+    ** text, mask, LOB chunk or cursor to see to, which vqlrlnascii places.
+    ** Its COLSEP must be ASCII too, so that vqlrlnput places it a byte a
+    ** column. */
     const bool fast = !ctx->set.securedCol.on &&
-                      (colsepLength == 0 || vqlrepAsciiRun(ctx->colsepText, 0, colsepLength, false) == colsepLength);
+                      (colsepLength == 0 || vqlrepAsciiRun(colsep, 0, colsepLength, false) == colsepLength);
     const uint32_t colsepPut = colsepLength < gap ? colsepLength : gap;
     ReportLine line{};
-    auto finish = [&]() { return 1; };
+    auto finish = [&]() {
+        buffer.dirty() = dirty;
+        return 1;
+    };
 
     for (SelectColumn *first = statement->selectList; first != nullptr;) {
         SelectColumn *after = first;
@@ -316,117 +424,56 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
         bool continuation;
         do {
             startLine(&line, text, size, dirty);
+            LineMark mark{0, 0, 0};
             continuation = false;
             for (SelectColumn *c = first; c != after; c = c->next) {
+                const uint32_t flags = c->flags;
                 if (c == last)
-                    ctx->lastColumnEnd = (c->flags & COLUMN_NOPRINT) ? size : c->valueStart + c->width;
-                if ((c->flags & COLUMN_NOPRINT) || ((c->flags & 0x20) && !firstOfPage))
-                    continue;
-                if (fast) {
-                    uint32_t piece = plainPiece(c, lineSize);
-                    if (piece != 0) {
-                        if (colsepLength > 0 && c->start > gap)
-                            putAscii(&line, single, c->start - gap, ctx->colsepText, colsepPut, &dirty);
-                        piece = putAscii(&line, single, c->valueStart, c->displayValue + c->displayOffset, piece,
-                                         &dirty);
-                        c->displayOffset += piece;
-                        c->displayLength = c->displayLength > piece ? c->displayLength - piece : 0;
-                        if (piece != 0) {
-                            if ((c->flags & COLUMN_WRAPS) && c->displayLength > 0) {
-                                continuation = true;
-                            } else {
-                                c->displayLength = 0;
-                                c->valueComplete = 1;
-                            }
+                    ctx->lastColumnEnd = (flags & COLUMN_NOPRINT) ? size : c->valueStart + c->width;
+                if (fast && !(flags & (COLUMN_NOPRINT | kRepeated | COLUMN_NULL | COLUMN_WORD_WRAP))) {
+                    const uint32_t length = c->displayLength, position = c->valueStart;
+                    uint32_t piece = length < c->width ? length : c->width;
+                    if (position >= lineSize)
+                        piece = 0;
+                    else if (piece > lineSize - position)
+                        piece = lineSize - position;
+                    const char *value = c->displayValue + c->displayOffset;
+                    if (piece != 0 && plainValue(c, value, piece, length)) {
+                        const uint32_t start = c->start;
+                        if (colsepLength > 0 && start > gap)
+                            putAscii(text, size, single, mark, start - gap, colsep, colsepPut);
+                        const uint32_t placed = putAscii(text, size, single, mark, position, value, piece);
+                        const uint32_t left = length > placed ? length - placed : 0;
+                        c->displayOffset += placed;
+                        if (placed != 0 && !((flags & COLUMN_WRAPS) && left > 0)) {
+                            c->displayLength = 0;
+                            c->valueComplete = 1;
+                        } else {
+                            c->displayLength = left;
+                            continuation = continuation || placed != 0;
                         }
                         continue;
                     }
                 }
+                if ((flags & COLUMN_NOPRINT) || ((flags & kRepeated) && !firstOfPage))
+                    continue;
                 /* The general road writes where it must: the whole line is
                 ** blanked before the next. */
                 dirty = size;
-                uint32_t position = c->valueStart;
-                if (c->flags & COLUMN_NULL) {
-                    position = c->start;
-                    c->flags &= ~COLUMN_NULL;
-                }
-                uint32_t piece = c->displayLength < c->width ? c->displayLength : c->width;
-                if (position >= lineSize)
-                    piece = 0;
-                else if (piece > lineSize - position)
-                    piece = lineSize - position;
-                uint8_t newline = 0;
-                if (colsepLength > 0 && c->start > gap)
-                    vqlrlnput(ctx, &line, c->start - gap, ctx->colsepText, colsepLength, gap, nullptr);
-                uint16_t fallback = 0;
-                const uint16_t *code = &fallback;
-                bool secured = false;
-                if (ctx->set.securedCol.on) {
-                    code = vqlpdeGetElementOfMatrix(ctx, statement->columnReturnCodes, statement->rowsPerFetch,
-                                                    statement->columnCount, statement->rowInBatch, c->position,
-                                                    &fallback);
-                    secured = *code == 24530 || *code == 24531;
-                }
-                const bool lob = lobColumn(c);
-                const bool plain = !secured && !lob && (plainNumber(c) || vqlpdeplain(c, piece));
-                if (secured || (piece >= 1 && !plain))
-                    vqlpdexsln(ctx, c, &piece, &newline);
-                uint32_t placed = 0;
-                if (secured || c->displayLength > 0 || (lob && !c->valueComplete)) {
-                    uint8_t bad = 0;
-                    const uint32_t before = line.column;
-                    int r = 0;
-                    if (plain)
-                        piece = vqlrlnascii(ctx, &line, position, c->displayValue + c->displayOffset, piece);
-                    else
-                        r = svqlgdt(ctx->os, code, c, &line, position, &piece, &bad);
-                    if (r == 2) {
-                        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 784, 1, static_cast<int>(bad));
-                        return finish();
-                    }
-                    if (r == 1) {
-                        vqlieri(ctx, 2660, 1, 0);
-                        return finish();
-                    }
-                    c->displayOffset += piece;
-                    c->displayLength = c->displayLength > piece ? c->displayLength - piece : 0;
-                    placed = single ? piece : line.column - (before > position ? before : position);
-                }
-                if (lob && c->displayLength == 0 && c->valueLength != 0 && c->valueLength != 0xFFFFFFFFu &&
-                    !newline && !c->valueComplete && !(ctx->reportState & REPORT_BREAKS)) {
-                    int r = nextLobPiece(ctx, c, &placed, &line, position, &newline);
-                    if (r == 1)
-                        return finish();
-                    if (r == 2)
-                        continue;
-                    if (r != 0) {
-                        vqlieri(ctx, 2661, 1, 1, r);
-                        return finish();
-                    }
-                }
-                if (piece != 0) {
-                    if ((c->flags & COLUMN_WRAPS) && (c->displayLength > 0 || (lob && !c->valueComplete))) {
-                        continuation = true;
-                    } else {
-                        c->displayLength = 0;
-                        c->valueComplete = 1;
-                    }
-                }
-                if (c->displayType == DISPLAY_CURSOR) {
-                    if (!cursorPass) {
-                        ++cursors;
-                    } else {
-                        emptyLine(ctx);
-                        vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 684, 1, static_cast<int>(c->position));
-                        emptyLine(ctx);
-                        vqlpdeRCurs(ctx, statement, c);
-                    }
-                }
+                line.bytes = mark.bytes;
+                line.column = mark.column;
+                if (generalColumn(ctx, statement, c, line, row, continuation, cursors, cursorPass))
+                    return finish();
+                mark.bytes = line.bytes;
+                mark.column = line.column;
             }
+            const uint32_t written = single ? mark.end : mark.bytes;
+            if (written > dirty)
+                dirty = written;
             if (!cursorPass) {
                 if (ctx->set.trimSpool)
                     ctx->printedLength = ctx->lastColumnEnd;
-                vqlqplknown(ctx, statement, text, 1, single ? UINT32_MAX : line.bytes);
+                vqlqplknown(ctx, statement, text, 1, single ? UINT32_MAX : mark.bytes);
                 if (++linesPrinted == 0)
                     vqlcal(ctx, 1);
             } else {
