@@ -373,15 +373,11 @@ int generalColumn(ClientContext *ctx, StatementContext *statement, SelectColumn 
     return 0;
 }
 
-} // namespace
-
-int vqlpde(ClientContext *ctx, StatementContext *statement)
+/* The row, for a single-byte (Single) or a multibyte character set. */
+template <bool Single>
+int printRow(ClientContext *ctx, StatementContext *statement, RowLine &buffer, char *text)
 {
     const uint32_t size = ctx->lineBufferSize;
-    RowLine buffer(ctx, statement);
-    char *text = buffer.text();
-    if (text == nullptr)
-        return 0;
     /* Kept here while the row is printed and handed back at its end. */
     uint32_t dirty = buffer.dirty();
     const int64_t bottom = vqlrepTitleOn(ctx->btitle) ? ctx->btitle->lineCount : 0;
@@ -396,9 +392,9 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
     const char *colsep = ctx->colsepText;
     row.colsepLength = colsep != nullptr ? static_cast<uint32_t>(std::strlen(colsep)) : 0;
     row.lineSize = ctx->set.lineSize;
-    row.single = vqlrepSingleByte(ctx);
+    row.single = Single;
     const uint32_t gap = row.gap, colsepLength = row.colsepLength, lineSize = row.lineSize;
-    const bool single = row.single;
+    constexpr bool single = Single;
     /* The short road takes a value the layout would keep as it stands
     ** (plainNumber, vqlpdeplain): one or more ASCII bytes with no NULL
     ** text, mask, LOB chunk or cursor to see to, which vqlrlnascii places.
@@ -474,7 +470,7 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
                 if (ctx->set.trimSpool)
                     ctx->printedLength = ctx->lastColumnEnd;
                 vqlqplknown(ctx, statement, text, 1, single ? UINT32_MAX : mark.bytes);
-                if (++linesPrinted == 0)
+                if (++linesPrinted == 0 && ctx->computeAccumulators != nullptr)
                     vqlcal(ctx, 1);
             } else {
                 cursorPass = false;
@@ -502,4 +498,16 @@ int vqlpde(ClientContext *ctx, StatementContext *statement)
     if (firstOfPage)
         ctx->reportState &= static_cast<uint8_t>(~REPORT_PAGE_STARTED);
     return finish();
+}
+
+} // namespace
+
+int vqlpde(ClientContext *ctx, StatementContext *statement)
+{
+    RowLine buffer(ctx, statement);
+    char *text = buffer.text();
+    if (text == nullptr)
+        return 0;
+    return vqlrepSingleByte(ctx) ? printRow<true>(ctx, statement, buffer, text)
+                                 : printRow<false>(ctx, statement, buffer, text);
 }
