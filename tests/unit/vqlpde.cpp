@@ -276,17 +276,19 @@ protected:
     }
     void expectBothRoadsAlike()
     {
-        const std::string query = "select id, a, b, c, d from r order by id";
-        ASSERT_NE(sql("create table r (id number, a number, b varchar2(40), c varchar2(40), d number)", STATEMENT_INTERNAL), 0);
+        const std::string query = "select id, a, b, c, d, e from r order by id";
+        ASSERT_NE(sql("create table r (id number, a number, b varchar2(40), c varchar2(40), d number, e clob)",
+                      STATEMENT_INTERNAL),
+                  0);
         const char *rows[] = {
-            "1, 1, 'text 1', 'value 1', 1/7",
-            "2, 1234567890, 'a longer value than most of these', 'x', -12345.678",
-            "3, 2, 'short', null, null",
-            "4, 3, null, 'two' || chr(10) || 'lines', 42",
-            "5, 4, 'caf\xc3\xa9 au lait', '\xe4\xb8\xad\xe4\xb8\xad wide', 7",
-            "6, 5, 'ends in a blank ', '   leading blanks', 0",
-            "7, 6, 'abcdefgh', 'abcdefghijklmnopqrstuvwxyz', 99999999999",
-            "8, 7, 'a', 'b', 1",
+            "1, 1, 'text 1', 'value 1', 1/7, 'a clob value'",
+            "2, 1234567890, 'a longer value than most of these', 'x', -12345.678, null",
+            "3, 2, 'short', null, null, 'x'",
+            "4, 3, null, 'two' || chr(10) || 'lines', 42, 'one' || chr(10) || 'two'",
+            "5, 4, 'caf\xc3\xa9 au lait', '\xe4\xb8\xad\xe4\xb8\xad wide', 7, 'caf\xc3\xa9'",
+            "6, 5, 'ends in a blank ', '   leading blanks', 0, null",
+            "7, 6, 'abcdefgh', 'abcdefghijklmnopqrstuvwxyz', 99999999999, 'abcdefghijklmnopqrstuvwxyz'",
+            "8, 7, 'a', 'b', 1, 'b'",
         };
         for (const char *row : rows)
             ASSERT_NE(sql(std::string("insert into r values (") + row + ")", STATEMENT_INTERNAL), 0);
@@ -313,11 +315,14 @@ protected:
             "column id fold_after",
             "column b fold_before",
             "set tab off\nset trimout off",
+            "set long 10 longchunksize 4\ncolumn e format a6",
+            "set null '~'",
             "set linesize 30\ncolumn b format a6\nset colsep '|'",
         };
         for (const char *setting : settings) {
             command("clear columns");
             command("set linesize 80 colsep ' ' space 1 recsep wrap recsepchar ' ' numwidth 10 tab on trimout on");
+            command("set long 80 longchunksize 80 null ''");
             std::string lines = setting;
             for (size_t at = 0, end; at < lines.size(); at = end + 1) {
                 end = lines.find('\n', at);
