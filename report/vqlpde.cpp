@@ -410,11 +410,9 @@ int printRow(ClientContext *ctx, StatementContext *statement, RowLine &buffer, c
     };
 
     for (SelectColumn *first = statement->selectList; first != nullptr;) {
-        SelectColumn *after = first;
-        while (after != nullptr && !(after->flags & COLUMN_LINE_END))
-            after = after->next;
-        SelectColumn *last = after;
-        after = after != nullptr ? after->next : nullptr;
+        /* The group ends at its line-end column or with the list; the
+        ** column after it is found on the group's first line. */
+        SelectColumn *after = nullptr;
         uint32_t cursors = 0;
         bool cursorPass = false;
         bool continuation;
@@ -422,10 +420,15 @@ int printRow(ClientContext *ctx, StatementContext *statement, RowLine &buffer, c
             startLine(&line, text, size, dirty);
             LineMark mark{0, 0, 0};
             continuation = false;
-            for (SelectColumn *c = first; c != after; c = c->next) {
+            SelectColumn *next;
+            for (SelectColumn *c = first; c != nullptr; c = next) {
                 const uint32_t flags = c->flags;
-                if (c == last)
+                next = c->next;
+                if (flags & COLUMN_LINE_END) {
+                    after = next;
+                    next = nullptr;
                     ctx->lastColumnEnd = (flags & COLUMN_NOPRINT) ? size : c->valueStart + c->width;
+                }
                 if (fast && !(flags & (COLUMN_NOPRINT | kRepeated | COLUMN_NULL | COLUMN_WORD_WRAP))) {
                     const uint32_t length = c->displayLength, position = c->valueStart;
                     uint32_t piece = length < c->width ? length : c->width;
