@@ -56,7 +56,9 @@ void vqlpac(ClientContext *ctx, BreakElement *element);
 ** `lines` lines; 1, or 0 when a buffer could not be had. */
 int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines);
 /* vqlqpl of a line whose bytes from `written` on are known to be blanks
-** (a multibyte row line past the last byte placed): they are not scanned. */
+** (a multibyte row line past the last byte placed): they are not scanned.
+** Both change no byte of the line but a NUL, which becomes a blank: the
+** row printer keeps its line from one row to the next. */
 int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines, uint32_t written);
 int vqlhea(ClientContext *ctx, StatementContext *statement, uint32_t lines);
 int vqlnpg(ClientContext *ctx, StatementContext *statement);

@@ -2,6 +2,8 @@
 // of a WRAPPED value goes into one piece of a given room, where a line feed
 // ends a piece and what follows a full piece.  The usual value, ASCII as far
 // as the room goes, takes a short road; the table holds both roads' cases.
+// The row printer's own short road is held against its general one over
+// whole reports.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,7 +67,8 @@ char terminalMark;
 // blank fill) prints as the general walk over the whole line prints it:
 // printable ASCII, a NUL, a tab, multibyte and wide characters, nothing
 // written at all (a RECSEP line of blanks), with TRIMOUT and TAB on and off
-// and LINESIZE below and above the buffer.
+// and LINESIZE below and above the buffer; and the line is left as it was
+// but for its NULs.
 TEST_F(ValueLayout, LineWithItsWrittenBytesPrintsAsTheGeneralOne)
 {
     ctx->terminalOutput = &terminalMark;
@@ -86,7 +89,7 @@ TEST_F(ValueLayout, LineWithItsWrittenBytesPrintsAsTheGeneralOne)
                 std::string line(size + 1, ' ');
                 line.replace(0, head.size(), head);
                 line[size] = '\0';
-                std::string copy = line;
+                std::string copy = line, original = line;
                 testsupport::heap().writes.clear();
                 vqlqpl(ctx, &statement, copy.data(), 1);
                 const std::string general = testsupport::writtenTo(&terminalMark);
@@ -94,6 +97,11 @@ TEST_F(ValueLayout, LineWithItsWrittenBytesPrintsAsTheGeneralOne)
                 vqlqplknown(ctx, &statement, line.data(), 1, static_cast<uint32_t>(head.size()));
                 EXPECT_EQ(testsupport::writtenTo(&terminalMark), general)
                     << head << ": setting " << setting << " linesize " << lineSize;
+                /* The row printer keeps the line for the next row: a NUL
+                ** may have become a blank, no other byte changes. */
+                std::replace(line.begin(), line.end() - 1, '\0', ' ');
+                std::replace(original.begin(), original.end() - 1, '\0', ' ');
+                EXPECT_EQ(line, original) << head << ": setting " << setting << " linesize " << lineSize;
                 if (head.empty()) {
                     EXPECT_EQ(general.size(), ctx->set.trimOut ? 1u : lineSize + 1) << setting;
                 }
