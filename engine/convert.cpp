@@ -54,19 +54,6 @@ int numberOfCell(const Cell& c, znum::Number& n, Diag& d) {
     }
 }
 
-// The image of a stored NUMBER key, checked as numberFromKey checks it,
-// without building the number first: a NUMBER column fetched as external
-// type 2 is the common road of every report.
-bool imageOfKey(const char* key, size_t length, uint8_t* image, size_t* size) {
-    const auto* p = reinterpret_cast<const uint8_t*>(key);
-    if (p == nullptr || length == 0 || length > kNumberKeyBytes) return false;
-    if (p[0] < 0x80) {
-        if (length < 2 || p[length - 1] != kNegativeEnd) return false;
-        --length;
-    }
-    return znum::numImageFromBytes(p, length, image, 1 + znum::kNumberDataBytes, size) == znum::Status::ok;
-}
-
 int doubleOfCell(const Cell& c, double& v, Diag& d) {
     if (c.type == SQLITE_FLOAT) { v = c.d; return kOk; }
     if (c.type == SQLITE_INTEGER) { v = static_cast<double>(c.i); return kOk; }
@@ -89,7 +76,8 @@ int intOfCell(const Cell& c, int64_t& v, Diag& d) {
     return kOk;
 }
 
-// Copies text into a define buffer by the rules of the external type.
+}  // namespace
+
 int putText(std::string_view text, uint16_t ext, void* buf, uint64_t cap, OutValue& out) {
     char* p = static_cast<char*>(buf);
     uint64_t room = ext == kExtString ? (cap > 0 ? cap - 1 : 0) : cap;
@@ -111,6 +99,23 @@ int putText(std::string_view text, uint16_t ext, void* buf, uint64_t cap, OutVal
     }
     return kOk;
 }
+
+// Checked as numberFromKey checks a key, without building the number: a
+// NUMBER column fetched as external type 2 is the common road of every
+// report, and the image goes straight into the define's buffer.
+size_t keyImage(const void* key, size_t length, void* buf, uint64_t cap) {
+    const auto* p = static_cast<const uint8_t*>(key);
+    if (p == nullptr || buf == nullptr || length == 0 || length > kNumberKeyBytes) return 0;
+    if (p[0] < 0x80) {
+        if (length < 2 || p[length - 1] != kNegativeEnd) return 0;
+        --length;
+    }
+    size_t size = 0;
+    if (znum::numImageFromBytes(p, length, static_cast<uint8_t*>(buf), cap, &size) != znum::Status::ok) return 0;
+    return size;
+}
+
+namespace {
 
 int putBytes(const char* data, size_t len, void* buf, uint64_t cap, OutValue& out) {
     uint64_t n = len <= cap ? len : cap;
@@ -230,10 +235,17 @@ int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext
         return putValueText(s, col.type, cell, ext, buf, cap, out);
     }
     case kExtNumber: {
+        if (cell.type == SQLITE_BLOB) {
+            if (size_t size = keyImage(cell.p, cell.n, buf, cap)) {
+                out.length = static_cast<uint32_t>(size);
+                return kOk;
+            }
+            // Not whole in the buffer: cut from a full image below.
+            uint8_t image[1 + znum::kNumberDataBytes];
+            if (size_t size = keyImage(cell.p, cell.n, image, sizeof image))
+                return putBytes(reinterpret_cast<const char*>(image), size, buf, cap, out);
+        }
         uint8_t image[1 + znum::kNumberDataBytes];
-        size_t size = 0;
-        if (cell.type == SQLITE_BLOB && imageOfKey(cell.p, cell.n, image, &size))
-            return putBytes(reinterpret_cast<const char*>(image), size, buf, cap, out);
         znum::Number n;
         if (numberOfCell(cell, n, d) != kOk) return kError;
         // The number was just built, so its bytes are canonical: the image

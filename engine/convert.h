@@ -4,7 +4,9 @@
 // values travel in the decimal number's image (platform/number).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/diag.h"
 #include "engine/statement.h"
@@ -45,6 +47,16 @@ bool isNullCell(const Cell& c, const ColumnType& t);
 // (1722 for text that is no number, 932 for a type without conversion).
 int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext, void* buf, uint64_t cap,
                OutValue& out, Diag& d);
+
+// Copies text into a define buffer of a text external type (1, 5, 8, 96):
+// what toExternal does with a plain text value, for a caller that has
+// already ruled out NULL and every conversion.
+int putText(std::string_view text, uint16_t ext, void* buf, uint64_t cap, OutValue& out);
+
+// Writes the image of a stored NUMBER key into buf[0..cap) when it fits
+// whole: its size, or 0 (nothing written) when the bytes are no key or the
+// buffer is too small, where toExternal decides (a cut image or an error).
+size_t keyImage(const void* key, size_t length, void* buf, uint64_t cap);
 
 // The text the server shows for a value of the column (DATE in the
 // session's format, NUMBER as its canonical text, RAW in hexadecimal).

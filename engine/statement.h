@@ -101,6 +101,12 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
 // Moves to the next row: kOk with a current row, kNoData at the end, kError.
 int fetchRow(Statement& st, Diag& d);
 void currentCell(const Statement& st, size_t column, Cell& out);
+// The SQLite statement holding the current row, whose values a caller may
+// read in place (sqlite3_column_value); null when the row came from the
+// look-ahead buffer, where only currentCell reads it.
+inline sqlite3_stmt* currentRowStatement(const Statement& st) {
+    return st.currentFromBuffer ? nullptr : st.stmt.get();
+}
 
 // Opens the nested query of the CURSOR(...) item in column `column` of the
 // current row, with that row's outer values: an executed query in `out`.

@@ -59,12 +59,81 @@ Status numToImage(const Number& n, uint8_t* out, size_t cap, size_t* size) {
     return Status::ok;
 }
 
+namespace {
+
+// True when every byte of p[0..n) is at most 99.  A byte above 99 gets its
+// high bit with 28 added and one above 127 has it already; a carry out of a
+// byte comes only from such a byte.  The last word overlaps the one before,
+// so a key of a few pairs takes one or two loads and no loop.
+bool pairsInRange(const uint8_t* p, size_t n) {
+    if (n >= 8) {
+        uint64_t w;
+        for (size_t k = 0; k + 8 < n; k += 8) {
+            std::memcpy(&w, p + k, sizeof w);
+            if (((w | (w + 0x1C1C1C1C1C1C1C1Cu)) & 0x8080808080808080u) != 0) return false;
+        }
+        std::memcpy(&w, p + n - 8, sizeof w);
+        return ((w | (w + 0x1C1C1C1C1C1C1C1Cu)) & 0x8080808080808080u) == 0;
+    }
+    if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + n - 4, sizeof b);
+        return ((a | (a + 0x1C1C1C1Cu)) & 0x80808080u) == 0 && ((b | (b + 0x1C1C1C1Cu)) & 0x80808080u) == 0;
+    }
+    for (size_t k = 0; k < n; ++k)
+        if (p[k] > 99) return false;
+    return true;
+}
+
+// detail::checkBytes's rule, its pairs checked by pairsInRange: the image of
+// every NUMBER fetched passes here.
+bool canonicalBytes(const uint8_t* bytes, size_t length) {
+    static_assert(2 * (kNumberDataBytes - 1) <= static_cast<size_t>(detail::kDecCap));
+    if (length == 0 || length > kNumberDataBytes) return false;
+    if (length == 1) return bytes[0] == 0x80;
+    if (!pairsInRange(bytes + 1, length - 1)) return false;
+    bool neg = bytes[0] < 0x80;
+    uint8_t zeroPair = neg ? 99 : 0;
+    if (bytes[1] == zeroPair || bytes[length - 1] == zeroPair) return false;
+    // Nonzero end pairs leave at most one zero digit at either end, so only
+    // the longest form can hold more digits than a number has.
+    static_assert(2 * (kNumberDataBytes - 2) <= static_cast<size_t>(kMaxDigits));
+    if (length < kNumberDataBytes) return true;
+    int firstPair = neg ? 99 - bytes[1] : bytes[1];
+    int lastPair = neg ? 99 - bytes[length - 1] : bytes[length - 1];
+    size_t digits = 2 * (length - 1) - (firstPair < 10 ? 1 : 0) - (lastPair % 10 == 0 ? 1 : 0);
+    return digits <= static_cast<size_t>(kMaxDigits);
+}
+
+// Copies n bytes (at most 32) in two overlapping moves of a fixed size: no
+// call for the few bytes of a number.
+void copyShort(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + n - 2, from + n - 2, 2);
+    } else if (n == 1) {
+        to[0] = from[0];
+    }
+}
+
+}  // namespace
+
 Status numImageFromBytes(const uint8_t* bytes, size_t length, uint8_t* out, size_t cap, size_t* size) {
     if (size != nullptr) *size = 0;
-    if (bytes == nullptr || detail::checkBytes(bytes, length) != Status::ok) return Status::badNumber;
+    if (bytes == nullptr || !canonicalBytes(bytes, length)) return Status::badNumber;
     if (out == nullptr || cap < length + 1) return Status::bufferTooSmall;
     out[0] = static_cast<uint8_t>(length);
-    std::memcpy(out + 1, bytes, length);
+    copyShort(out + 1, bytes, length);
     if (size != nullptr) *size = length + 1;
     return Status::ok;
 }

@@ -114,10 +114,107 @@ void startPieces(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r) {
 
 bool dynamicLong(const ZDXDefine* df) { return df && (df->mode & ZDX_DYNAMIC_FETCH); }
 
+bool isDatetimeType(uint16_t t) {
+    return t == zeng::kTypeDate || t == zeng::kTypeTimestamp || t == zeng::kTypeTimestampTz ||
+           t == zeng::kTypeTimestampLtz;
+}
+
+// Each column's road for the rows of this fetch call.  A NUMBER key or a
+// plain text takes the short road only where toExternal would do no more
+// than copy it: a define with a buffer, and a column type that changes
+// neither what is NULL (an empty LOB is not) nor the text (dates are
+// formatted).
+void planRoads(ZDXStmt* st, size_t columns) {
+    const zeng::Statement& s = *st->st;
+    st->roads.resize(columns);
+    for (size_t c = 0; c < columns; ++c) {
+        ColumnRoad& rd = st->roads[c];
+        rd = ColumnRoad{};
+        ZDXDefine* df = st->defines[c];
+        if (!df) continue;
+        rd.define = df;
+        rd.road = dynamicLong(df) ? FetchRoad::pieces : FetchRoad::general;
+        if (rd.road == FetchRoad::pieces || !df->value || df->valueSize <= 0) continue;
+        rd.value = static_cast<char*>(df->value);
+        rd.cap = static_cast<uint64_t>(df->valueSize);
+        rd.stride = df->valueSkip ? df->valueSkip : rd.cap;
+        const zeng::ColumnInfo& col = s.columns[c];
+        switch (df->dataType) {
+        case zeng::kExtNumber:
+            if (col.type.type != zeng::kTypeClob && col.type.type != zeng::kTypeBlob) rd.road = FetchRoad::key;
+            break;
+        case zeng::kExtVarchar2:
+        case zeng::kExtString:
+        case zeng::kExtLong:
+        case zeng::kExtChar:
+            if (!isDatetimeType(col.type.type)) {
+                rd.road = FetchRoad::text;
+                rd.subtyped = col.computed;
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+void storeValue(const ZDXDefine* df, uint32_t r, int16_t indicator, uint32_t length, uint16_t returnCode) {
+    store16(df->indicator, df->indicatorSkip, r, indicator);
+    storeLength(df, r, length);
+    storeReturnCode(df, r, returnCode);
+}
+
+// Writes column `c` of the current row, held by SQLite statement `q`, into
+// row `r` by the column's short road; false (nothing written) for a value
+// the road does not take, which the general road then writes.
+bool writeShort(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r, bool& info) {
+    sqlite3_value* v = sqlite3_column_value(q, static_cast<int>(c));
+    int type = sqlite3_value_type(v);
+    const ZDXDefine* df = rd.define;
+    char* target = rd.value + static_cast<uint64_t>(r) * rd.stride;
+    if (rd.road == FetchRoad::key) {
+        if (type == SQLITE_BLOB) {
+            const void* p = sqlite3_value_blob(v);
+            auto n = static_cast<size_t>(sqlite3_value_bytes(v));
+            if (n > 0) {
+                size_t size = zeng::keyImage(p, n, target, rd.cap);
+                if (size == 0) return false;
+                storeValue(df, r, 0, static_cast<uint32_t>(size), 0);
+                return true;
+            }
+        } else if (type != SQLITE_NULL) {
+            return false;
+        }
+    } else {
+        if (type == SQLITE_TEXT) {
+            if (rd.subtyped && sqlite3_value_subtype(v) != 0) return false;
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            auto n = static_cast<size_t>(sqlite3_value_bytes(v));
+            if (n > 0) {
+                zeng::OutValue out;
+                if (zeng::putText(std::string_view(p, n), df->dataType, target, rd.cap, out) ==
+                    zeng::kSuccessWithInfo)
+                    info = true;
+                storeValue(df, r, out.indicator, out.length, out.returnCode);
+                return true;
+            }
+        } else if (type != SQLITE_NULL) {
+            return false;
+        }
+    }
+    // NULL ('' included); without an indicator it is the general road's error.
+    if (!df->indicator) return false;
+    if (df->dataType == zeng::kExtString) target[0] = '\0';
+    storeValue(df, r, -1, 0, 0);
+    return true;
+}
+
 // Fills rows [from, rows) of the defines; the status of the call.
 int32_t fillRows(ZDXStmt* st, ZDXError* err, uint32_t from, uint32_t rows, bool& info) {
     zeng::Statement& s = *st->st;
     zeng::Diag d;
+    const size_t columns = s.columns.size() < st->defines.size() ? s.columns.size() : st->defines.size();
+    planRoads(st, columns);
+    const ColumnRoad* roads = st->roads.data();
     for (uint32_t r = from; r < rows; ++r) {
         int rc = zeng::fetchRow(s, d);
         if (rc == zeng::kNoData) {
@@ -130,17 +227,23 @@ int32_t fillRows(ZDXStmt* st, ZDXError* err, uint32_t from, uint32_t rows, bool&
             return report(err, d, ZDX_ERROR);
         }
         st->lastFetched = r + 1;
+        sqlite3_stmt* q = zeng::currentRowStatement(s);
         ZDXDefine* pieceDefine = nullptr;
         size_t pieceColumn = 0;
-        const size_t columns = s.columns.size() < st->defines.size() ? s.columns.size() : st->defines.size();
         for (size_t c = 0; c < columns; ++c) {
-            ZDXDefine* df = st->defines[c];
-            if (!df) continue;
-            if (dynamicLong(df)) {
-                if (!pieceDefine) { pieceDefine = df; pieceColumn = c; }
+            const ColumnRoad& rd = roads[c];
+            switch (rd.road) {
+            case FetchRoad::none: continue;
+            case FetchRoad::pieces:
+                if (!pieceDefine) { pieceDefine = rd.define; pieceColumn = c; }
                 continue;
+            case FetchRoad::key:
+            case FetchRoad::text:
+                if (q && writeShort(q, rd, c, r, info)) continue;
+                break;
+            case FetchRoad::general: break;
             }
-            int wrc = writeColumn(st, df, c, r, d);
+            int wrc = writeColumn(st, rd.define, c, r, d);
             if (wrc == zeng::kError) return report(err, d, ZDX_ERROR);
             if (wrc == zeng::kSuccessWithInfo) info = true;
         }

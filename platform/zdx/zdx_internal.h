@@ -133,6 +133,21 @@ struct PieceState {
     uint32_t row = 0;             // row of the batch being filled
 };
 
+// How a fetch writes one column, decided once per fetch call from what does
+// not change between its rows: the define's external type and buffers and
+// the column's type.  `key` and `text` read the value in place and write it
+// straight into the buffer; any value they do not take goes the general road.
+// `pieces`: a LONG define for dynamic fetch.
+enum class FetchRoad : uint8_t { none, general, pieces, key, text };
+
+struct ColumnRoad {
+    FetchRoad road = FetchRoad::none;
+    bool subtyped = false;                      // an expression: a date mark may ride on its text
+    ZDXDefine* define = nullptr;
+    char* value = nullptr;                      // row 0 of the define's buffer
+    uint64_t cap = 0, stride = 0;
+};
+
 struct ZDXStmt : zdxi::Header {
     ZDXSvcCtx* svc = nullptr;
     ZDXSession* session = nullptr;              // the session it was prepared in
@@ -156,6 +171,7 @@ struct ZDXStmt : zdxi::Header {
     bool inCache = false;
     PieceState piece;
     uint32_t pieceRows = 0;                     // rows asked for by the fetch that started the pieces
+    std::vector<ColumnRoad> roads;              // of the fetch under way, by column
     bool queryOpen = false;                     // executed query with rows left
     bool cursorOnly = false;                    // a cursor a block opened: no text, never cached
     ~ZDXStmt() override;

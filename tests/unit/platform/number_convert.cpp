@@ -133,6 +133,13 @@ TEST(NumberDirectRoads, ByteFormsAreTakenExactlyWhenTheyDecode) {
         if (length <= 22) std::memcpy(image + 1, bytes, length);
         size_t size = 0;
         uint8_t out[23];
+        // The one-step image takes the same forms and copies them whole.
+        uint8_t fused[23] = {};
+        ASSERT_EQ(znum::numImageFromBytes(bytes, length, fused, sizeof fused, &size) == Status::ok, taken) << length;
+        if (taken) {
+            EXPECT_EQ(size, length + 1);
+            EXPECT_EQ(std::memcmp(fused, image, length + 1), 0);
+        }
         if (taken) {
             // Its display in a wide field is its plain text, right-aligned.
             znum::detail::Dec x;

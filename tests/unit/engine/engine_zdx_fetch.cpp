@@ -1,0 +1,139 @@
+// The fetch's short roads (a NUMBER key or a plain text read in place and
+// written straight into the define) against the general road through the
+// engine's cells: the same rows, once from the look-ahead buffer and once
+// from SQLite, must fill the defines byte for byte alike, with the same
+// indicators, lengths, return codes, statuses and errors.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/zdx/zdx_internal.h"
+#include "zdx_test_support.h"
+
+namespace {
+
+using enginetest::kTestPassword;
+using zdxtest::Connection;
+
+// One value of each kind that the roads tell apart: numbers short and long,
+// positive and negative, zero and NULL; texts ASCII and UTF-8 (cut inside a
+// character by the small buffers), empty (NULL) and long; dates; a CLOB.
+constexpr const char* kCases[] = {
+    "1, 0, 'abc', DATE '2024-02-29', 'lob'",
+    "2, 7, 'héllo wörld ✓', NULL, NULL",
+    "3, -1, '', DATE '1999-12-31', ''",
+    "4, 123456789012345678901234567890123456.78, 'x', NULL, 'a longer CLOB value'",
+    "5, -0.000123, 'ääääääääääääää', NULL, NULL",
+    "6, 200000, 'text 200000', NULL, NULL",
+    "7, NULL, NULL, NULL, NULL",
+    "8, 28571.4285714285714285714285714285714286, 'value 571', NULL, NULL",
+    "9, -98765432109876543210987654321098765432, '12.5', NULL, NULL",
+};
+constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];
+// Rows from the look-ahead buffer: the first 1000 (kLookaheadRows).
+constexpr size_t kBuffered = 1000;
+
+struct Config {
+    uint16_t ext;
+    int32_t cap;
+    bool indicators;
+};
+
+constexpr Config kConfigs[] = {
+    {ZDX_EXT_NUMBER, 22, true},  {ZDX_EXT_NUMBER, 4, true},   {ZDX_EXT_STRING, 64, true},
+    {ZDX_EXT_STRING, 6, true},   {ZDX_EXT_VARCHAR2, 5, true}, {ZDX_EXT_VARCHAR2, 64, true},
+    {ZDX_EXT_CHAR, 12, true},    {ZDX_EXT_LONG, 64, true},    {ZDX_EXT_STRING, 64, false},
+    {ZDX_EXT_NUMBER, 22, false},
+};
+
+// What one fetch of one row left: its status and error, and every define.
+struct Outcome {
+    int32_t status = 0, code = 0;
+    std::vector<std::string> values;
+    std::vector<int16_t> ind;
+    std::vector<uint32_t> len;
+    std::vector<uint16_t> rcode;
+    bool operator==(const Outcome& o) const {
+        return status == o.status && code == o.code && values == o.values && ind == o.ind && len == o.len &&
+               rcode == o.rcode;
+    }
+};
+
+class ZdxFetch : public zdxtest::ZdxTest {
+protected:
+    void SetUp() override {
+        ZdxTest::SetUp();
+        ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
+        ASSERT_EQ(c.exec("CREATE TABLE t (id NUMBER, n NUMBER, s VARCHAR2(40), d DATE, c CLOB)"), ZDX_SUCCESS)
+            << c.text();
+        for (size_t copy = 0; copy < 2; ++copy)
+            for (size_t k = 0; k < kCaseCount; ++k) {
+                std::string row = kCases[k];
+                std::string id = std::to_string(k + 1 + copy * kBuffered);
+                row.replace(0, row.find(','), id);
+                ASSERT_EQ(c.exec("INSERT INTO t VALUES (" + row + ")"), ZDX_SUCCESS) << row << ": " << c.text();
+            }
+        ASSERT_EQ(c.exec("INSERT INTO t (id) WITH RECURSIVE f(i) AS (SELECT " + std::to_string(kCaseCount + 1) +
+                         " UNION ALL SELECT i + 1 FROM f WHERE i < " + std::to_string(kBuffered) + ") SELECT i FROM f"),
+                  ZDX_SUCCESS)
+            << c.text();
+    }
+    Connection c;
+};
+
+TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
+    // s || '' has no declared type, so the first rows are read ahead and
+    // delivered from the buffer; n + 0 and s || '' are expressions.
+    const std::string sql = "SELECT n, s, d, c, s || '' x, n + 0 y FROM t ORDER BY id";
+    constexpr uint32_t kColumns = 6;
+    for (const Config& cfg : kConfigs) {
+        SCOPED_TRACE("ext " + std::to_string(cfg.ext) + " cap " + std::to_string(cfg.cap) +
+                     (cfg.indicators ? "" : " no indicators"));
+        ZDXStmt* st = c.prepare(sql);
+        ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
+        std::vector<std::vector<char>> bufs(kColumns, std::vector<char>(static_cast<size_t>(cfg.cap)));
+        std::vector<int16_t> ind(kColumns);
+        std::vector<uint32_t> len(kColumns);
+        std::vector<uint16_t> rcode(kColumns);
+        for (uint32_t i = 0; i < kColumns; ++i) {
+            ZDXDefine* df = nullptr;
+            ASSERT_EQ(ZDXDefineByPos2(st, &df, c.err, i + 1, bufs[i].data(), cfg.cap, cfg.ext,
+                                      cfg.indicators ? &ind[i] : nullptr, &len[i], &rcode[i], 0),
+                      ZDX_SUCCESS);
+        }
+        auto fetchOne = [&](bool& buffered) {
+            for (auto& b : bufs) std::memset(b.data(), 0xAB, b.size());
+            for (uint32_t i = 0; i < kColumns; ++i) {
+                ind[i] = 77;
+                len[i] = 77;
+                rcode[i] = 77;
+            }
+            Outcome o;
+            o.status = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0);
+            o.code = o.status == ZDX_SUCCESS ? 0 : c.code();
+            buffered = zeng::currentRowStatement(*st->st) == nullptr;
+            for (const auto& b : bufs) o.values.emplace_back(b.data(), b.size());
+            o.ind = ind;
+            o.len = len;
+            o.rcode = rcode;
+            return o;
+        };
+        std::vector<Outcome> general;
+        size_t shortRoad = 0;
+        for (size_t row = 0; row < kBuffered + kCaseCount; ++row) {
+            bool buffered = false;
+            Outcome o = fetchOne(buffered);
+            ASSERT_NE(o.status, ZDX_NO_DATA) << "row " << row + 1;
+            EXPECT_EQ(buffered, row < kBuffered) << "row " << row + 1;
+            if (row < kCaseCount) general.push_back(o);
+            if (row < kBuffered) continue;
+            EXPECT_TRUE(o == general[row - kBuffered]) << "case " << kCases[row - kBuffered];
+            if (o.status != ZDX_ERROR) ++shortRoad;
+        }
+        // With indicators every configuration writes some rows, not only errors.
+        if (cfg.indicators) EXPECT_GT(shortRoad, 0u);
+        ZDXStmtRelease(st, c.err, nullptr, 0, 0);
+    }
+}
+
+}  // namespace
