@@ -100,21 +100,6 @@ int putText(std::string_view text, uint16_t ext, void* buf, uint64_t cap, OutVal
     return kOk;
 }
 
-// Checked as numberFromKey checks a key, without building the number: a
-// NUMBER column fetched as external type 2 is the common road of every
-// report, and the image goes straight into the define's buffer.
-size_t keyImage(const void* key, size_t length, void* buf, uint64_t cap) {
-    const auto* p = static_cast<const uint8_t*>(key);
-    if (p == nullptr || buf == nullptr || length == 0 || length > kNumberKeyBytes) return 0;
-    if (p[0] < 0x80) {
-        if (length < 2 || p[length - 1] != kNegativeEnd) return 0;
-        --length;
-    }
-    size_t size = 0;
-    if (znum::numImageFromBytes(p, length, static_cast<uint8_t*>(buf), cap, &size) != znum::Status::ok) return 0;
-    return size;
-}
-
 namespace {
 
 int putBytes(const char* data, size_t len, void* buf, uint64_t cap, OutValue& out) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/diag.h"
+#include "engine/numeric.h"
 #include "engine/statement.h"
 #include "engine/value.h"
 
@@ -56,7 +57,20 @@ int putText(std::string_view text, uint16_t ext, void* buf, uint64_t cap, OutVal
 // Writes the image of a stored NUMBER key into buf[0..cap) when it fits
 // whole: its size, or 0 (nothing written) when the bytes are no key or the
 // buffer is too small, where toExternal decides (a cut image or an error).
-size_t keyImage(const void* key, size_t length, void* buf, uint64_t cap);
+// Checked as numberFromKey checks a key, without building the number: a
+// NUMBER column fetched as external type 2 is the common road of every
+// report.  Inline, so that a fetch calls only the number service's check.
+inline size_t keyImage(const void* key, size_t length, void* buf, uint64_t cap) {
+    const auto* p = static_cast<const uint8_t*>(key);
+    if (p == nullptr || buf == nullptr || length == 0 || length > kNumberKeyBytes) return 0;
+    if (p[0] < 0x80) {
+        if (length < 2 || p[length - 1] != kNegativeEnd) return 0;
+        --length;
+    }
+    size_t size = 0;
+    if (znum::numImageFromBytes(p, length, static_cast<uint8_t*>(buf), cap, &size) != znum::Status::ok) return 0;
+    return size;
+}
 
 // The text the server shows for a value of the column (DATE in the
 // session's format, NUMBER as its canonical text, RAW in hexadecimal).

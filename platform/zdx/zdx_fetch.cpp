@@ -138,6 +138,14 @@ void planRoads(ZDXStmt* st, size_t columns) {
         rd.value = static_cast<char*>(df->value);
         rd.cap = static_cast<uint64_t>(df->valueSize);
         rd.stride = df->valueSkip ? df->valueSkip : rd.cap;
+        rd.ext = df->dataType;
+        rd.indicator = static_cast<char*>(df->indicator);
+        rd.indicatorSkip = df->indicatorSkip;
+        rd.length = static_cast<char*>(df->length);
+        rd.length16 = df->length16;
+        rd.lengthSkip = df->length16 && !df->lengthSkip ? 2 : df->lengthSkip;
+        rd.returnCode = reinterpret_cast<char*>(df->returnCode);
+        rd.returnCodeSkip = df->returnCodeSkip;
         const zeng::ColumnInfo& col = s.columns[c];
         switch (df->dataType) {
         case zeng::kExtNumber:
@@ -157,10 +165,38 @@ void planRoads(ZDXStmt* st, size_t columns) {
     }
 }
 
-void storeValue(const ZDXDefine* df, uint32_t r, int16_t indicator, uint32_t length, uint16_t returnCode) {
-    store16(df->indicator, df->indicatorSkip, r, indicator);
-    storeLength(df, r, length);
-    storeReturnCode(df, r, returnCode);
+// storeLength, store16 and storeReturnCode over a road's arrays.
+void storeShort(const ColumnRoad& rd, uint32_t r, int16_t indicator, uint32_t length, uint16_t returnCode) {
+    if (rd.indicator) std::memcpy(rd.indicator + static_cast<uint64_t>(r) * rd.indicatorSkip, &indicator, 2);
+    if (rd.length) {
+        char* at = rd.length + static_cast<uint64_t>(r) * rd.lengthSkip;
+        if (rd.length16) {
+            uint16_t x = static_cast<uint16_t>(length > 65535 ? 65535 : length);
+            std::memcpy(at, &x, 2);
+        } else {
+            std::memcpy(at, &length, 4);
+        }
+    }
+    if (rd.returnCode) std::memcpy(rd.returnCode + static_cast<uint64_t>(r) * rd.returnCodeSkip, &returnCode, 2);
+}
+
+// Copies n bytes without a call when they are few (fixed moves that
+// overlap), as most values of a row are.
+void copyBytes(char* to, const char* from, size_t n) {
+    if (n > 32) {
+        std::memcpy(to, from, n);
+    } else if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t k = 0; k < n; ++k) to[k] = from[k];
+    }
 }
 
 // Writes column `c` of the current row, held by SQLite statement `q`, into
@@ -169,7 +205,6 @@ void storeValue(const ZDXDefine* df, uint32_t r, int16_t indicator, uint32_t len
 bool writeShort(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r, bool& info) {
     sqlite3_value* v = sqlite3_column_value(q, static_cast<int>(c));
     int type = sqlite3_value_type(v);
-    const ZDXDefine* df = rd.define;
     char* target = rd.value + static_cast<uint64_t>(r) * rd.stride;
     if (rd.road == FetchRoad::key) {
         if (type == SQLITE_BLOB) {
@@ -178,7 +213,7 @@ bool writeShort(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r, boo
             if (n > 0) {
                 size_t size = zeng::keyImage(p, n, target, rd.cap);
                 if (size == 0) return false;
-                storeValue(df, r, 0, static_cast<uint32_t>(size), 0);
+                storeShort(rd, r, 0, static_cast<uint32_t>(size), 0);
                 return true;
             }
         } else if (type != SQLITE_NULL) {
@@ -190,11 +225,22 @@ bool writeShort(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r, boo
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             auto n = static_cast<size_t>(sqlite3_value_bytes(v));
             if (n > 0) {
+                // Whole in the buffer: putText's copy, without its cases.
+                if (rd.ext == zeng::kExtString && n < rd.cap) {
+                    copyBytes(target, p, n);
+                    target[n] = '\0';
+                    storeShort(rd, r, 0, static_cast<uint32_t>(n), 0);
+                    return true;
+                }
+                if ((rd.ext == zeng::kExtVarchar2 || rd.ext == zeng::kExtLong) && n <= rd.cap) {
+                    copyBytes(target, p, n);
+                    storeShort(rd, r, 0, static_cast<uint32_t>(n), 0);
+                    return true;
+                }
                 zeng::OutValue out;
-                if (zeng::putText(std::string_view(p, n), df->dataType, target, rd.cap, out) ==
-                    zeng::kSuccessWithInfo)
+                if (zeng::putText(std::string_view(p, n), rd.ext, target, rd.cap, out) == zeng::kSuccessWithInfo)
                     info = true;
-                storeValue(df, r, out.indicator, out.length, out.returnCode);
+                storeShort(rd, r, out.indicator, out.length, out.returnCode);
                 return true;
             }
         } else if (type != SQLITE_NULL) {
@@ -202,9 +248,9 @@ bool writeShort(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r, boo
         }
     }
     // NULL ('' included); without an indicator it is the general road's error.
-    if (!df->indicator) return false;
-    if (df->dataType == zeng::kExtString) target[0] = '\0';
-    storeValue(df, r, -1, 0, 0);
+    if (!rd.indicator) return false;
+    if (rd.ext == zeng::kExtString) target[0] = '\0';
+    storeShort(rd, r, -1, 0, 0);
     return true;
 }
 

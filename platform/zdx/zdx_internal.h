@@ -143,9 +143,17 @@ enum class FetchRoad : uint8_t { none, general, pieces, key, text };
 struct ColumnRoad {
     FetchRoad road = FetchRoad::none;
     bool subtyped = false;                      // an expression: a date mark may ride on its text
+    bool length16 = false;
+    uint16_t ext = 0;
     ZDXDefine* define = nullptr;
-    char* value = nullptr;                      // row 0 of the define's buffer
+    // Row 0 of the define's value, indicator, length and return code
+    // arrays (null: not wanted) and the step from row to row.
+    char* value = nullptr;
     uint64_t cap = 0, stride = 0;
+    char* indicator = nullptr;
+    char* length = nullptr;
+    char* returnCode = nullptr;
+    uint32_t indicatorSkip = 0, lengthSkip = 0, returnCodeSkip = 0;
 };
 
 struct ZDXStmt : zdxi::Header {
