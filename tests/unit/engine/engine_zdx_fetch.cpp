@@ -17,7 +17,8 @@ using zdxtest::Connection;
 
 // One value of each kind that the roads tell apart: numbers short and long,
 // positive and negative, zero and NULL; texts ASCII and UTF-8 (cut inside a
-// character by the small buffers), empty (NULL) and long; dates; a CLOB.
+// character by the small buffers), empty (NULL), short and long, one that
+// just fits the small buffers; dates; a CLOB.
 constexpr const char* kCases[] = {
     "1, 0, 'abc', DATE '2024-02-29', 'lob'",
     "2, 7, 'héllo wörld ✓', NULL, NULL",
@@ -28,6 +29,7 @@ constexpr const char* kCases[] = {
     "7, NULL, NULL, NULL, NULL",
     "8, 28571.4285714285714285714285714285714286, 'value 571', NULL, NULL",
     "9, -98765432109876543210987654321098765432, '12.5', NULL, NULL",
+    "10, 1E-130, 'a text of more than thirty-two bytes', NULL, NULL",
 };
 constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];
 // Rows from the look-ahead buffer: the first 1000 (kLookaheadRows).
@@ -43,7 +45,8 @@ constexpr Config kConfigs[] = {
     {ZDX_EXT_NUMBER, 22, true},  {ZDX_EXT_NUMBER, 4, true},   {ZDX_EXT_STRING, 64, true},
     {ZDX_EXT_STRING, 6, true},   {ZDX_EXT_VARCHAR2, 5, true}, {ZDX_EXT_VARCHAR2, 64, true},
     {ZDX_EXT_CHAR, 12, true},    {ZDX_EXT_LONG, 64, true},    {ZDX_EXT_STRING, 64, false},
-    {ZDX_EXT_NUMBER, 22, false},
+    {ZDX_EXT_NUMBER, 22, false}, {ZDX_EXT_VARCHAR2, 4, true}, {ZDX_EXT_STRING, 5, true},
+    {ZDX_EXT_STRING, 4, true},
 };
 
 // What one fetch of one row left: its status and error, and every define.
