@@ -146,6 +146,7 @@ void planRoads(ZDXStmt* st, size_t columns) {
         rd.lengthSkip = df->length16 && !df->lengthSkip ? 2 : df->lengthSkip;
         rd.returnCode = reinterpret_cast<char*>(df->returnCode);
         rd.returnCodeSkip = df->returnCodeSkip;
+        rd.plainStores = rd.indicator && rd.length && !rd.length16 && !rd.returnCode;
         const zeng::ColumnInfo& col = s.columns[c];
         switch (df->dataType) {
         case zeng::kExtNumber:
@@ -167,6 +168,11 @@ void planRoads(ZDXStmt* st, size_t columns) {
 
 // storeLength, store16 and storeReturnCode over a road's arrays.
 void storeShort(const ColumnRoad& rd, uint32_t r, int16_t indicator, uint32_t length, uint16_t returnCode) {
+    if (rd.plainStores) {
+        std::memcpy(rd.indicator + static_cast<uint64_t>(r) * rd.indicatorSkip, &indicator, 2);
+        std::memcpy(rd.length + static_cast<uint64_t>(r) * rd.lengthSkip, &length, 4);
+        return;
+    }
     if (rd.indicator) std::memcpy(rd.indicator + static_cast<uint64_t>(r) * rd.indicatorSkip, &indicator, 2);
     if (rd.length) {
         char* at = rd.length + static_cast<uint64_t>(r) * rd.lengthSkip;

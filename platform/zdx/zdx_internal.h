@@ -144,6 +144,7 @@ struct ColumnRoad {
     FetchRoad road = FetchRoad::none;
     bool subtyped = false;                      // an expression: a date mark may ride on its text
     bool length16 = false;
+    bool plainStores = false;                   // an indicator, a 4-byte length and no return code
     uint16_t ext = 0;
     ZDXDefine* define = nullptr;
     // Row 0 of the define's value, indicator, length and return code

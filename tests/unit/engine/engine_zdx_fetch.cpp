@@ -35,18 +35,22 @@ constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];
 // Rows from the look-ahead buffer: the first 1000 (kLookaheadRows).
 constexpr size_t kBuffered = 1000;
 
+// A define of every column: its external type and size, and which of the
+// indicator, return-code and (4- or 2-byte) length arrays it has.
 struct Config {
     uint16_t ext;
     int32_t cap;
-    bool indicators;
+    bool indicators = true, codes = true, lengths16 = false;
 };
 
 constexpr Config kConfigs[] = {
-    {ZDX_EXT_NUMBER, 22, true},  {ZDX_EXT_NUMBER, 4, true},   {ZDX_EXT_STRING, 64, true},
-    {ZDX_EXT_STRING, 6, true},   {ZDX_EXT_VARCHAR2, 5, true}, {ZDX_EXT_VARCHAR2, 64, true},
-    {ZDX_EXT_CHAR, 12, true},    {ZDX_EXT_LONG, 64, true},    {ZDX_EXT_STRING, 64, false},
-    {ZDX_EXT_NUMBER, 22, false}, {ZDX_EXT_VARCHAR2, 4, true}, {ZDX_EXT_STRING, 5, true},
-    {ZDX_EXT_STRING, 4, true},
+    {ZDX_EXT_NUMBER, 22},        {ZDX_EXT_NUMBER, 4},         {ZDX_EXT_STRING, 64},
+    {ZDX_EXT_STRING, 6},         {ZDX_EXT_VARCHAR2, 5},       {ZDX_EXT_VARCHAR2, 64},
+    {ZDX_EXT_CHAR, 12},          {ZDX_EXT_LONG, 64},          {ZDX_EXT_STRING, 64, false},
+    {ZDX_EXT_NUMBER, 22, false}, {ZDX_EXT_VARCHAR2, 4},       {ZDX_EXT_STRING, 5},
+    {ZDX_EXT_STRING, 4},         {ZDX_EXT_STRING, 64, true, false},
+    {ZDX_EXT_NUMBER, 22, true, false}, {ZDX_EXT_STRING, 6, true, false},
+    {ZDX_EXT_STRING, 64, true, true, true}, {ZDX_EXT_NUMBER, 22, true, false, true},
 };
 
 // What one fetch of one row left: its status and error, and every define.
@@ -91,17 +95,23 @@ TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
     constexpr uint32_t kColumns = 6;
     for (const Config& cfg : kConfigs) {
         SCOPED_TRACE("ext " + std::to_string(cfg.ext) + " cap " + std::to_string(cfg.cap) +
-                     (cfg.indicators ? "" : " no indicators"));
+                     (cfg.indicators ? "" : " no indicators") + (cfg.codes ? "" : " no codes") +
+                     (cfg.lengths16 ? " 2-byte lengths" : ""));
         ZDXStmt* st = c.prepare(sql);
         ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
         std::vector<std::vector<char>> bufs(kColumns, std::vector<char>(static_cast<size_t>(cfg.cap)));
         std::vector<int16_t> ind(kColumns);
         std::vector<uint32_t> len(kColumns);
+        std::vector<uint16_t> len16(kColumns);
         std::vector<uint16_t> rcode(kColumns);
         for (uint32_t i = 0; i < kColumns; ++i) {
             ZDXDefine* df = nullptr;
-            ASSERT_EQ(ZDXDefineByPos2(st, &df, c.err, i + 1, bufs[i].data(), cfg.cap, cfg.ext,
-                                      cfg.indicators ? &ind[i] : nullptr, &len[i], &rcode[i], 0),
+            void* indp = cfg.indicators ? &ind[i] : nullptr;
+            uint16_t* codep = cfg.codes ? &rcode[i] : nullptr;
+            ASSERT_EQ(cfg.lengths16 ? ZDXDefineByPos(st, &df, c.err, i + 1, bufs[i].data(), cfg.cap, cfg.ext, indp,
+                                                     &len16[i], codep, 0)
+                                    : ZDXDefineByPos2(st, &df, c.err, i + 1, bufs[i].data(), cfg.cap, cfg.ext, indp,
+                                                      &len[i], codep, 0),
                       ZDX_SUCCESS);
         }
         auto fetchOne = [&](bool& buffered) {
@@ -109,6 +119,7 @@ TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
             for (uint32_t i = 0; i < kColumns; ++i) {
                 ind[i] = 77;
                 len[i] = 77;
+                len16[i] = 77;
                 rcode[i] = 77;
             }
             Outcome o;
@@ -118,6 +129,7 @@ TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
             for (const auto& b : bufs) o.values.emplace_back(b.data(), b.size());
             o.ind = ind;
             o.len = len;
+            for (uint16_t l : len16) o.len.push_back(l);
             o.rcode = rcode;
             return o;
         };
@@ -134,7 +146,9 @@ TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
             if (o.status != ZDX_ERROR) ++shortRoad;
         }
         // With indicators every configuration writes some rows, not only errors.
-        if (cfg.indicators) EXPECT_GT(shortRoad, 0u);
+        if (cfg.indicators) {
+            EXPECT_GT(shortRoad, 0u);
+        }
         ZDXStmtRelease(st, c.err, nullptr, 0, 0);
     }
 }
