@@ -55,7 +55,7 @@ int writeCursor(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d)
 
 // Writes column `c` of the current row into row `r` of its define.  Returns
 // kOk, kSuccessWithInfo (a value was cut) or kError.
-int writeColumn(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d) {
+[[gnu::noinline]] int writeColumn(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d) {
     zeng::Statement& s = *st->st;
     const zeng::ColumnInfo& col = s.columns[c];
     zeng::Cell cell;
@@ -205,59 +205,68 @@ void copyBytes(char* to, const char* from, size_t n) {
     }
 }
 
-// Writes column `c` of the current row, held by SQLite statement `q`, into
-// row `r` by the column's short road; false (nothing written) for a value
-// the road does not take, which the general road then writes.
-bool writeShort(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r, bool& info) {
-    sqlite3_value* v = sqlite3_column_value(q, static_cast<int>(c));
-    int type = sqlite3_value_type(v);
-    char* target = rd.value + static_cast<uint64_t>(r) * rd.stride;
-    if (rd.road == FetchRoad::key) {
-        if (type == SQLITE_BLOB) {
-            const void* p = sqlite3_value_blob(v);
-            auto n = static_cast<size_t>(sqlite3_value_bytes(v));
-            if (n > 0) {
-                size_t size = zeng::keyImage(p, n, target, rd.cap);
-                if (size == 0) return false;
-                storeShort(rd, r, 0, static_cast<uint32_t>(size), 0);
-                return true;
-            }
-        } else if (type != SQLITE_NULL) {
-            return false;
-        }
-    } else {
-        if (type == SQLITE_TEXT) {
-            if (rd.subtyped && sqlite3_value_subtype(v) != 0) return false;
-            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            auto n = static_cast<size_t>(sqlite3_value_bytes(v));
-            if (n > 0) {
-                // Whole in the buffer: putText's copy, without its cases.
-                if (rd.ext == zeng::kExtString && n < rd.cap) {
-                    copyBytes(target, p, n);
-                    target[n] = '\0';
-                    storeShort(rd, r, 0, static_cast<uint32_t>(n), 0);
-                    return true;
-                }
-                if ((rd.ext == zeng::kExtVarchar2 || rd.ext == zeng::kExtLong) && n <= rd.cap) {
-                    copyBytes(target, p, n);
-                    storeShort(rd, r, 0, static_cast<uint32_t>(n), 0);
-                    return true;
-                }
-                zeng::OutValue out;
-                if (zeng::putText(std::string_view(p, n), rd.ext, target, rd.cap, out) == zeng::kSuccessWithInfo)
-                    info = true;
-                storeShort(rd, r, out.indicator, out.length, out.returnCode);
-                return true;
-            }
-        } else if (type != SQLITE_NULL) {
-            return false;
-        }
-    }
-    // NULL ('' included); without an indicator it is the general road's error.
+// The short roads: column `c` of the current row, held by SQLite statement
+// `q`, into row `r` of the define; false (nothing written) for a value the
+// road does not take, which the general road then writes.
+
+// NULL ('' included); without an indicator it is the general road's error.
+bool writeNull(const ColumnRoad& rd, char* target, uint32_t r) {
     if (!rd.indicator) return false;
     if (rd.ext == zeng::kExtString) target[0] = '\0';
     storeShort(rd, r, -1, 0, 0);
     return true;
+}
+
+bool writeKey(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r) {
+    sqlite3_value* v = sqlite3_column_value(q, static_cast<int>(c));
+    int type = sqlite3_value_type(v);
+    char* target = rd.value + static_cast<uint64_t>(r) * rd.stride;
+    if (type == SQLITE_BLOB) {
+        const void* p = sqlite3_value_blob(v);
+        auto n = static_cast<size_t>(sqlite3_value_bytes(v));
+        if (n > 0) {
+            size_t size = zeng::keyImage(p, n, target, rd.cap);
+            if (size == 0) return false;
+            storeShort(rd, r, 0, static_cast<uint32_t>(size), 0);
+            return true;
+        }
+    } else if (type != SQLITE_NULL) {
+        return false;
+    }
+    return writeNull(rd, target, r);
+}
+
+bool writeText(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r, bool& info) {
+    sqlite3_value* v = sqlite3_column_value(q, static_cast<int>(c));
+    int type = sqlite3_value_type(v);
+    char* target = rd.value + static_cast<uint64_t>(r) * rd.stride;
+    if (type == SQLITE_TEXT) {
+        if (rd.subtyped && sqlite3_value_subtype(v) != 0) return false;
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        auto n = static_cast<size_t>(sqlite3_value_bytes(v));
+        if (n > 0) {
+            // Whole in the buffer: putText's copy, without its cases.
+            if (rd.ext == zeng::kExtString && n < rd.cap) {
+                copyBytes(target, p, n);
+                target[n] = '\0';
+                storeShort(rd, r, 0, static_cast<uint32_t>(n), 0);
+                return true;
+            }
+            if ((rd.ext == zeng::kExtVarchar2 || rd.ext == zeng::kExtLong) && n <= rd.cap) {
+                copyBytes(target, p, n);
+                storeShort(rd, r, 0, static_cast<uint32_t>(n), 0);
+                return true;
+            }
+            zeng::OutValue out;
+            if (zeng::putText(std::string_view(p, n), rd.ext, target, rd.cap, out) == zeng::kSuccessWithInfo)
+                info = true;
+            storeShort(rd, r, out.indicator, out.length, out.returnCode);
+            return true;
+        }
+    } else if (type != SQLITE_NULL) {
+        return false;
+    }
+    return writeNull(rd, target, r);
 }
 
 // Fills rows [from, rows) of the defines; the status of the call.
@@ -290,8 +299,10 @@ int32_t fillRows(ZDXStmt* st, ZDXError* err, uint32_t from, uint32_t rows, bool&
                 if (!pieceDefine) { pieceDefine = rd.define; pieceColumn = c; }
                 continue;
             case FetchRoad::key:
+                if (q && writeKey(q, rd, c, r)) continue;
+                break;
             case FetchRoad::text:
-                if (q && writeShort(q, rd, c, r, info)) continue;
+                if (q && writeText(q, rd, c, r, info)) continue;
                 break;
             case FetchRoad::general: break;
             }
