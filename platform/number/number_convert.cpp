@@ -81,9 +81,13 @@ bool pairsInRange(const uint8_t* p, size_t n) {
         std::memcpy(&b, p + n - 4, sizeof b);
         return ((a | (a + 0x1C1C1C1Cu)) & 0x80808080u) == 0 && ((b | (b + 0x1C1C1C1Cu)) & 0x80808080u) == 0;
     }
-    for (size_t k = 0; k < n; ++k)
-        if (p[k] > 99) return false;
-    return true;
+    if (n >= 2) {
+        uint16_t a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + n - 2, sizeof b);
+        return ((a | (a + 0x1C1Cu)) & 0x8080u) == 0 && ((b | (b + 0x1C1Cu)) & 0x8080u) == 0;
+    }
+    return n == 0 || p[0] <= 99;
 }
 
 // detail::checkBytes's rule, its pairs checked by pairsInRange: the image of
@@ -129,9 +133,14 @@ void copyShort(uint8_t* to, const uint8_t* from, size_t n) {
 }  // namespace
 
 Status numImageFromBytes(const uint8_t* bytes, size_t length, uint8_t* out, size_t cap, size_t* size) {
-    if (size != nullptr) *size = 0;
-    if (bytes == nullptr || !canonicalBytes(bytes, length)) return Status::badNumber;
-    if (out == nullptr || cap < length + 1) return Status::bufferTooSmall;
+    if (bytes == nullptr || !canonicalBytes(bytes, length)) {
+        if (size != nullptr) *size = 0;
+        return Status::badNumber;
+    }
+    if (out == nullptr || cap < length + 1) {
+        if (size != nullptr) *size = 0;
+        return Status::bufferTooSmall;
+    }
     out[0] = static_cast<uint8_t>(length);
     copyShort(out + 1, bytes, length);
     if (size != nullptr) *size = length + 1;

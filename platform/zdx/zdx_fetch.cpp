@@ -188,7 +188,7 @@ void storeShort(const ColumnRoad& rd, uint32_t r, int16_t indicator, uint32_t le
 
 // Copies n bytes without a call when they are few (fixed moves that
 // overlap), as most values of a row are.
-void copyBytes(char* to, const char* from, size_t n) {
+[[gnu::always_inline]] inline void copyBytes(char* to, const char* from, size_t n) {
     if (n > 32) {
         std::memcpy(to, from, n);
     } else if (n >= 16) {
