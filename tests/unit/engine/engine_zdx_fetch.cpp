@@ -73,26 +73,31 @@ protected:
         ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
         ASSERT_EQ(c.exec("CREATE TABLE t (id NUMBER, n NUMBER, s VARCHAR2(40), d DATE, c CLOB)"), ZDX_SUCCESS)
             << c.text();
-        for (size_t copy = 0; copy < 2; ++copy)
+        // The cases, the filler rows, the cases again: in id order, as a
+        // scan of the table gives them.
+        auto insertCases = [&](size_t firstId) {
             for (size_t k = 0; k < kCaseCount; ++k) {
                 std::string row = kCases[k];
-                std::string id = std::to_string(k + 1 + copy * kBuffered);
-                row.replace(0, row.find(','), id);
+                row.replace(0, row.find(','), std::to_string(firstId + k));
                 ASSERT_EQ(c.exec("INSERT INTO t VALUES (" + row + ")"), ZDX_SUCCESS) << row << ": " << c.text();
             }
+        };
+        insertCases(1);
         ASSERT_EQ(c.exec("INSERT INTO t (id) WITH RECURSIVE f(i) AS (SELECT " + std::to_string(kCaseCount + 1) +
                          " UNION ALL SELECT i + 1 FROM f WHERE i < " + std::to_string(kBuffered) + ") SELECT i FROM f"),
                   ZDX_SUCCESS)
             << c.text();
+        insertCases(kBuffered + 1);
     }
     Connection c;
 };
 
 TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
     // s || '' has no declared type, so the first rows are read ahead and
-    // delivered from the buffer; n + 0 and s || '' are expressions.
-    const std::string sql = "SELECT n, s, d, c, s || '' x, n + 0 y FROM t ORDER BY id";
-    constexpr uint32_t kColumns = 6;
+    // delivered from the buffer; n + 0, s || '' and the CASE (a date or
+    // NULL, typed by its values) are expressions.
+    const std::string sql = "SELECT n, s, d, c, s || '' x, n + 0 y, CASE WHEN n > 0 THEN d END z FROM t";
+    constexpr uint32_t kColumns = 7;
     for (const Config& cfg : kConfigs) {
         SCOPED_TRACE("ext " + std::to_string(cfg.ext) + " cap " + std::to_string(cfg.cap) +
                      (cfg.indicators ? "" : " no indicators") + (cfg.codes ? "" : " no codes") +
@@ -151,6 +156,16 @@ TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
         }
         ZDXStmtRelease(st, c.err, nullptr, 0, 0);
     }
+}
+
+// A column typed as text by its first values may later carry date-marked
+// values (an expression): those leave the text road and show in the
+// session's date format.
+TEST_F(ZdxFetch, DateMarkedValuesInATextColumnShowAsDates) {
+    auto rows = c.rows("SELECT NVL(CASE WHEN id <= 1000 THEN 'plain' END, TO_DATE('2024-02-29', 'YYYY-MM-DD')) FROM t");
+    ASSERT_EQ(rows.size(), kBuffered + kCaseCount);
+    EXPECT_EQ(rows[0][0], "plain");
+    EXPECT_EQ(rows[kBuffered][0], "29-FEB-24");
 }
 
 }  // namespace
