@@ -712,6 +712,10 @@ int fetchRow(Statement& st, Diag& d) {
         ++st.rowCount;
         return kOk;
     }
+    return stepEnded(st, rc, d);
+}
+
+int stepEnded(Statement& st, int rc, Diag& d) {
     if (rc == SQLITE_DONE) {
         st.finished = true;
         sqlite3_reset(st.stmt.get());

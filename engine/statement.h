@@ -100,6 +100,19 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
 
 // Moves to the next row: kOk with a current row, kNoData at the end, kError.
 int fetchRow(Statement& st, Diag& d);
+// What a step that gave no row means: kNoData at the end, else kError.
+int stepEnded(Statement& st, int rc, Diag& d);
+// fetchRow for the row loop of an array fetch: a query that reads straight
+// from SQLite steps without a call.
+inline int fetchNextRow(Statement& st, Diag& d) {
+    if (!st.executed || st.cls.cls != StatementClass::query || !st.lookahead.empty() || st.pendingRow || st.finished)
+        return fetchRow(st, d);
+    st.currentFromBuffer = false;
+    int rc = sqlite3_step(st.stmt.get());
+    if (rc != SQLITE_ROW) return stepEnded(st, rc, d);
+    ++st.rowCount;
+    return kOk;
+}
 void currentCell(const Statement& st, size_t column, Cell& out);
 // The SQLite statement holding the current row, whose values a caller may
 // read in place (sqlite3_column_value); null when the row came from the

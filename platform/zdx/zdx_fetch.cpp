@@ -277,7 +277,7 @@ int32_t fillRows(ZDXStmt* st, ZDXError* err, uint32_t from, uint32_t rows, bool&
     planRoads(st, columns);
     const ColumnRoad* roads = st->roads.data();
     for (uint32_t r = from; r < rows; ++r) {
-        int rc = zeng::fetchRow(s, d);
+        int rc = zeng::fetchNextRow(s, d);
         if (rc == zeng::kNoData) {
             st->queryOpen = false;
             zeng::raise(d, zeng::code::kNoDataFound);
