@@ -168,4 +168,25 @@ TEST_F(ZdxFetch, DateMarkedValuesInATextColumnShowAsDates) {
     EXPECT_EQ(rows[kBuffered][0], "29-FEB-24");
 }
 
+// A row that fails in the step ends the fetch with its error, and the
+// query with it, on the road that steps without a call as on the others.
+TEST_F(ZdxFetch, AStepThatFailsEndsTheQuery) {
+    ZDXStmt* st = c.prepare("SELECT id, 1 / (id - 1005) FROM t");
+    ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
+    char id[32];
+    int16_t ind = 0;
+    uint32_t len = 0;
+    ZDXDefine* df = nullptr;
+    ASSERT_EQ(ZDXDefineByPos2(st, &df, c.err, 1, id, sizeof id, ZDX_EXT_STRING, &ind, &len, nullptr, 0), ZDX_SUCCESS);
+    int32_t rc = ZDX_SUCCESS;
+    size_t fetched = 0;
+    while ((rc = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0)) == ZDX_SUCCESS) ++fetched;
+    EXPECT_EQ(rc, ZDX_ERROR);
+    EXPECT_EQ(c.code(), 1476) << c.text();
+    EXPECT_EQ(fetched, 1004u);
+    EXPECT_EQ(std::string(id), "1004");
+    EXPECT_EQ(ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0), ZDX_NO_DATA);
+    ZDXStmtRelease(st, c.err, nullptr, 0, 0);
+}
+
 }  // namespace
