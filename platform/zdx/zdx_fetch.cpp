@@ -159,6 +159,9 @@ void planRoads(ZDXStmt* st, size_t columns) {
             if (!isDatetimeType(col.type.type)) {
                 rd.road = FetchRoad::text;
                 rd.subtyped = col.computed;
+                // Blank-padded CHAR always takes putText.
+                if (df->dataType == zeng::kExtString) rd.wholeText = rd.cap - 1;
+                else if (df->dataType != zeng::kExtChar) rd.wholeText = rd.cap;
             }
             break;
         default: break;
@@ -246,14 +249,9 @@ bool writeText(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r, bool
         auto n = static_cast<size_t>(sqlite3_value_bytes(v));
         if (n > 0) {
             // Whole in the buffer: putText's copy, without its cases.
-            if (rd.ext == zeng::kExtString && n < rd.cap) {
+            if (n <= rd.wholeText) {
                 copyBytes(target, p, n);
-                target[n] = '\0';
-                storeShort(rd, r, 0, static_cast<uint32_t>(n), 0);
-                return true;
-            }
-            if ((rd.ext == zeng::kExtVarchar2 || rd.ext == zeng::kExtLong) && n <= rd.cap) {
-                copyBytes(target, p, n);
+                if (rd.ext == zeng::kExtString) target[n] = '\0';
                 storeShort(rd, r, 0, static_cast<uint32_t>(n), 0);
                 return true;
             }

@@ -151,6 +151,7 @@ struct ColumnRoad {
     // arrays (null: not wanted) and the step from row to row.
     char* value = nullptr;
     uint64_t cap = 0, stride = 0;
+    uint64_t wholeText = 0;                     // the longest text copied whole (STRING: its NUL after)
     char* indicator = nullptr;
     char* length = nullptr;
     char* returnCode = nullptr;
