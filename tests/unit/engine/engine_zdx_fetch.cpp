@@ -32,8 +32,8 @@ constexpr const char* kCases[] = {
     "10, 1E-130, 'a text of more than thirty-two bytes', NULL, NULL",
 };
 constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];
-// Rows from the look-ahead buffer: the first 1000 (kLookaheadRows).
-constexpr size_t kBuffered = 1000;
+// Rows from the look-ahead buffer: the first ones, as many as it holds.
+constexpr size_t kBuffered = zeng::kLookaheadRows;
 
 // A define of every column: its external type and size, and which of the
 // indicator, return-code and (4- or 2-byte) length arrays it has.
@@ -162,7 +162,8 @@ TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
 // values (an expression): those leave the text road and show in the
 // session's date format.
 TEST_F(ZdxFetch, DateMarkedValuesInATextColumnShowAsDates) {
-    auto rows = c.rows("SELECT NVL(CASE WHEN id <= 1000 THEN 'plain' END, TO_DATE('2024-02-29', 'YYYY-MM-DD')) FROM t");
+    auto rows = c.rows("SELECT NVL(CASE WHEN id <= " + std::to_string(kBuffered) +
+                       " THEN 'plain' END, TO_DATE('2024-02-29', 'YYYY-MM-DD')) FROM t");
     ASSERT_EQ(rows.size(), kBuffered + kCaseCount);
     EXPECT_EQ(rows[0][0], "plain");
     EXPECT_EQ(rows[kBuffered][0], "29-FEB-24");
@@ -171,7 +172,8 @@ TEST_F(ZdxFetch, DateMarkedValuesInATextColumnShowAsDates) {
 // A row that fails in the step ends the fetch with its error, and the
 // query with it, on the road that steps without a call as on the others.
 TEST_F(ZdxFetch, AStepThatFailsEndsTheQuery) {
-    ZDXStmt* st = c.prepare("SELECT id, 1 / (id - 1005) FROM t");
+    // The fifth row after the buffered ones divides by zero.
+    ZDXStmt* st = c.prepare("SELECT id, 1 / (id - " + std::to_string(kBuffered + 5) + ") FROM t");
     ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
     char id[32];
     int16_t ind = 0;
@@ -183,8 +185,8 @@ TEST_F(ZdxFetch, AStepThatFailsEndsTheQuery) {
     while ((rc = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0)) == ZDX_SUCCESS) ++fetched;
     EXPECT_EQ(rc, ZDX_ERROR);
     EXPECT_EQ(c.code(), 1476) << c.text();
-    EXPECT_EQ(fetched, 1004u);
-    EXPECT_EQ(std::string(id), "1004");
+    EXPECT_EQ(fetched, kBuffered + 4);
+    EXPECT_EQ(std::string(id), std::to_string(kBuffered + 4));
     EXPECT_EQ(ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0), ZDX_NO_DATA);
     ZDXStmtRelease(st, c.err, nullptr, 0, 0);
 }
