@@ -104,50 +104,66 @@ TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
                      (cfg.lengths16 ? " 2-byte lengths" : ""));
         ZDXStmt* st = c.prepare(sql);
         ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
-        std::vector<std::vector<char>> bufs(kColumns, std::vector<char>(static_cast<size_t>(cfg.cap)));
-        std::vector<int16_t> ind(kColumns);
-        std::vector<uint32_t> len(kColumns);
-        std::vector<uint16_t> len16(kColumns);
-        std::vector<uint16_t> rcode(kColumns);
+        // Arrays for the filler rows, fetched in as few calls as they let;
+        // a case row is fetched alone into row 0.
+        constexpr size_t kFiller = kBuffered - kCaseCount;
+        const auto cap = static_cast<size_t>(cfg.cap);
+        std::vector<std::vector<char>> bufs(kColumns, std::vector<char>(kFiller * cap));
+        std::vector<std::vector<int16_t>> ind(kColumns, std::vector<int16_t>(kFiller));
+        std::vector<std::vector<uint32_t>> len(kColumns, std::vector<uint32_t>(kFiller));
+        std::vector<std::vector<uint16_t>> len16(kColumns, std::vector<uint16_t>(kFiller));
+        std::vector<std::vector<uint16_t>> rcode(kColumns, std::vector<uint16_t>(kFiller));
         for (uint32_t i = 0; i < kColumns; ++i) {
             ZDXDefine* df = nullptr;
-            void* indp = cfg.indicators ? &ind[i] : nullptr;
-            uint16_t* codep = cfg.codes ? &rcode[i] : nullptr;
+            void* indp = cfg.indicators ? ind[i].data() : nullptr;
+            uint16_t* codep = cfg.codes ? rcode[i].data() : nullptr;
             ASSERT_EQ(cfg.lengths16 ? ZDXDefineByPos(st, &df, c.err, i + 1, bufs[i].data(), cfg.cap, cfg.ext, indp,
-                                                     &len16[i], codep, 0)
+                                                     len16[i].data(), codep, 0)
                                     : ZDXDefineByPos2(st, &df, c.err, i + 1, bufs[i].data(), cfg.cap, cfg.ext, indp,
-                                                      &len[i], codep, 0),
+                                                      len[i].data(), codep, 0),
                       ZDX_SUCCESS);
         }
-        auto fetchOne = [&](bool& buffered) {
-            for (auto& b : bufs) std::memset(b.data(), 0xAB, b.size());
+        auto fetchCase = [&](bool& buffered) {
             for (uint32_t i = 0; i < kColumns; ++i) {
-                ind[i] = 77;
-                len[i] = 77;
-                len16[i] = 77;
-                rcode[i] = 77;
+                std::memset(bufs[i].data(), 0xAB, cap);
+                ind[i][0] = 77;
+                len[i][0] = 77;
+                len16[i][0] = 77;
+                rcode[i][0] = 77;
             }
             Outcome o;
             o.status = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0);
             o.code = o.status == ZDX_SUCCESS ? 0 : c.code();
             buffered = zeng::currentRowStatement(*st->st) == nullptr;
-            for (const auto& b : bufs) o.values.emplace_back(b.data(), b.size());
-            o.ind = ind;
-            o.len = len;
-            for (uint16_t l : len16) o.len.push_back(l);
-            o.rcode = rcode;
+            for (uint32_t i = 0; i < kColumns; ++i) {
+                o.values.emplace_back(bufs[i].data(), cap);
+                o.ind.push_back(ind[i][0]);
+                o.len.push_back(len[i][0]);
+                o.len.push_back(len16[i][0]);
+                o.rcode.push_back(rcode[i][0]);
+            }
             return o;
         };
         std::vector<Outcome> general;
-        size_t shortRoad = 0;
-        for (size_t row = 0; row < kBuffered + kCaseCount; ++row) {
+        for (size_t k = 0; k < kCaseCount; ++k) {
             bool buffered = false;
-            Outcome o = fetchOne(buffered);
-            ASSERT_NE(o.status, ZDX_NO_DATA) << "row " << row + 1;
-            EXPECT_EQ(buffered, row < kBuffered) << "row " << row + 1;
-            if (row < kCaseCount) general.push_back(o);
-            if (row < kBuffered) continue;
-            EXPECT_TRUE(o == general[row - kBuffered]) << "case " << kCases[row - kBuffered];
+            general.push_back(fetchCase(buffered));
+            ASSERT_NE(general.back().status, ZDX_NO_DATA);
+            EXPECT_TRUE(buffered) << "case " << kCases[k];
+        }
+        uint64_t fetched = kCaseCount;
+        while (fetched < kBuffered) {
+            auto rows = static_cast<uint32_t>(kBuffered - fetched);
+            ASSERT_NE(ZDXStmtFetch2(st, c.err, rows, ZDX_FETCH_NEXT, 0, 0), ZDX_NO_DATA);
+            ASSERT_EQ(ZDXAttrGet(st, ZDX_HTYPE_STMT, &fetched, nullptr, ZDX_ATTR_UB8_ROW_COUNT, c.err), ZDX_SUCCESS);
+        }
+        ASSERT_EQ(fetched, kBuffered);
+        size_t shortRoad = 0;
+        for (size_t k = 0; k < kCaseCount; ++k) {
+            bool buffered = true;
+            Outcome o = fetchCase(buffered);
+            EXPECT_FALSE(buffered) << "case " << kCases[k];
+            EXPECT_TRUE(o == general[k]) << "case " << kCases[k];
             if (o.status != ZDX_ERROR) ++shortRoad;
         }
         // With indicators every configuration writes some rows, not only errors.
