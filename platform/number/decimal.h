@@ -52,32 +52,90 @@ void roundPlaces(Dec& x, int places, bool truncate);
 int fixedFit(const Dec& x, int width, char* out, int* significant);
 int fixedFitBytes(const uint8_t* data, int bytes, int width, char* out, int* significant);
 
-// Whether bytes are a canonical byte form: what decode accepts.  Inline:
-// every number that crosses the call interface is checked.
-inline Status checkBytes(const uint8_t* bytes, size_t length) {
-    if (length == 0 || length > kNumberDataBytes) return Status::badNumber;
-    if (length == 1) return bytes[0] == 0x80 ? Status::ok : Status::badNumber;
-    bool neg = bytes[0] < 0x80;
-    size_t pairs = length - 1;
-    if (2 * pairs > static_cast<size_t>(kDecCap)) return Status::badNumber;
-    // Every pair at most 99, eight at a time: a pair above 99 gets its high
-    // bit with 28 added, one above 127 has it already (and any carry out
-    // of a byte comes from such a byte).
-    size_t k = 1;
-    for (; k + 8 <= length; k += 8) {
-        uint64_t w;
-        std::memcpy(&w, bytes + k, sizeof w);
-        if (((w | (w + 0x1C1C1C1C1C1C1C1Cu)) & 0x8080808080808080u) != 0) return Status::badNumber;
+// The NUMWIDTH display of checked bytes into out[0..width] (width + 1 bytes,
+// NUL last).  displayGeneral weighs every form; displayQuick writes the two
+// usual ones (the exact text that fits, the fraction rounded to the room
+// left) straight into the field and returns false, writing nothing that
+// counts, wherever displayGeneral might choose otherwise.
+void displayGeneral(const uint8_t* data, int len, int width, char* out);
+bool displayQuick(const uint8_t* data, int len, int width, char* out);
+
+// What a pair's value says of its two digits: a zero first digit (the
+// pair is below 10), a zero second digit (a multiple of 10).
+inline constexpr uint8_t kLeadZero = 1;
+inline constexpr uint8_t kTrailZero = 2;
+inline constexpr struct PairEnds {
+    uint8_t of[100];
+    constexpr PairEnds() : of{} {
+        for (int p = 0; p < 100; ++p) of[p] = static_cast<uint8_t>((p < 10 ? kLeadZero : 0) | (p % 10 == 0 ? kTrailZero : 0));
     }
-    for (; k < length; ++k)
-        if (bytes[k] > 99) return Status::badNumber;
-    int firstPair = neg ? 99 - bytes[1] : bytes[1];
-    int lastPair = neg ? 99 - bytes[length - 1] : bytes[length - 1];
-    if (firstPair == 0 || lastPair == 0) return Status::badNumber;
+    constexpr uint8_t operator[](int p) const { return of[p]; }
+} kPairEnds{};
+
+// What checking a byte form learns of it: the value is
+// 0.p[0] p[1] ... p[pairs-1] x 100^e100, negative when `neg`; `lead` and
+// `trail` are 1 when the first pair's first digit or the last pair's second
+// digit is a zero.  Zero has no pairs.
+struct Shape {
+    bool neg = false;
+    int e100 = 0;
+    int pairs = 0;
+    int lead = 0;
+    int trail = 0;
+};
+
+// Whether bytes are a canonical byte form (what decode accepts), and its
+// shape.  Inline: every number that crosses the call interface is checked.
+inline bool readShape(const uint8_t* bytes, size_t length, Shape& s) {
+    if (length == 0 || length > kNumberDataBytes) return false;
+    if (length == 1) {
+        s = Shape{};
+        return bytes[0] == 0x80;
+    }
+    const size_t pairs = length - 1;
+    if (2 * pairs > static_cast<size_t>(kDecCap)) return false;
+    // Every pair at most 99, a word at a time: a pair above 99 gets its
+    // high bit with 28 added, one above 127 has it already (and any carry
+    // out of a byte comes from such a byte).  The last word may overlap the
+    // one before it.
+    if (pairs >= 8) {
+        size_t k = 1;
+        for (; k + 8 <= length; k += 8) {
+            uint64_t w;
+            std::memcpy(&w, bytes + k, sizeof w);
+            if (((w | (w + 0x1C1C1C1C1C1C1C1Cu)) & 0x8080808080808080u) != 0) return false;
+        }
+        if (k < length) {
+            uint64_t w;
+            std::memcpy(&w, bytes + length - 8, sizeof w);
+            if (((w | (w + 0x1C1C1C1C1C1C1C1Cu)) & 0x8080808080808080u) != 0) return false;
+        }
+    } else if (pairs >= 4) {
+        uint32_t w1, w2;
+        std::memcpy(&w1, bytes + 1, sizeof w1);
+        std::memcpy(&w2, bytes + length - 4, sizeof w2);
+        if ((((w1 | (w1 + 0x1C1C1C1Cu)) | (w2 | (w2 + 0x1C1C1C1Cu))) & 0x80808080u) != 0) return false;
+    } else {
+        for (size_t k = 1; k < length; ++k)
+            if (bytes[k] > 99) return false;
+    }
+    const bool neg = bytes[0] < 0x80;
+    const int firstPair = neg ? 99 - bytes[1] : bytes[1];
+    const int lastPair = neg ? 99 - bytes[length - 1] : bytes[length - 1];
+    if (firstPair == 0 || lastPair == 0) return false;
     // Nonzero end pairs leave at most one zero digit at either end.
-    size_t digits = 2 * pairs - (firstPair < 10 ? 1 : 0) - (lastPair % 10 == 0 ? 1 : 0);
-    if (digits > static_cast<size_t>(kMaxDigits)) return Status::badNumber;
-    return Status::ok;
+    s.lead = kPairEnds[firstPair] & kLeadZero ? 1 : 0;
+    s.trail = kPairEnds[lastPair] & kTrailZero ? 1 : 0;
+    if (2 * static_cast<int>(pairs) - s.lead - s.trail > kMaxDigits) return false;
+    s.neg = neg;
+    s.e100 = neg ? 0x3F - bytes[0] : bytes[0] - 0xC0;
+    s.pairs = static_cast<int>(pairs);
+    return true;
+}
+
+inline Status checkBytes(const uint8_t* bytes, size_t length) {
+    Shape s;
+    return readShape(bytes, length, s) ? Status::ok : Status::badNumber;
 }
 
 Status decode(const Number& n, Dec& out);
@@ -98,7 +156,7 @@ Status parseText(const char* text, size_t length, Dec& out, size_t* used);
 int plainText(const Dec& x, char* out);
 // Scientific text with exactly `mantissaDigits` digits (at least 1) after
 // rounding, "E" or "e", sign and at least two exponent digits: "1.2346E+10".
-// Returns the length; out must hold 64 bytes.
+// Returns the length; out must hold mantissaDigits + 8 bytes (64 at least).
 int sciText(const Dec& x, int mantissaDigits, char expChar, char* out);
 // Scientific text with the shortest mantissa ("1E+100", "-1.5E-20").
 int sciTextShortest(const Dec& x, char expChar, char* out);

@@ -1,6 +1,8 @@
 // The plain display of a number in a field of NUMWIDTH columns: the exact
 // text when it fits, else the rounded positional form or scientific notation,
-// whichever keeps more significant digits, else '#'s.
+// whichever keeps more significant digits, else '#'s.  The two usual cases
+// (an exact text that fits, a long fraction rounded to the room left) are
+// written straight from the pairs into the field; the rest are weighed.
 #include <cstring>
 
 #include "platform/number/decimal.h"
@@ -208,15 +210,20 @@ int plainLength(const uint8_t* data, int bytes) {
     return len + (count <= exp ? exp : count + 1);
 }
 
-// The display of checked bytes; `out` holds at least width + 1 bytes.
-void textOfChecked(const uint8_t* data, int len, int width, char* out) {
+}  // namespace
+
+namespace detail {
+
+void displayGeneral(const uint8_t* data, int len, int width, char* out) {
     char plain[192];
     // A value whose exact text cannot fit (the long fractions of a
     // division) is not written out before it is rounded.
     int plainLen = plainLength(data, len) <= width ? plainFromBytes(data, len, plain) : width + 1;
     const char* text = plain;
     char fixed[192];
-    char sci[64];
+    // A wide field takes a scientific text with as many mantissa digits
+    // as it has columns, its zeros kept.
+    char sci[kMaxWidth + 8];
     if (plainLen > width) {
         // The usual case of a long fraction: the rounded positional text,
         // made from the bytes, keeps as many digits as a scientific one
@@ -271,6 +278,155 @@ void textOfChecked(const uint8_t* data, int len, int width, char* out) {
     out[width] = '\0';
 }
 
+namespace {
+
+constexpr char kPairText[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The characters of a pair byte, as it stands and (for a negative value's
+// bytes, which hold 99 - p) reflected.
+constexpr struct ReflectedPairs {
+    char text[200];
+    constexpr ReflectedPairs() : text{} {
+        for (int b = 0; b < 100; ++b) {
+            text[2 * b] = kPairText[2 * (99 - b)];
+            text[2 * b + 1] = kPairText[2 * (99 - b) + 1];
+        }
+    }
+} kReflected{};
+
+// Blanks over out[0, count) of a field of `width` columns and its end byte:
+// whole words where the field is that wide, written before the text itself.
+inline void putBlanks(char* out, int count, int width) {
+    if (width + 1 >= 8) {
+        for (int at = 0; at < count; at += 8)
+            std::memcpy(out + (at + 8 <= width + 1 ? at : width + 1 - 8), "        ", 8);
+    } else {
+        for (int i = 0; i < count; ++i) out[i] = ' ';
+    }
+}
+
+// The plain text of the value 0.p[0] p[1] ... x 100^e100 (pairs p, the
+// first and last nonzero, `lead` 1 when the first is below 10), `length`
+// long, right-aligned in the field; `text` spells each of the `bytes`.  A
+// pair never straddles the point (it sits at an even place), so every pair
+// goes in as it stands; only a leading zero of the integer part is left
+// out.  A dropped trailing zero of the fraction lands on the end byte,
+// which the NUL then takes.
+inline void putPlain(const uint8_t* bytes, const char* text, int pairs, int e100, bool neg, int lead, int length,
+                     int width, char* out) {
+    char* p = out + (width - length);
+    putBlanks(out, width - length, width);
+    if (neg) *p++ = '-';
+    int k = 0;
+    if (2 * e100 - lead <= 0) {
+        *p++ = '.';
+        for (int z = -2 * e100; z > 0; --z) *p++ = '0';
+    } else {
+        const bool whole = pairs <= e100;
+        const int intPairs = whole ? pairs : e100;
+        if (lead) {
+            *p++ = text[2 * bytes[0] + 1];
+            k = 1;
+        }
+        for (; k < intPairs; ++k, p += 2) std::memcpy(p, text + 2 * bytes[k], 2);
+        if (whole) {
+            for (int z = 2 * (e100 - pairs); z > 0; --z) *p++ = '0';
+            out[width] = '\0';
+            return;
+        }
+        *p++ = '.';
+    }
+    for (; k < pairs; ++k, p += 2) std::memcpy(p, text + 2 * bytes[k], 2);
+    out[width] = '\0';
+}
+
+// Columns of the plain text of a value of `count` digits, `exp` the
+// decimal exponent (value = 0.d1 d2 ... x 10^exp).
+inline int plainColumns(bool neg, int count, int exp) {
+    return (neg ? 1 : 0) + (exp <= 0 ? 1 - exp + count : (count <= exp ? exp : count + 1));
+}
+
+}  // namespace
+
+// displayQuick on bytes whose shape is read.
+inline bool quickText(const uint8_t* data, const Shape& s, int width, char* out) {
+    if (s.pairs == 0) {
+        putBlanks(out, width - 1, width);
+        out[width - 1] = '0';
+        out[width] = '\0';
+        return true;
+    }
+    const bool neg = s.neg;
+    const int e100 = s.e100;
+    const int pairs = s.pairs;
+    const int lead = s.lead;
+    const int count = 2 * pairs - lead - s.trail;
+    const int exp = 2 * e100 - lead;
+    const int plainLen = plainColumns(neg, count, exp);
+    if (plainLen <= width) {
+        putPlain(data + 1, neg ? kReflected.text : kPairText, pairs, e100, neg, lead, plainLen, width, out);
+        return true;
+    }
+    const auto pair = [data, neg](int k) { return neg ? 99 - data[1 + k] : int{data[1 + k]}; };
+    // The fraction rounded to the room left, taken only where displayGeneral
+    // would take it at once: it keeps at least the digits a scientific
+    // text could.  Everything else goes the general way.
+    const int sign = neg ? 1 : 0;
+    const int room = width - sign - (exp > 0 ? exp : 0);
+    if (room < 0) return false;
+    const int places = room >= 2 ? room - 1 : 0;
+    const int keep = exp + (places > 1000 ? 1000 : places);
+    if (keep <= 0 || keep >= count) return false;
+    const int mantissa = width - sign - ((exp - 1 >= 100 || exp - 1 <= -100) ? 5 : 4);
+    const int most = mantissa < 1 ? 0 : (mantissa >= 3 ? mantissa - 1 : 1);
+    if (exp + places < (most < count ? most : count)) return false;
+    // Rounding half away from zero on the pairs: the digits are rounded at
+    // digit `at` of the pair string, one slot is spare for a carry out of
+    // the first pair.
+    const int at = lead + keep;
+    uint8_t spare[kNumberDataBytes + 1];
+    uint8_t* q = spare + 1;
+    int n = (at + 1) / 2;
+    for (int k = 0; k < n; ++k) q[k] = static_cast<uint8_t>(pair(k));
+    const bool up = kPairText[2 * pair(at / 2) + (at & 1)] >= '5';
+    if (at & 1) q[n - 1] = static_cast<uint8_t>((kPairText[2 * q[n - 1]] - '0') * 10);
+    int e = e100;
+    if (up) {
+        int i = n - 1;
+        q[i] = static_cast<uint8_t>(q[i] + ((at & 1) ? 10 : 1));
+        while (q[i] >= 100) {
+            q[i] = static_cast<uint8_t>(q[i] - 100);
+            if (i == 0) {
+                *--q = 1;
+                ++n;
+                ++e;
+                break;
+            }
+            ++q[--i];
+        }
+    }
+    while (n > 1 && q[n - 1] == 0) --n;
+    const int lead2 = kPairEnds[q[0]] & kLeadZero ? 1 : 0;
+    const int count2 = 2 * n - lead2 - (kPairEnds[q[n - 1]] & kTrailZero ? 1 : 0);
+    const int length = plainColumns(neg, count2, 2 * e - lead2);
+    if (length > width) return false;
+    putPlain(q, kPairText, n, e, neg, lead2, length, width, out);
+    return true;
+}
+
+bool displayQuick(const uint8_t* data, int len, int width, char* out) {
+    Shape s;
+    readShape(data, static_cast<size_t>(len), s);
+    return quickText(data, s, width, out);
+}
+
+}  // namespace detail
+
+namespace {
+
 bool fieldFits(int width, const char* out, size_t cap) {
     return out != nullptr && width >= 1 && width <= kMaxWidth && cap >= static_cast<size_t>(width) + 1;
 }
@@ -279,17 +435,19 @@ bool fieldFits(int width, const char* out, size_t cap) {
 
 Status numToText(const Number& n, int width, char* out, size_t cap) {
     if (!fieldFits(width, out, cap)) return Status::bufferTooSmall;
-    if (detail::checkBytes(n.data, n.len) != Status::ok) return Status::badNumber;
-    textOfChecked(n.data, n.len, width, out);
+    detail::Shape s;
+    if (!detail::readShape(n.data, n.len, s)) return Status::badNumber;
+    if (!detail::quickText(n.data, s, width, out)) detail::displayGeneral(n.data, n.len, width, out);
     return Status::ok;
 }
 
 Status numImageToText(const uint8_t* image, size_t size, int width, char* out, size_t cap) {
     if (!fieldFits(width, out, cap)) return Status::bufferTooSmall;
+    detail::Shape s;
     if (image == nullptr || size < 2 || image[0] == 0 || image[0] > kNumberDataBytes ||
-        size < static_cast<size_t>(image[0]) + 1 || detail::checkBytes(image + 1, image[0]) != Status::ok)
+        size < static_cast<size_t>(image[0]) + 1 || !detail::readShape(image + 1, image[0], s))
         return Status::badNumber;
-    textOfChecked(image + 1, image[0], width, out);
+    if (!detail::quickText(image + 1, s, width, out)) detail::displayGeneral(image + 1, image[0], width, out);
     return Status::ok;
 }
 

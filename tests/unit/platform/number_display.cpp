@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,14 @@ TEST(NumberDisplay, TooLongValuesRoundOrSwitchToScientific) {
         {"12345678901", 4, "####"},
     };
     for (const auto& c : cases) EXPECT_EQ(shown(c.value, c.width), c.text) << c.value << " in " << c.width;
+}
+
+// A tiny value in a wide field keeps every mantissa column, zeros and all,
+// however many there are.
+TEST(NumberDisplay, WideFieldScientificKeepsEveryColumn) {
+    EXPECT_EQ(shown("1.5e-129", 128), "1.5" + std::string(120, '0') + "E-129");
+    EXPECT_EQ(shown("-1.5e-129", 128), "-1.5" + std::string(119, '0') + "E-129");
+    EXPECT_EQ(shown("1e-130", 90), "1." + std::string(83, '0') + "E-130");
 }
 
 TEST(NumberDisplay, EveryThirtyEightDigitValueFitsAWideField) {
@@ -220,6 +229,68 @@ TEST(NumberDisplay, RoundedTextFromBytesAsFromTheDecodedValue) {
                 EXPECT_STREQ(fast, general) << v << " in " << width;
             }
         }
+    }
+}
+
+// The quick display (the exact text, or the fraction rounded to the room
+// left, written straight into the field) is the general one wherever it
+// takes a value, and it does take the usual ones: whole numbers that fit
+// and long fractions at the default width.
+TEST(NumberDisplay, QuickDisplayAsTheGeneralOne) {
+    std::vector<std::string> values = {"0", "1", "-1", "7", "-7", "10", "-10", "99", "100", "-100", "1200",
+                                       "200000", "-3000000", ".5", "-.5", ".05", "-.05", ".0005", "1.5", "-1.5",
+                                       "99999.99999", "-99999.99999", "9.5", "-9.5", ".9999999999999",
+                                       "-.99999999999999999995", "999999999.5", "9999999999.5", "99.96", "9.996",
+                                       "1e-20", "-4.9e-7", ".000012345678", ".0000012345", "5e-11", "1e125",
+                                       "-1e125", "1e-130", "-1e-130", "12345678901", "-12345678901", "1e10",
+                                       "123456789012345678901234567890.12345678",
+                                       "-.12345678901234567890123456789012345678",
+                                       "12345678901234567890123456789012345678", "1.20000000001", "-25000.005"};
+    for (int i = 1; i < 3000000; i += 7919) {
+        Number a, b, q;
+        ASSERT_EQ(znum::numFromInt(i, a), Status::ok);
+        ASSERT_EQ(znum::numFromInt(7, b), Status::ok);
+        ASSERT_EQ(znum::numDivide(a, b, q), Status::ok);
+        values.push_back(znum::numToString(q));
+        values.push_back(std::to_string(i));
+        values.push_back("-" + std::to_string(i * 10));
+    }
+    // Random digit strings at random exponents, digits of 9s and 0s weighted
+    // in so that carries and trailing zeros come up often.
+    std::mt19937 random(20261228);
+    const char digitsOf[] = "0123456789999000";
+    for (int i = 0; i < 3000; ++i) {
+        std::string v = random() % 2 ? "-" : "";
+        v += static_cast<char>('1' + random() % 9);
+        v += '.';
+        const int count = static_cast<int>(random() % 38);
+        for (int k = 0; k < count; ++k) v += digitsOf[random() % (sizeof digitsOf - 1)];
+        v += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+        values.push_back(v);
+    }
+    const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 17, 20, 24, 30, 38, 39, 40, 41, 45, 80, 130, 300};
+    int taken = 0;
+    for (const std::string& v : values) {
+        Number n;
+        ASSERT_EQ(znum::numFromText(v, n), Status::ok) << v;
+        for (int width : widths) {
+            char general[320], quick[320];
+            std::memset(quick, 'x', sizeof quick);
+            znum::detail::displayGeneral(n.data, n.len, width, general);
+            if (!znum::detail::displayQuick(n.data, n.len, width, quick)) continue;
+            ++taken;
+            EXPECT_STREQ(quick, general) << v << " in " << width;
+            EXPECT_EQ(quick[width + 1], 'x') << v << " in " << width;
+        }
+    }
+    EXPECT_GT(taken, 50000);
+    const char* usual[] = {"0", "42", "-200000", ".5", "28571.428571428571428571428571428571429",
+                           ".14285714285714285714285714285714285714", "-17636.571428571428571428571428571428571"};
+    for (const char* v : usual) {
+        Number n;
+        ASSERT_EQ(znum::numFromText(v, n), Status::ok) << v;
+        char out[16];
+        EXPECT_TRUE(znum::detail::displayQuick(n.data, n.len, 10, out)) << v;
     }
 }
 
