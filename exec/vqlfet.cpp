@@ -345,10 +345,27 @@ int vqlfpifretmp(ClientContext *ctx, PieceBuffer *p)
     return 1;
 }
 
+/* Whether the fetch writes every element of the column's define buffer
+** that is read afterwards: a number, a float or a text is written with its
+** length (NULL: length 0, and then nothing is read), so its buffer need not
+** be cleared before each batch. */
+static bool fetchWritesWhatIsRead(const SelectColumn *c)
+{
+    switch (c->displayType) {
+    case DISPLAY_NUMBER:
+    case DISPLAY_TEXT:
+    case DISPLAY_FLOAT:
+    case DISPLAY_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int vqlfetafr(ClientContext *ctx, StatementContext *statement)
 {
     for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next)
-        if (c->displayType != DISPLAY_LONG)
+        if (c->displayType != DISPLAY_LONG && !fetchWritesWhatIsRead(c))
             std::memset(c->values, 0, uint64_t{c->rowSize} * statement->rowsPerFetch);
     if (statement->columnReturnCodes != nullptr)
         std::memset(statement->columnReturnCodes, 0,
@@ -436,19 +453,25 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
     statement->rowsProcessed += 1;
     uint32_t row = statement->rowInBatch++;
     for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
-        if (c->displayType == DISPLAY_LONG) {
+        const uint16_t type = c->displayType;
+        if (type == DISPLAY_LONG) {
             c->currentIndicator = 0;
             c->valueLength = c->valueWidth;
             c->currentValue = c->pieceBuffer->buffer;
             continue;
         }
-        c->currentValue = c->values + uint64_t{row} * c->rowSize;
+        char *value = c->values + uint64_t{row} * c->rowSize;
+        c->currentValue = value;
         c->indicatorCursor = c->indicators + row;
         c->lengthCursor = c->lengths + row;
-        c->currentIndicator = *c->indicatorCursor;
-        c->valueLength = *c->lengthCursor;
-        if (lobColumn(c)) {
-            if (c->currentIndicator < 0 || c->valueLength == 0) {
+        c->currentIndicator = c->indicators[row];
+        uint32_t length = c->lengths[row];
+        c->valueLength = length;
+        /* A number's image and a float's bytes are taken as they stand. */
+        if (type == DISPLAY_NUMBER || type == DISPLAY_FLOAT || type == DISPLAY_DOUBLE)
+            continue;
+        if (type == DISPLAY_CLOB || type == DISPLAY_BLOB) {
+            if (c->currentIndicator < 0 || length == 0) {
                 c->valueLength = 0;
                 c->valueComplete = 1;
             } else if (!startLob(ctx, c)) {
@@ -456,14 +479,13 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
             }
             continue;
         }
-        if (c->displayType == DISPLAY_CURSOR)
-            c->valueLength = cursorText(ctx, c);
-        bool numeric =
-            c->displayType == DISPLAY_NUMBER || c->displayType == DISPLAY_FLOAT || c->displayType == DISPLAY_DOUBLE;
-        if (!numeric && c->valueLength > c->valueWidth)
-            c->valueLength = wholeCharacters(ctx, c->currentValue, c->valueWidth);
-        if (!numeric && c->valueLength < c->rowSize)
-            c->currentValue[c->valueLength] = '\0';
+        if (type == DISPLAY_CURSOR)
+            length = cursorText(ctx, c);
+        if (length > c->valueWidth)
+            length = wholeCharacters(ctx, value, c->valueWidth);
+        c->valueLength = length;
+        if (length < c->rowSize)
+            value[length] = '\0';
     }
     if (statement->newValueList != nullptr)
         vqlupdnvl(ctx, statement->newValueList);

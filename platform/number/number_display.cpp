@@ -297,6 +297,12 @@ constexpr struct ReflectedPairs {
     }
 } kReflected{};
 
+// The text of the pair bytes from .. end, from p on; returns its end.
+inline char* putPairs(char* p, const uint8_t* from, const uint8_t* end, const char* text) {
+    for (; from < end; ++from, p += 2) std::memcpy(p, text + 2 * *from, 2);
+    return p;
+}
+
 // Blanks over out[0, count) of a field of `width` columns and its end byte:
 // whole words where the field is that wide, written before the text itself.
 inline void putBlanks(char* out, int count, int width) {
@@ -331,7 +337,8 @@ inline void putPlain(const uint8_t* bytes, const char* text, int pairs, int e100
             *p++ = text[2 * bytes[0] + 1];
             k = 1;
         }
-        for (; k < intPairs; ++k, p += 2) std::memcpy(p, text + 2 * bytes[k], 2);
+        p = putPairs(p, bytes + k, bytes + intPairs, text);
+        k = intPairs;
         if (whole) {
             for (int z = 2 * (e100 - pairs); z > 0; --z) *p++ = '0';
             out[width] = '\0';
@@ -339,7 +346,7 @@ inline void putPlain(const uint8_t* bytes, const char* text, int pairs, int e100
         }
         *p++ = '.';
     }
-    for (; k < pairs; ++k, p += 2) std::memcpy(p, text + 2 * bytes[k], 2);
+    putPairs(p, bytes + k, bytes + pairs, text);
     out[width] = '\0';
 }
 
@@ -352,7 +359,7 @@ inline int plainColumns(bool neg, int count, int exp) {
 }  // namespace
 
 // displayQuick on bytes whose shape is read.
-inline bool quickText(const uint8_t* data, const Shape& s, int width, char* out) {
+[[gnu::always_inline]] inline bool quickText(const uint8_t* data, const Shape& s, int width, char* out) {
     if (s.pairs == 0) {
         putBlanks(out, width - 1, width);
         out[width - 1] = '0';
