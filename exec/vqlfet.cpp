@@ -496,9 +496,10 @@ int vqldetcvt(ClientContext *ctx, StatementContext *statement)
 {
     for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
         c->displayOffset = 0;
-        if (c->displayType == DISPLAY_LONG || lobColumn(c)) {
+        const uint16_t type = c->displayType;
+        if (type == DISPLAY_LONG || type == DISPLAY_CLOB || type == DISPLAY_BLOB) {
             c->lobOffset += c->valueLength;
-            if (lobColumn(c)) {
+            if (type != DISPLAY_LONG) {
                 if (c->lobOffset >= ctx->set.longWidth || (singleByte(ctx) && c->valueLength < c->valueWidth))
                     c->valueComplete = 1;
                 else if (c->valueLength != 0)
@@ -513,20 +514,27 @@ int vqldetcvt(ClientContext *ctx, StatementContext *statement)
             c->displayLength = c->nullTextLength;
             continue;
         }
-        c->flags &= ~COLUMN_NULL;
+        const uint32_t flags = c->flags & ~COLUMN_NULL;
+        c->flags = flags;
+        if (type == DISPLAY_TEXT) {
+            c->displayValue = c->currentValue;
+            c->displayLength = c->valueLength;
+            continue;
+        }
+        /* The default display fills the whole field and its end itself,
+        ** straight from the fetched image. */
+        if (type == DISPLAY_NUMBER && (flags & COLUMN_DEFAULT_NUMBER) &&
+            znum::numImageToText(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize,
+                                 static_cast<int>(c->valueWidth), c->displayBuffer,
+                                 c->valueWidth + 1) == znum::Status::ok) {
+            c->displayValue = c->displayBuffer;
+            c->displayLength = c->valueWidth;
+            continue;
+        }
         c->displayValue = c->currentValue;
-        switch (c->displayType) {
+        switch (type) {
         case DISPLAY_NUMBER: {
             c->displayValue = c->displayBuffer;
-            /* The default display fills the whole field and its end itself,
-            ** straight from the fetched image. */
-            if ((c->flags & COLUMN_DEFAULT_NUMBER) &&
-                znum::numImageToText(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize,
-                                     static_cast<int>(c->valueWidth), c->displayBuffer,
-                                     c->valueWidth + 1) == znum::Status::ok) {
-                c->displayLength = c->valueWidth;
-                break;
-            }
             znum::Number n;
             bool number = znum::numFromImage(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize, n) ==
                           znum::Status::ok;
