@@ -445,10 +445,12 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
         if (statement->rowsFetched <= statement->rowsProcessed)
             return endOfRows(ctx, statement);
     }
-    bool limited = statement->kind != STATEMENT_AUTOTRACE && statement->kind != STATEMENT_INTERNAL_QUERY &&
-                   statement->kind != STATEMENT_SHOW && statement->kind != STATEMENT_ADMIN;
-    if (limited && ctx->set.rowLimit > 0 && statement->rowsProcessed >= ctx->set.rowLimit)
-        return endOfRows(ctx, statement);
+    if (ctx->set.rowLimit > 0 && statement->rowsProcessed >= ctx->set.rowLimit) {
+        const bool limited = statement->kind != STATEMENT_AUTOTRACE && statement->kind != STATEMENT_INTERNAL_QUERY &&
+                             statement->kind != STATEMENT_SHOW && statement->kind != STATEMENT_ADMIN;
+        if (limited)
+            return endOfRows(ctx, statement);
+    }
 
     statement->rowsProcessed += 1;
     uint32_t row = statement->rowInBatch++;
@@ -492,12 +494,16 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
     return 1;
 }
 
-int vqldetcvt(ClientContext *ctx, StatementContext *statement)
+/* vqldetcvt's work; true when a column is a LONG, CLOB or BLOB, the only
+** ones that hold a piece buffer. */
+static bool convertRow(ClientContext *ctx, StatementContext *statement)
 {
+    bool pieces = false;
     for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
         c->displayOffset = 0;
         const uint16_t type = c->displayType;
         if (type == DISPLAY_LONG || type == DISPLAY_CLOB || type == DISPLAY_BLOB) {
+            pieces = true;
             c->lobOffset += c->valueLength;
             if (type != DISPLAY_LONG) {
                 if (c->lobOffset >= ctx->set.longWidth || (singleByte(ctx) && c->valueLength < c->valueWidth))
@@ -597,6 +603,12 @@ int vqldetcvt(ClientContext *ctx, StatementContext *statement)
             break;
         }
     }
+    return pieces;
+}
+
+int vqldetcvt(ClientContext *ctx, StatementContext *statement)
+{
+    convertRow(ctx, statement);
     return 1;
 }
 
@@ -634,7 +646,7 @@ int vqlfetlobnext(ClientContext *ctx, SelectColumn *c)
 
 int vqldet(ClientContext *ctx, StatementContext *statement)
 {
-    vqldetcvt(ctx, statement);
+    const bool pieces = convertRow(ctx, statement);
     const bool htmlOn = ctx->markup != nullptr && (ctx->markup->markupFlags & 1);
     const bool htmlTable = htmlOn && !ctx->markup->preformatOn && !ctx->csvMarkup;
     if (ctx->set.embedded && ctx->continuePage && ctx->set.heading && !ctx->csvMarkup) {
@@ -667,8 +679,9 @@ int vqldet(ClientContext *ctx, StatementContext *statement)
         }
     }
     int freed = 1;
-    for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next)
-        if (c->pieceBuffer != nullptr && !vqlfpifretmp(ctx, c->pieceBuffer))
-            freed = 0;
+    if (pieces)
+        for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next)
+            if (c->pieceBuffer != nullptr && !vqlfpifretmp(ctx, c->pieceBuffer))
+                freed = 0;
     return printed && freed;
 }

@@ -126,7 +126,8 @@ inline bool readShape(const uint8_t* bytes, size_t length, Shape& s) {
     // Nonzero end pairs leave at most one zero digit at either end.
     s.lead = kPairEnds[firstPair] & kLeadZero ? 1 : 0;
     s.trail = kPairEnds[lastPair] & kTrailZero ? 1 : 0;
-    if (2 * static_cast<int>(pairs) - s.lead - s.trail > kMaxDigits) return false;
+    // Only twenty pairs can hold more digits than a value keeps.
+    if (pairs >= 20 && 2 * static_cast<int>(pairs) - s.lead - s.trail > kMaxDigits) return false;
     s.neg = neg;
     s.e100 = neg ? 0x3F - bytes[0] : bytes[0] - 0xC0;
     s.pairs = static_cast<int>(pairs);
