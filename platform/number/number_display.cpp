@@ -3,6 +3,7 @@
 // whichever keeps more significant digits, else '#'s.  The two usual cases
 // (an exact text that fits, a long fraction rounded to the room left) are
 // written straight from the pairs into the field; the rest are weighed.
+#include <bit>
 #include <cstring>
 
 #include "platform/number/decimal.h"
@@ -285,21 +286,25 @@ constexpr char kPairText[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The characters of a pair byte, as it stands and (for a negative value's
-// bytes, which hold 99 - p) reflected.
-constexpr struct ReflectedPairs {
-    char text[200];
-    constexpr ReflectedPairs() : text{} {
+// The two characters of each pair byte as one word in memory order, as it
+// stands and (for a negative value's bytes, which hold 99 - p) reflected.
+struct PairWords {
+    uint16_t of[100];
+    constexpr explicit PairWords(bool reflected) : of{} {
         for (int b = 0; b < 100; ++b) {
-            text[2 * b] = kPairText[2 * (99 - b)];
-            text[2 * b + 1] = kPairText[2 * (99 - b) + 1];
+            const int p = reflected ? 99 - b : b;
+            const auto first = static_cast<uint16_t>('0' + p / 10), second = static_cast<uint16_t>('0' + p % 10);
+            of[b] = std::endian::native == std::endian::little ? static_cast<uint16_t>(first | second << 8)
+                                                               : static_cast<uint16_t>(first << 8 | second);
         }
     }
-} kReflected{};
+};
+constexpr PairWords kPairWords{false};
+constexpr PairWords kReflectedWords{true};
 
 // The text of the pair bytes from .. end, from p on; returns its end.
-inline char* putPairs(char* p, const uint8_t* from, const uint8_t* end, const char* text) {
-    for (; from < end; ++from, p += 2) std::memcpy(p, text + 2 * *from, 2);
+inline char* putPairs(char* p, const uint8_t* from, const uint8_t* end, const uint16_t* words) {
+    for (; from < end; ++from, p += 2) std::memcpy(p, &words[*from], 2);
     return p;
 }
 
@@ -316,13 +321,13 @@ inline void putBlanks(char* out, int count, int width) {
 
 // The plain text of the value 0.p[0] p[1] ... x 100^e100 (pairs p, the
 // first and last nonzero, `lead` 1 when the first is below 10), `length`
-// long, right-aligned in the field; `text` spells each of the `bytes`.  A
+// long, right-aligned in the field; `words` spell each of the `bytes`.  A
 // pair never straddles the point (it sits at an even place), so every pair
 // goes in as it stands; only a leading zero of the integer part is left
 // out.  A dropped trailing zero of the fraction lands on the end byte,
 // which the NUL then takes.
-inline void putPlain(const uint8_t* bytes, const char* text, int pairs, int e100, bool neg, int lead, int length,
-                     int width, char* out) {
+inline void putPlain(const uint8_t* bytes, const uint16_t* words, int pairs, int e100, bool neg, int lead,
+                     int length, int width, char* out) {
     char* p = out + (width - length);
     putBlanks(out, width - length, width);
     if (neg) *p++ = '-';
@@ -334,10 +339,12 @@ inline void putPlain(const uint8_t* bytes, const char* text, int pairs, int e100
         const bool whole = pairs <= e100;
         const int intPairs = whole ? pairs : e100;
         if (lead) {
-            *p++ = text[2 * bytes[0] + 1];
+            char two[2];
+            std::memcpy(two, &words[bytes[0]], 2);
+            *p++ = two[1];
             k = 1;
         }
-        p = putPairs(p, bytes + k, bytes + intPairs, text);
+        p = putPairs(p, bytes + k, bytes + intPairs, words);
         k = intPairs;
         if (whole) {
             for (int z = 2 * (e100 - pairs); z > 0; --z) *p++ = '0';
@@ -346,7 +353,7 @@ inline void putPlain(const uint8_t* bytes, const char* text, int pairs, int e100
         }
         *p++ = '.';
     }
-    putPairs(p, bytes + k, bytes + pairs, text);
+    putPairs(p, bytes + k, bytes + pairs, words);
     out[width] = '\0';
 }
 
@@ -374,7 +381,7 @@ inline int plainColumns(bool neg, int count, int exp) {
     const int exp = 2 * e100 - lead;
     const int plainLen = plainColumns(neg, count, exp);
     if (plainLen <= width) {
-        putPlain(data + 1, neg ? kReflected.text : kPairText, pairs, e100, neg, lead, plainLen, width, out);
+        putPlain(data + 1, neg ? kReflectedWords.of : kPairWords.of, pairs, e100, neg, lead, plainLen, width, out);
         return true;
     }
     const auto pair = [data, neg](int k) { return neg ? 99 - data[1 + k] : int{data[1 + k]}; };
@@ -420,7 +427,7 @@ inline int plainColumns(bool neg, int count, int exp) {
     const int count2 = 2 * n - lead2 - (kPairEnds[q[n - 1]] & kTrailZero ? 1 : 0);
     const int length = plainColumns(neg, count2, 2 * e - lead2);
     if (length > width) return false;
-    putPlain(q, kPairText, n, e, neg, lead2, length, width, out);
+    putPlain(q, kPairWords.of, n, e, neg, lead2, length, width, out);
     return true;
 }
 
