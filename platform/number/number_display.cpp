@@ -312,7 +312,8 @@ inline char* putPairs(char* p, const uint8_t* from, const uint8_t* end, const ui
 // whole words where the field is that wide, written before the text itself.
 inline void putBlanks(char* out, int count, int width) {
     if (width + 1 >= 8) {
-        for (int at = 0; at < count; at += 8)
+        std::memcpy(out, "        ", 8);
+        for (int at = 8; at < count; at += 8)
             std::memcpy(out + (at + 8 <= width + 1 ? at : width + 1 - 8), "        ", 8);
     } else {
         for (int i = 0; i < count; ++i) out[i] = ' ';
