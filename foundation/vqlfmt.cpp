@@ -13,6 +13,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
@@ -153,12 +157,96 @@ void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t le
     writeLine(ctx, terminalFile(ctx), channel, text, end, newlines);
 }
 
+/* TAB compression of a line of printable ASCII ending in no blank, where
+** each byte is a column, comes down to its eight-byte chunks: a run of two
+** or more blanks that reaches a tab stop is a tab for the part of it in
+** each chunk it ends, and the part in a chunk is the chunk's trailing
+** blanks; one trailing blank stays a blank (a lone one, or the single
+** column before a stop), and the text's last, partial chunk reaches no
+** stop.  So each whole chunk is its bytes up to its trailing blanks, and a
+** tab for them when there are two or more. */
+inline uint32_t trailingBlanks(uint32_t blanks)
+{
+    return static_cast<uint32_t>(__builtin_clz(((~blanks & 0xFFu) << 24) | 0x00800000u));
+}
+
+/* The chunk already stored at out[n], whose blanks are the low eight bits
+** of `blanks` (bit k for byte k): the output length after it. */
+inline uint32_t keepChunk(char *out, uint32_t n, uint32_t blanks, bool compress)
+{
+    const uint32_t t = trailingBlanks(blanks);
+    if (compress && t >= 2) {
+        out[n + 8 - t] = '\t';
+        return n + 9 - t;
+    }
+    return n + 8;
+}
+
+#if defined(__SSE2__)
+
+/* Copies `length` bytes of printable ASCII that end in no blank, with
+** `compress` turning each run of two or more blanks that reaches a tab stop
+** into tabs as nlsStrCompress does; returns the length copied, or
+** UINT32_MAX at the first other byte.  The text goes over sixteen bytes at
+** a time; each chunk is stored whole and the next one over its dropped
+** blanks, so `out` needs `length` + 8 bytes of room. */
+uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
+{
+    const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' ');
+    auto printable = [&](__m128i v) { return _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)); };
+    auto blanksOf = [&](__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))); };
+    uint32_t n = 0, i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        if (_mm_movemask_epi8(printable(v)) != 0xFFFF)
+            return UINT32_MAX;
+        const uint32_t blanks = blanksOf(v);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n), v);
+        n = keepChunk(out, n, blanks, compress);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n), _mm_unpackhi_epi64(v, v));
+        n = keepChunk(out, n, blanks >> 8, compress);
+    }
+    if (i + 8 <= length) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + i));
+        if ((_mm_movemask_epi8(printable(v)) & 0xFF) != 0xFF)
+            return UINT32_MAX;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n), v);
+        n = keepChunk(out, n, blanksOf(v), compress);
+        i += 8;
+    }
+    const uint32_t rest = length - i;
+    if (rest == 0)
+        return n;
+    if (length >= 8) {
+        /* The last bytes, from the eight that end the text (those before
+        ** them are known printable already): moved down to the low end of
+        ** the word, with zeros above that the next line overwrites. */
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + length - 8));
+        if ((_mm_movemask_epi8(printable(v)) & 0xFF) != 0xFF)
+            return UINT32_MAX;
+        uint64_t w;
+        std::memcpy(&w, text + length - 8, sizeof w);
+        w >>= 8 * (8 - rest);
+        std::memcpy(out + n, &w, sizeof w);
+        return n + rest;
+    }
+    for (; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i] - 0x20) >= 0x5F)
+            return UINT32_MAX;
+        out[n++] = text[i];
+    }
+    return n;
+}
+
+#else
+
 /* Copies `length` bytes of printable ASCII that end in no blank, with
 ** `compress` turning each run of two or more blanks that reaches a tab stop
 ** (every eight columns, a byte a column) into tabs as nlsStrCompress does;
 ** returns the length copied, or UINT32_MAX at the first other byte.  The
 ** text goes over eight bytes at a time up to the next run of blanks; the
-** compressed text is never longer, so a word stored ahead stays in `out`. */
+** compressed text is never longer, so a word stored ahead stays in `out`.  `out` needs `length` + 8
+** bytes of room, as the sixteen-byte copy does. */
 uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
 {
     constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u, kLow = 0x7F7F7F7F7F7F7F7Fu;
@@ -234,6 +322,8 @@ uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compre
         i = j;
     }
 }
+
+#endif
 
 /* A line whose only copy is the terminal's, cut of its trailing blanks:
 ** the settings of most reports (TRIMOUT ON, no spool). */
@@ -618,17 +708,20 @@ bool lineFits(const ClientContext *ctx, uint32_t length, uint32_t pad)
            uint64_t{length} + pad + 1 < ctx->formatBufferSize && length <= INT_MAX && pad <= INT_MAX;
 }
 
-/* Only the terminal copy, trimmed: the pad and the text's own trailing
-** blanks go, and a line of printable ASCII is shaped the same in every
-** character set, so it is copied (and with TAB ON compressed) in one pass
-** instead of the general walk.  0 when the line is not such a line:
-** nothing is printed then. */
-int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length)
+/* The length of a text without its trailing blanks. */
+uint32_t contentLength(const char *text, uint32_t length)
 {
-    if (!plainTrimmedLine(ctx))
-        return 0;
-    char *out = ctx->formatBuffer;
     uint32_t content = length;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    while (content >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + content - 16));
+        const auto blanks = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        if (blanks != 0xFFFF)
+            return content - static_cast<uint32_t>(__builtin_clz(~blanks << 16));
+        content -= 16;
+    }
+#else
     while (content >= 8) {
         uint64_t w;
         std::memcpy(&w, text + content - 8, sizeof w);
@@ -636,13 +729,54 @@ int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text, uint3
             break;
         content -= 8;
     }
+#endif
     while (content > 0 && text[content - 1] == ' ')
         content--;
+    return content;
+}
+
+/* The room for `length` bytes of terminal output at the end of the
+** terminal file's own buffer, when the output goes through the default
+** callback to a file of the file layer and that buffer has the room: what
+** the callback would do with the text is to copy it there.  nullptr
+** otherwise. */
+char *terminalRoom(ClientContext *ctx, void *file, uint64_t length)
+{
+    const OsContext *os = ctx->os;
+    if (os->output != svqlout || ctx->stdioMode || (os->context != nullptr && os->context->stdioMode) ||
+        file == nullptr)
+        return nullptr;
+    return zfile::fileWriteRoom(static_cast<zfile::File *>(file), length);
+}
+
+/* Only the terminal copy, trimmed: the pad and the text's own trailing
+** blanks go, and a line of printable ASCII is shaped the same in every
+** character set, so it is copied (and with TAB ON compressed) in one pass
+** instead of the general walk, straight into the terminal file's buffer
+** when it can take it.  0 when the line is not such a line: nothing is
+** printed then. */
+int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length)
+{
+    if (!plainTrimmedLine(ctx))
+        return 0;
+    const uint32_t content = contentLength(text, length);
+    void *file = terminalFile(ctx);
+    const uint64_t room = uint64_t{content} + 8;
+    char *out = terminalRoom(ctx, file, room);
+    const bool direct = out != nullptr;
+    if (!direct) {
+        if (room > ctx->formatBufferSize)
+            return 0;
+        out = ctx->formatBuffer;
+    }
     uint32_t end = copyPlainLine(out, text, content, ctx->set.tab != 0);
     if (end == UINT32_MAX)
         return 0;
     out[end] = '\n';
-    vqlout(ctx, terminalFile(ctx), channel, out, end + 1);
+    if (direct)
+        zfile::fileWriteKeep(static_cast<zfile::File *>(file), end + 1);
+    else
+        vqlout(ctx, file, channel, out, end + 1);
     flushRule(ctx);
     return 1;
 }

@@ -253,6 +253,12 @@ int fileReadKey(File *file);
 // count: callers test the low 16 bits for -1 and -2), kFileEndOfFile for a
 // write that made no progress, kFileOsError for a system error.
 int fileWrite(File *file, const char *text, size_t length);
+// The room for `length` bytes at the end of a write buffer, when it has that
+// much free: the caller fills it and keeps what it wrote with fileWriteKeep,
+// as a fileWrite of those bytes would (nothing is written on the way, so no
+// error can come).  nullptr for a file that cannot take them so: fileWrite.
+char *fileWriteRoom(File *file, size_t length);
+void fileWriteKeep(File *file, size_t length);
 // Writes out what the file's buffer holds; kFileOk for a file read from.
 int fileFlush(File *file);
 // The errno of the last failed system call on the file (0 when none).

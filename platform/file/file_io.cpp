@@ -292,6 +292,16 @@ int fileWrite(File *file, const char *text, size_t length)
   return kFileOk;
 }
 
+char *fileWriteRoom(File *file, size_t length)
+{
+  if (file == nullptr || file->fd < 0 || file->direction != kDirWrite || file->unbuffered || file->capacity == 0 ||
+      length > file->capacity - file->end)
+    return nullptr;
+  return file->buffer.get() + file->end;
+}
+
+void fileWriteKeep(File *file, size_t length) { file->end += length; }
+
 int fileFlush(File *file)
 {
   if (file == nullptr)

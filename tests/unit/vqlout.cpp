@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support_counting_os.h"
 #include "driver/vqlini.h"
@@ -210,6 +211,57 @@ TEST_F(Channel, FlushOnPutsEachLineOutBeforeTheNext)
         EXPECT_EQ(svqlflush(ctx), 1);
         EXPECT_EQ(slurp(path), "one\ntwo\nthree\n");
         finish();
+    }
+}
+
+// A report line handed over with its length (vqlfmtline), under TRIMOUT ON
+// with no spool, goes straight into the terminal file's buffer: the file
+// holds what the general formatter writes of "%.*s%*s\n" through the
+// callback, with TAB ON and OFF, in both character sets and both modes,
+// for lines that fill the buffer at every offset and for one longer than
+// the buffer.
+TEST_F(Channel, PlainLinesArriveAsTheFormattedOnes)
+{
+    std::vector<std::string> lines = {
+        "", "plain", "         1          2 text 1                   value 1",
+        "a  b   c    d     e      f       g        h", "ctl\x01        x", "del\x7f        ~",
+        "caf\xc3\xa9   au lait        x", std::string(9000, 'w') + "        x",
+    };
+    uint32_t seed = 777;
+    for (int k = 0; k < 600; ++k) {
+        std::string g;
+        for (int i = 0; i < k % 71; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            g += (seed >> 16) % 3 == 0 ? 'x' : ' ';
+        }
+        lines.push_back(g);
+    }
+    for (bool stdio : {false, true}) {
+        for (const char *language : {kAscii, kUtf8}) {
+            for (int tab = 0; tab < 2; ++tab) {
+                SCOPED_TRACE(std::string(language) + (tab ? " TAB ON" : " TAB OFF") +
+                             (stdio ? " (stdio)" : " (file layer)"));
+                build(language, stdio);
+                ASSERT_NE(ctx, nullptr);
+                ctx->set.trimOut = 1;
+                ctx->set.tab = static_cast<uint32_t>(tab);
+                std::string shown[2];
+                for (int known = 0; known < 2; ++known) {
+                    for (const std::string &line : lines) {
+                        const auto length = static_cast<uint32_t>(line.size());
+                        if (known)
+                            vqlfmtline(ctx, CHANNEL_OUTPUT, line.data(), length, 7);
+                        else
+                            vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s%*s\n", static_cast<int>(length), line.data(), 7, "");
+                    }
+                    closeTargets();
+                    shown[known] = slurp(dir + "/terminal");
+                    openTargets(stdio);
+                }
+                EXPECT_EQ(shown[1], shown[0]);
+                finish();
+            }
+        }
     }
 }
 
