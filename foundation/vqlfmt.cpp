@@ -190,7 +190,7 @@ inline uint32_t keepChunk(char *out, uint32_t n, uint32_t blanks, bool compress)
 ** UINT32_MAX at the first other byte.  The text goes over sixteen bytes at
 ** a time; each chunk is stored whole and the next one over its dropped
 ** blanks, so `out` needs `length` + 8 bytes of room. */
-uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
+[[gnu::always_inline]] inline uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
 {
     const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' ');
     auto printable = [&](__m128i v) { return _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)); };
@@ -740,7 +740,7 @@ uint32_t contentLength(const char *text, uint32_t length)
 ** callback to a file of the file layer and that buffer has the room: what
 ** the callback would do with the text is to copy it there.  nullptr
 ** otherwise. */
-char *terminalRoom(ClientContext *ctx, void *file, uint64_t length)
+char *terminalRoom(const ClientContext *ctx, void *file, uint64_t length)
 {
     const OsContext *os = ctx->os;
     if (os->output != svqlout || ctx->stdioMode || (os->context != nullptr && os->context->stdioMode) ||
@@ -755,7 +755,8 @@ char *terminalRoom(ClientContext *ctx, void *file, uint64_t length)
 ** instead of the general walk, straight into the terminal file's buffer
 ** when it can take it.  0 when the line is not such a line: nothing is
 ** printed then. */
-int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length)
+[[gnu::always_inline]] inline int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text,
+                                                uint32_t length)
 {
     if (!plainTrimmedLine(ctx))
         return 0;
@@ -781,6 +782,37 @@ int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text, uint3
     return 1;
 }
 
+/* Whether every line of a batch that the plain copy takes goes to the
+** terminal file alone and can be shaped in its buffer: TRIMOUT ON, no
+** spool, no markup, the default callback to a file of the file layer.  No
+** setting changes while a batch of rows prints, so the row loop asks this
+** once a batch; a line still brings its own length, bytes and room. */
+bool plainRouteOpen(const ClientContext *ctx)
+{
+    return plainTrimmedLine(ctx) && ctx->formatBuffer != nullptr && !htmlOn(ctx) &&
+           terminalRoom(ctx, terminalFile(ctx), 0) != nullptr;
+}
+
+/* A line of the plain route: printPlainLine without the questions the
+** batch has answered.  0 (nothing printed) as there. */
+int printRoutedLine(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad)
+{
+    if (uint64_t{length} + pad + 1 >= ctx->formatBufferSize)
+        return 0; /* cut and reported on the general road */
+    const uint32_t content = contentLength(text, length);
+    auto *file = static_cast<zfile::File *>(ctx->terminalOutput);
+    char *out = zfile::fileWriteRoom(file, uint64_t{content} + 8);
+    if (out == nullptr)
+        return printPlainLine(ctx, channel, text, length);
+    const uint32_t end = copyPlainLine(out, text, content, ctx->set.tab != 0);
+    if (end == UINT32_MAX)
+        return 0;
+    out[end] = '\n';
+    zfile::fileWriteKeep(file, end + 1);
+    flushRule(ctx);
+    return 1;
+}
+
 } // namespace
 
 int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad)
@@ -799,6 +831,8 @@ int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t 
 
 int vqlfmtplain(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad)
 {
+    if (ctx->plainRoute)
+        return printRoutedLine(ctx, channel, text, length, pad);
     return lineFits(ctx, length, pad) && printPlainLine(ctx, channel, text, length);
 }
 
@@ -897,6 +931,7 @@ int vqlfmtibuf(ClientContext *ctx)
 uint8_t vqlfmthold(ClientContext *ctx)
 {
     const uint8_t held = ctx->flushHeld;
+    ctx->plainRoute = plainRouteOpen(ctx) ? 1 : 0;
     /* A terminal is watched line by line, and PAUSE waits for a key with
     ** the page shown: both keep the flush of every line. */
     if (!held && ctx->set.flush && !ctx->libraryInstance && !ctx->set.pause.on && !terminalIsTty(ctx))
@@ -917,6 +952,7 @@ void vqlfmtrelease(ClientContext *ctx, uint8_t held)
 {
     if (held)
         return;
+    ctx->plainRoute = 0;
     ctx->flushHeld = 0;
     vqlfmtpay(ctx);
 }

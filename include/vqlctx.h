@@ -414,6 +414,10 @@ struct ClientContext {
     ** (foundation/vqlfmt.cpp). */
     uint8_t flushHeld;
     uint8_t flushOwed;
+
+    /* While a batch of rows prints: the settings send a plain line to the
+    ** terminal file alone, through the default callback (vqlfmthold). */
+    uint8_t plainRoute;
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

@@ -128,8 +128,11 @@ int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uin
     if (html) {
         vqlfmtline(ctx, CHANNEL_OUTPUT, line, static_cast<uint32_t>(strnlen(line, size)), 0);
     } else if (vqlrepSingleByte(ctx)) {
-        blankNuls(line, size);
-        vqlfmtline(ctx, CHANNEL_OUTPUT, line, size, 0);
+        /* A line the plain copy takes has no NUL to blank. */
+        if (!vqlfmtplain(ctx, CHANNEL_OUTPUT, line, size, 0)) {
+            blankNuls(line, size);
+            vqlfmtline(ctx, CHANNEL_OUTPUT, line, size, 0);
+        }
     } else {
         printMultibyte(ctx, line, written);
     }

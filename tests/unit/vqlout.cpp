@@ -21,6 +21,7 @@
 #include "driver/vqlini.h"
 #include "foundation/vqlfmt.h"
 #include "platform/file/file.h"
+#include "report/vqlrpt.h"
 #include "vqlspool.h"
 
 namespace {
@@ -214,12 +215,12 @@ TEST_F(Channel, FlushOnPutsEachLineOutBeforeTheNext)
     }
 }
 
-// A report line handed over with its length (vqlfmtline), under TRIMOUT ON
-// with no spool, goes straight into the terminal file's buffer: the file
-// holds what the general formatter writes of "%.*s%*s\n" through the
-// callback, with TAB ON and OFF, in both character sets and both modes,
-// for lines that fill the buffer at every offset and for one longer than
-// the buffer.
+// A report line handed over with its length (vqlfmtline, and vqlfmtplain
+// within a batch of the row loop), under TRIMOUT ON with no spool, goes
+// straight into the terminal file's buffer: the file holds what the general
+// formatter writes of "%.*s%*s\n" through the callback, with TAB ON and
+// OFF, in both character sets and both modes, for lines that fill the
+// buffer at every offset and for one longer than the buffer.
 TEST_F(Channel, PlainLinesArriveAsTheFormattedOnes)
 {
     std::vector<std::string> lines = {
@@ -245,24 +246,72 @@ TEST_F(Channel, PlainLinesArriveAsTheFormattedOnes)
                 ASSERT_NE(ctx, nullptr);
                 ctx->set.trimOut = 1;
                 ctx->set.tab = static_cast<uint32_t>(tab);
-                std::string shown[2];
-                for (int known = 0; known < 2; ++known) {
+                std::string shown[3];
+                for (int known = 0; known < 3; ++known) {
+                    const uint8_t held = known == 2 ? vqlfmthold(ctx) : 0;
                     for (const std::string &line : lines) {
                         const auto length = static_cast<uint32_t>(line.size());
+                        if (known == 2 && vqlfmtplain(ctx, CHANNEL_OUTPUT, line.data(), length, 7))
+                            continue;
                         if (known)
                             vqlfmtline(ctx, CHANNEL_OUTPUT, line.data(), length, 7);
                         else
                             vqlfmt(ctx, CHANNEL_OUTPUT, "%.*s%*s\n", static_cast<int>(length), line.data(), 7, "");
                     }
+                    if (known == 2)
+                        vqlfmtrelease(ctx, held);
                     closeTargets();
                     shown[known] = slurp(dir + "/terminal");
                     openTargets(stdio);
                 }
                 EXPECT_EQ(shown[1], shown[0]);
+                EXPECT_EQ(shown[2], shown[0]) << "within a batch";
                 finish();
             }
         }
     }
+}
+
+// The batch's plain road is only open to settings under which the line
+// goes to the terminal file alone, trimmed: with the spool on, TRIMOUT OFF,
+// TERMOUT OFF in a script or HTML markup on, vqlfmtplain prints nothing and
+// leaves the line to the general road.
+TEST_F(Channel, ThePlainRoadOfABatchIsClosedToOtherSettings)
+{
+    struct Case {
+        const char *what;
+        void (*set)(ClientContext *, SpoolState &);
+    };
+    const Case cases[] = {
+        {"spool on", [](ClientContext *, SpoolState &s) { s.spooling = 1; }},
+        {"TRIMOUT OFF", [](ClientContext *c, SpoolState &) { c->set.trimOut = 0; }},
+        {"TERMOUT OFF in a script", [](ClientContext *c, SpoolState &) { c->set.termOut = 0; c->scriptDepth = 1; }},
+        {"HTML markup", [](ClientContext *c, SpoolState &) { c->markup->markupFlags |= 1; }},
+    };
+    build(kAscii, false);
+    ASSERT_NE(ctx, nullptr);
+    const auto depth = ctx->scriptDepth;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx->set.trimOut = 1;
+        ctx->set.termOut = 1;
+        ctx->scriptDepth = depth;
+        spool.spooling = 0;
+        const uint8_t open = vqlfmthold(ctx);
+        EXPECT_EQ(vqlfmtplain(ctx, CHANNEL_OUTPUT, "open", 4, 0), 1);
+        vqlfmtrelease(ctx, open);
+        c.set(ctx, spool);
+        const uint8_t held = vqlfmthold(ctx);
+        EXPECT_EQ(vqlfmtplain(ctx, CHANNEL_OUTPUT, "closed", 6, 0), 0);
+        vqlfmtrelease(ctx, held);
+        ctx->markup->markupFlags &= static_cast<uint8_t>(~1u);
+    }
+    ctx->scriptDepth = depth;
+    closeTargets();
+    EXPECT_EQ(slurp(dir + "/terminal"), "open\nopen\nopen\nopen\n");
+    EXPECT_EQ(slurp(dir + "/spool"), "");
+    openTargets(false);
+    finish();
 }
 
 // The report's row loop holds FLUSH ON's flush while the terminal output is
