@@ -157,6 +157,8 @@ void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t le
     writeLine(ctx, terminalFile(ctx), channel, text, end, newlines);
 }
 
+#if defined(__SSE2__)
+
 /* TAB compression of a line of printable ASCII ending in no blank, where
 ** each byte is a column, comes down to its eight-byte chunks: a run of two
 ** or more blanks that reaches a tab stop is a tab for the part of it in
@@ -164,25 +166,29 @@ void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t le
 ** blanks; one trailing blank stays a blank (a lone one, or the single
 ** column before a stop), and the text's last, partial chunk reaches no
 ** stop.  So each whole chunk is its bytes up to its trailing blanks, and a
-** tab for them when there are two or more. */
-inline uint32_t trailingBlanks(uint32_t blanks)
-{
-    return static_cast<uint32_t>(__builtin_clz(((~blanks & 0xFFu) << 24) | 0x00800000u));
-}
+** tab for them when there are two or more: the chunk with its first
+** trailing blank turned into a tab, of which the output keeps the bytes up
+** to the tab.  Both depend only on which bytes of the chunk are blanks
+** (bit k for byte k), and are looked up by that. */
+struct ChunkTables {
+    uint64_t tab[256];      /* to XOR into the chunk: the first trailing blank made a tab */
+    uint8_t kept[256];      /* the bytes of the chunk the output keeps */
+};
 
-/* The chunk already stored at out[n], whose blanks are the low eight bits
-** of `blanks` (bit k for byte k): the output length after it. */
-inline uint32_t keepChunk(char *out, uint32_t n, uint32_t blanks, bool compress)
+constexpr ChunkTables chunkTables()
 {
-    const uint32_t t = trailingBlanks(blanks);
-    if (compress && t >= 2) {
-        out[n + 8 - t] = '\t';
-        return n + 9 - t;
+    ChunkTables t{};
+    for (uint32_t blanks = 0; blanks < 256; ++blanks) {
+        uint32_t trailing = 0;
+        while (trailing < 8 && (blanks >> (7 - trailing) & 1) != 0)
+            ++trailing;
+        t.tab[blanks] = trailing >= 2 ? uint64_t{' ' ^ '\t'} << (8 * (8 - trailing)) : 0;
+        t.kept[blanks] = static_cast<uint8_t>(trailing >= 2 ? 9 - trailing : 8);
     }
-    return n + 8;
+    return t;
 }
 
-#if defined(__SSE2__)
+constexpr ChunkTables kChunkTables = chunkTables();
 
 /* Copies `length` bytes of printable ASCII that end in no blank, with
 ** `compress` turning each run of two or more blanks that reaches a tab stop
@@ -190,28 +196,44 @@ inline uint32_t keepChunk(char *out, uint32_t n, uint32_t blanks, bool compress)
 ** UINT32_MAX at the first other byte.  The text goes over sixteen bytes at
 ** a time; each chunk is stored whole and the next one over its dropped
 ** blanks, so `out` needs `length` + 8 bytes of room. */
-[[gnu::always_inline]] inline uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
+template <bool compress>
+[[gnu::always_inline]] inline uint32_t copyChunks(char *out, const char *text, uint32_t length)
 {
-    const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' ');
-    auto printable = [&](__m128i v) { return _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)); };
+    /* Printable ASCII, 0x20 to 0x7E, is what one more makes 0x21 to 0x7F:
+    ** the bytes above a blank as signed bytes. */
+    const __m128i one = _mm_set1_epi8(1), blank = _mm_set1_epi8(' ');
+    auto printable = [&](__m128i v) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_add_epi8(v, one), blank)));
+    };
     auto blanksOf = [&](__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))); };
+    auto chunk = [&](uint32_t n, uint64_t w, uint32_t blanks) {
+        if (compress) {
+            w ^= kChunkTables.tab[blanks];
+            std::memcpy(out + n, &w, sizeof w);
+            return n + kChunkTables.kept[blanks];
+        }
+        std::memcpy(out + n, &w, sizeof w);
+        return n + 8;
+    };
     uint32_t n = 0, i = 0;
     for (; i + 16 <= length; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
-        if (_mm_movemask_epi8(printable(v)) != 0xFFFF)
+        if (printable(v) != 0xFFFF)
             return UINT32_MAX;
-        const uint32_t blanks = blanksOf(v);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n), v);
-        n = keepChunk(out, n, blanks, compress);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n), _mm_unpackhi_epi64(v, v));
-        n = keepChunk(out, n, blanks >> 8, compress);
+        const uint32_t blanks = compress ? blanksOf(v) : 0;
+        uint64_t low, high;
+        std::memcpy(&low, text + i, sizeof low);
+        std::memcpy(&high, text + i + 8, sizeof high);
+        n = chunk(n, low, blanks & 0xFF);
+        n = chunk(n, high, blanks >> 8);
     }
     if (i + 8 <= length) {
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + i));
-        if ((_mm_movemask_epi8(printable(v)) & 0xFF) != 0xFF)
+        if ((printable(v) & 0xFF) != 0xFF)
             return UINT32_MAX;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n), v);
-        n = keepChunk(out, n, blanksOf(v), compress);
+        uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        n = chunk(n, w, compress ? blanksOf(v) & 0xFF : 0);
         i += 8;
     }
     const uint32_t rest = length - i;
@@ -222,7 +244,7 @@ inline uint32_t keepChunk(char *out, uint32_t n, uint32_t blanks, bool compress)
         ** them are known printable already): moved down to the low end of
         ** the word, with zeros above that the next line overwrites. */
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + length - 8));
-        if ((_mm_movemask_epi8(printable(v)) & 0xFF) != 0xFF)
+        if ((printable(v) & 0xFF) != 0xFF)
             return UINT32_MAX;
         uint64_t w;
         std::memcpy(&w, text + length - 8, sizeof w);
@@ -236,6 +258,11 @@ inline uint32_t keepChunk(char *out, uint32_t n, uint32_t blanks, bool compress)
         out[n++] = text[i];
     }
     return n;
+}
+
+[[gnu::always_inline]] inline uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
+{
+    return compress ? copyChunks<true>(out, text, length) : copyChunks<false>(out, text, length);
 }
 
 #else
