@@ -28,7 +28,7 @@ void blankNuls(char *line, uint32_t length)
 ** display columns and padded with blanks to exactly LINESIZE columns.  A
 ** NUL byte is one ASCII column like the blank it becomes, so the NULs of
 ** the printed part are blanked once it is measured (found on the way). */
-void printMultibyte(ClientContext *ctx, char *line, uint32_t written)
+void printMultibyte(ClientContext *ctx, char *line, uint32_t written, bool plainTried)
 {
     const znls::Language &lang = *ctx->nlsLanguage;
     const uint32_t lineSize = ctx->set.lineSize;
@@ -38,7 +38,8 @@ void printMultibyte(ClientContext *ctx, char *line, uint32_t written)
     ** column a byte), the line is the head and blanks up to LINESIZE, as
     ** the walk below would measure it.  A head of printable ASCII going
     ** only to the terminal is found so by the output's own copy. */
-    if (written < size && written <= lineSize && vqlfmtplain(ctx, CHANNEL_OUTPUT, line, written, lineSize - written))
+    if (!plainTried && written < size && written <= lineSize &&
+        vqlfmtplain(ctx, CHANNEL_OUTPUT, line, written, lineSize - written))
         return;
     if (written < size && written <= lineSize && vqlrepAsciiRun(line, 0, written, false) == written &&
         std::memchr(line, '\0', written) == nullptr) {
@@ -95,10 +96,31 @@ int vqlqpl(ClientContext *ctx, StatementContext *statement, char *line, uint32_t
     return vqlqplknown(ctx, statement, line, lines, UINT32_MAX);
 }
 
-int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines, uint32_t written)
+namespace {
+
+/* The line, once its place on the page is made; `plainTried` when
+** vqlfmtplain has already refused it. */
+void printLine(ClientContext *ctx, char *line, uint32_t written, bool html, bool plainTried)
 {
-    if (vqlrepInterrupted(ctx) || vqlrepTraceOnly(ctx))
-        return 1;
+    const uint32_t size = ctx->lineBufferSize;
+    if (html) {
+        vqlfmtline(ctx, CHANNEL_OUTPUT, line, static_cast<uint32_t>(strnlen(line, size)), 0);
+    } else if (vqlrepSingleByte(ctx)) {
+        /* A line the plain copy takes has no NUL to blank. */
+        if (plainTried || !vqlfmtplain(ctx, CHANNEL_OUTPUT, line, size, 0)) {
+            blankNuls(line, size);
+            vqlfmtline(ctx, CHANNEL_OUTPUT, line, size, 0);
+        }
+    } else {
+        printMultibyte(ctx, line, written, plainTried);
+    }
+    if (!ctx->set.heading && ctx->set.embedded && ctx->continuePage)
+        ctx->continuePage = 0;
+}
+
+[[gnu::noinline]] int printWithPage(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines,
+                                    uint32_t written)
+{
     const bool html = vqlrepHtmlTable(ctx);
     const uint32_t size = ctx->lineBufferSize;
     vqlhea(ctx, statement, lines);
@@ -125,18 +147,38 @@ int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uin
         if (ctx->set.trimSpool)
             ctx->printedLength = ctx->lastColumnEnd;
     }
-    if (html) {
-        vqlfmtline(ctx, CHANNEL_OUTPUT, line, static_cast<uint32_t>(strnlen(line, size)), 0);
-    } else if (vqlrepSingleByte(ctx)) {
-        /* A line the plain copy takes has no NUL to blank. */
-        if (!vqlfmtplain(ctx, CHANNEL_OUTPUT, line, size, 0)) {
-            blankNuls(line, size);
-            vqlfmtline(ctx, CHANNEL_OUTPUT, line, size, 0);
-        }
-    } else {
-        printMultibyte(ctx, line, written);
-    }
-    if (!ctx->set.heading && ctx->set.embedded && ctx->continuePage)
+    printLine(ctx, line, written, html, false);
+    return 1;
+}
+
+[[gnu::noinline]] void printUnplain(ClientContext *ctx, char *line, uint32_t written)
+{
+    printLine(ctx, line, written, false, true);
+}
+
+} // namespace
+
+int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines, uint32_t written)
+{
+    if (vqlrepInterrupted(ctx) || vqlrepTraceOnly(ctx))
+        return 1;
+    /* The usual line of a plain report (vqlfmthold): one line with room
+    ** for it above the bottom title and no headings due, so that the page
+    ** has only to count it (as vqlhea does then); no markup. */
+    const uint32_t pageSize = ctx->set.pageSize;
+    if (!ctx->plainRoute || lines != 1 || ctx->headingsDue ||
+        (pageSize != 0 &&
+         int64_t{ctx->linesLeft} - (vqlrepTitleOn(ctx->btitle) ? ctx->btitle->lineCount : 0) - 1 < 0))
+        return printWithPage(ctx, statement, line, lines, written);
+    if (pageSize != 0)
+        ctx->linesLeft -= 1;
+    const uint32_t size = ctx->lineBufferSize, lineSize = ctx->set.lineSize;
+    const bool plain = vqlrepSingleByte(ctx) ? vqlfmtplain(ctx, CHANNEL_OUTPUT, line, size, 0)
+                                             : written < size && written <= lineSize &&
+                                                   vqlfmtplain(ctx, CHANNEL_OUTPUT, line, written, lineSize - written);
+    if (!plain)
+        printUnplain(ctx, line, written);
+    else if (!ctx->set.heading && ctx->set.embedded && ctx->continuePage)
         ctx->continuePage = 0;
     return 1;
 }
