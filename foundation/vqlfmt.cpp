@@ -13,13 +13,11 @@
 
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
+#include "foundation/vqlfmtcpy.h"
 #include "foundation/vqlnls.h"
 #include "platform/file/file.h"
 #include "report/vqlrpt.h"
@@ -157,200 +155,6 @@ void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t le
     writeLine(ctx, terminalFile(ctx), channel, text, end, newlines);
 }
 
-#if defined(__SSE2__)
-
-/* TAB compression of a line of printable ASCII ending in no blank, where
-** each byte is a column, comes down to its eight-byte chunks: a run of two
-** or more blanks that reaches a tab stop is a tab for the part of it in
-** each chunk it ends, and the part in a chunk is the chunk's trailing
-** blanks; one trailing blank stays a blank (a lone one, or the single
-** column before a stop), and the text's last, partial chunk reaches no
-** stop.  So each whole chunk is its bytes up to its trailing blanks, and a
-** tab for them when there are two or more: the chunk with its first
-** trailing blank turned into a tab, of which the output keeps the bytes up
-** to the tab.  Both depend only on which bytes of the chunk are blanks
-** (bit k for byte k), and are looked up by that. */
-struct ChunkTables {
-    uint64_t tab[256];      /* to XOR into the chunk: the first trailing blank made a tab */
-    uint8_t kept[256];      /* the bytes of the chunk the output keeps */
-};
-
-constexpr ChunkTables chunkTables()
-{
-    ChunkTables t{};
-    for (uint32_t blanks = 0; blanks < 256; ++blanks) {
-        uint32_t trailing = 0;
-        while (trailing < 8 && (blanks >> (7 - trailing) & 1) != 0)
-            ++trailing;
-        t.tab[blanks] = trailing >= 2 ? uint64_t{' ' ^ '\t'} << (8 * (8 - trailing)) : 0;
-        t.kept[blanks] = static_cast<uint8_t>(trailing >= 2 ? 9 - trailing : 8);
-    }
-    return t;
-}
-
-constexpr ChunkTables kChunkTables = chunkTables();
-
-/* Copies `length` bytes of printable ASCII that end in no blank, with
-** `compress` turning each run of two or more blanks that reaches a tab stop
-** into tabs as nlsStrCompress does; returns the length copied, or
-** UINT32_MAX at the first other byte.  The text goes over sixteen bytes at
-** a time; each chunk is stored whole and the next one over its dropped
-** blanks, so `out` needs `length` + 8 bytes of room. */
-template <bool compress>
-[[gnu::always_inline]] inline uint32_t copyChunks(char *out, const char *text, uint32_t length)
-{
-    /* Printable ASCII, 0x20 to 0x7E, is what one more makes 0x21 to 0x7F:
-    ** the bytes above a blank as signed bytes. */
-    const __m128i one = _mm_set1_epi8(1), blank = _mm_set1_epi8(' ');
-    auto printable = [&](__m128i v) {
-        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_add_epi8(v, one), blank)));
-    };
-    auto blanksOf = [&](__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))); };
-    auto chunk = [&](uint32_t n, uint64_t w, uint32_t blanks) {
-        if (compress) {
-            w ^= kChunkTables.tab[blanks];
-            std::memcpy(out + n, &w, sizeof w);
-            return n + kChunkTables.kept[blanks];
-        }
-        std::memcpy(out + n, &w, sizeof w);
-        return n + 8;
-    };
-    uint32_t n = 0, i = 0;
-    for (; i + 16 <= length; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
-        if (printable(v) != 0xFFFF)
-            return UINT32_MAX;
-        const uint32_t blanks = compress ? blanksOf(v) : 0;
-        uint64_t low, high;
-        std::memcpy(&low, text + i, sizeof low);
-        std::memcpy(&high, text + i + 8, sizeof high);
-        n = chunk(n, low, blanks & 0xFF);
-        n = chunk(n, high, blanks >> 8);
-    }
-    if (i + 8 <= length) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + i));
-        if ((printable(v) & 0xFF) != 0xFF)
-            return UINT32_MAX;
-        uint64_t w;
-        std::memcpy(&w, text + i, sizeof w);
-        n = chunk(n, w, compress ? blanksOf(v) & 0xFF : 0);
-        i += 8;
-    }
-    const uint32_t rest = length - i;
-    if (rest == 0)
-        return n;
-    if (length >= 8) {
-        /* The last bytes, from the eight that end the text (those before
-        ** them are known printable already): moved down to the low end of
-        ** the word, with zeros above that the next line overwrites. */
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + length - 8));
-        if ((printable(v) & 0xFF) != 0xFF)
-            return UINT32_MAX;
-        uint64_t w;
-        std::memcpy(&w, text + length - 8, sizeof w);
-        w >>= 8 * (8 - rest);
-        std::memcpy(out + n, &w, sizeof w);
-        return n + rest;
-    }
-    for (; i < length; ++i) {
-        if (static_cast<unsigned char>(text[i] - 0x20) >= 0x5F)
-            return UINT32_MAX;
-        out[n++] = text[i];
-    }
-    return n;
-}
-
-[[gnu::always_inline]] inline uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
-{
-    return compress ? copyChunks<true>(out, text, length) : copyChunks<false>(out, text, length);
-}
-
-#else
-
-/* Copies `length` bytes of printable ASCII that end in no blank, with
-** `compress` turning each run of two or more blanks that reaches a tab stop
-** (every eight columns, a byte a column) into tabs as nlsStrCompress does;
-** returns the length copied, or UINT32_MAX at the first other byte.  The
-** text goes over eight bytes at a time up to the next run of blanks; the
-** compressed text is never longer, so a word stored ahead stays in `out`.  `out` needs `length` + 8
-** bytes of room, as the sixteen-byte copy does. */
-uint32_t copyPlainLine(char *out, const char *text, uint32_t length, bool compress)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u, kLow = 0x7F7F7F7F7F7F7F7Fu;
-    constexpr uint64_t kBlanks = 0x2020202020202020u;
-    uint32_t n = 0, i = 0;
-    for (;;) {
-        while (i + 8 <= length) {
-            uint64_t w;
-            std::memcpy(&w, text + i, sizeof w);
-            const uint64_t del = w ^ (0x7F * kOnes);
-            if (((w | ((w - 0x20 * kOnes) & ~w) | ((del - kOnes) & ~del)) & kHigh) != 0)
-                return UINT32_MAX;
-            std::memcpy(out + n, &w, sizeof w);
-            if (compress) {
-                /* The blanks of the word, and those a blank follows. */
-                const uint64_t x = w ^ kBlanks;
-                const uint64_t blank = ~(((x & kLow) + kLow) | x | kLow);
-                uint64_t pairs = blank & (blank >> 8);
-                if ((blank >> 63) != 0 && text[i + 8] == ' ')
-                    pairs |= uint64_t{1} << 63;
-                if (pairs != 0) {
-                    const auto p = static_cast<uint32_t>(__builtin_ctzll(pairs) / 8);
-                    n += p;
-                    i += p;
-                    break;
-                }
-            }
-            n += 8;
-            i += 8;
-        }
-        /* The last bytes, up to a run of blanks. */
-        while (i < length) {
-            const auto b = static_cast<unsigned char>(text[i]);
-            if (static_cast<unsigned char>(b - 0x20) >= 0x5F)
-                return UINT32_MAX;
-            if (b == ' ' && compress && text[i + 1] == ' ')
-                break;
-            out[n++] = static_cast<char>(b);
-            ++i;
-        }
-        if (i >= length)
-            return n;
-        /* A run of blanks, ended by a non-blank: the text ends in one. */
-        uint32_t j = i + 2;
-        while (j + 8 <= length) {
-            uint64_t w;
-            std::memcpy(&w, text + j, sizeof w);
-            if (w != kBlanks) {
-                /* The first byte that is not a blank (the lowest in
-                ** memory, so the lowest-order one here). */
-                j += static_cast<uint32_t>(__builtin_ctzll(w ^ kBlanks) / 8);
-                break;
-            }
-            j += 8;
-        }
-        while (text[j] == ' ')
-            ++j;
-        /* One character for each tab stop in (i, j]: a tab, or a blank
-        ** where the stop is a single column away; blanks after the last. */
-        uint32_t column = i;
-        const uint32_t stops = j / 8 - i / 8;
-        if (stops > 0) {
-            const uint32_t first = (i / 8 + 1) * 8;
-            out[n++] = first - i >= 2 ? '\t' : ' ';
-            for (uint32_t k = 1; k < stops; ++k)
-                out[n++] = '\t';
-            column = j / 8 * 8;
-        }
-        while (column < j) {
-            out[n++] = ' ';
-            ++column;
-        }
-        i = j;
-    }
-}
-
-#endif
 
 /* A line whose only copy is the terminal's, cut of its trailing blanks:
 ** the settings of most reports (TRIMOUT ON, no spool). */
@@ -735,74 +539,42 @@ bool lineFits(const ClientContext *ctx, uint32_t length, uint32_t pad)
            uint64_t{length} + pad + 1 < ctx->formatBufferSize && length <= INT_MAX && pad <= INT_MAX;
 }
 
-/* The length of a text without its trailing blanks. */
-uint32_t contentLength(const char *text, uint32_t length)
-{
-    uint32_t content = length;
-#if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi8(' ');
-    while (content >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + content - 16));
-        const auto blanks = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
-        if (blanks != 0xFFFF)
-            return content - static_cast<uint32_t>(__builtin_clz(~blanks << 16));
-        content -= 16;
-    }
-#else
-    while (content >= 8) {
-        uint64_t w;
-        std::memcpy(&w, text + content - 8, sizeof w);
-        if (w != 0x2020202020202020u)
-            break;
-        content -= 8;
-    }
-#endif
-    while (content > 0 && text[content - 1] == ' ')
-        content--;
-    return content;
-}
-
-/* The room for `length` bytes of terminal output at the end of the
-** terminal file's own buffer, when the output goes through the default
-** callback to a file of the file layer and that buffer has the room: what
-** the callback would do with the text is to copy it there.  nullptr
-** otherwise. */
-char *terminalRoom(const ClientContext *ctx, void *file, uint64_t length)
+/* The terminal file's write buffer, when the output goes through the
+** default callback to a file of the file layer: what the callback would do
+** with a text that fits is to copy it there. */
+bool terminalWindow(const ClientContext *ctx, void *file, zfile::FileWriteWindow *window)
 {
     const OsContext *os = ctx->os;
     if (os->output != svqlout || ctx->stdioMode || (os->context != nullptr && os->context->stdioMode) ||
         file == nullptr)
-        return nullptr;
-    return zfile::fileWriteRoom(static_cast<zfile::File *>(file), length);
+        return false;
+    return zfile::fileWriteWindow(static_cast<zfile::File *>(file), window);
 }
 
 /* Only the terminal copy, trimmed: the pad and the text's own trailing
 ** blanks go, and a line of printable ASCII is shaped the same in every
 ** character set, so it is copied (and with TAB ON compressed) in one pass
 ** instead of the general walk, straight into the terminal file's buffer
-** when it can take it.  0 when the line is not such a line: nothing is
+** when it has the room.  0 when the line is not such a line: nothing is
 ** printed then. */
-[[gnu::always_inline]] inline int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text,
-                                                uint32_t length)
+int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length)
 {
     if (!plainTrimmedLine(ctx))
         return 0;
-    const uint32_t content = contentLength(text, length);
+    const uint32_t content = vqlfmtcpy::vqlfmtcontent(text, length);
     void *file = terminalFile(ctx);
     const uint64_t room = uint64_t{content} + 8;
-    char *out = terminalRoom(ctx, file, room);
-    const bool direct = out != nullptr;
-    if (!direct) {
-        if (room > ctx->formatBufferSize)
-            return 0;
-        out = ctx->formatBuffer;
-    }
-    uint32_t end = copyPlainLine(out, text, content, ctx->set.tab != 0);
+    zfile::FileWriteWindow window{};
+    const bool direct = terminalWindow(ctx, file, &window) && room <= window.capacity - *window.held;
+    char *out = direct ? window.buffer + *window.held : ctx->formatBuffer;
+    if (!direct && room > ctx->formatBufferSize)
+        return 0;
+    uint32_t end = vqlfmtcpy::vqlfmtcopy(out, text, content, ctx->set.tab != 0);
     if (end == UINT32_MAX)
         return 0;
     out[end] = '\n';
     if (direct)
-        zfile::fileWriteKeep(static_cast<zfile::File *>(file), end + 1);
+        *window.held += end + 1;
     else
         vqlout(ctx, file, channel, out, end + 1);
     flushRule(ctx);
@@ -813,31 +585,19 @@ char *terminalRoom(const ClientContext *ctx, void *file, uint64_t length)
 ** terminal file alone and can be shaped in its buffer: TRIMOUT ON, no
 ** spool, no markup, the default callback to a file of the file layer.  No
 ** setting changes while a batch of rows prints, so the row loop asks this
-** once a batch; a line still brings its own length, bytes and room. */
-bool plainRouteOpen(const ClientContext *ctx)
+** once a batch (and keeps the file's buffer); a line still brings its own
+** length, bytes and room. */
+bool openPlainRoute(ClientContext *ctx)
 {
-    return plainTrimmedLine(ctx) && ctx->formatBuffer != nullptr && !htmlOn(ctx) &&
-           terminalRoom(ctx, terminalFile(ctx), 0) != nullptr;
-}
-
-/* A line of the plain route: printPlainLine without the questions the
-** batch has answered.  0 (nothing printed) as there. */
-int printRoutedLine(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad)
-{
-    if (uint64_t{length} + pad + 1 >= ctx->formatBufferSize)
-        return 0; /* cut and reported on the general road */
-    const uint32_t content = contentLength(text, length);
-    auto *file = static_cast<zfile::File *>(ctx->terminalOutput);
-    char *out = zfile::fileWriteRoom(file, uint64_t{content} + 8);
-    if (out == nullptr)
-        return printPlainLine(ctx, channel, text, length);
-    const uint32_t end = copyPlainLine(out, text, content, ctx->set.tab != 0);
-    if (end == UINT32_MAX)
-        return 0;
-    out[end] = '\n';
-    zfile::fileWriteKeep(file, end + 1);
-    flushRule(ctx);
-    return 1;
+    zfile::FileWriteWindow window{};
+    if (!plainTrimmedLine(ctx) || ctx->formatBuffer == nullptr || htmlOn(ctx) ||
+        !terminalWindow(ctx, terminalFile(ctx), &window))
+        return false;
+    ctx->plainFile = terminalFile(ctx);
+    ctx->plainBuffer = window.buffer;
+    ctx->plainCapacity = window.capacity;
+    ctx->plainHeld = window.held;
+    return true;
 }
 
 } // namespace
@@ -858,8 +618,11 @@ int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t 
 
 int vqlfmtplain(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad)
 {
-    if (ctx->plainRoute)
-        return printRoutedLine(ctx, channel, text, length, pad);
+    if (ctx->plainRoute) {
+        const int routed = vqlfmtroute(ctx, text, length, pad);
+        if (routed != 2)
+            return routed;
+    }
     return lineFits(ctx, length, pad) && printPlainLine(ctx, channel, text, length);
 }
 
@@ -958,12 +721,17 @@ int vqlfmtibuf(ClientContext *ctx)
 uint8_t vqlfmthold(ClientContext *ctx)
 {
     const uint8_t held = ctx->flushHeld;
-    ctx->plainRoute = plainRouteOpen(ctx) ? 1 : 0;
+    ctx->plainRoute = openPlainRoute(ctx) ? 1 : 0;
     /* A terminal is watched line by line, and PAUSE waits for a key with
     ** the page shown: both keep the flush of every line. */
     if (!held && ctx->set.flush && !ctx->libraryInstance && !ctx->set.pause.on && !terminalIsTty(ctx))
         ctx->flushHeld = 1;
     return held;
+}
+
+void vqlfmtflushline(ClientContext *ctx)
+{
+    flushRule(ctx);
 }
 
 void vqlfmtpay(ClientContext *ctx)

@@ -11,6 +11,7 @@
 #ifndef VQLCTX_H
 #define VQLCTX_H
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -416,8 +417,13 @@ struct ClientContext {
     uint8_t flushOwed;
 
     /* While a batch of rows prints: the settings send a plain line to the
-    ** terminal file alone, through the default callback (vqlfmthold). */
+    ** terminal file alone, through the default callback (vqlfmthold), and
+    ** that file's write buffer (platform/file/file.h, FileWriteWindow). */
     uint8_t plainRoute;
+    void *plainFile;
+    char *plainBuffer;
+    size_t plainCapacity;
+    size_t *plainHeld;
 };
 
 static_assert(std::is_trivially_default_constructible_v<ClientContext>);

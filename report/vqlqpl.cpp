@@ -9,6 +9,7 @@
 
 #include "exec/vqlstm.h"
 #include "foundation/vqlfmt.h"
+#include "foundation/vqlfmtcpy.h"
 #include "foundation/vqlmem.h"
 #include "platform/nls/nls.h"
 #include "report/vqlqry.h"
@@ -151,9 +152,9 @@ void printLine(ClientContext *ctx, char *line, uint32_t written, bool html, bool
     return 1;
 }
 
-[[gnu::noinline]] void printUnplain(ClientContext *ctx, char *line, uint32_t written)
+[[gnu::noinline]] void printUnplain(ClientContext *ctx, char *line, uint32_t written, bool plainTried)
 {
-    printLine(ctx, line, written, false, true);
+    printLine(ctx, line, written, false, plainTried);
 }
 
 } // namespace
@@ -173,11 +174,13 @@ int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uin
     if (pageSize != 0)
         ctx->linesLeft -= 1;
     const uint32_t size = ctx->lineBufferSize, lineSize = ctx->set.lineSize;
-    const bool plain = vqlrepSingleByte(ctx) ? vqlfmtplain(ctx, CHANNEL_OUTPUT, line, size, 0)
-                                             : written < size && written <= lineSize &&
-                                                   vqlfmtplain(ctx, CHANNEL_OUTPUT, line, written, lineSize - written);
-    if (!plain)
-        printUnplain(ctx, line, written);
+    int routed = -1; /* not offered */
+    if (vqlrepSingleByte(ctx))
+        routed = vqlfmtroute(ctx, line, size, 0);
+    else if (written < size && written <= lineSize)
+        routed = vqlfmtroute(ctx, line, written, lineSize - written);
+    if (routed != 1)
+        printUnplain(ctx, line, written, routed == 0);
     else if (!ctx->set.heading && ctx->set.embedded && ctx->continuePage)
         ctx->continuePage = 0;
     return 1;

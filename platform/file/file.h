@@ -253,12 +253,18 @@ int fileReadKey(File *file);
 // count: callers test the low 16 bits for -1 and -2), kFileEndOfFile for a
 // write that made no progress, kFileOsError for a system error.
 int fileWrite(File *file, const char *text, size_t length);
-// The room for `length` bytes at the end of a write buffer, when it has that
-// much free: the caller fills it and keeps what it wrote with fileWriteKeep,
-// as a fileWrite of those bytes would (nothing is written on the way, so no
-// error can come).  nullptr for a file that cannot take them so: fileWrite.
-char *fileWriteRoom(File *file, size_t length);
-void fileWriteKeep(File *file, size_t length);
+// The write buffer of a file open for buffered writing, for a caller that
+// shapes its text in place: buffer[*held, capacity) is free, and text put
+// there is kept by adding its length to *held, as a fileWrite of it would
+// have kept it (nothing is written on the way, so no error can come).  The
+// buffer and its capacity stay while the file is open; *held moves with
+// every write and drain.  false for a file that cannot be written so.
+struct FileWriteWindow {
+  char *buffer;
+  size_t capacity;
+  size_t *held;
+};
+bool fileWriteWindow(File *file, FileWriteWindow *window);
 // Writes out what the file's buffer holds; kFileOk for a file read from.
 int fileFlush(File *file);
 // The errno of the last failed system call on the file (0 when none).

@@ -292,15 +292,13 @@ int fileWrite(File *file, const char *text, size_t length)
   return kFileOk;
 }
 
-char *fileWriteRoom(File *file, size_t length)
+bool fileWriteWindow(File *file, FileWriteWindow *window)
 {
-  if (file == nullptr || file->fd < 0 || file->direction != kDirWrite || file->unbuffered || file->capacity == 0 ||
-      length > file->capacity - file->end)
-    return nullptr;
-  return file->buffer.get() + file->end;
+  if (file == nullptr || file->fd < 0 || file->direction != kDirWrite || file->unbuffered || file->capacity == 0)
+    return false;
+  *window = FileWriteWindow{file->buffer.get(), file->capacity, &file->end};
+  return true;
 }
-
-void fileWriteKeep(File *file, size_t length) { file->end += length; }
 
 int fileFlush(File *file)
 {
