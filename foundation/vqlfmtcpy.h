@@ -266,8 +266,12 @@ void vqlfmtflushline(ClientContext *ctx);
         return 0;
     out[end] = '\n';
     *ctx->plainHeld = held + end + 1;
-    if (ctx->set.flush)
-        vqlfmtflushline(ctx);
+    if (ctx->set.flush && !ctx->libraryInstance) {
+        if (ctx->flushHeld)
+            ctx->flushOwed = 1; /* paid when the row loop next waits for rows */
+        else
+            vqlfmtflushline(ctx);
+    }
     return 1;
 }
 
