@@ -13,7 +13,6 @@
 
 #include <unistd.h>
 
-
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
@@ -154,7 +153,6 @@ void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t le
     }
     writeLine(ctx, terminalFile(ctx), channel, text, end, newlines);
 }
-
 
 /* A line whose only copy is the terminal's, cut of its trailing blanks:
 ** the settings of most reports (TRIMOUT ON, no spool). */

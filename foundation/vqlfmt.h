@@ -44,7 +44,9 @@ int svqlflush(ClientContext *ctx);
 ** not a terminal: the lines of one fetch go out together and are flushed
 ** before the loop waits for the next rows (vqlfmtpay) and when it ends
 ** (vqlfmtrelease).  vqlfmthold answers whether the flush was held before,
-** to be given back to vqlfmtrelease. */
+** to be given back to vqlfmtrelease.  It also opens the plain road of the
+** batch (ctx->plainRoute, foundation/vqlfmtcpy.h) when the settings send
+** plain lines to the terminal file alone; vqlfmtrelease closes it. */
 uint8_t vqlfmthold(ClientContext *ctx);
 void vqlfmtpay(ClientContext *ctx);
 void vqlfmtrelease(ClientContext *ctx, uint8_t held);

@@ -131,7 +131,7 @@ template <bool compress>
     if (length >= 8) {
         /* The last bytes, from the eight that end the text (those before
         ** them are known printable already): moved down to the low end of
-        ** the word, with zeros above that the next line overwrites. */
+        ** the word; the zeros stored above them are past the length kept. */
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + length - 8));
         if ((printable(v) & 0xFF) != 0xFF)
             return UINT32_MAX;
