@@ -116,6 +116,31 @@ template <bool compress>
         n = chunk(n, low, blanks & 0xFF);
         n = chunk(n, high, blanks >> 8);
     }
+    if (i == length)
+        return n;
+    if (length >= 16) {
+        /* The last 1 to 15 bytes, from the sixteen that end the text (those
+        ** before them are known printable already): a whole chunk when
+        ** there are eight or more, then the rest moved down to the low end
+        ** of a word, whose zeros above are past the length kept. */
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + length - 16));
+        if (printable(v) != 0xFFFF)
+            return UINT32_MAX;
+        uint32_t rest = length - i;
+        if (rest >= 8) {
+            uint64_t w;
+            std::memcpy(&w, text + i, sizeof w);
+            n = chunk(n, w, compress ? (blanksOf(v) >> (16 - rest)) & 0xFF : 0);
+            rest -= 8;
+            if (rest == 0)
+                return n;
+        }
+        uint64_t w;
+        std::memcpy(&w, text + length - 8, sizeof w);
+        w >>= 8 * (8 - rest);
+        std::memcpy(out + n, &w, sizeof w);
+        return n + rest;
+    }
     if (i + 8 <= length) {
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + i));
         if ((printable(v) & 0xFF) != 0xFF)
@@ -129,9 +154,7 @@ template <bool compress>
     if (rest == 0)
         return n;
     if (length >= 8) {
-        /* The last bytes, from the eight that end the text (those before
-        ** them are known printable already): moved down to the low end of
-        ** the word; the zeros stored above them are past the length kept. */
+        /* As above, from the eight that end the text. */
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(text + length - 8));
         if ((printable(v) & 0xFF) != 0xFF)
             return UINT32_MAX;
