@@ -719,7 +719,10 @@ int vqlfmtibuf(ClientContext *ctx)
 uint8_t vqlfmthold(ClientContext *ctx)
 {
     const uint8_t held = ctx->flushHeld;
-    ctx->plainRoute = openPlainRoute(ctx) ? 1 : 0;
+    ctx->plainRoute = 0;
+    if (openPlainRoute(ctx))
+        ctx->plainRoute = static_cast<uint8_t>(PLAIN_ROUTE_OPEN | (ctx->set.tab ? PLAIN_ROUTE_TAB : 0) |
+                                               (vqlnlsmultibyte(ctx) ? 0 : PLAIN_ROUTE_SINGLE_BYTE));
     /* A terminal is watched line by line, and PAUSE waits for a key with
     ** the page shown: both keep the flush of every line. */
     if (!held && ctx->set.flush && !ctx->libraryInstance && !ctx->set.pause.on && !terminalIsTty(ctx))

@@ -17,6 +17,14 @@
 
 #include "vqlctx.h"
 
+/* ctx->plainRoute: the plain road is open, and the settings of the batch
+** that a plain line reads. */
+enum : uint8_t {
+    PLAIN_ROUTE_OPEN = 0x1,
+    PLAIN_ROUTE_TAB = 0x2,          /* SET TAB ON */
+    PLAIN_ROUTE_SINGLE_BYTE = 0x4,  /* a single-byte character set */
+};
+
 namespace vqlfmtcpy {
 
 /* The length of a text without its trailing blanks. */
@@ -284,7 +292,7 @@ void vqlfmtflushline(ClientContext *ctx);
     if (uint64_t{content} + 8 > ctx->plainCapacity - held)
         return 2;
     char *out = ctx->plainBuffer + held;
-    const uint32_t end = vqlfmtcpy::vqlfmtcopy(out, text, content, ctx->set.tab != 0);
+    const uint32_t end = vqlfmtcpy::vqlfmtcopy(out, text, content, (ctx->plainRoute & PLAIN_ROUTE_TAB) != 0);
     if (end == UINT32_MAX)
         return 0;
     out[end] = '\n';

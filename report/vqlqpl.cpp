@@ -175,7 +175,7 @@ int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uin
         ctx->linesLeft -= 1;
     const uint32_t size = ctx->lineBufferSize, lineSize = ctx->set.lineSize;
     int routed = -1; /* not offered */
-    if (vqlrepSingleByte(ctx))
+    if (ctx->plainRoute & PLAIN_ROUTE_SINGLE_BYTE)
         routed = vqlfmtroute(ctx, line, size, 0);
     else if (written < size && written <= lineSize)
         routed = vqlfmtroute(ctx, line, written, lineSize - written);

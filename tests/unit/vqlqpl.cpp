@@ -13,6 +13,7 @@
 #include "support_counting_os.h"
 #include "exec/vqlstm.h"
 #include "foundation/vqlfmt.h"
+#include "foundation/vqlfmtcpy.h"
 #include "foundation/vqlnls.h"
 #include "driver/vqlini.h"
 #include "platform/file/file.h"
@@ -102,7 +103,7 @@ TEST(ReportLineBatch, LinesOfABatchPrintAsOutsideOne)
             ASSERT_EQ(zfile::fileOpen(file), zfile::kFileOk);
             ctx->terminalOutput = file;
             const uint8_t held = batch ? vqlfmthold(ctx) : 0;
-            EXPECT_EQ(ctx->plainRoute, batch) << "the plain road is open in a batch only";
+            EXPECT_EQ(ctx->plainRoute & PLAIN_ROUTE_OPEN, batch) << "the plain road is open in a batch only";
             /* Enough lines to fill the file's buffer more than once. */
             for (int round = 0; round < 150; ++round)
                 for (const std::string &head : heads) {
