@@ -13,6 +13,7 @@
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
 #include "foundation/vqlmem.h"
+#include "platform/mem/short_copy.h"
 #include "report/vqlqry.h"
 #include "report/vqlrepi.h"
 
@@ -171,27 +172,6 @@ inline void startLine(ReportLine *line, char *text, uint32_t size, uint32_t &dir
     line->column = 0;
 }
 
-/* Copies n bytes with a few fixed-size moves for the short values rows
-** are mostly made of. */
-inline void copyBytes(char *to, const char *from, uint32_t n)
-{
-    if (n >= 8 && n <= 16) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n > 16 && n <= 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n > 32) {
-        std::memcpy(to, from, n);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (uint32_t k = 0; k < n; ++k)
-            to[k] = from[k];
-    }
-}
-
 /* Where the short road stands on a line, kept out of the ReportLine the
 ** general road is given so that the copies into the line cannot make the
 ** compiler read it back: the multibyte writer's byte and column, and in a
@@ -213,7 +193,7 @@ inline uint32_t putAscii(char *line, uint32_t size, bool single, LineMark &mark,
             n = 0;
         else if (n > size - column)
             n = size - column;
-        copyBytes(line + column, text, n);
+        zmem::shortCopy(line + column, text, n);
         if (n != 0 && column + n > mark.end)
             mark.end = column + n;
         return bytes;
@@ -227,7 +207,7 @@ inline uint32_t putAscii(char *line, uint32_t size, bool single, LineMark &mark,
     }
     const uint32_t room = size - mark.bytes;
     const uint32_t n = bytes < room ? bytes : room;
-    copyBytes(line + mark.bytes, text, n);
+    zmem::shortCopy(line + mark.bytes, text, n);
     mark.bytes += n;
     mark.column += n;
     return n;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/mem/short_copy.h"
 #include "platform/number/decimal.h"
 #include "platform/number/number.h"
 
@@ -110,26 +111,6 @@ bool canonicalBytes(const uint8_t* bytes, size_t length) {
     return digits <= static_cast<size_t>(kMaxDigits);
 }
 
-// Copies n bytes (at most 32) in two overlapping moves of a fixed size: no
-// call for the few bytes of a number.
-void copyShort(uint8_t* to, const uint8_t* from, size_t n) {
-    if (n >= 16) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n >= 2) {
-        std::memcpy(to, from, 2);
-        std::memcpy(to + n - 2, from + n - 2, 2);
-    } else if (n == 1) {
-        to[0] = from[0];
-    }
-}
-
 }  // namespace
 
 Status numImageFromBytes(const uint8_t* bytes, size_t length, uint8_t* out, size_t cap, size_t* size) {
@@ -142,7 +123,7 @@ Status numImageFromBytes(const uint8_t* bytes, size_t length, uint8_t* out, size
         return Status::bufferTooSmall;
     }
     out[0] = static_cast<uint8_t>(length);
-    copyShort(out + 1, bytes, length);
+    zmem::shortCopy(out + 1, bytes, length);
     if (size != nullptr) *size = length + 1;
     return Status::ok;
 }

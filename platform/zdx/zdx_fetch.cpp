@@ -4,6 +4,7 @@
 
 #include "engine/codes.h"
 #include "engine/convert.h"
+#include "platform/mem/short_copy.h"
 #include "platform/zdx/zdx_internal.h"
 
 using namespace zdxi;
@@ -189,25 +190,6 @@ void storeShort(const ColumnRoad& rd, uint32_t r, int16_t indicator, uint32_t le
     if (rd.returnCode) std::memcpy(rd.returnCode + static_cast<uint64_t>(r) * rd.returnCodeSkip, &returnCode, 2);
 }
 
-// Copies n bytes without a call when they are few (fixed moves that
-// overlap), as most values of a row are.
-[[gnu::always_inline]] inline void copyBytes(char* to, const char* from, size_t n) {
-    if (n > 32) {
-        std::memcpy(to, from, n);
-    } else if (n >= 16) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (size_t k = 0; k < n; ++k) to[k] = from[k];
-    }
-}
-
 // The short roads: column `c` of the current row, held by SQLite statement
 // `q`, into row `r` of the define; false (nothing written) for a value the
 // road does not take, which the general road then writes.
@@ -250,7 +232,7 @@ bool writeText(sqlite3_stmt* q, const ColumnRoad& rd, size_t c, uint32_t r, bool
         if (n > 0) {
             // Whole in the buffer: putText's copy, without its cases.
             if (n <= rd.wholeText) {
-                copyBytes(target, p, n);
+                zmem::shortCopy(target, p, n);
                 if (rd.ext == zeng::kExtString) target[n] = '\0';
                 storeShort(rd, r, 0, static_cast<uint32_t>(n), 0);
                 return true;
