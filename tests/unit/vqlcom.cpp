@@ -34,7 +34,7 @@ protected:
         for (const ComputeRecord *r = ctx->computeRecords; r != nullptr; r = r->next) {
             std::string s = std::string(r->ofName) + "/" + r->onName + ":";
             for (uint32_t i = 0; i < r->functionCount; ++i)
-                s += (i ? "," : "") + std::string(vqlcomword(r->functions[i])) + "=" + r->labels[i];
+                s += std::string(i ? "," : "") + vqlcomword(r->functions[i]) + "=" + r->labels[i];
             out.push_back(s);
         }
         return out;

@@ -124,8 +124,8 @@ std::vector<OperandCase> operandCases()
 {
     const std::string x240(240, 'x'), x241(241, 'x');
     const std::string q240 = "'" + x240 + "'", q241 = "'" + x241 + "'";
-    const std::string doubled240 = "'" + std::string(239, 'x') + "'''" + " tail";   // 239 and one quote: 240
-    const std::string doubled241 = "'" + std::string(240, 'x') + "'''";               // 240 and one quote: 241
+    const std::string doubled240 = std::string("'") + std::string(239, 'x') + "'''" + " tail";   // 239 and one quote: 240
+    const std::string doubled241 = std::string("'") + std::string(240, 'x') + "'''";               // 240 and one quote: 241
     return {
         {"bare word", "word rest", 241, false, true, "word", " rest", {}},
         {"blanks before", " \t word", 241, false, true, "word", "", {}},

@@ -104,7 +104,7 @@ TEST_F(VariableStore, TheTableHoldsAtMost2048)
 {
     uint32_t start = ctx->variableCount;
     for (uint32_t i = start; i < VARIABLE_LIMIT; i++)
-        ASSERT_EQ(store(("v" + std::to_string(i)).c_str(), "x"), STORE_OK);
+        ASSERT_EQ(store((std::string("v") + std::to_string(i)).c_str(), "x"), STORE_OK);
     EXPECT_EQ(store("one_too_many", "x"), STORE_TABLE_FULL);
     EXPECT_EQ(ctx->variableCount, VARIABLE_LIMIT);
     EXPECT_EQ(vqlfve(ctx, "one_too_many"), nullptr);

@@ -124,7 +124,7 @@ TEST(NlsCopy, ByteBoundedCopiesNeverSplitACharacter) {
   EXPECT_EQ(std::string(app), "xab" + kWide);
 
   std::size_t whole = 0;
-  const std::string cutTail = "a" + kWide.substr(0, 2);
+  const std::string cutTail = std::string("a") + kWide.substr(0, 2);
   EXPECT_EQ(nlsCharCount(u, cutTail.data(), cutTail.size(), &whole), 1u);
   EXPECT_EQ(whole, 1u);
   EXPECT_EQ(nlsByteCount(u, t.data(), t.size(), 3), 5u);
@@ -217,10 +217,12 @@ TEST(NlsCompress, LinesWithoutTabsOrLineFeedsAsAfterALineFeed) {
       seed = seed * 1103515245 + 12345;
       line += pieces[(seed >> 16) % 8];
     }
-    std::string alone = line, after = "\n" + line;
+    std::string alone = line, after = std::string("\n") + line;
     const std::size_t a = nlsStrCompress(alone.data(), alone.size());
     const std::size_t b = nlsStrCompress(after.data(), after.size());
-    EXPECT_EQ("\n" + alone.substr(0, a), after.substr(0, b)) << '"' << line << '"';
+    std::string expected = "\n";
+    expected.append(alone, 0, a);
+    EXPECT_EQ(expected, after.substr(0, b)) << '"' << line << '"';
   }
 }
 

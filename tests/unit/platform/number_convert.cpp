@@ -117,7 +117,8 @@ TEST(NumberDirectRoads, ByteFormsAreTakenExactlyWhenTheyDecode) {
             text += static_cast<char>('0' + p / 10);
             text += static_cast<char>('0' + p % 10);
         }
-        text += "E" + std::to_string(2 * e100);
+        text += 'E';
+        text += std::to_string(2 * e100);
         Number n;
         if (znum::numFromText(text, n) != Status::ok) return false;
         return n.len == length && std::memcmp(n.data, bytes, length) == 0;

@@ -253,7 +253,7 @@ TEST(NumberDisplay, QuickDisplayAsTheGeneralOne) {
         ASSERT_EQ(znum::numDivide(a, b, q), Status::ok);
         values.push_back(znum::numToString(q));
         values.push_back(std::to_string(i));
-        values.push_back("-" + std::to_string(i * 10));
+        values.push_back(std::string("-") + std::to_string(i * 10));
     }
     // Random digit strings at random exponents, digits of 9s and 0s weighted
     // in so that carries and trailing zeros come up often.
@@ -265,7 +265,8 @@ TEST(NumberDisplay, QuickDisplayAsTheGeneralOne) {
         v += '.';
         const int count = static_cast<int>(random() % 38);
         for (int k = 0; k < count; ++k) v += digitsOf[random() % (sizeof digitsOf - 1)];
-        v += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+        v += 'e';
+        v += std::to_string(static_cast<int>(random() % 60) - 30);
         values.push_back(v);
     }
     const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 17, 20, 24, 30, 38, 39, 40, 41, 45, 80, 130, 300};
