@@ -201,6 +201,8 @@
 1502 -          # http_proxy not reachable
 1504 s          # fetch: the column heading
 1506 -          # START without a name
+1534 s          # SET SECUREDCOL ON: the ON or OFF word that followed
+1535 s          # SET SECUREDCOL: the text after the open quote
 1548 d          # implicit result sets: the count
 1549 s          # last successful login time: the formatted time
 1646 ds         # HISTORY listing: the entry number and its first line

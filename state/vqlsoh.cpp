@@ -3,7 +3,7 @@
 ** an option.  Most complete a store (the special characters, WRAP's
 ** inverted word, ECHO's pending restore, PAUSE's text, SPACE's separator);
 ** a few read words of their own (COMPATIBILITY, RECSEP, SHOWMODE, SQLCASE,
-** NEWPAGE, BUFFER, COLSEP, ENDBUFTOKEN).  The handlers of options whose
+** NEWPAGE, BUFFER, COLSEP, ENDBUFTOKEN, SECUREDCOL).  The handlers of options whose
 ** services live in modules not built yet are refused up front by
 ** vqlsohstandin, so that nothing of such an option is half stored.
 */
@@ -599,6 +599,91 @@ int appInfo(ClientContext *ctx, const SetOptionDescriptor *row, const char **pos
     return SET_CONTINUE;
 }
 
+/* SECUREDCOL: its ON or OFF is stored; ON may go on with the texts shown
+** in place of a column the user may not see (UNAUTHORIZED) or whose
+** right is not known (UNKNOWN).  The words after SECUREDCOL are all its
+** own, so the command ends here. */
+enum : int { SC_UNAUTHORIZED = 1, SC_UNKNOWN, SC_ON, SC_OFF };
+constexpr KeywordEntry kSecuredCol[] = {{"unauthorized", 0}, {"unknown", 0}, {"on", 0}, {"off", 0}, {nullptr, 0}};
+
+void clearSecuredCol(SecuredColSetting &s)
+{
+    s.on = 0;
+    s.unauthorized[0] = '\0';
+    s.unknown[0] = '\0';
+}
+
+/* The text after UNAUTHORIZED or UNKNOWN: a bare word, or a text in double
+** or single quotes up to the matching quote; at most 511 bytes are kept.
+** False for a quoted text without its closing quote. */
+bool securedText(ClientContext *ctx, const char **position, char (&out)[512])
+{
+    const char *p = vqlwsk(ctx, *position);
+    const char *start = p, *end = nullptr;
+    if (*p == '"' || *p == '\'') {
+        start = p + 1;
+        end = std::strchr(start, *p);
+        if (end == nullptr)
+            return false;
+        *position = end + 1;
+    } else {
+        end = vqlwfi(ctx, p);
+        *position = end;
+    }
+    size_t n = static_cast<size_t>(end - start);
+    if (n > sizeof out - 1)
+        n = sizeof out - 1;
+    std::memcpy(out, start, n);
+    out[n] = '\0';
+    return true;
+}
+
+int securedCol(ClientContext *ctx, const SetParsedValue &value, const char **position)
+{
+    SecuredColSetting &s = ctx->set.securedCol;
+    const char *p = vqlwsk(ctx, *position);
+    if (value.number != 1) {
+        clearSecuredCol(s);
+        if (*p != '\0') {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1532, 0);
+            return 0;
+        }
+        return 1;
+    }
+    /* The texts are changed only once the whole line has read well. */
+    SecuredColSetting next = s;
+    while (*p != '\0') {
+        uint32_t used = 0;
+        const int word = vqlkwd(ctx, p, kSecuredCol, &used);
+        if (word == SC_ON || word == SC_OFF) {
+            char typed[KEYWORD_WORD_SIZE] = {};
+            const char *end = vqlwfi(ctx, p);
+            std::snprintf(typed, sizeof typed, "%.*s", static_cast<int>(end - p), p);
+            clearSecuredCol(s);
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1534, 1, typed);
+            *position = p + std::strlen(p);
+            return 1;
+        }
+        if (word != SC_UNAUTHORIZED && word != SC_UNKNOWN) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1533, 0);
+            return 0;
+        }
+        p += used;
+        if (*vqlwsk(ctx, p) == '\0') {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1533, 0);
+            return 0;
+        }
+        if (!securedText(ctx, &p, word == SC_UNAUTHORIZED ? next.unauthorized : next.unknown)) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1535, 1, vqlwsk(ctx, p));
+            return 0;
+        }
+        p = vqlwsk(ctx, p);
+    }
+    s = next;
+    *position = p;
+    return 1;
+}
+
 } // namespace
 
 int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
@@ -612,7 +697,7 @@ int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
     case SETOPT_AUTOTRACE:
     case SETOPT_DESCRIBE: case SETOPT_ERRORLOGGING: case SETOPT_ESCCHAR:
     case SETOPT_FLAGGER: case SETOPT_INSTANCE:
-    case SETOPT_LOGSOURCE: case SETOPT_SECUREDCOL:
+    case SETOPT_LOGSOURCE:
     case SETOPT_SHIFTINOUT:
     case SETOPT_XMLOPTIMIZATIONCHECK: case SETOPT_XQUERY: case SETOPT_XMLFORMAT: {
         char name[64];
@@ -634,6 +719,8 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return specialCharacter(ctx, row, value);
     case SETOPT_SERVEROUTPUT:
         return serverOutput(ctx, row, value, position);
+    case SETOPT_SECUREDCOL:
+        return securedCol(ctx, value, position);
     case SETOPT_APPINFO:
         return appInfo(ctx, row, position);
     case SETOPT_AUTOPRINT:
