@@ -5,6 +5,12 @@ A case file holds a few header lines and then sections:
 
     # free comment lines
     args: -S /nolog            command-line arguments (shell-like quoting)
+    command: tools/demo.sh {BUILD} {TMP}/demo
+                               run this command line (shell-like quoting) in
+                               place of quillet with the args; {TOP} stands
+                               for the source tree, {BUILD} for the build
+                               directory, so that a case runs a project
+                               script exactly as a user would
     env: NAME=value            extra environment variable (repeatable)
     faketime: 2026-03-01 10:00:00   the clock starts there (through faketime); add " x0" to stop it
     database: NAME             create a fresh database NAME before the run, with
@@ -29,7 +35,7 @@ tests/e2e/include/NAME (shared expected texts such as the usage lines).
 Every case runs in a fresh temporary directory, which is also HOME and
 ZENDAL_HOME, with TZ=UTC and LANG=C; $QUILLET names the executable under
 test, so that a HOST command can run a second session.  In expected texts {TMP} stands for that
-directory.  Sections that are absent expect nothing (stdout, stderr) or 0.
+directory, {TOP} for the source tree and {BUILD} for the build directory.  Sections that are absent expect nothing (stdout, stderr) or 0.
 On a mismatch the runner prints a unified diff and exits 1.
 """
 import argparse
@@ -49,7 +55,7 @@ TEST_PASSWORD = "testpw"
 
 
 def parse_case(path):
-    headers = {"args": "", "env": [], "faketime": None, "database": None, "account": [], "timeout": "60",
+    headers = {"args": "", "command": None, "env": [], "faketime": None, "database": None, "account": [], "timeout": "60",
                "http": None}
     sections = {}
     files = {}
@@ -151,8 +157,12 @@ def main():
             server = start_http(root)
             port = str(server.server_address[1])
 
+        top = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+        build = os.path.abspath(opts.build_dir)
+
         def fill(text):
-            return text.replace("{TMP}", tmp).replace("{PORT}", port)
+            return (text.replace("{TMP}", tmp).replace("{PORT}", port)
+                    .replace("{TOP}", top).replace("{BUILD}", build))
 
         env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
@@ -161,7 +171,7 @@ def main():
             "TZ": "UTC",
             "LANG": "C",
             "LC_ALL": "C",
-            "QUILLET_MESG_PATH": os.path.join(opts.build_dir, "msg"),
+            "QUILLET_MESG_PATH": os.path.join(build, "msg"),
             # The executable under test, so that a case can start a second
             # session of its own through HOST.
             "QUILLET": os.path.abspath(opts.quillet),
@@ -194,7 +204,10 @@ def main():
                 subprocess.run([create, "set-status", headers["database"], user, status], env=env, cwd=tmp,
                                check=True, stdout=subprocess.DEVNULL)
 
-        cmd = [opts.quillet] + shlex.split(fill(headers["args"]))
+        if headers["command"]:
+            cmd = shlex.split(fill(headers["command"]))
+        else:
+            cmd = [opts.quillet] + shlex.split(fill(headers["args"]))
         if headers["faketime"]:
             lib = find_faketime()
             if lib is None:
