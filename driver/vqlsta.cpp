@@ -170,6 +170,7 @@ int vqlsta(ClientContext *ctx, const char *text)
         return 0;
     }
     frame->kind = INPUT_FILE;
+    frame->unfitRun = 0;
     frame->file = record.file;
     frame->nameObject = record.name;
     frame->pathObject = record.path;

@@ -30,7 +30,9 @@ A case file holds a few header lines and then sections:
 A section header may end with "noeol" ("=== stdout noeol") when the text
 has no final line feed, as a prompt left waiting at the end of the input.
 In any section a line "@@include NAME" stands for the text of the file
-tests/e2e/include/NAME (shared expected texts such as the usage lines).
+tests/e2e/include/NAME (shared expected texts such as the usage lines), and
+"{REPEAT N TEXT}" inside a line stands for TEXT written N times (a long line
+without a long case file).
 
 Every case runs in a fresh temporary directory, which is also HOME and
 ZENDAL_HOME, with TZ=UTC and LANG=C; $QUILLET names the executable under
@@ -43,6 +45,7 @@ import difflib
 import functools
 import http.server
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -98,9 +101,12 @@ def parse_case(path):
 
     include_dir = os.path.join(os.path.dirname(os.path.abspath(path)), "..", "include")
 
+    def repeat(line):
+        return re.sub(r"\{REPEAT (\d+) ([^{}]*)\}", lambda m: m.group(2) * int(m.group(1)), line)
+
     def text(lines_):
         out = []
-        for l in lines_:
+        for l in map(repeat, lines_):
             if l.startswith("@@include "):
                 with open(os.path.join(include_dir, l[len("@@include "):].strip()), encoding="utf-8") as fh:
                     out.append(fh.read())
