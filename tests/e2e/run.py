@@ -35,10 +35,12 @@ tests/e2e/include/NAME (shared expected texts such as the usage lines), and
 without a long case file).
 
 Every case runs in a fresh temporary directory, which is also HOME and
-ZENDAL_HOME, with TZ=UTC and LANG=C; $QUILLET names the executable under
-test, so that a HOST command can run a second session.  In expected texts {TMP} stands for that
-directory, {TOP} for the source tree and {BUILD} for the build directory.  Sections that are absent expect nothing (stdout, stderr) or 0.
-On a mismatch the runner prints a unified diff and exits 1.
+ZENDAL_HOME, with TZ=UTC, LANG=C and the umask 022; $QUILLET names the
+executable under test, so that a HOST command can run a second session.  In
+expected texts {TMP} stands for that directory, {TOP} for the source tree and
+{BUILD} for the build directory.  Sections that are absent expect nothing
+(stdout, stderr) or 0.  On a mismatch the runner prints a unified diff and
+exits 1.
 """
 import argparse
 import difflib
@@ -153,6 +155,9 @@ def main():
     opts = ap.parse_args()
 
     headers, sections, files = parse_case(opts.case)
+    # The files a case writes get the same modes whoever runs the suite: a
+    # user profile that its group may write is refused.
+    os.umask(0o022)
     tmp = tempfile.mkdtemp(prefix="quillet-e2e-")
     server = None
     try:
