@@ -4,7 +4,9 @@
 ** script lines, copies typed lines into the spool file and starts a script
 ** for a line that begins with '@'.  vqlnligtl reads one raw line from the
 ** current source: a waiting pending line first, then the file, the caller's
-** text or the URL document of the current level.
+** text or the URL document of the current level.  A line too long for the
+** reader is reported and the rest of it passed over (vqlinpskip): a long
+** line's tail never runs as a line of its own.
 */
 #include <cstdio>
 #include <cstring>
@@ -97,6 +99,38 @@ bool spoolTypedLine(ClientContext *ctx, const char *line, uint32_t length)
     return true;
 }
 
+/* A file is always read by the default reader, even in an embedded
+** instance whose input callback reads the caller's own source. */
+class DefaultReader {
+public:
+    explicit DefaultReader(ClientContext *ctx) : ctx_(ctx), saved_(ctx->os->input)
+    {
+        swapped_ = ctx->libraryInstance && saved_ != svqlinp;
+        if (swapped_)
+            ctx->os->input = svqlinp;
+    }
+    ~DefaultReader()
+    {
+        if (swapped_)
+            ctx_->os->input = saved_;
+    }
+    DefaultReader(const DefaultReader &) = delete;
+    DefaultReader &operator=(const DefaultReader &) = delete;
+
+private:
+    ClientContext *ctx_;
+    QuilletInput saved_;
+    bool swapped_ = false;
+};
+
+/* A read error ends the instance's input as an interrupt does. */
+int readFailed(ClientContext *ctx)
+{
+    ctx->fatalCondition = 1;
+    ctx->interruptFlag->flag = 1;
+    return NLI_INTERRUPT;
+}
+
 } // namespace
 
 int vqlnligtl(ClientContext *ctx, char *buffer, uint32_t size)
@@ -119,29 +153,37 @@ int vqlnligtl(ClientContext *ctx, char *buffer, uint32_t size)
     uint32_t length = 0, status = 0;
     int failed;
     if (frame->kind == INPUT_FILE) {
-        /* A file is always read by the default reader, even in an embedded
-        ** instance whose input callback reads the caller's own source. */
-        QuilletInput saved = ctx->os->input;
-        bool swap = ctx->libraryInstance && saved != svqlinp;
-        if (swap)
-            ctx->os->input = svqlinp;
+        DefaultReader reader(ctx);
         failed = vqlinp(ctx, buffer, size, &length, nullptr, 0, 1, frame->file, &status);
-        if (swap)
-            ctx->os->input = saved;
     } else if (frame->kind == INPUT_URL) {
         failed = vqlinpu(ctx, buffer, size, &length, frame, &status);
     } else {
         failed = vqlinpm(ctx, buffer, size, &length, frame, &status);
     }
-    if (failed && status == 3) {
-        ctx->fatalCondition = 1;
-        ctx->interruptFlag->flag = 1;
-        return NLI_INTERRUPT;
-    }
+    if (failed && status == 3)
+        return readFailed(ctx);
     /* Only a line that filled the buffer was cut; the last line of a file
     ** without a line feed is whole. */
-    if (failed && status == 2 && length + 1 >= size)
+    bool cut = failed && status == 2 && length + 1 >= size;
+    if (cut)
         vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 426, 1, static_cast<int>(length));
+    if (frame->kind == INPUT_FILE && !cut) {
+        frame->unfitRun = 0;
+    } else if (frame->kind == INPUT_FILE) {
+        /* The texts held in memory pass over the rest themselves. */
+        frame->unfitRun += length;
+        DefaultReader reader(ctx);
+        int skipped = vqlinpskip(ctx, frame->file, &frame->unfitRun, &status);
+        if (status == 3)
+            return readFailed(ctx);
+        if (skipped == INPUT_SKIP_GIVEN_UP) {
+            /* The source is over, as at its end; the head is dropped too. */
+            frame->unfitRun = 0;
+            ctx->endOfInput = 1;
+            buffer[0] = '\0';
+            return ctx->interruptFlag->flag ? NLI_INTERRUPT : 0;
+        }
+    }
     if (ctx->interruptFlag->flag)
         return NLI_INTERRUPT;
     if (failed && status == 1)

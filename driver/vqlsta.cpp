@@ -3,10 +3,12 @@
 ** the substitution variables 1, 2, 3 ...; the name is then fetched as a URL
 ** document, or expanded and opened as a file, first as it stands and then
 ** through each SQLPATH directory.  While the profiles run (commandName
-** "sstart") a missing file is passed over in silence.
+** "sstart") a missing file is passed over in silence; the user profile runs
+** only when it is the user's own file (vqlstauser).
 */
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/file/file.h"
 #include "admin/vqladm.h"
@@ -98,9 +100,54 @@ int startUrl(ClientContext *ctx, const char *name)
     return 0;
 }
 
+/* A user profile runs only when it is the user's own regular file that
+** nobody else may write: anyone who can put a login.sql where the user
+** starts the program (a shared directory) would otherwise run commands as
+** the user.  Judged on the open descriptor, so the file read is the file
+** judged; a refusal says why. */
+bool ownProfile(ClientContext *ctx, const FileHandleRecord *record, const char *name)
+{
+    zfile::FileFacts facts;
+    if (zfile::fileFacts(static_cast<const zfile::File *>(record->file), &facts) != zfile::kFileOk)
+        facts = zfile::FileFacts{};
+    uint32_t why = vqlstaownwhy(facts.regular, facts.owner, facts.permissions, static_cast<uint32_t>(geteuid()));
+    if (why == 0)
+        return true;
+    vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, why, 1, name);
+    return false;
+}
+
+/* START's road; a user profile is also held to ownProfile. */
+int startScript(ClientContext *ctx, const char *text, bool userProfile);
+
 } // namespace
 
 int vqlsta(ClientContext *ctx, const char *text)
+{
+    return startScript(ctx, text, false);
+}
+
+int vqlstauser(ClientContext *ctx, const char *name)
+{
+    return startScript(ctx, name, true);
+}
+
+uint32_t vqlstaownwhy(bool regular, uint32_t owner, uint32_t permissions, uint32_t user)
+{
+    if (!regular)
+        return 430;
+    if (owner != user)
+        return 428;
+    /* Group-writable counts as writable by others: the group may hold
+    ** anyone. */
+    if ((permissions & 022) != 0)
+        return 429;
+    return 0;
+}
+
+namespace {
+
+int startScript(ClientContext *ctx, const char *text, bool userProfile)
 {
     /* First, whoever the caller: a history entry or another command may
     ** reach START without the dispatcher's test.  The profiles are the
@@ -139,16 +186,20 @@ int vqlsta(ClientContext *ctx, const char *text)
     /* A profile is skipped only when it is not found, in the current
     ** directory or along SQLPATH, like any script started in silence. */
 
+    /* A user profile that may not run is passed over as a missing one is,
+    ** after its message: one along SQLPATH may still run. */
     InputFrame *frame = &ctx->inputFrames[ctx->scriptDepth + 1];
     FileHandleRecord record{};
+    record.noWait = userProfile;
     bool opened = vqlfop(ctx, name, ctx->suffix, FOP_READ, FOP_DIR_READ, &record, full, sizeof full) &&
-                  record.file != nullptr;
+                  record.file != nullptr && (!userProfile || ownProfile(ctx, &record, full));
     if (!opened) {
         vqlfcl(ctx, &record);
         record = FileHandleRecord{};
+        record.noWait = userProfile;
         char searched[kFullNameSize];
         opened = svqlpfo(ctx, name, ctx->suffix, FOP_READ, FOP_DIR_READ, &record, searched, sizeof searched) &&
-                 record.file != nullptr;
+                 record.file != nullptr && (!userProfile || ownProfile(ctx, &record, searched));
         if (opened)
             copyBounded(full, sizeof full, searched);
     }
@@ -170,6 +221,7 @@ int vqlsta(ClientContext *ctx, const char *text)
         return 0;
     }
     frame->kind = INPUT_FILE;
+    frame->unfitRun = 0;
     frame->file = record.file;
     frame->nameObject = record.name;
     frame->pathObject = record.path;
@@ -181,6 +233,8 @@ int vqlsta(ClientContext *ctx, const char *text)
         std::memcpy(ctx->errorLogScript, full, std::strlen(full) + 1);  /* shorter than 512, checked above */
     return 1;
 }
+
+} // namespace
 
 int vqlstaargs(ClientContext *ctx, const char *p)
 {

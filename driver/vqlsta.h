@@ -32,6 +32,14 @@ int vqlsta(ClientContext *ctx, const char *text);
 /* The operands after a script name: each becomes the substitution variable
 ** of its position (1, 2, ...); 0 when one cannot be read or defined. */
 int vqlstaargs(ClientContext *ctx, const char *text);
+/* The user profile by START's road, run only when the file opened is the
+** user's own regular file that nobody else may write; one that may not run
+** is reported and passed over.  1 when a level was pushed. */
+int vqlstauser(ClientContext *ctx, const char *name);
+/* Whether a user profile of these facts may run for the user: 0, or the QU2
+** message that says why not (430 not a regular file, 428 another user's,
+** 429 writable by its group or by anyone). */
+uint32_t vqlstaownwhy(bool regular, uint32_t owner, uint32_t permissions, uint32_t user);
 /* The profiles and the built-in COLUMN settings (start-up and CONNECT). */
 void vqlstaprofiles(ClientContext *ctx);
 

@@ -3,7 +3,10 @@
 ** user profile login.sql is pushed, the program's own report columns get
 ** their COLUMN settings, and the site profile is pushed last, so that it
 ** runs first.  The pushes run in the silent start mode: a profile that is
-** not found is passed over without a word.
+** not found is passed over without a word.  The user profile runs only
+** when it is the user's own file (vqlstauser); the site profile lives in the
+** installation home, as trusted as the program itself, and is not held to
+** that.
 */
 #include <cstdio>
 #include <cstring>
@@ -20,7 +23,7 @@ void vqlstaprofiles(ClientContext *ctx)
     std::memcpy(saved, ctx->commandName, sizeof saved);
     std::snprintf(ctx->commandName, sizeof ctx->commandName, "%s", "sstart");
     if (!ctx->webEdition && vqlcmxtlg(ctx, ctx->commandRegistry) && ctx->runProfiles)
-        vqlsta(ctx, svqldrvl(ctx));
+        vqlstauser(ctx, svqldrvl(ctx));
     vqlcolbuiltin(ctx);
     if (ctx->runProfiles) {
         char site[64];

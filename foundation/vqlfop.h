@@ -47,6 +47,8 @@ struct FileHandleRecord {
     void *file;        /* zfile::File (kind 2) or FILE * (kind 1) */
     uint8_t kind;
     uint32_t osError;  /* errno of a failed stream open */
+    uint8_t noWait;    /* set by the caller of a read: the open never waits (a FIFO
+                       ** without a writer), for a file looked at before it is read */
 };
 
 /* Opens the expanded name.  1 opened (the record filled, nameOut holds the

@@ -44,6 +44,26 @@ enum : uint32_t {
 int vqlinp(ClientContext *ctx, char *buffer, uint32_t size, uint32_t *length, const char *prompt,
            uint32_t promptLength, uint32_t mode, void *file, uint32_t *status);
 
+/* The bytes a run of lines too long for their buffer may take, their heads
+** and passed-over rests together, before the source is taken for one that
+** yields no lines at all (/dev/zero: no line ever ends) and read no further. */
+constexpr uint64_t INPUT_UNFIT_RUN_LIMIT = 16777216;
+
+/* Results of vqlinpskip. */
+enum : int {
+    INPUT_SKIP_LINE_END = 0,  /* passed over to the newline: the next read starts a line */
+    INPUT_SKIP_END = 1,       /* the file ended, failed (*status 3) or an interrupt came */
+    INPUT_SKIP_GIVEN_UP = 2,  /* the run passed its bound, reported: the source is ended */
+};
+
+/* After a line of the file that filled its buffer: reads on through the input
+** callback to the end of that physical line, so that its rest is never taken
+** for a line of its own.  *run holds the bytes of the current run of lines
+** that did not fit: the caller adds each head before the call and sets it to
+** 0 after a line that fits.  *status gets the last read's status.  What is
+** passed over is never offered to the history. */
+int vqlinpskip(ClientContext *ctx, void *file, uint64_t *run, uint32_t *status);
+
 /* A fetched URL document as the line reader sees it: the NUL-terminated text,
 ** its length and where reading goes on.  A URL level's InputFrame points at
 ** one through urlDocument. */

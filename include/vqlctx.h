@@ -97,6 +97,7 @@ struct InputFrame {
     void *nameObject;         /* kind 1 scripts: the file layer's name and search path */
     void *pathObject;
     uint8_t opened;           /* the instance opened the file and must close it */
+    uint64_t unfitRun;        /* kind 1: bytes of the lines too long read since one fitted */
 };
 
 /* A saved or named text buffer. */

@@ -115,6 +115,10 @@
 0392 -          # UNDEFINE of the current buffer
 0425 ss         # ACCEPT: the reply and the type name
 0426 d          # input line cut: the length read
+0427 d          # a source that yields no line that fits: the bytes read before giving it up
+0428 s          # user profile of another owner, skipped: its name
+0429 s          # user profile writable by others, skipped: its name
+0430 s          # user profile that is no regular file, skipped: its name
 0450 -          # WHENEVER SQLERROR usage, first line
 0451 -          # WHENEVER SQLERROR usage, EXIT line
 0452 -          # WHENEVER SQLERROR usage, CONTINUE line

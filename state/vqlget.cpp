@@ -3,7 +3,8 @@
 ** lists them.  A last line "/" (or "." in a Kavel block) is dropped, and the
 ** first statement word of the file decides whether the buffer holds a Kavel
 ** block.  The lines read are never offered to the command history: they do
-** not come from the primary input.
+** not come from the primary input.  A line longer than the buffer keeps its
+** head; the rest of it is passed over.
 */
 #include <cstring>
 
@@ -87,10 +88,12 @@ int vqlgetfil(ClientContext *ctx, const char *name, int list)
     ctx->bufferEnd = ctx->bufferText;
     int result = 1;
     uint32_t read = 0;
+    uint64_t unfitRun = 0;
     Tracking state = Tracking::Looking;
     for (;;) {
         uint32_t length = 0, status = 0;
         int failed = vqlinp(ctx, line, kLineSize, &length, nullptr, 0, INPUT_MODE_LINE, record.file, &status);
+        bool cut = failed && status == INPUT_STATUS_NO_NEWLINE && length + 1 >= kLineSize;
         if (failed && status == INPUT_STATUS_NO_NEWLINE)
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 161, 1, static_cast<int>(ctx->lineCount + 1));
         else if (failed)
@@ -103,6 +106,15 @@ int vqlgetfil(ClientContext *ctx, const char *name, int list)
         }
         read++;
         track(ctx, state, line);
+        /* The rest of a line that did not fit is passed over, never made
+        ** lines of its own; a file that yields no line that fits ends here. */
+        if (!cut) {
+            unfitRun = 0;
+        } else {
+            unfitRun += length;
+            if (vqlinpskip(ctx, record.file, &unfitRun, &status) != INPUT_SKIP_LINE_END)
+                break;
+        }
     }
     vqlfre(ctx, line);
     /* Reading a file is no end of the user's input. */

@@ -232,6 +232,23 @@ File *fileNewHandle(FileLayer *layer, FileName *name, uint32_t mode, uint32_t di
 // refuses; kFileBadMode for an unknown mode or a mode that disagrees with the
 // direction; kFileBadArgument for a file already open or a standard file.
 int fileOpen(File *file);
+// Opens a file for reading as fileOpen does, except that the open itself
+// never waits: a FIFO without a writer (or a device that would block) opens
+// at once, for a caller that means to look at what it opened (fileFacts)
+// before it reads.  The descriptor is put back to blocking reads after the
+// open.  The results of fileOpen; kFileBadMode for a mode that does not read.
+int fileOpenNoWait(File *file);
+// What the open descriptor of a file is, read with fstat(2) on the
+// descriptor itself: the answer is about the very file being read, whatever
+// its name names by now.
+struct FileFacts {
+  uint32_t owner = 0;        // the owning user id
+  uint32_t permissions = 0;  // the permission bits (mode & 07777)
+  bool regular = false;      // a regular file: no directory, FIFO, device or socket
+};
+// kFileOk; kFileNotOpen for a file that is not open (a standard file
+// included); kFileOsError (errno) when fstat fails.
+int fileFacts(const File *file, FileFacts *facts);
 // Flushes a written file, closes its descriptor and releases the object; the
 // object is released whatever the result (also when it never opened).  The
 // layer's standard files are flushed but stay open and owned by the layer.

@@ -147,7 +147,9 @@ File *fileNewHandle(FileLayer *layer, FileName *name, uint32_t mode, uint32_t di
   return file;
 }
 
-int fileOpen(File *file)
+namespace {
+
+int openWith(File *file, int extraFlags)
 {
   if (file == nullptr || file->standard || file->fd >= 0)
     return kFileBadArgument;
@@ -156,11 +158,20 @@ int fileOpen(File *file)
     return kFileBadMode;
   int fd;
   do {
-    fd = ::open(file->path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(file->path.c_str(), flags | extraFlags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     file->lastError = errno;
     return kFileOsError;
+  }
+  if ((extraFlags & O_NONBLOCK) != 0) {
+    int now = ::fcntl(fd, F_GETFL);
+    if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0) {
+      file->lastError = errno;
+      ::close(fd);
+      errno = file->lastError;
+      return kFileOsError;
+    }
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -172,6 +183,32 @@ int fileOpen(File *file)
   file->terminal = ::isatty(fd) == 1;
   file->start = file->end = 0;
   file->readErrorPending = false;
+  return kFileOk;
+}
+
+}  // namespace
+
+int fileOpen(File *file) { return openWith(file, 0); }
+
+int fileOpenNoWait(File *file)
+{
+  if (file != nullptr && file->mode != kModeRead)
+    return kFileBadMode;
+  return openWith(file, O_NONBLOCK);
+}
+
+int fileFacts(const File *file, FileFacts *facts)
+{
+  if (file == nullptr || facts == nullptr)
+    return kFileBadArgument;
+  if (file->fd < 0 || file->standard)
+    return kFileNotOpen;
+  struct stat st {};
+  if (::fstat(file->fd, &st) != 0)
+    return kFileOsError;
+  facts->owner = static_cast<uint32_t>(st.st_uid);
+  facts->permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  facts->regular = S_ISREG(st.st_mode);
   return kFileOk;
 }
 

@@ -5,6 +5,12 @@ A case file holds a few header lines and then sections:
 
     # free comment lines
     args: -S /nolog            command-line arguments (shell-like quoting)
+    command: tools/demo.sh {BUILD} {TMP}/demo
+                               run this command line (shell-like quoting) in
+                               place of quillet with the args; {TOP} stands
+                               for the source tree, {BUILD} for the build
+                               directory, so that a case runs a project
+                               script exactly as a user would
     env: NAME=value            extra environment variable (repeatable)
     faketime: 2026-03-01 10:00:00   the clock starts there (through faketime); add " x0" to stop it
     database: NAME             create a fresh database NAME before the run, with
@@ -24,19 +30,24 @@ A case file holds a few header lines and then sections:
 A section header may end with "noeol" ("=== stdout noeol") when the text
 has no final line feed, as a prompt left waiting at the end of the input.
 In any section a line "@@include NAME" stands for the text of the file
-tests/e2e/include/NAME (shared expected texts such as the usage lines).
+tests/e2e/include/NAME (shared expected texts such as the usage lines), and
+"{REPEAT N TEXT}" inside a line stands for TEXT written N times (a long line
+without a long case file).
 
 Every case runs in a fresh temporary directory, which is also HOME and
-ZENDAL_HOME, with TZ=UTC and LANG=C; $QUILLET names the executable under
-test, so that a HOST command can run a second session.  In expected texts {TMP} stands for that
-directory.  Sections that are absent expect nothing (stdout, stderr) or 0.
-On a mismatch the runner prints a unified diff and exits 1.
+ZENDAL_HOME, with TZ=UTC, LANG=C and the umask 022; $QUILLET names the
+executable under test, so that a HOST command can run a second session.  In
+expected texts {TMP} stands for that directory, {TOP} for the source tree and
+{BUILD} for the build directory.  Sections that are absent expect nothing
+(stdout, stderr) or 0.  On a mismatch the runner prints a unified diff and
+exits 1.
 """
 import argparse
 import difflib
 import functools
 import http.server
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -49,7 +60,7 @@ TEST_PASSWORD = "testpw"
 
 
 def parse_case(path):
-    headers = {"args": "", "env": [], "faketime": None, "database": None, "account": [], "timeout": "60",
+    headers = {"args": "", "command": None, "env": [], "faketime": None, "database": None, "account": [], "timeout": "60",
                "http": None}
     sections = {}
     files = {}
@@ -92,9 +103,12 @@ def parse_case(path):
 
     include_dir = os.path.join(os.path.dirname(os.path.abspath(path)), "..", "include")
 
+    def repeat(line):
+        return re.sub(r"\{REPEAT (\d+) ([^{}]*)\}", lambda m: m.group(2) * int(m.group(1)), line)
+
     def text(lines_):
         out = []
-        for l in lines_:
+        for l in map(repeat, lines_):
             if l.startswith("@@include "):
                 with open(os.path.join(include_dir, l[len("@@include "):].strip()), encoding="utf-8") as fh:
                     out.append(fh.read())
@@ -141,6 +155,9 @@ def main():
     opts = ap.parse_args()
 
     headers, sections, files = parse_case(opts.case)
+    # The files a case writes get the same modes whoever runs the suite: a
+    # user profile that its group may write is refused.
+    os.umask(0o022)
     tmp = tempfile.mkdtemp(prefix="quillet-e2e-")
     server = None
     try:
@@ -151,8 +168,12 @@ def main():
             server = start_http(root)
             port = str(server.server_address[1])
 
+        top = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+        build = os.path.abspath(opts.build_dir)
+
         def fill(text):
-            return text.replace("{TMP}", tmp).replace("{PORT}", port)
+            return (text.replace("{TMP}", tmp).replace("{PORT}", port)
+                    .replace("{TOP}", top).replace("{BUILD}", build))
 
         env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
@@ -161,7 +182,7 @@ def main():
             "TZ": "UTC",
             "LANG": "C",
             "LC_ALL": "C",
-            "QUILLET_MESG_PATH": os.path.join(opts.build_dir, "msg"),
+            "QUILLET_MESG_PATH": os.path.join(build, "msg"),
             # The executable under test, so that a case can start a second
             # session of its own through HOST.
             "QUILLET": os.path.abspath(opts.quillet),
@@ -194,7 +215,10 @@ def main():
                 subprocess.run([create, "set-status", headers["database"], user, status], env=env, cwd=tmp,
                                check=True, stdout=subprocess.DEVNULL)
 
-        cmd = [opts.quillet] + shlex.split(fill(headers["args"]))
+        if headers["command"]:
+            cmd = shlex.split(fill(headers["command"]))
+        else:
+            cmd = [opts.quillet] + shlex.split(fill(headers["args"]))
         if headers["faketime"]:
             lib = find_faketime()
             if lib is None:

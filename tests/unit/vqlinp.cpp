@@ -1,7 +1,8 @@
 // The input channel: the in-memory line readers, vqlinp's checks and its
-// handling of what a callback reports, and the default callback over real
-// files, pipes and a pseudo-terminal (hidden replies, interrupted reads and
-// signals that end the process while echo is off).
+// handling of what a callback reports, passing over the rest of a line too
+// long for its reader, and the default callback over real files, pipes and a
+// pseudo-terminal (hidden replies, interrupted reads and signals that end the
+// process while echo is off).
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -364,6 +365,70 @@ TEST_F(InputChannel, LinesFromATemporaryFile)
 TEST_F(InputChannel, LinesFromAPipe)
 {
     expectReads(ctx, pipeFile(kFileText), "pipe");
+}
+
+// The rest of a line too long for its reader: passed over to its newline
+// (the next read starts the next line, the run counts every byte), or to the
+// end of a file that ends in the middle of it.
+TEST_F(InputChannel, TheRestOfALineThatDidNotFitIsPassedOver)
+{
+    const std::string rest(40000, 'r');
+    const struct { const char *name; std::string after; int result; const char *next; } cases[] = {
+        {"rest then a line", rest + "\nnext\n", INPUT_SKIP_LINE_END, "next\n"},
+        {"rest to the end of the file", rest, INPUT_SKIP_END, ""},
+        {"nothing left but the newline", "\nnext\n", INPUT_SKIP_LINE_END, "next\n"},
+    };
+    for (const auto &c : cases) {
+        zfile::File *file = temporaryFile("0123456789" + c.after);
+        char buffer[11];
+        uint32_t length = 0, status = 0;
+        ASSERT_EQ(vqlinp(ctx, buffer, sizeof buffer, &length, nullptr, 0, INPUT_MODE_LINE, file, &status), 1);
+        ASSERT_EQ(status, INPUT_STATUS_NO_NEWLINE);
+        uint64_t run = length;
+        EXPECT_EQ(vqlinpskip(ctx, file, &run, &status), c.result) << c.name;
+        size_t newline = c.after.find('\n');
+        EXPECT_EQ(run, 10 + (newline == std::string::npos ? c.after.size() : newline + 1)) << c.name;
+        int result = vqlinp(ctx, buffer, sizeof buffer, &length, nullptr, 0, INPUT_MODE_LINE, file, &status);
+        EXPECT_EQ(std::string(buffer, length), c.next) << c.name;
+        EXPECT_EQ(result, c.next[0] != '\0' ? 0 : 1) << c.name;
+    }
+    EXPECT_EQ(shown().find("QU2-0427"), std::string::npos);
+}
+
+// A source whose lines never fit is given up once the run passes its bound,
+// with one message: /dev/zero never ends a line, and a run of long lines
+// that each end is bounded the same way.
+TEST_F(InputChannel, ASourceOfNoLinesThatFitIsGivenUp)
+{
+    zfile::File *zero = open("/dev/zero");
+    uint64_t run = 0;
+    uint32_t status = 0;
+    EXPECT_EQ(vqlinpskip(ctx, zero, &run, &status), INPUT_SKIP_GIVEN_UP);
+    EXPECT_GE(run, INPUT_UNFIT_RUN_LIMIT);
+    EXPECT_NE(shown().find("QU2-0427: No line that fits came in 16777216 bytes"), std::string::npos) << shown();
+
+    testsupport::heap().writes.clear();
+    const std::string line = std::string(30000, 'y') + "\n";
+    zfile::File *lines = temporaryFile(line + line + line);
+    run = INPUT_UNFIT_RUN_LIMIT - 2 * line.size();
+    EXPECT_EQ(vqlinpskip(ctx, lines, &run, &status), INPUT_SKIP_LINE_END);
+    EXPECT_EQ(vqlinpskip(ctx, lines, &run, &status), INPUT_SKIP_LINE_END);
+    EXPECT_EQ(vqlinpskip(ctx, lines, &run, &status), INPUT_SKIP_GIVEN_UP);
+    EXPECT_NE(shown().find("QU2-0427"), std::string::npos);
+}
+
+// A callback of the embedding program that keeps reporting cut pieces of
+// nothing ends the pass at once instead of holding it.
+TEST_F(InputChannel, PassingOverStopsAtAnEmptyCutPiece)
+{
+    os->input = fakeInput;
+    fake() = FakeCallback{};
+    fake().result = 1;
+    fake().status = INPUT_STATUS_NO_NEWLINE;
+    uint64_t run = 0;
+    uint32_t status = 0;
+    EXPECT_EQ(vqlinpskip(ctx, nullptr, &run, &status), INPUT_SKIP_END);
+    EXPECT_EQ(fake().calls, 1);
 }
 
 TEST_F(InputChannel, KeysAreReadAndDiscarded)

@@ -1,5 +1,7 @@
--- The demo company: its branches and its staff.
-set feedback off termout off
+-- The demo company: its branches and its staff.  The first error ends the
+-- setup, shown: FEEDBACK OFF keeps the rest quiet.
+whenever sqlerror exit failure
+set feedback off
 create table branches (branch_id number(4) primary key, name varchar2(20), city varchar2(16));
 create table staff (staff_id number(6) primary key, name varchar2(24), branch_id number(4),
                     pay number(8,2), hired date);
@@ -15,4 +17,3 @@ insert into staff values (203, 'Joao Pires', 20, null, to_date('2024-10-01', 'YY
 insert into staff values (301, 'Beatriz Lobo', 30, 2760, to_date('2016-11-30', 'YYYY-MM-DD'));
 insert into staff values (302, 'Nuno Alves', 30, 2890.4, to_date('2020-05-14', 'YYYY-MM-DD'));
 commit;
-set termout on

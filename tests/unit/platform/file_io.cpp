@@ -1,5 +1,6 @@
 // Files of the file layer: line and key reads, buffered writes and their
-// failure statuses, open modes, the standard files and the OS streams.
+// failure statuses, open modes (the open that never waits and the facts of a
+// descriptor among them), the standard files and the OS streams.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -309,6 +310,48 @@ TEST_F(FileIo, OpenRefusesMissingFilesDirectoriesAndMismatchedModes)
     EXPECT_EQ(fileNewHandle(layer_, name, mode, direction, 0, &status), nullptr);
     EXPECT_EQ(status, kFileBadMode) << mode << "/" << direction;
   }
+  fileFreeName(name);
+}
+
+// An open that must not wait: a FIFO without a writer opens at once, and
+// what was opened is told by the descriptor (no regular file, its owner and
+// permission bits); a regular file reads as usual.
+TEST_F(FileIo, AnOpenThatNeverWaitsAndTheFactsOfTheDescriptor)
+{
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  FileName *name = fileMakeName(layer_, path("fifo"), nullptr, nullptr);
+  ASSERT_NE(name, nullptr);
+  File *fifo = fileNewHandle(layer_, name, kModeRead, kDirReadLines, 0, nullptr);
+  ASSERT_NE(fifo, nullptr);
+  ASSERT_EQ(fileOpenNoWait(fifo), kFileOk);
+  FileFacts facts;
+  ASSERT_EQ(fileFacts(fifo, &facts), kFileOk);
+  EXPECT_FALSE(facts.regular);
+  EXPECT_EQ(facts.owner, static_cast<uint32_t>(geteuid()));
+  EXPECT_EQ(facts.permissions, 0600u);
+  EXPECT_EQ(fileClose(fifo), kFileOk);
+
+  fileFreeName(name);
+
+  put("f", "line\n");
+  ASSERT_EQ(chmod(path("f").c_str(), 0640), 0);
+  name = fileMakeName(layer_, path("f"), nullptr, nullptr);
+  ASSERT_NE(name, nullptr);
+  File *file = fileNewHandle(layer_, name, kModeRead, kDirReadLines, 0, nullptr);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fileFacts(file, &facts), kFileNotOpen);
+  ASSERT_EQ(fileOpenNoWait(file), kFileOk);
+  ASSERT_EQ(fileFacts(file, &facts), kFileOk);
+  EXPECT_TRUE(facts.regular);
+  EXPECT_EQ(facts.permissions, 0640u);
+  char buffer[16];
+  EXPECT_EQ(fileRead(file, buffer, sizeof buffer), 5);
+  EXPECT_EQ(fileClose(file), kFileOk);
+
+  File *writer = fileNewHandle(layer_, name, kModeWriteCreate, kDirWrite, 0, nullptr);
+  EXPECT_EQ(fileOpenNoWait(writer), kFileBadMode) << "only a read opens without waiting";
+  fileClose(writer);
+  EXPECT_EQ(fileFacts(fileStdin(layer_), &facts), kFileNotOpen);
   fileFreeName(name);
 }
 
