@@ -73,6 +73,16 @@ bool commitWords(const Words& w, size_t& i) {
     }
 }
 
+// A statement that writes and has not finished: the COMMIT or ROLLBACK
+// comes from a stored function it calls, and ending the transaction under
+// it would undo or keep half of it.  (A query left open for fetching is no
+// hindrance: its rows may be fetched across a commit.)
+bool writeInProgress(Session& s) {
+    for (sqlite3_stmt* p = sqlite3_next_stmt(s.conn.get(), nullptr); p; p = sqlite3_next_stmt(s.conn.get(), p))
+        if (sqlite3_stmt_busy(p) && !sqlite3_stmt_readonly(p)) return true;
+    return false;
+}
+
 int runSavepointSql(Session& s, const char* verb, const std::string& name, Diag& d) {
     // The name has passed isStoredUserName: letters, digits, '_', '$', '#'.
     std::string sql = std::string(verb) + " \"ZDL_SP_" + name + "\"";
@@ -102,6 +112,7 @@ int runTransactionControl(Statement& st, Diag& d) {
     if (w.word(i) == "WORK") ++i;
     if (verb == "COMMIT") {
         if (!commitWords(w, i) || i < w.size()) return errorAt(st, d, w.offset(i), code::kNotProperlyEnded);
+        if (writeInProgress(s)) return errorAt(st, d, w.offset(0), code::kTransactionInsideStatement);
         // COMMENT, WRITE and FORCE choose for distributed work and the log,
         // which the engine has none of: each is a plain commit.
         return commitTransaction(s, d);
@@ -113,6 +124,7 @@ int runTransactionControl(Statement& st, Diag& d) {
             i += 2;
         }
         if (i < w.size()) return errorAt(st, d, w.offset(i), code::kNotProperlyEnded);
+        if (writeInProgress(s)) return errorAt(st, d, w.offset(0), code::kTransactionInsideStatement);
         return rollbackTransaction(s, d);
     }
     ++i;
@@ -120,6 +132,7 @@ int runTransactionControl(Statement& st, Diag& d) {
     std::string name;
     if (!savepointNameAt(w, i, name)) return errorAt(st, d, w.offset(i), code::kInvalidIdentifier, "savepoint name");
     if (i + 1 < w.size()) return errorAt(st, d, w.offset(i + 1), code::kNotProperlyEnded);
+    if (writeInProgress(s)) return errorAt(st, d, w.offset(0), code::kTransactionInsideStatement);
     if (!s.inTransaction) return errorAt(st, d, w.offset(i), code::kSavepointUnknown, name);
     Diag inner;
     if (runSavepointSql(s, "ROLLBACK TO", name, inner) != kOk) return errorAt(st, d, w.offset(i), code::kSavepointUnknown, name);
