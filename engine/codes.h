@@ -129,6 +129,17 @@ inline constexpr int32_t kMergeUnstable = 30926;
 inline constexpr int32_t kMergeOnColumnUpdated = 38104;
 inline constexpr int32_t kArgumentOutOfRange = 1428;
 inline constexpr int32_t kTrimSetTooLong = 30001;
+// What SQLite finds wrong with a user's statement, in the server's terms
+// (engine/sqlite_util.cpp).
+inline constexpr int32_t kTooManyValues = 913;
+inline constexpr int32_t kNotEnoughValues = 947;
+inline constexpr int32_t kNotGroupByExpression = 979;
+inline constexpr int32_t kOrderByPosition = 1785;
+inline constexpr int32_t kSequenceNotAllowed = 2287;
+inline constexpr int32_t kUnitNotAllowed = 4044;
+inline constexpr int32_t kViewHasErrors = 4063;
+inline constexpr int32_t kTransactionInsideStatement = 14552;
+inline constexpr int32_t kWindowNotAllowed = 30483;
 // Definitions (engine/ddl.cpp, engine/ddlcons.cpp).
 inline constexpr int32_t kMissingSelect = 928;
 inline constexpr int32_t kIndexNotFound = 1418;

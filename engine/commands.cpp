@@ -45,6 +45,44 @@ bool savepointNameAt(const Words& w, size_t i, std::string& out) {
     return false;
 }
 
+bool isString(const Words& w, size_t i) { return i < w.size() && w.toks[i].kind == TokenKind::string; }
+
+// The words COMMIT takes after [WORK]: [COMMENT 'text'] [WRITE [WAIT |
+// NOWAIT] [IMMEDIATE | BATCH]] (the two choices in either order), or FORCE
+// 'text' [, number].  `i` moves past them; false when one of them lacks
+// its text or number (`i` is then where it should be).
+bool commitWords(const Words& w, size_t& i) {
+    if (w.word(i) == "FORCE") {
+        if (!isString(w, ++i)) return false;
+        if (!w.isOp(++i, ",")) return true;
+        if (++i >= w.size() || w.toks[i].kind != TokenKind::number) return false;
+        ++i;
+        return true;
+    }
+    if (w.word(i) == "COMMENT") {
+        if (!isString(w, ++i)) return false;
+        ++i;
+    }
+    if (w.word(i) != "WRITE") return true;
+    bool wait = false, batch = false;
+    for (++i;; ++i) {
+        std::string x = w.word(i);
+        if (!wait && (x == "WAIT" || x == "NOWAIT")) wait = true;
+        else if (!batch && (x == "IMMEDIATE" || x == "BATCH")) batch = true;
+        else return true;
+    }
+}
+
+// A statement that writes and has not finished: the COMMIT or ROLLBACK
+// comes from a stored function it calls, and ending the transaction under
+// it would undo or keep half of it.  (A query left open for fetching is no
+// hindrance: its rows may be fetched across a commit.)
+bool writeInProgress(Session& s) {
+    for (sqlite3_stmt* p = sqlite3_next_stmt(s.conn.get(), nullptr); p; p = sqlite3_next_stmt(s.conn.get(), p))
+        if (sqlite3_stmt_busy(p) && !sqlite3_stmt_readonly(p)) return true;
+    return false;
+}
+
 int runSavepointSql(Session& s, const char* verb, const std::string& name, Diag& d) {
     // The name has passed isStoredUserName: letters, digits, '_', '$', '#'.
     std::string sql = std::string(verb) + " \"ZDL_SP_" + name + "\"";
@@ -59,22 +97,42 @@ int runTransactionControl(Statement& st, Diag& d) {
     Words w;
     if (splitWords(st.text, w, d) != kOk) return kError;
     std::string verb = w.word(0);
-    if (verb == "COMMIT") return commitTransaction(s, d);
     if (verb == "SET") return kOk;   // SET TRANSACTION: one isolation level only
     if (verb == "SAVEPOINT") {
         std::string name;
-        if (!savepointNameAt(w, 1, name) || w.size() != 2) return errorAt(st, d, w.offset(1), code::kInvalidIdentifier, "savepoint name");
+        if (!savepointNameAt(w, 1, name)) return errorAt(st, d, w.offset(1), code::kInvalidIdentifier, "savepoint name");
+        if (w.size() > 2) return errorAt(st, d, w.offset(2), code::kNotProperlyEnded);
         if (beginTransaction(s, d) != kOk) return kError;
         return runSavepointSql(s, "SAVEPOINT", name, d);
     }
-    // ROLLBACK [WORK] [TO [SAVEPOINT] name] [FORCE ...]
+    // Whatever follows the verb is read whole before anything is done: a
+    // statement with words too many (another statement run on after a
+    // missing terminator) changes nothing.
     size_t i = 1;
     if (w.word(i) == "WORK") ++i;
-    if (w.word(i) != "TO") return rollbackTransaction(s, d);
+    if (verb == "COMMIT") {
+        if (!commitWords(w, i) || i < w.size()) return errorAt(st, d, w.offset(i), code::kNotProperlyEnded);
+        if (writeInProgress(s)) return errorAt(st, d, w.offset(0), code::kTransactionInsideStatement);
+        // COMMENT, WRITE and FORCE choose for distributed work and the log,
+        // which the engine has none of: each is a plain commit.
+        return commitTransaction(s, d);
+    }
+    // ROLLBACK [WORK] [TO [SAVEPOINT] name | FORCE 'text']
+    if (w.word(i) != "TO") {
+        if (w.word(i) == "FORCE") {
+            if (!isString(w, i + 1)) return errorAt(st, d, w.offset(i + 1), code::kNotProperlyEnded);
+            i += 2;
+        }
+        if (i < w.size()) return errorAt(st, d, w.offset(i), code::kNotProperlyEnded);
+        if (writeInProgress(s)) return errorAt(st, d, w.offset(0), code::kTransactionInsideStatement);
+        return rollbackTransaction(s, d);
+    }
     ++i;
     if (w.word(i) == "SAVEPOINT") ++i;
     std::string name;
     if (!savepointNameAt(w, i, name)) return errorAt(st, d, w.offset(i), code::kInvalidIdentifier, "savepoint name");
+    if (i + 1 < w.size()) return errorAt(st, d, w.offset(i + 1), code::kNotProperlyEnded);
+    if (writeInProgress(s)) return errorAt(st, d, w.offset(0), code::kTransactionInsideStatement);
     if (!s.inTransaction) return errorAt(st, d, w.offset(i), code::kSavepointUnknown, name);
     Diag inner;
     if (runSavepointSql(s, "ROLLBACK TO", name, inner) != kOk) return errorAt(st, d, w.offset(i), code::kSavepointUnknown, name);

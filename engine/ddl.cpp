@@ -581,14 +581,21 @@ struct Ddl {
         return settleConstraints(owner, table, cons);
     }
 
+    // The names a definition's query gave that are no table or view of
+    // the catalogue, as (owner, name).
+    std::vector<std::pair<std::string, std::string>> unresolved = {};
+
     // The resolver's catalogue for a query inside a definition.
     static bool queryColumns(void* ctx, const std::string& schema, const std::string& table,
                              std::vector<CatalogColumn>& out) {
         auto* self = static_cast<Ddl*>(ctx);
-        if (table.size() >= 7 && sqlite3_strnicmp(table.c_str(), "sqlite_", 7) == 0) return false;
         std::string owner = schema.empty() ? self->s.user() : schema;
-        std::string kind = self->objectKind(owner, table);
-        if (kind != "table" && kind != "view") return false;
+        std::string kind;
+        if (table.size() < 7 || sqlite3_strnicmp(table.c_str(), "sqlite_", 7) != 0) kind = self->objectKind(owner, table);
+        if (kind != "table" && kind != "view") {
+            self->unresolved.emplace_back(owner, table);
+            return false;
+        }
         if (!tableColumnsOf(self->s, self->alias(owner), table, out)) return false;
         if (kind == "view") typeViewColumns(self->s, owner, table, out);
         return true;
@@ -801,6 +808,15 @@ struct Ddl {
                 d.errorOffset = probe.errorOffset;
                 return kError;
             }
+            // FORCE keeps a view over a table that is not there yet, never
+            // one over what SQLite answers itself (its own tables, its
+            // table-valued functions): no such table is the dialect's, so
+            // the view is refused as a query naming it is.  (Kept, it would
+            // also stop every later rename in the schema: SQLite compiles
+            // each view again then.)
+            if (!compiles)
+                for (const auto& [owner, name] : unresolved)
+                    if (storageAnswers(owner, name)) return fail(nameToken(k, end, name), code::kTableNotFound);
             size_t n = compiles ? static_cast<size_t>(sqlite3_column_count(q.get())) : 0;
             if (compiles && !names.empty() && n != names.size()) return fail(k, code::kColumnNameCount);
             // Computed columns keep the type the resolver gave them.
@@ -848,6 +864,18 @@ struct Ddl {
         if (setViewColumns(s, owner, view, decls, d) != kOk) return kError;
         if (!compiles) return warn(d, code::kCompiledWithErrors);
         return kOk;
+    }
+
+    bool storageAnswers(const std::string& owner, const std::string& name) {
+        SqlRulesScope engine(s, SqlRules::engine);
+        SqliteStmt q;
+        std::string sql = "SELECT 1 FROM " + target(owner, name);
+        return sqlite3_prepare_v2(s.conn.get(), sql.c_str(), -1, q.out(), nullptr) == SQLITE_OK;
+    }
+    size_t nameToken(size_t from, size_t end, const std::string& name) const {
+        for (size_t i = from; i < end && i < t.n(); ++i)
+            if (t.isName(i) && t.name(i) == name) return i;
+        return from;
     }
 
     int dropView() {

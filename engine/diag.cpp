@@ -28,7 +28,7 @@ constexpr TextEntry kTexts[] = {
     {code::kSynonymNotFound, "private synonym to be dropped does not exist"},
     {code::kRevokeNotGranted, "cannot REVOKE privileges that were not granted"},
     {code::kResourceBusy, "resource busy: another session holds the lock (%s)"},
-    {code::kInternal, "internal engine error: %s"},
+    {code::kInternal, "internal error code, arguments: [%s]"},
     {code::kInvalidStatement, "invalid SQL statement"},
     {code::kInvalidDatatype, "invalid datatype"},
     {code::kInvalidLength, "specified length is invalid for its datatype"},
@@ -174,6 +174,15 @@ constexpr TextEntry kTexts[] = {
     {code::kArgumentOutOfRange, "argument '%s' is out of range"},
     {code::kTrimSetTooLong, "trim set should have only one character"},
     {code::kMergeOnColumnUpdated, "Columns referenced in the ON Clause cannot be updated: %s"},
+    {code::kTooManyValues, "too many values"},
+    {code::kNotEnoughValues, "not enough values"},
+    {code::kNotGroupByExpression, "not a GROUP BY expression"},
+    {code::kOrderByPosition, "ORDER BY item must be the number of a SELECT-list expression"},
+    {code::kSequenceNotAllowed, "sequence number not allowed here"},
+    {code::kUnitNotAllowed, "procedure, function, package, or type is not allowed here"},
+    {code::kViewHasErrors, "view %s has errors"},
+    {code::kTransactionInsideStatement, "cannot perform a DDL, commit or rollback inside a query or DML"},
+    {code::kWindowNotAllowed, "window functions are not allowed here"},
     // Kavel (engine/kavel).
     {6550, "%s"},
     {6512, "at %s"},
@@ -203,13 +212,16 @@ int raise(Diag& d, int32_t c) {
     if (auto p = t.find("%s"); p != std::string::npos) {
         size_t end = p + 2;
         size_t start = p;
-        if (start > 0 && t[start - 1] == '(' && end < t.size() && t[end] == ')') {
+        if (start > 0 && end < t.size() &&
+            ((t[start - 1] == '(' && t[end] == ')') || (t[start - 1] == '[' && t[end] == ']'))) {
             --start;
             ++end;
         }
         while (start > 0 && t[start - 1] == ' ') --start;
         if (start == 0) {
             while (end < t.size() && (t[end] == ':' || t[end] == ' ')) ++end;
+        } else if (end == t.size() && t[start - 1] == ':') {
+            --start;   // "... file: %s" ends at the word before the colon
         }
         t.erase(start, end - start);
     }

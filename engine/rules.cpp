@@ -206,9 +206,40 @@ bool wasRefused(Session& s, int rc) {
     return (rc & 0xff) == SQLITE_AUTH || std::strncmp(sqlite3_errmsg(s.conn.get()), "not authorized", 14) == 0;
 }
 
+namespace {
+
+// SQLite checks every view of a schema when one of its tables or columns
+// is renamed, and stops at one that no longer compiles (a FORCE view over
+// something gone): "error in view V: ...".  The server's word for it names
+// the view with its owner; false when the failure is another.
+bool failedView(Session& s, std::string& named) {
+    std::string_view msg = sqlite3_errmsg(s.conn.get());
+    constexpr std::string_view lead = "error in view ";
+    if (msg.substr(0, lead.size()) != lead) return false;
+    std::string view(msg.substr(lead.size(), msg.find_first_of(" :", lead.size()) - lead.size()));
+    SqlRulesScope engine(s, SqlRules::engine);
+    SqliteStmt q;
+    if (sqlite3_prepare_v2(s.conn.get(),
+                           "SELECT schema FROM pragma_table_list WHERE name = ?1 AND type = 'view' "
+                           "ORDER BY schema <> 'main'",
+                           -1, q.out(), nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(q.get(), 1, view.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(q.get()) != SQLITE_ROW) return false;
+    std::string schema = columnText(q.get(), 0);
+    named = "\"" + (schema == "main" ? s.user() : schema) + "." + view + "\"";
+    return true;
+}
+
+}  // namespace
+
 int raiseStatementSqlite(Session& s, Diag& d, int rc, std::string* refusedName) {
     if ((rc & 0xff) == SQLITE_CONSTRAINT && raiseUniqueViolation(s, d)) return kError;
-    if (!wasRefused(s, rc)) return raiseSqlite(d, s.conn.get(), rc);
+    if (!wasRefused(s, rc)) {
+        std::string view;
+        if (failedView(s, view)) return raise(d, code::kViewHasErrors, view);
+        return raiseSqlite(d, s.conn.get(), rc);
+    }
     int32_t c = s.refusedCode;
     std::string name = std::move(s.refusedName);
     s.refusedCode = 0;

@@ -49,6 +49,9 @@ struct Parser {
     Tree& t;
     Diag& d;
     size_t p = 0;
+    // The "(" that stands where a FROM list wants a table: a subquery or a
+    // join in parentheses, where names may take aliases.
+    size_t objectParen = static_cast<size_t>(-1);
 
     size_t n() const { return t.sig.size(); }
     TokenKind kind(size_t s) const { return t.toks[t.sig[s]].kind; }
@@ -158,6 +161,7 @@ struct Parser {
             int rc = seqElement(st);
             if (rc == kError) return kError;
             if (rc != 1) continue;
+            if (st.objectNext && isOp(p, "(")) objectParen = p;
             uint32_t e;
             if (expr(0, e) != kOk) return kError;
             st.kids.push_back(e);
@@ -184,6 +188,7 @@ struct Parser {
                 at(a).role = NameRole::alias;
                 st.kids.push_back(a);
                 st.lastWasItem = false;
+                if (st.arguments) typeLength(st);
                 return kOk;
             }
             if ((w == "SELECT" || (isOp(p, ",") && st.selectList)) && (p + 1 >= n() || word(p + 1) == "FROM"))
@@ -235,12 +240,48 @@ struct Parser {
         return kOk;
     }
 
+    // CAST(x AS VARCHAR2(5 BYTE)), (5 CHAR): the length's semantics have
+    // no place in SQLite's type name, nor a use (its CAST keeps no length),
+    // so the length alone goes into the tree.
+    [[gnu::noinline]] void typeLength(SeqState& st) {
+        if (!isOp(p, "(") || p + 3 >= n() || kind(p + 1) != TokenKind::number ||
+            (word(p + 2) != "BYTE" && word(p + 2) != "CHAR") || !isOp(p + 3, ")"))
+            return;
+        uint32_t x = fresh(NodeKind::paren, p);
+        uint32_t inner = fresh(NodeKind::seq, p + 1);
+        uint32_t length = fresh(NodeKind::number, p + 1);
+        at(length).text = std::string(t.raw(p + 1));
+        at(length).type = SqlType::number;
+        at(inner).kids.push_back(length);
+        at(x).kids.push_back(inner);
+        at(x).end = static_cast<uint32_t>(p + 4);
+        st.kids.push_back(x);
+        p += 4;
+    }
+
+    // Inside an expression's parentheses only an operator, a comma or the
+    // closing parenthesis follows an expression: a word there, which the
+    // sequence took for an alias ("(1 mod 2)": MOD is a function, not an
+    // operator), is where the parenthesis should have closed.
+    int aliasInExpression(uint32_t inner) {
+        const auto& kids = at(inner).kids;
+        if (kids.empty() || at(kids[0]).kind == NodeKind::word) return kOk;   // a query, a window
+        for (uint32_t k : kids) {
+            const Node& x = at(k);
+            if ((x.kind == NodeKind::name && x.role == NameRole::alias) || (x.kind == NodeKind::word && x.op == "AS"))
+                return fail(x.tok, code::kMissingRightParenthesis);
+        }
+        return kOk;
+    }
+
     // ( seq ) starting at p.
     int paren(uint32_t& out) {
         uint32_t x = fresh(NodeKind::paren, p);
+        bool object = objectParen == p;
         ++p;
         uint32_t inner;
         if (seq(inner) != kOk) return kError;
+        if (!object && aliasInExpression(inner) != kOk) return kError;
         if (!isOp(p, ")")) return fail(p, code::kUnexpectedEnd);
         ++p;
         at(x).kids.push_back(inner);
