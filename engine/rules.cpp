@@ -207,6 +207,7 @@ bool wasRefused(Session& s, int rc) {
 }
 
 int raiseStatementSqlite(Session& s, Diag& d, int rc, std::string* refusedName) {
+    if (raiseStop(s, d, rc)) return kError;
     if ((rc & 0xff) == SQLITE_CONSTRAINT && raiseUniqueViolation(s, d)) return kError;
     if (!wasRefused(s, rc)) return raiseSqlite(d, s.conn.get(), rc);
     int32_t c = s.refusedCode;
