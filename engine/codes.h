@@ -41,6 +41,7 @@ inline constexpr int32_t kFetchedNull = 1405;
 inline constexpr int32_t kTruncated = 1406;
 inline constexpr int32_t kValueTooLargeForPrecision = 1438;
 inline constexpr int32_t kDataBlockCorrupt = 1578;
+inline constexpr int32_t kTempSpace = 1652;
 inline constexpr int32_t kInvalidNumber = 1722;
 inline constexpr int32_t kDivisorZero = 1476;
 inline constexpr int32_t kMissingExpression = 936;

@@ -152,11 +152,20 @@ bool isLockWait(std::string_view v) {
     return true;
 }
 
+// 1 MiB to 1 TiB: a bound there always is.
+bool isTempSpace(std::string_view v) {
+    if (v.empty() || v.size() > 7 || v[0] == '0') return false;
+    for (char c : v)
+        if (c < '0' || c > '9') return false;
+    return std::atoi(std::string(v).c_str()) <= 1048576;
+}
+
 constexpr ParameterRule kParameterRules[] = {
     {"release", isReleaseText, "one to five numbers from 0 to 255 joined by dots"},
     {"open_mode", isOpenMode, "OPEN or MOUNTED"},
     {"failed_login_attempts", isLoginLimit, "a whole number from 0 (never lock) to 9999"},
     {"lock_wait_ms", isLockWait, "a whole number of milliseconds from 0 (never wait) to 999999"},
+    {"temp_space_mb", isTempSpace, "a whole number of MiB from 1 to 1048576"},
 };
 
 std::string upperAscii(std::string_view v) {
@@ -171,7 +180,19 @@ std::string upperAscii(std::string_view v) {
 const char* parameterFault(std::string_view name, std::string_view value) {
     for (const auto& r : kParameterRules)
         if (name == r.name) return r.valid(upperAscii(value)) ? nullptr : r.takes;
-    return "a known name: release, open_mode, failed_login_attempts or lock_wait_ms";
+    return "a known name: release, open_mode, failed_login_attempts, lock_wait_ms or temp_space_mb";
+}
+
+bool isDatabaseParameter(std::string_view name) {
+    for (const auto& r : kParameterRules)
+        if (name == r.name) return true;
+    return false;
+}
+
+std::string databaseParameterNames() {
+    std::string out;
+    for (const auto& r : kParameterRules) out += std::string(out.empty() ? "" : ", ") + r.name;
+    return out;
 }
 
 int setDatabaseParameter(Database& db, std::string_view name, std::string_view value, Diag& d) {
@@ -181,6 +202,7 @@ int setDatabaseParameter(Database& db, std::string_view name, std::string_view v
     if (name == "release") db.release = stored;
     else if (name == "open_mode") db.open = stored == "OPEN";
     else if (name == "lock_wait_ms") db.lockWaitMs = std::atoi(stored.c_str());
+    else if (name == "temp_space_mb") db.tempSpaceMb = std::atoi(stored.c_str());
     else db.failedLoginLimit = std::atoi(stored.c_str());
     return kOk;
 }
@@ -229,7 +251,7 @@ int resolveIdentifier(std::string_view identifier, std::string& dir, std::string
     return kOk;
 }
 
-int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d) {
+int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d, const char* fileLayer) {
     // One thread uses a connection at a time (a break only interrupts it,
     // which SQLite allows from any thread), so no per-call locking.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
@@ -245,7 +267,7 @@ int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d)
         if (create) removeSchemaFile(path);
         return kError;
     };
-    int rc = sqlite3_open_v2(path.c_str(), out.out(), flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), out.out(), flags, fileLayer);
     if (rc != SQLITE_OK) {
         raiseSqlite(d, out.get(), rc, path);
         return failed();
@@ -287,6 +309,8 @@ int openDatabase(std::string_view identifier, std::unique_ptr<Database>& out, Di
     if (found) db->failedLoginLimit = std::atoi(value.c_str());
     if (getParameter(db->sys.get(), "lock_wait_ms", value, found, d) != kOk) return kError;
     if (found && isLockWait(value)) db->lockWaitMs = std::atoi(value.c_str());
+    if (getParameter(db->sys.get(), "temp_space_mb", value, found, d) != kOk) return kError;
+    if (found && isTempSpace(value)) db->tempSpaceMb = std::atoi(value.c_str());
     if (getParameter(db->sys.get(), "open_mode", value, found, d) != kOk) return kError;
     db->open = !found || value == "OPEN";
     out = std::move(db);

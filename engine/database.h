@@ -23,6 +23,10 @@ inline constexpr const char* kSysSchema = "SYS";
 // How long a session waits for another session's write lock before it
 // answers ZDL-00054 (the database parameter lock_wait_ms changes it).
 inline constexpr int kBusyTimeoutMs = 5000;
+// How much temporary space (sorts, work tables) a session's statements may
+// hold at once, in MiB, before one answers ZDL-01652 (the database
+// parameter temp_space_mb changes it).
+inline constexpr int kDefaultTempSpaceMb = 1024;
 
 struct Database {
     std::string identifier;   // as the caller gave it (or as the environment named it)
@@ -32,6 +36,7 @@ struct Database {
     std::string release;      // release text, "23.1.0.0.0"
     int failedLoginLimit = kDefaultFailedLoginAttempts;
     int lockWaitMs = kBusyTimeoutMs;
+    int tempSpaceMb = kDefaultTempSpaceMb;
     bool open = true;         // false when the database is not open for users
 };
 
@@ -62,10 +67,14 @@ inline int createDatabase(std::string_view identifier, std::string_view release,
 }
 
 // The parameters a local administrator sets: release, open_mode (OPEN or
-// MOUNTED, any case), failed_login_attempts (0 never locks) and
-// lock_wait_ms (how long a writer waits for another's transaction).
+// MOUNTED, any case), failed_login_attempts (0 never locks), lock_wait_ms
+// (how long a writer waits for another's transaction) and temp_space_mb
+// (the temporary space of a session's statements, for sessions begun after).
 // parameterFault is null when `value` suits `name`, else what it takes.
 const char* parameterFault(std::string_view name, std::string_view value);
+bool isDatabaseParameter(std::string_view name);
+// The names of the parameters, for a message: "release, ..., temp_space_mb".
+std::string databaseParameterNames();
 int setDatabaseParameter(Database& db, std::string_view name, std::string_view value, Diag& d);
 
 // Path of a schema file; `schema` must be a stored user name.
@@ -82,7 +91,8 @@ int setUserPassword(Database& db, std::string_view typedName, std::string_view p
 int ensureDual(sqlite3* schema, Diag& d);
 
 // Opens a schema file with the engine's settings (WAL journal, busy timeout,
-// owner-only permissions for a new file).
-int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d);
+// owner-only permissions for a new file), through the named file layer
+// (null: SQLite's default).
+int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d, const char* fileLayer = nullptr);
 
 }  // namespace zeng

@@ -6,6 +6,9 @@
 // types in their storage form); the user's expressions reach it only
 // through the tree and are compiled once under the user rules first.
 //
+// The catalogue transaction on SYS is held for the catalogue writes only:
+// the query of CREATE TABLE AS fills the table before it is taken.
+//
 // SQLite cannot change a column in place, so MODIFY (and an ADD whose
 // default is not a constant) rebuilds the table: a new table with the new
 // columns, the rows copied with their rowids, the old table dropped, the
@@ -103,6 +106,17 @@ struct Ddl {
     Session& s;
     Diag& d;
     Toks t;
+    bool catalogueHeld = false;
+
+    // The catalogue transaction (the write lock on SYS, which every
+    // session's definitions, sequences, grants and logons need), taken
+    // once, for the catalogue writes of the definition and no longer.
+    int holdCatalogue() {
+        if (catalogueHeld) return kOk;
+        if (beginCatalogueWork(s, d) != kOk) return kError;
+        catalogueHeld = true;
+        return kOk;
+    }
 
     int fail(size_t k, int32_t code, std::string_view detail = {}) {
         d.errorOffset = static_cast<int32_t>(t.off(k));
@@ -577,7 +591,7 @@ struct Ddl {
             sql += (i ? ", " : "") + columnSql(cols[i]);
         }
         sql += ")";
-        if (run(sql, SqlRules::definition) != kOk) return kError;
+        if (holdCatalogue() != kOk || run(sql, SqlRules::definition) != kOk) return kError;
         return settleConstraints(owner, table, cons);
     }
 
@@ -694,6 +708,9 @@ struct Ddl {
         positional += ")";
         std::string insert = "INSERT INTO " + target(owner, table) + " WITH \"ZDL$Q\"" + positional + " AS (" + tr.sql +
                              ") SELECT " + select + " FROM \"ZDL$Q\"";
+        // The query fills the table in the user's own schema file before the
+        // catalogue is taken (runDefinition): however long it runs, other
+        // sessions define, draw sequence values, grant and log on.
         if (run(insert, SqlRules::user) != kOk) {
             d.errorOffset = static_cast<int32_t>(t.off(k));
             return kError;
@@ -1497,16 +1514,16 @@ int runDefinition(Statement& st, Diag& d) {
     if (x.t.op(x.t.n() - 1, ";")) return x.fail(x.t.n() - 1, code::kInvalidCharacter);
     for (size_t k = 0; k < x.t.n(); ++k)
         if (x.t.tk(k).kind == TokenKind::placeholder) return x.fail(k, code::kBindInDdl);
-    if (beginCatalogueWork(s, d) != kOk) return kError;
     {
         SqlRulesScope engine(s, SqlRules::engine);
-        if (execInternal(s.conn.get(), "SAVEPOINT ZDL_DEFINITION", d) != kOk) {
-            endCatalogueWork(s, false, d);
-            return kError;
-        }
+        if (execInternal(s.conn.get(), "SAVEPOINT ZDL_DEFINITION", d) != kOk) return kError;
     }
     int rc = kError;
-    switch (st.cls.commandType) {
+    // CREATE TABLE takes the catalogue when it is about to write it (after
+    // the query of CREATE TABLE AS); the others from the start.
+    bool ready = st.cls.commandType == 1 || x.holdCatalogue() == kOk;
+    switch (ready ? st.cls.commandType : 0) {
+    case 0: break;
     case 1: rc = x.createTable(); break;
     case 9: rc = x.createIndex(); break;
     case 10: rc = x.dropIndex(); break;
@@ -1517,12 +1534,15 @@ int runDefinition(Statement& st, Diag& d) {
     case 85: rc = x.truncateTable(); break;
     default: rc = raise(d, code::kInvalidStatement); break;
     }
+    // The table and the catalogue rows stand together: the catalogue is
+    // held before the table's file commits, and committed after it.
+    if (rc != kError && x.holdCatalogue() != kOk) rc = kError;
     SqlRulesScope engine(s, SqlRules::engine);
     if (rc == kError) {
         Diag ignored;
         execInternal(s.conn.get(), "ROLLBACK TO ZDL_DEFINITION", ignored);
         execInternal(s.conn.get(), "RELEASE ZDL_DEFINITION", ignored);
-        endCatalogueWork(s, false, ignored);
+        if (x.catalogueHeld) endCatalogueWork(s, false, ignored);
         return kError;
     }
     if (execInternal(s.conn.get(), "RELEASE ZDL_DEFINITION", d) != kOk) {

@@ -61,6 +61,7 @@ constexpr TextEntry kTexts[] = {
     {code::kTruncated, "fetched column value was truncated"},
     {code::kValueTooLargeForPrecision, "value larger than specified precision allowed for this column"},
     {code::kDataBlockCorrupt, "database file is damaged: %s"},
+    {code::kTempSpace, "unable to extend temp segment by %s in tablespace TEMP"},
     {code::kInvalidNumber, "invalid number"},
     {code::kDivisorZero, "divisor is equal to zero"},
     {code::kMissingExpression, "missing expression"},

@@ -234,6 +234,7 @@ bool failedView(Session& s, std::string& named) {
 }  // namespace
 
 int raiseStatementSqlite(Session& s, Diag& d, int rc, std::string* refusedName) {
+    if (raiseStop(s, d, rc)) return kError;
     if ((rc & 0xff) == SQLITE_CONSTRAINT && raiseUniqueViolation(s, d)) return kError;
     if (!wasRefused(s, rc)) {
         std::string view;

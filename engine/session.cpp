@@ -42,16 +42,13 @@ std::string readOnlyUri(const std::string& path) {
     return uri;
 }
 
-int progress(void* arg) {
-    auto* s = static_cast<Session*>(arg);
-    return s->breakRequested.load(std::memory_order_relaxed) ? 1 : 0;
-}
+int progress(void* arg) { return progressStop(*static_cast<Session*>(arg)); }
 
 // Waits for a lock held by another session, but gives up at once on a break.
 int busy(void* arg, int count) {
     auto* s = static_cast<Session*>(arg);
     constexpr int kStepMs = 10;
-    if (s->breakRequested.load(std::memory_order_relaxed)) return 0;
+    if (breakPending(*s)) return 0;
     if (count * kStepMs >= s->db->lockWaitMs) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     return 1;
@@ -96,7 +93,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     std::string path = schemaPath(*s->db, schema);
     struct stat st{};
     bool exists = ::stat(path.c_str(), &st) == 0;
-    if (openSchemaFile(path, !exists, s->conn, d) != kOk) return kError;
+    if (openSessionConnection(*s, path, !exists, d) != kOk) return kError;
     sqlite3* c = s->conn.get();
     sqlite3_busy_handler(c, busy, s.get());
     sqlite3_progress_handler(c, 1000, progress, s.get());
@@ -170,12 +167,15 @@ int rollbackTransaction(Session& s, Diag& d) {
 }
 
 void requestBreak(Session& s) {
+    // Polled by the running call (stops.h): SQLite's own interrupt would end
+    // the transaction of a statement that writes.
     s.breakRequested.store(true);
-    std::lock_guard<std::mutex> lock(s.breakMutex);
-    if (s.conn.get()) sqlite3_interrupt(s.conn.get());
 }
 
-void clearBreak(Session& s) { s.breakRequested.store(false); }
+void clearBreak(Session& s) {
+    s.breakRequested.store(false);
+    resetStops(s);
+}
 
 int attachSchemas(Session& s, const std::vector<std::string>& schemas, Diag& d) {
     // Others reach their own schema, SYS, and the schemas they hold a

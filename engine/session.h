@@ -17,6 +17,7 @@
 #include "engine/diag.h"
 #include "engine/logon.h"
 #include "engine/sqlite_util.h"
+#include "engine/stops.h"
 #include "platform/date/date.h"
 #include "platform/number/number.h"
 
@@ -99,6 +100,9 @@ struct Session {
 
     // Raised by another thread (ZDXBreak); the running call stops with 1013.
     std::atomic<bool> breakRequested{false};
+    // The interrupt word, the stops of write statements and the
+    // temporary-space account (stops.h).
+    RunStops stops;
     std::mutex breakMutex;   // guards `conn` against a break during close
 
     // The block interpreter's state: server output, module names, package
@@ -134,7 +138,7 @@ int rollbackTransaction(Session& s, Diag& d);
 
 // Asks the running call of the session to stop; safe from any thread.
 void requestBreak(Session& s);
-// Clears a break that no call has taken up yet.
+// Clears a break that no call has taken up yet (a new call begins).
 void clearBreak(Session& s);
 
 // Makes the named schemas reachable by name in the session's SQL, where

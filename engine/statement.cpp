@@ -557,6 +557,8 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
         if (bindAll(st, binds, it, d) != kOk) {
             rc = SQLITE_ERROR;
         } else {
+            // A break stops the write without ending the transaction.
+            WriteStep writing(s);
             while ((rc = sqlite3_step(st.stmt.get())) == SQLITE_ROW) {
             }
         }
@@ -567,6 +569,9 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
             Diag ignored;
             execSavepoint(s, "ROLLBACK TO ZDL_STATEMENT", ignored);
             execSavepoint(s, "RELEASE ZDL_STATEMENT", ignored);
+            // Unless SQLite has ended it (an interrupt of a write that
+            // built nothing after a break, stops.h).
+            if (sqlite3_get_autocommit(s.conn.get())) s.inTransaction = false;
             return kError;
         }
         st.rowCount += static_cast<uint64_t>(sqlite3_changes64(s.conn.get()));

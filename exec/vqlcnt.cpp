@@ -2,7 +2,9 @@
 ** Start-up of the call environment: the environment in the mode the
 ** instance asked for, then every handle of the HandleSet under it.  A
 ** handle that cannot be had at start-up leaves the instance unusable, so
-** it is a fatal internal error rather than a message.
+** it is a fatal internal error rather than a message.  The environment
+** polls the instance's interrupt word, so that a user interrupt during a
+** call stops the statement in the database with its cancel error.
 */
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
@@ -71,6 +73,19 @@ int vqlcntini(ClientContext *ctx)
         }
         if (step.slot == &HandleSet::session)
             ctx->serverAttached = 0;
+    }
+    /* The word outlives the environment: both go at teardown, the
+    ** environment first. */
+    if (ctx->interruptFlag != nullptr) {
+        r = CallRequest{};
+        r.opcode = ZOP_ATTR_SET;
+        r.args.attrSet = {h->environment, ZDX_HTYPE_ENV, &ctx->interruptFlag->flag, 0, ZDX_ATTR_INTERRUPT_WORD,
+                          static_cast<ZDXError *>(h->error)};
+        status = vqlzdx(ctx, &r);
+        if (status != 0) {
+            vqlzdxreport(ctx, h->error, ZDX_HTYPE_ERROR, status);
+            return 0;
+        }
     }
     return 1;
 }

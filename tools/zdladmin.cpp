@@ -416,8 +416,7 @@ int cmdDropUser(const Options& o) {
 int cmdSetParameter(const Options& o) {
     if (o.words.size() != 4) return usage("set-parameter needs a database, a name and a value");
     const std::string& name = o.words[2];
-    if (name != "release" && name != "open_mode" && name != "failed_login_attempts" && name != "lock_wait_ms")
-        return usage("the parameters are release, open_mode, failed_login_attempts and lock_wait_ms");
+    if (!zeng::isDatabaseParameter(name)) return usage("the parameters are " + zeng::databaseParameterNames());
     if (const char* takes = zeng::parameterFault(name, o.words[3])) return usage(name + " takes " + takes);
     std::unique_ptr<zeng::Database> db;
     if (int rc = openDb(o.words[1], db)) return rc;

@@ -643,7 +643,7 @@ struct Exec {
 
     Flow list(Frame& f, const NodeList& body) {
         for (const auto& n : body) {
-            if (in.s.breakRequested.load()) {
+            if (breakPending(in.s)) {
                 Diag d;
                 raise(d, code::kCancelled);
                 return in.raiseDiag(d);

@@ -189,6 +189,13 @@ int32_t ZDXAttrSet(void* handle, uint32_t type, void* value, uint32_t size, uint
     if (!begin(err)) return ZDX_INVALID_HANDLE;
     ZDX_FAULT_POINT(hdr->env, "ZDXAttrSet", err);
     switch (type) {
+    case ZDX_HTYPE_ENV: {
+        if (attr != ZDX_ATTR_INTERRUPT_WORD) return badAttribute(err);
+        auto* env = as<ZDXEnv>(handle, type);
+        std::lock_guard<std::recursive_mutex> lock(env->mutex);
+        env->interruptWord = static_cast<uint32_t*>(value);
+        return ZDX_SUCCESS;
+    }
     case ZDX_HTYPE_SVCCTX: {
         auto* svc = as<ZDXSvcCtx>(handle, type);
         if (attr == ZDX_ATTR_SERVER) {

@@ -39,6 +39,7 @@ struct ZDXEnv : zdxi::Header {
     std::recursive_mutex mutex;                 // guards `children` in threaded mode
     std::unordered_set<zdxi::Header*> children;
     std::vector<zeng::DiagRecord> records;      // errors reported on the environment
+    uint32_t* interruptWord = nullptr;          // ZDX_ATTR_INTERRUPT_WORD, the owner's
 #ifdef ZENDAL_TEST_HOOKS
     zeng::FaultTable faults;
 #endif

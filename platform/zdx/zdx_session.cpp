@@ -57,6 +57,7 @@ int32_t openEngineSession(ZDXSvcCtx* svc, ZDXSession* ses, const zeng::LogonOutc
     {
         // A break from another thread reads the session under this lock.
         std::lock_guard<std::recursive_mutex> lock(svc->env->mutex);
+        engine->stops.interruptWord = svc->env->interruptWord;
         ses->engine = std::move(engine);
         ++ses->generation;
     }

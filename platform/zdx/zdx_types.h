@@ -86,6 +86,13 @@ inline constexpr uint32_t ZDX_ATTR_DRIVER_NAME = 424;    // text
 inline constexpr uint32_t ZDX_ATTR_LOBPREFETCH_SIZE = 438; // u32
 inline constexpr uint32_t ZDX_ATTR_LAST_LOGON_TIME = 463;  // ZDXDateTime* (null before a first logon)
 inline constexpr uint32_t ZDX_ATTR_DATE_FORMAT = 9001;   // text: the session's date format (this library's own)
+// environments (this library's own)
+// The address of a 32-bit word its owner keeps for the environment's life:
+// storing a non-zero value (a signal handler may) asks the call running on
+// any session of the environment to stop with ZDL-01013, as ZDXBreak does;
+// the call that takes the request up stores 0 again.  Sessions begun after
+// the attribute is set poll it; null removes it.
+inline constexpr uint32_t ZDX_ATTR_INTERRUPT_WORD = 9002;
 // binds
 inline constexpr uint32_t ZDX_ATTR_MAXCHAR_SIZE = 163;   // u32
 

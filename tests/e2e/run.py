@@ -21,6 +21,9 @@ A case file holds a few header lines and then sections:
                                expired or grace[:DAYS] (repeatable)
     http: DIR                  serve the case directory's DIR over HTTP on
                                127.0.0.1 for the run; {PORT} stands for its port
+    interrupt: TEXT            once TEXT has appeared on standard output (after
+                               the previous interrupt's), wait a moment and send
+                               SIGINT, as Ctrl-C does (repeatable, in order)
     === stdin                  text fed to standard input (default: nothing)
     === file NAME              a file written into the case directory
     === stdout                 expected standard output
@@ -50,10 +53,12 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 # Password of the users of a `database:` case (test fixture only).
 TEST_PASSWORD = "testpw"
@@ -61,7 +66,7 @@ TEST_PASSWORD = "testpw"
 
 def parse_case(path):
     headers = {"args": "", "command": None, "env": [], "faketime": None, "database": None, "account": [], "timeout": "60",
-               "http": None}
+               "http": None, "interrupt": []}
     sections = {}
     files = {}
     noeol = set()
@@ -89,7 +94,7 @@ def parse_case(path):
             key, _, value = line.partition(":")
             key = key.strip()
             value = value.strip()
-            if key in ("env", "account"):
+            if key in ("env", "account", "interrupt"):
                 headers[key].append(value)
             elif key in headers:
                 headers[key] = value
@@ -135,6 +140,60 @@ def start_http(root):
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     return server
+
+
+# How long after its marker an interrupt is sent: the statement that follows
+# the marker is well under way by then.
+INTERRUPT_DELAY = 0.5
+
+
+def run_interrupted(cmd, stdin, markers, timeout, **kwargs):
+    """Runs cmd, sending SIGINT after each marker shows on its standard output."""
+    proc = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kwargs)
+    out, err = [], []
+    seen = threading.Condition()
+
+    def pump(stream, into):
+        while True:
+            chunk = stream.read1(65536)
+            if not chunk:
+                break
+            with seen:
+                into.append(chunk)
+                seen.notify_all()
+
+    pumps = [threading.Thread(target=pump, args=(proc.stdout, out), daemon=True),
+             threading.Thread(target=pump, args=(proc.stderr, err), daemon=True)]
+    for t in pumps:
+        t.start()
+    proc.stdin.write(stdin)
+    proc.stdin.close()
+    deadline = time.monotonic() + timeout
+    searched = 0
+    for marker in markers:
+        want = marker.encode()
+        with seen:
+            while True:
+                text = b"".join(out)
+                at = text.find(want, searched)
+                if at >= 0 or proc.poll() is not None or time.monotonic() > deadline:
+                    break
+                seen.wait(0.05)
+        if at < 0:
+            break
+        searched = at + len(want)
+        time.sleep(INTERRUPT_DELAY)
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGINT)
+    try:
+        proc.wait(timeout=max(deadline - time.monotonic(), 0.1))
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise
+    for t in pumps:
+        t.join()
+    return subprocess.CompletedProcess(cmd, proc.returncode, b"".join(out), b"".join(err))
 
 
 def find_faketime():
@@ -231,9 +290,13 @@ def main():
             env["FAKETIME_DONT_RESET"] = "1"
         stdin = fill(sections.get("stdin", ""))
         try:
-            proc = subprocess.run(cmd, input=stdin.encode(), cwd=tmp, env=env,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=float(headers["timeout"]))
+            if headers["interrupt"]:
+                proc = run_interrupted(cmd, stdin.encode(), headers["interrupt"], float(headers["timeout"]),
+                                       cwd=tmp, env=env)
+            else:
+                proc = subprocess.run(cmd, input=stdin.encode(), cwd=tmp, env=env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      timeout=float(headers["timeout"]))
         except subprocess.TimeoutExpired:
             print(f"{opts.case}: timed out", file=sys.stderr)
             return 1
