@@ -73,15 +73,6 @@ bool commitWords(const Words& w, size_t& i) {
     }
 }
 
-// A statement that writes and has not finished: the COMMIT or ROLLBACK
-// comes from a stored function it calls, and ending the transaction under
-// it would undo or keep half of it.  (A query left open for fetching is no
-// hindrance: its rows may be fetched across a commit.)
-bool writeInProgress(Session& s) {
-    for (sqlite3_stmt* p = sqlite3_next_stmt(s.conn.get(), nullptr); p; p = sqlite3_next_stmt(s.conn.get(), p))
-        if (sqlite3_stmt_busy(p) && !sqlite3_stmt_readonly(p)) return true;
-    return false;
-}
 
 int runSavepointSql(Session& s, const char* verb, const std::string& name, Diag& d) {
     // The name has passed isStoredUserName: letters, digits, '_', '$', '#'.
@@ -206,6 +197,16 @@ int userClauses(Statement& st, const Words& w, size_t i, UserClauses& u, Diag& d
 }
 
 }  // namespace
+
+// A statement that writes and has not finished: the COMMIT or ROLLBACK
+// comes from a stored function it calls, and ending the transaction under
+// it would undo or keep half of it.  (A query left open for fetching is no
+// hindrance: its rows may be fetched across a commit.)
+bool writeInProgress(Session& s) {
+    for (sqlite3_stmt* p = sqlite3_next_stmt(s.conn.get(), nullptr); p; p = sqlite3_next_stmt(s.conn.get(), p))
+        if (sqlite3_stmt_busy(p) && !sqlite3_stmt_readonly(p)) return true;
+    return false;
+}
 
 int runUserAdmin(Statement& st, Diag& d) {
     Session& s = *st.session;

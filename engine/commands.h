@@ -19,4 +19,9 @@ int runUserAdmin(Statement& st, Diag& d);
 int runObjectDdl(Statement& st, Diag& d);
 int runBlock(Statement& st, const BindSource& binds, Diag& d);
 
+// Whether a statement that writes is still running on the session: a
+// definition, COMMIT or ROLLBACK reached from a stored function it calls
+// would end or split the transaction under it.
+bool writeInProgress(Session& s);
+
 }  // namespace zeng

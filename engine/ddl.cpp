@@ -20,6 +20,7 @@
 #include <cctype>
 
 #include "engine/codes.h"
+#include "engine/commands.h"
 #include "engine/ddlcons.h"
 #include "engine/lexer.h"
 #include "engine/rules.h"
@@ -1511,6 +1512,7 @@ int runDefinition(Statement& st, Diag& d) {
     for (size_t i = 0; i < x.t.toks.size(); ++i)
         if (x.t.toks[i].kind != TokenKind::space) x.t.sig.push_back(i);
     if (x.t.sig.empty()) return raise(d, code::kInvalidStatement);
+    if (writeInProgress(s)) return raise(d, code::kTransactionInsideStatement);
     if (x.t.op(x.t.n() - 1, ";")) return x.fail(x.t.n() - 1, code::kInvalidCharacter);
     for (size_t k = 0; k < x.t.n(); ++k)
         if (x.t.tk(k).kind == TokenKind::placeholder) return x.fail(k, code::kBindInDdl);
