@@ -107,24 +107,12 @@ bool catalogSynonym(void* ctx, const std::string& name, std::string& owner, std:
     return findSynonym(*static_cast<Session*>(ctx), name, owner, object);
 }
 
-// The object an unqualified name denotes: the user's own, else SYS's
-// (DUAL, the dictionary views), never another schema's.
 bool catalogLocate(void* ctx, const std::string& object, std::string& owner) {
-    Session& s = *static_cast<Session*>(ctx);
-    SqlRulesScope engine(s, SqlRules::engine);
-    if (catalogHas(s, "main", object)) owner = s.user();
-    else if (s.user() != kSysSchema && catalogHas(s, kSysSchema, object)) owner = kSysSchema;
-    else return false;
-    return true;
+    return locateObject(*static_cast<Session*>(ctx), object, owner);
 }
 
-// The resolver's check of each table or view a statement names, made before
-// SQLite compiles anything: SQLite's authorizer sees no column read for
-// COUNT(*), so it alone would let a row count of any reachable table out.
 int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& object, const char* privilege) {
-    std::string owner = schema;
-    if (owner.empty() && !catalogLocate(ctx, object, owner)) return code::kTableNotFound;
-    return objectAccess(*static_cast<Session*>(ctx), owner, object, privilege);
+    return objectNameAccess(*static_cast<Session*>(ctx), schema, object, privilege);
 }
 
 int translateOnce(Statement& st) {
@@ -589,6 +577,23 @@ int executeDdl(Statement& st, Diag& d) {
 }
 
 }  // namespace
+
+bool locateObject(Session& s, const std::string& object, std::string& owner) {
+    SqlRulesScope engine(s, SqlRules::engine);
+    if (catalogHas(s, "main", object)) owner = s.user();
+    else if (s.user() != kSysSchema && catalogHas(s, kSysSchema, object)) owner = kSysSchema;
+    else return false;
+    return true;
+}
+
+// Made before SQLite compiles anything: SQLite's authorizer sees no column
+// read for COUNT(*), so it alone would let a row count of any reachable
+// table out.
+int32_t objectNameAccess(Session& s, const std::string& schema, const std::string& object, const char* privilege) {
+    std::string owner = schema;
+    if (owner.empty() && !locateObject(s, object, owner)) return code::kTableNotFound;
+    return objectAccess(s, owner, object, privilege);
+}
 
 int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d) {
     (void)d;

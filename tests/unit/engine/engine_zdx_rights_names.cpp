@@ -91,6 +91,11 @@ TEST_F(ZdxRightsNames, WithNamesOpenNoTableOfAnotherSchema) {
         "select word from secret where exists (with secret as (select 1 x from dual) select x from secret)",
     };
     for (const char* sql : shapes) EXPECT_EQ(queryFails(grantee, sql), 942) << sql;
+    // A CURSOR item's query runs alone, where the WITH query around it is
+    // not: refused, not taken for the table of that name.
+    EXPECT_EQ(queryFails(grantee, "with secret as (select 1 x from dual) select cursor(select count(*) from secret) "
+                                  "from dual"),
+              3001);
     // Qualified, it is refused as it always was.
     EXPECT_EQ(queryFails(grantee, "select word from tester.secret"), 942);
 }
@@ -126,6 +131,7 @@ TEST_F(ZdxRightsNames, WithNamesKeepTheirScope) {
         {"with w as (select label from items) select v.label from w v where v.label = 'two'", "two"},
     };
     for (const Case& k : cases) EXPECT_EQ(owner.scalar(k.sql), k.value) << k.sql;
+    EXPECT_EQ(queryFails(owner, "select cursor(with w as (select 1 x from dual) select x from w) from dual"), 0);
     EXPECT_EQ(owner.exec("INSERT INTO items WITH w AS (SELECT 4 id, 'four' label FROM dual) SELECT id, label FROM w"),
               ZDX_SUCCESS)
         << owner.text();
@@ -156,6 +162,17 @@ TEST_F(ZdxRightsNames, AnUnqualifiedNameNeverReachesAnotherSchema) {
     }
     EXPECT_EQ(rc, ZDX_ERROR);
     ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    // The query of a definition is held to the same.
+    for (const char* sql : {"create table counted as select count(*) n from secret",
+                            "create table counted as with w as (select count(*) n from secret) select n from w",
+                            "create table counted as select count(*) n from (select 1 x from secret)"}) {
+        EXPECT_EQ(grantee.exec(sql), ZDX_ERROR) << sql;
+        EXPECT_EQ(grantee.code(), 942) << sql << ": " << grantee.text();
+    }
+    EXPECT_EQ(grantee.exec("create table copied as select n from tester.notes"), ZDX_SUCCESS) << grantee.text();
+    EXPECT_EQ(grantee.scalar("select count(*) from copied"), "1");
+    EXPECT_EQ(grantee.exec("create table made as with w as (select 1 x from dual) select x from w"), ZDX_SUCCESS)
+        << grantee.text();
 }
 
 // A CHECK condition calls no stored function, on any road a condition
@@ -255,6 +272,8 @@ TEST_F(ZdxRightsNames, DescribeOfAnotherSchemaNeedsAGrant) {
     EXPECT_EQ(describe(peeker, "dual"), 0) << peeker.text();
     EXPECT_EQ(describe(admin, "tester.secret"), 0) << admin.text();
     EXPECT_EQ(describe(peeker, "sys.zdl_users"), 4043);
+    EXPECT_EQ(describe(peeker, "dba_users"), 4043) << "an administrator's view";
+    EXPECT_EQ(describe(admin, "dba_users"), 0) << admin.text();
 }
 
 }  // namespace
