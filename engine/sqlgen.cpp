@@ -13,9 +13,10 @@
 // and by the block's own query) and in the blocks under it, nowhere else;
 // a recursive one is written WITH RECURSIVE or with a column list, the
 // dialect's form.  Every other name is one schema object, checked for its
-// right and written out with its schema.  SQLite meets each WITH query under a name of the engine's own
-// (withQueryName), so that it never takes a table for one nor one for a
-// table, and its authorizer never takes one for a view or a trigger.
+// right and written out with its schema.  SQLite meets each WITH query
+// under a name of the engine's own (withQueryName), so that it never takes
+// a table for one nor one for a table, and its authorizer never takes one
+// for a view or a trigger.
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -266,8 +267,19 @@ struct Gen {
     // the WITH queries it defines.
     void buildScope(uint32_t seqNode, Scope& sc) {
         const auto& kids = node(seqNode).kids;
-        size_t withAt = collectWith(seqNode, sc);
-        bool inFrom = false;
+        addSources(seqNode, collectWith(seqNode, sc), false, sc);
+        for (const Source& s : sc.sources)
+            if (!s.known) sc.lenient = true;
+        // A block without FROM is not the dialect's; SQLite tells what is wrong.
+        if (sc.sources.empty()) sc.lenient = true;
+        for (uint32_t k : kids)
+            if (node(k).kind == NodeKind::name && node(k).role == NameRole::alias) sc.aliases.push_back(node(k).parts.back());
+    }
+
+    // The sources among the kids of `seqNode` (names before kid withAt do
+    // not see the block's own WITH queries; kNoWith: every name does).
+    void addSources(uint32_t seqNode, size_t withAt, bool inFrom, Scope& sc) {
+        const auto& kids = node(seqNode).kids;
         for (size_t i = 0; i < kids.size(); ++i) {
             Node& k = node(kids[i]);
             if (k.kind == NodeKind::word) {
@@ -277,6 +289,17 @@ struct Gen {
                     inFrom = false;
                 continue;
             }
+            if (k.kind == NodeKind::paren && inFrom && !isQuerySeq(k.kids[0])) {
+                // A join in parentheses: its tables are the block's, the
+                // first of them one the parser took for a column.
+                uint32_t inner = k.kids[0];
+                if (!node(inner).kids.empty()) {
+                    Node& first = node(node(inner).kids[0]);
+                    if (first.kind == NodeKind::name && first.role == NameRole::column) first.role = NameRole::object;
+                }
+                addSources(inner, kNoWith, true, sc);
+                continue;
+            }
             bool source = (k.kind == NodeKind::name && k.role == NameRole::object) ||
                           (k.kind == NodeKind::paren && inFrom);
             if (!source || subqueryAlias(kids, i)) continue;
@@ -284,7 +307,8 @@ struct Gen {
             if (k.kind == NodeKind::name) {
                 src.table = k.parts.back();
                 src.alias = src.table;
-                size_t with = k.parts.size() == 1 ? findWith(&sc, i > withAt, k.parts[0]) : kNoWith;
+                bool own = withAt == kNoWith || i > withAt;
+                size_t with = k.parts.size() == 1 ? findWith(&sc, own, k.parts[0]) : kNoWith;
                 if (with != kNoWith) {
                     withReference(kids, i, with);
                 } else {
@@ -305,12 +329,6 @@ struct Gen {
                 src.alias = node(kids[j]).parts.back();
             sc.sources.push_back(std::move(src));
         }
-        for (const Source& s : sc.sources)
-            if (!s.known) sc.lenient = true;
-        // A block without FROM is not the dialect's; SQLite tells what is wrong.
-        if (sc.sources.empty()) sc.lenient = true;
-        for (uint32_t k : kids)
-            if (node(k).kind == NodeKind::name && node(k).role == NameRole::alias) sc.aliases.push_back(node(k).parts.back());
     }
 
     // FROM (query) name: the name (which the parser takes for an object
@@ -323,7 +341,7 @@ struct Gen {
     // WITH [RECURSIVE] name [(columns)] AS (query) [, ...] among the kids of
     // block `seqNode`: its queries are seen in the block.  Returns the kid
     // index of the WITH word (names before it, an INSERT's table, do not
-    // see them), kids.size() when the block has none.
+    // see them), kNoWith when the block has none.
     size_t collectWith(uint32_t seqNode, Scope& sc) {
         const auto& kids = node(seqNode).kids;
         auto isWord = [&](size_t k, const char* w) {
@@ -354,7 +372,7 @@ struct Gen {
             if (!isWord(j, ",")) break;
             ++j;
         }
-        return sc.withs.size() > first ? at : kids.size();
+        return sc.withs.size() > first ? at : kNoWith;
     }
 
     // The WITH query that object name `name` denotes from block `sc` (whose
@@ -500,8 +518,12 @@ struct Gen {
 
     // After resolution: any object name no scope took, then the answer.
     int checkRights() {
-        for (uint32_t i = 0; i < t.nodes.size(); ++i)
-            if (node(i).kind == NodeKind::name && node(i).role == NameRole::object) checkObject(i);
+        for (uint32_t i = 0; i < t.nodes.size(); ++i) {
+            const Node& n = node(i);
+            if (n.kind != NodeKind::name || n.role != NameRole::object || rights.checked.count(i)) continue;
+            checkObject(i);
+            if (n.parts.size() == 1 && n.op != "SYNONYM") qualify(i);
+        }
         return rights.refused ? fail(rights.refusedNode, rights.refused) : kOk;
     }
 

@@ -89,6 +89,7 @@ TEST_F(ZdxRightsNames, WithNamesOpenNoTableOfAnotherSchema) {
         "select (select count(*) from secret) from (with secret as (select 1 x from dual) select x from secret)",
         "with \"ZDL$T$KI\" as (select word from secret) select * from \"ZDL$T$KI\"",
         "select word from secret where exists (with secret as (select 1 x from dual) select x from secret)",
+        "select count(*) from (secret cross join dual)",
     };
     for (const char* sql : shapes) EXPECT_EQ(queryFails(grantee, sql), 942) << sql;
     // A CURSOR item's query runs alone, where the WITH query around it is
@@ -129,6 +130,8 @@ TEST_F(ZdxRightsNames, WithNamesKeepTheirScope) {
         {"with \"ZDL$X\" as (select label from items) select count(*) from \"ZDL$X\"", "3"},
         {"with w as (select label from items) select w.label from w where w.label = 'one'", "one"},
         {"with w as (select label from items) select v.label from w v where v.label = 'two'", "two"},
+        {"with w as (select 1 id from dual) select count(*) from (items join w on items.id = w.id)", "1"},
+        {"select count(*) from (items cross join dual)", "3"},
     };
     for (const Case& k : cases) EXPECT_EQ(owner.scalar(k.sql), k.value) << k.sql;
     EXPECT_EQ(queryFails(owner, "select cursor(with w as (select 1 x from dual) select x from w) from dual"), 0);
