@@ -214,28 +214,30 @@ TEST_F(ZdxRightsNames, CheckConditionsCallNoStoredFunction) {
 }
 
 // A check kept in the catalogue from before calls to stored functions were
-// refused is refused when it is enabled again, before any row is read.
-TEST_F(ZdxRightsNames, EnablingAKeptCheckCallsNoStoredFunction) {
+// refused is refused when it is enabled again, before any row is read; and
+// the rows are read under the user's rules, whatever the check's SQL holds.
+TEST_F(ZdxRightsNames, EnablingAKeptCheckRunsNoStoredCodeForTheEngine) {
     for (const char* sql :
          {"create table h (x number)", "insert into h values (1)",
           "create function leak(p number) return number is v varchar2(200); begin select password_hash into v "
           "from zdl_users where user_name = 'SYSTEM' and exists (with zdl_users as (select 1 x from dual) "
           "select x from zdl_users); raise_application_error(-20001, v); return 1; end;",
-          "alter table h add constraint c1 check (x = 1) disable"})
+          "create function poke(p number) return number is begin insert into dual values ('Y'); return 1; end;",
+          "alter table h add constraint c1 check (x = 1) disable",
+          "alter table h add constraint c2 check (x = 1) disable"})
         ASSERT_EQ(owner.exec(sql), ZDX_SUCCESS) << sql << ": " << owner.text();
     ASSERT_EQ(ZDXTransCommit(owner.svc, owner.err, 0), ZDX_SUCCESS);
     {
-        // Written as an older engine kept it.
+        // C1 as an older engine kept it; C2's SQL calls what its text does not.
         sqlite3* sys = nullptr;
         ASSERT_EQ(sqlite3_open((home.dbDir("db1") + "/SYS.zdb").c_str(), &sys), SQLITE_OK);
         sqlite3_busy_timeout(sys, 5000);
-        EXPECT_EQ(sqlite3_exec(sys,
-                               "UPDATE ZDL_CONSTRAINTS SET SEARCH_CONDITION = 'leak(x) = 1', "
-                               "CONDITION_SQL = 'LEAK(X) = 1' WHERE CONSTRAINT_NAME = 'C1'",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK)
-            << sqlite3_errmsg(sys);
-        EXPECT_EQ(sqlite3_changes(sys), 1);
+        for (const char* sql : {"UPDATE ZDL_CONSTRAINTS SET SEARCH_CONDITION = 'leak(x) = 1', "
+                                "CONDITION_SQL = 'LEAK(X) = 1' WHERE CONSTRAINT_NAME = 'C1'",
+                                "UPDATE ZDL_CONSTRAINTS SET CONDITION_SQL = 'POKE(X) = 1' WHERE CONSTRAINT_NAME = 'C2'"}) {
+            EXPECT_EQ(sqlite3_exec(sys, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(sys);
+            EXPECT_EQ(sqlite3_changes(sys), 1);
+        }
         sqlite3_close(sys);
     }
     for (const char* sql : {"alter table h enable constraint c1", "alter table h modify constraint c1 enable"}) {
@@ -243,7 +245,10 @@ TEST_F(ZdxRightsNames, EnablingAKeptCheckCallsNoStoredFunction) {
         EXPECT_EQ(owner.code(), 904) << sql << ": " << owner.text();
         EXPECT_EQ(owner.text().find("$y$"), std::string::npos) << "a password hash: " << owner.text();
     }
-    EXPECT_EQ(owner.scalar("select status from user_constraints where constraint_name = 'C1'"), "DISABLED");
+    EXPECT_EQ(owner.exec("alter table h enable constraint c2"), ZDX_ERROR);
+    EXPECT_EQ(owner.code(), 1031) << "a write to DUAL, refused as the user's: " << owner.text();
+    EXPECT_EQ(owner.scalar("select count(*) from dual"), "1");
+    EXPECT_EQ(owner.scalar("select count(*) from user_constraints where status = 'DISABLED'"), "2");
 }
 
 // Describe answers for another schema's table only with some right on it,
