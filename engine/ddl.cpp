@@ -618,16 +618,24 @@ struct Ddl {
     static bool querySynonym(void* ctx, const std::string& name, std::string& owner, std::string& object) {
         return findSynonym(static_cast<Ddl*>(ctx)->s, name, owner, object);
     }
+    static int32_t queryAccess(void* ctx, const std::string& schema, const std::string& object, const char* privilege) {
+        return objectNameAccess(static_cast<Ddl*>(ctx)->s, schema, object, privilege);
+    }
+    static bool queryLocate(void* ctx, const std::string& object, std::string& owner) {
+        return locateObject(static_cast<Ddl*>(ctx)->s, object, owner);
+    }
 
     // The query that starts at token k, translated (errors point into the
-    // statement).
-    int translateQuery(size_t k, size_t end, Translation& tr) {
+    // statement).  A query that runs now has its names checked and written
+    // out as a query's are; a view's keep the names as written, which
+    // SQLite keeps to the view's own schema file.
+    int translateQuery(size_t k, size_t end, Translation& tr, bool runs = false) {
         size_t from = t.off(k), to = end < t.n() ? t.off(end) : t.text.size();
         std::string_view q = t.text.substr(from, to - from);
         while (!q.empty() && std::isspace(static_cast<unsigned char>(q.back()))) q.remove_suffix(1);
         if (q.empty()) return fail(k, code::kMissingExpression);
         if (t.word(k) != "SELECT" && t.word(k) != "WITH" && !t.op(k, "(")) return fail(k, code::kMissingSelect);
-        Catalog catalog{this, queryColumns, querySynonym};
+        Catalog catalog{this, queryColumns, querySynonym, runs ? queryAccess : nullptr, runs ? queryLocate : nullptr};
         TranslateOptions o;
         o.sessionUser = s.user();
         o.cls = StatementClass::query;
@@ -657,7 +665,7 @@ struct Ddl {
 
     int createTableAs(const std::string& owner, const std::string& table, const std::vector<std::string>& names, size_t k) {
         Translation tr;
-        if (translateQuery(k, t.n(), tr) != kOk) return kError;
+        if (translateQuery(k, t.n(), tr, true) != kOk) return kError;
         SqliteStmt q;
         if (compileQuery(tr, k, q) != kOk) return kError;
         int n = sqlite3_column_count(q.get());

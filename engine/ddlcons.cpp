@@ -8,6 +8,7 @@
 
 #include "engine/codes.h"
 #include "engine/database.h"
+#include "engine/kavel/kavel.h"
 #include "engine/numeric.h"
 #include "engine/rules.h"
 #include "engine/session.h"
@@ -63,6 +64,11 @@ std::string raiseMessage(int32_t code, const std::string& detail) {
     raise(d, code, detail);
     return formatRecord(d.records.front());
 }
+
+// The roles of a constraint's triggers: a check's on insert and update, a
+// foreign key's on the child's insert and update and the parent's delete
+// and update.
+constexpr const char* kTriggerRoles[] = {"KI", "KU", "CI", "CU", "PD", "PU"};
 
 std::string triggerName(const Session& s, const Constraint& c, const char* role) {
     return schemaAlias(s, c.owner) + "." + quoteName("ZDL$" + c.name + "$" + role);
@@ -123,6 +129,28 @@ std::string columnList(const std::vector<std::string>& cols, const std::string& 
     return out;
 }
 
+// A check holds for a row whenever it is read, on the owner's behalf and
+// without the engine's help: it calls no stored function (nor anything
+// named with a qualifier, which only stored code is), as the server
+// refuses.  Read from the condition as written, so that a check kept from
+// before this rule is refused too.
+int refuseStoredCalls(Session& s, const Constraint& c, Diag& d) {
+    if (c.type != 'C' || c.notNull) return kOk;
+    Tree t;
+    std::string text = "SELECT 1 FROM DUAL WHERE " + c.condition;
+    t.text = text;
+    Diag ignored;
+    if (parseStatement(t, ignored) != kOk) return kOk;   // the condition's own compile tells
+    for (const Node& n : t.nodes) {
+        if (n.kind != NodeKind::call || n.parts.empty()) continue;
+        if (n.parts.size() == 1 && !kavel::isSessionFunction(s, n.parts[0].c_str())) continue;
+        std::string name;
+        for (size_t i = 0; i < n.parts.size(); ++i) name += (i ? "." : "") + quoteName(n.parts[i]);
+        return raise(d, code::kInvalidIdentifier, name);
+    }
+    return kOk;
+}
+
 // Rows of the table that the constraint would refuse; true when there is one.
 int violated(Session& s, const Constraint& c, bool& found, Diag& d) {
     std::string alias = schemaAlias(s, c.owner);
@@ -141,11 +169,14 @@ int violated(Session& s, const Constraint& c, bool& found, Diag& d) {
         found = false;
         return kOk;
     }
-    SqlRulesScope engine(s, SqlRules::engine);
+    if (refuseStoredCalls(s, c, d) != kOk) return kError;
+    // The user's query over the user's rows, under the user's rules: what
+    // the condition reaches is checked as the user's own SQL would be.
+    SqlRulesScope user(s, SqlRules::user);
     SqliteStmt q;
-    if (prepareInternal(s.conn.get(), sql.c_str(), q, d) != kOk) return kError;
-    int rc = sqlite3_step(q.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return raiseSqlite(d, s.conn.get(), rc);
+    int rc = sqlite3_prepare_v3(s.conn.get(), sql.c_str(), -1, kUserPrepareFlags, q.out(), nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(q.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return raiseStatementSqlite(s, d, rc);
     found = rc == SQLITE_ROW;
     return kOk;
 }
@@ -270,6 +301,13 @@ std::string quoteLiteral(const std::string& v) {
     return q + "'";
 }
 
+bool isConstraintTriggerName(std::string_view name) {
+    if (name.size() < 8 || name.substr(0, 4) != "ZDL$" || name[name.size() - 3] != '$') return false;
+    for (std::string_view role : kTriggerRoles)
+        if (name.substr(name.size() - 2) == role) return true;
+    return false;
+}
+
 std::string schemaAlias(const Session& s, const std::string& owner) {
     return owner.empty() || owner == s.user() ? std::string("main") : quoteName(owner);
 }
@@ -349,6 +387,7 @@ int referencingConstraints(Session& s, const std::string& owner, const std::stri
 
 int buildEnforcement(Session& s, const Constraint& c, Diag& d) {
     if (!c.enabled || c.notNull) return kOk;
+    if (refuseStoredCalls(s, c, d) != kOk) return kError;
     std::string alias = schemaAlias(s, c.owner);
     std::string table = quoteName(c.table);
     if (c.type == 'P' || c.type == 'U') {
@@ -415,13 +454,14 @@ int buildEnforcement(Session& s, const Constraint& c, Diag& d) {
 int removeEnforcement(Session& s, const Constraint& c, Diag& d) {
     if (c.type == 'P' || c.type == 'U')
         return execEngine(s, "DROP INDEX IF EXISTS " + schemaAlias(s, c.owner) + "." + quoteName(c.name), d);
-    for (const char* role : {"KI", "KU", "CI", "CU", "PD", "PU"})
+    for (const char* role : kTriggerRoles)
         if (execEngine(s, "DROP TRIGGER IF EXISTS " + triggerName(s, c, role), d) != kOk) return kError;
     return kOk;
 }
 
 int addConstraint(Session& s, Constraint& c, Diag& d) {
     if (constraintExists(s, c.owner, c.name)) return raise(d, code::kConstraintNameInUse);
+    if (refuseStoredCalls(s, c, d) != kOk) return kError;
     if (c.enabled && !c.notNull && (c.type == 'C' || c.type == 'R')) {
         bool bad = false;
         if (violated(s, c, bad, d) != kOk) return kError;

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/diag.h"
@@ -58,6 +59,9 @@ std::string schemaAlias(const Session& s, const std::string& owner);
 // "x" with inner quotes doubled.
 std::string quoteName(const std::string& n);
 std::string quoteLiteral(const std::string& v);
+
+// True for the name of a constraint's trigger, ZDL$<constraint>$<role>.
+bool isConstraintTriggerName(std::string_view name);
 
 // The next generated name, SYS_Cnnnnnn.
 int generateConstraintName(Session& s, std::string& out, Diag& d);

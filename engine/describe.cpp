@@ -1,9 +1,13 @@
 // Describe of tables and views; see describe.h.  The schema and object
 // names are checked as identifiers and reach SQLite only as bound values
-// (the schema also as a quoted identifier after that check).
+// (the schema also as a quoted identifier after that check).  An object is
+// described to a session that holds some right on it, as the server
+// describes one: any grant of another schema's object will do, and what a
+// query could not name at all is not there.
 #include "engine/describe.h"
 
 #include "engine/codes.h"
+#include "engine/grants.h"
 #include "engine/identifier.h"
 
 namespace zeng {
@@ -62,8 +66,7 @@ int describeObject(Session& s, std::string_view name, DescribedObject& out, Diag
         sqlite3_bind_text(st.get(), 1, object.c_str(), -1, SQLITE_TRANSIENT);
         int rc = sqlite3_step(st.get());
         if (rc != SQLITE_ROW) continue;
-        if (sc == kSysSchema && s.user() != kSysSchema && object.rfind("ZDL_", 0) == 0 && !s.manageUsers())
-            continue;   // the catalogue's own tables are not for every user
+        if (sc != s.user() && objectAccess(s, sc, object, "SELECT") == code::kTableNotFound) continue;
         out.view = columnText(st.get(), 0) == "view";
         out.schema = sc;
         out.name = object;

@@ -8,6 +8,8 @@
 
 #include "engine/catalogue.h"
 #include "engine/codes.h"
+#include "engine/database.h"
+#include "engine/dictionary.h"
 #include "engine/privileges.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
@@ -135,6 +137,23 @@ int32_t objectRefusal(const Session& s, std::string_view owner, std::string_view
     if (privilege == "SELECT" && (s.systemPrivileges & priv::kSelectAnyTable) != 0) return 0;
     if (granted(s, owner, object, privilege)) return 0;
     return grantedAny(s, owner, object) ? code::kInsufficientPrivileges : code::kTableNotFound;
+}
+
+int32_t objectAccess(Session& s, const std::string& owner, const std::string& object, const char* privilege) {
+    bool read = std::string_view(privilege) == "SELECT";
+    if (owner == kSysSchema) {
+        if (object.size() >= 4 && sqlite3_strnicmp(object.c_str(), "ZDL_", 4) == 0)
+            return read ? code::kTableNotFound : 0;
+        bool dbaOnly = false;
+        if (read && isDictionaryView(object.c_str(), &dbaOnly) && dbaOnly && !s.manageUsers())
+            return code::kTableNotFound;
+        return 0;
+    }
+    if (owner == s.user() || s.manageUsers()) return 0;
+    // Grants count at once, also those given since the session began.
+    Diag ignored;
+    if (loadGrants(s, ignored) != kOk) return code::kTableNotFound;
+    return objectRefusal(s, owner, object, privilege);
 }
 
 std::vector<std::string> grantedSchemas(const Session& s) {

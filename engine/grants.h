@@ -34,6 +34,13 @@ bool grantedAny(const Session& s, std::string_view owner, std::string_view objec
 // TABLE for a read, an administrator), ZDL-01031 when it holds another
 // right on the object, ZDL-00942 when it holds none.
 int32_t objectRefusal(const Session& s, std::string_view owner, std::string_view object, std::string_view privilege);
+// Whether the session may do `privilege` to object `object` of schema
+// `owner` (its own, SYS or another's), with the grants as the catalogue
+// has them now: 0 when it may, else ZDL-00942 or ZDL-01031 as
+// objectRefusal answers.  SYS's objects are every user's to read but for
+// the catalogue's own ZDL_ tables (no reader's) and the DBA_ views (an
+// administrator's); writes to SYS are the authorizer's to refuse.
+int32_t objectAccess(Session& s, const std::string& owner, const std::string& object, const char* privilege);
 // The schemas the session holds a grant in.
 std::vector<std::string> grantedSchemas(const Session& s);
 

@@ -21,6 +21,7 @@
 #include "engine/kavel/kavel.h"
 #include "engine/privileges.h"
 #include "engine/sequences.h"
+#include "engine/sqlgen.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
 
@@ -109,7 +110,7 @@ int reachOther(Session& s, int action, const char* table, const char* dbName, co
     // its owner's schema on the owner's behalf, as the server's do.  Only
     // the engine makes ZDL$ objects, and SQLite keeps a trigger to the
     // tables of its own schema.
-    if (hasPrefix(inner, "ZDL$")) return SQLITE_OK;
+    if (inner && isConstraintTriggerName(inner)) return SQLITE_OK;
     if (action == SQLITE_READ && inner && granted(s, owner, inner, "SELECT")) return SQLITE_OK;
     if (grantedAny(s, owner, object) || (inner && grantedAny(s, owner, inner)))
         return refuse(s, code::kInsufficientPrivileges);
@@ -118,6 +119,9 @@ int reachOther(Session& s, int action, const char* table, const char* dbName, co
 
 int authorizeUser(Session& s, int action, const char* a, const char* b, const char* dbName, const char* inner) {
     bool definition = s.rules == SqlRules::definition;
+    // SQLite names the innermost view, trigger or WITH query a read stands
+    // in; a WITH query's reads are the statement's own (sqlgen.h).
+    if (inner && isWithQueryName(inner)) inner = nullptr;
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:

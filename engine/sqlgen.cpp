@@ -7,6 +7,16 @@
 // quoted name matches only a name of the same case.  A block that reads
 // from something the catalogue cannot describe (a subquery, a common table
 // expression) resolves leniently: its names are taken as SQLite finds them.
+//
+// Object names: a WITH query is seen in the block whose WITH names it (by
+// the queries after it in that WITH, by its own query when it is recursive,
+// and by the block's own query) and in the blocks under it, nowhere else;
+// a recursive one is written WITH RECURSIVE or with a column list, the
+// dialect's form.  Every other name is one schema object, checked for its
+// right and written out with its schema.  SQLite meets each WITH query
+// under a name of the engine's own (withQueryName), so that it never takes
+// a table for one nor one for a table, and its authorizer never takes one
+// for a view or a trigger.
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,9 +40,23 @@ struct Source {
 struct Scope {
     std::vector<Source> sources;
     std::vector<std::string> aliases;   // select-list aliases (ORDER BY may name them)
+    std::vector<size_t> withs;          // the WITH queries seen here (Gen::Names::withs)
     const Scope* parent = nullptr;
     bool lenient = false;
 };
+
+constexpr size_t kNoWith = SIZE_MAX;
+constexpr std::string_view kWithPrefix = "ZDL$W";
+
+// "x" with inner quotes doubled.
+std::string quotedIdentifier(std::string_view n) {
+    std::string q = "\"";
+    for (char ch : n) {
+        q.push_back(ch);
+        if (ch == '"') q.push_back('"');
+    }
+    return q + "\"";
+}
 
 bool isPseudoColumn(const std::string& w) {
     return w == "ROWNUM" || w == "SYSDATE" || w == "SYSTIMESTAMP" || w == "USER" || w == "CURRENT_DATE" || w == "CURRENT_TIMESTAMP";
@@ -162,6 +186,19 @@ struct Gen {
     std::unordered_map<uint32_t, RownumPlan> rownumPlans;
     std::vector<uint32_t> itemBindNodes;   // per select item: its bind node when it is one alone, else 0
     std::unordered_set<uint32_t> setColumns;   // UPDATE ... SET t.c =: the column without its qualifier
+    // What each object name of the statement is (see the top of the file).
+    struct WithQuery {
+        std::string name;        // as the dialect names it
+        uint32_t head = 0;       // its name node (or name(columns) call)
+        bool recursive = false;  // WITH RECURSIVE, or with a column list: it sees itself
+    };
+    struct Names {
+        std::vector<WithQuery> withs;
+        std::unordered_map<uint32_t, size_t> heads;     // the name and column list of each WITH query
+        std::unordered_map<uint32_t, size_t> bodies;    // the parenthesised query of each
+        std::unordered_map<uint32_t, size_t> refs;      // object names that are WITH queries
+        std::unordered_map<uint32_t, std::string> texts;   // how those and the located names go out
+    } names;
 
     Node& node(uint32_t i) { return t.nodes[i]; }
 
@@ -226,10 +263,23 @@ struct Gen {
         return true;
     }
 
-    // The FROM sources (and INSERT, UPDATE, DELETE targets) of a block.
+    // The FROM sources (and INSERT, UPDATE, DELETE targets) of a block, and
+    // the WITH queries it defines.
     void buildScope(uint32_t seqNode, Scope& sc) {
         const auto& kids = node(seqNode).kids;
-        bool inFrom = false;
+        addSources(seqNode, collectWith(seqNode, sc), false, sc);
+        for (const Source& s : sc.sources)
+            if (!s.known) sc.lenient = true;
+        // A block without FROM is not the dialect's; SQLite tells what is wrong.
+        if (sc.sources.empty()) sc.lenient = true;
+        for (uint32_t k : kids)
+            if (node(k).kind == NodeKind::name && node(k).role == NameRole::alias) sc.aliases.push_back(node(k).parts.back());
+    }
+
+    // The sources among the kids of `seqNode` (names before kid withAt do
+    // not see the block's own WITH queries; kNoWith: every name does).
+    void addSources(uint32_t seqNode, size_t withAt, bool inFrom, Scope& sc) {
+        const auto& kids = node(seqNode).kids;
         for (size_t i = 0; i < kids.size(); ++i) {
             Node& k = node(kids[i]);
             if (k.kind == NodeKind::word) {
@@ -239,32 +289,153 @@ struct Gen {
                     inFrom = false;
                 continue;
             }
+            if (k.kind == NodeKind::paren && inFrom && !isQuerySeq(k.kids[0])) {
+                // A join in parentheses: its tables are the block's, the
+                // first of them one the parser took for a column.
+                uint32_t inner = k.kids[0];
+                if (!node(inner).kids.empty()) {
+                    Node& first = node(node(inner).kids[0]);
+                    if (first.kind == NodeKind::name && first.role == NameRole::column) first.role = NameRole::object;
+                }
+                addSources(inner, kNoWith, true, sc);
+                continue;
+            }
             bool source = (k.kind == NodeKind::name && k.role == NameRole::object) ||
                           (k.kind == NodeKind::paren && inFrom);
-            if (!source) continue;
+            if (!source || subqueryAlias(kids, i)) continue;
             Source src;
             if (k.kind == NodeKind::name) {
                 src.table = k.parts.back();
                 src.alias = src.table;
-                std::string schema = k.parts.size() > 1 ? k.parts[k.parts.size() - 2] : std::string();
-                if (schema == o.sessionUser) schema.clear();
-                if (k.parts.size() <= 2) src.known = tableColumns(schema, src.table, src.columns);
-                if (!src.known && k.parts.size() == 1) resolveSynonym(kids, i, src);
-                checkObject(kids[i]);
+                bool own = withAt == kNoWith || i > withAt;
+                size_t with = k.parts.size() == 1 ? findWith(&sc, own, k.parts[0]) : kNoWith;
+                if (with != kNoWith) {
+                    withReference(kids, i, with);
+                } else {
+                    std::string schema = k.parts.size() > 1 ? k.parts[k.parts.size() - 2] : std::string();
+                    if (schema == o.sessionUser) schema.clear();
+                    if (k.parts.size() <= 2) src.known = tableColumns(schema, src.table, src.columns);
+                    if (!src.known && k.parts.size() == 1) resolveSynonym(kids, i, src);
+                    checkObject(kids[i]);
+                    if (k.parts.size() == 1 && k.op != "SYNONYM") qualify(kids[i]);
+                }
             }
-            // An alias right after it, with or without AS.
+            // An alias right after it, with or without AS; a subquery's
+            // stands where an object name would.
             size_t j = i + 1;
             if (j < kids.size() && node(kids[j]).kind == NodeKind::word && node(kids[j]).op == "AS") ++j;
-            if (j < kids.size() && node(kids[j]).kind == NodeKind::name && node(kids[j]).role == NameRole::alias)
+            if (j < kids.size() && node(kids[j]).kind == NodeKind::name &&
+                (node(kids[j]).role == NameRole::alias || subqueryAlias(kids, j)))
                 src.alias = node(kids[j]).parts.back();
             sc.sources.push_back(std::move(src));
         }
-        for (const Source& s : sc.sources)
-            if (!s.known) sc.lenient = true;
-        // A block without FROM is not the dialect's; SQLite tells what is wrong.
-        if (sc.sources.empty()) sc.lenient = true;
-        for (uint32_t k : kids)
-            if (node(k).kind == NodeKind::name && node(k).role == NameRole::alias) sc.aliases.push_back(node(k).parts.back());
+    }
+
+    // FROM (query) name: the name (which the parser takes for an object
+    // name) is the subquery's alias.
+    bool subqueryAlias(const std::vector<uint32_t>& kids, size_t i) {
+        return i > 0 && node(kids[i]).kind == NodeKind::name && node(kids[i]).role == NameRole::object &&
+               node(kids[i]).parts.size() == 1 && node(kids[i - 1]).kind == NodeKind::paren;
+    }
+
+    // WITH [RECURSIVE] name [(columns)] AS (query) [, ...] among the kids of
+    // block `seqNode`: its queries are seen in the block.  Returns the kid
+    // index of the WITH word (names before it, an INSERT's table, do not
+    // see them), kNoWith when the block has none.
+    size_t collectWith(uint32_t seqNode, Scope& sc) {
+        const auto& kids = node(seqNode).kids;
+        auto isWord = [&](size_t k, const char* w) {
+            return k < kids.size() && node(kids[k]).kind == NodeKind::word && node(kids[k]).op == w;
+        };
+        auto isKind = [&](size_t k, NodeKind kind) { return k < kids.size() && node(kids[k]).kind == kind; };
+        size_t at = 0;
+        while (at < kids.size() && !isWord(at, "WITH")) ++at;
+        size_t j = at + 1;
+        bool recursive = isWord(j, "RECURSIVE");
+        if (recursive) ++j;
+        size_t first = sc.withs.size();
+        for (;;) {
+            // name, or name(columns) read as a call
+            bool named = (isKind(j, NodeKind::name) || isKind(j, NodeKind::call)) && node(kids[j]).parts.size() == 1;
+            if (!named) break;
+            size_t head = j++, columns = kNoWith;
+            if (isKind(j, NodeKind::paren)) columns = j++;   // a column list apart
+            if (!isWord(j, "AS") || !isKind(j + 1, NodeKind::paren)) break;
+            size_t q = names.withs.size();
+            bool listed = columns != kNoWith || node(kids[head]).kind == NodeKind::call;
+            names.withs.push_back({node(kids[head]).parts[0], kids[head], recursive || listed});
+            names.heads[kids[head]] = q;
+            if (columns != kNoWith) names.heads[kids[columns]] = q;
+            names.bodies[kids[j + 1]] = q;
+            sc.withs.push_back(q);
+            j += 2;
+            if (!isWord(j, ",")) break;
+            ++j;
+        }
+        return sc.withs.size() > first ? at : kNoWith;
+    }
+
+    // The WITH query that object name `name` denotes from block `sc` (whose
+    // own WITH queries count only when `own`); kNoWith when it is none.
+    size_t findWith(const Scope* sc, bool own, const std::string& name) const {
+        for (; sc; sc = sc->parent, own = true) {
+            if (!own) continue;
+            for (size_t q : sc->withs)
+                if (names.withs[q].name == name) return q;
+        }
+        return kNoWith;
+    }
+
+    // Object name kids[i] is WITH query q: SQLite reads it under the
+    // query's own name, aliased as the user named it.
+    void withReference(const std::vector<uint32_t>& kids, size_t i, size_t q) {
+        names.refs[kids[i]] = q;
+        rights.checked.insert(kids[i]);   // its query's names are checked where they stand
+        size_t j = i + 1;
+        bool aliased = j < kids.size() && ((node(kids[j]).kind == NodeKind::word && node(kids[j]).op == "AS") ||
+                                           (node(kids[j]).kind == NodeKind::name && node(kids[j]).role == NameRole::alias));
+        std::string text = quotedIdentifier(withQueryName(q));
+        if (!aliased) text += " " + quotedIdentifier(node(kids[i]).parts[0]);
+        names.texts[kids[i]] = std::move(text);
+    }
+
+    // An unqualified name of a schema object goes out with its schema, so
+    // that SQLite looks for it nowhere else.
+    void qualify(uint32_t i) {
+        if (!o.catalog || !o.catalog->locate) return;
+        const Node& k = node(i);
+        std::string owner;
+        if (!o.catalog->locate(o.catalog->ctx, k.parts[0], owner)) return;
+        names.texts[i] = (owner == o.sessionUser ? std::string("MAIN") : quotedIdentifier(owner)) + "." +
+                         quotedIdentifier(k.parts[0]);
+    }
+
+    // The query of WITH query q of block `sc`: it sees the blocks around sc
+    // and the WITH queries of sc before it (itself too when it is
+    // recursive), not sc's sources.
+    int resolveWithBody(uint32_t paren, size_t q, const Scope& sc) {
+        Scope w;
+        w.parent = sc.parent;
+        for (size_t x : sc.withs) {
+            if (x == q && !names.withs[q].recursive) break;
+            w.withs.push_back(x);
+            if (x == q) break;
+        }
+        return resolve(paren, w);
+    }
+
+    // A CURSOR item's query runs on its own: it cannot read a WITH query
+    // of the query around it.
+    int checkCursorWiths(uint32_t call) {
+        const Node& c = node(call);
+        uint32_t worst = UINT32_MAX;
+        for (const auto& [ref, q] : names.refs) {
+            uint32_t at = node(ref).tok, head = node(names.withs[q].head).tok;
+            bool inside = at >= c.tok && at < c.end;
+            if (inside && (head < c.tok || head >= c.end) && (worst == UINT32_MAX || at < node(worst).tok)) worst = ref;
+        }
+        if (worst == UINT32_MAX) return kOk;
+        return fail(worst, code::kUnimplemented, "a WITH query of the query around a CURSOR expression");
     }
 
     // The one place where a name goes through a synonym: an unqualified
@@ -294,10 +465,10 @@ struct Gen {
     // anything, and before its columns are looked at (a name that is not
     // there tells nothing of the table): the written table of a DML
     // statement for the write, every other one for SELECT (a MERGE runs as
-    // statements of its pieces, each checked so).  The names of the statement's common table expressions
-    // are its own.
+    // statements of its pieces, each checked so).  A name that is a WITH
+    // query needs nothing: the names of its query are checked where they
+    // stand.
     struct Rights {
-        std::unordered_set<std::string> cteNames;
         uint32_t writtenNode = UINT32_MAX;
         std::vector<const char*> writes;
         std::unordered_set<uint32_t> checked;
@@ -306,36 +477,11 @@ struct Gen {
     } rights;
 
     void planRights() {
-        // WITH [RECURSIVE] name [(columns)] AS (query) [, name ...]
+        // FROM (subquery) name: the name is the subquery's alias.
         for (const Node& n : t.nodes) {
             if (n.kind != NodeKind::seq) continue;
-            const auto& kids = n.kids;
-            auto isWord = [&](size_t k, const char* w) {
-                return k < kids.size() && node(kids[k]).kind == NodeKind::word && node(kids[k]).op == w;
-            };
-            auto isKind = [&](size_t k, NodeKind kind) { return k < kids.size() && node(kids[k]).kind == kind; };
-            for (size_t k = 0; k < kids.size(); ++k) {
-                // FROM (subquery) name: the name is the subquery's alias.
-                if (isKind(k, NodeKind::paren) && isKind(k + 1, NodeKind::name) &&
-                    node(kids[k + 1]).role == NameRole::object)
-                    rights.checked.insert(kids[k + 1]);
-                if (!isWord(k, "WITH")) continue;
-                size_t j = k + 1;
-                if (isWord(j, "RECURSIVE")) ++j;
-                for (;;) {
-                    // name, or name(columns) read as a call
-                    bool named = (isKind(j, NodeKind::name) || isKind(j, NodeKind::call)) &&
-                                 node(kids[j]).parts.size() == 1;
-                    if (!named) break;
-                    size_t name = j++;
-                    if (isKind(j, NodeKind::paren)) ++j;   // a column list apart
-                    if (!isWord(j, "AS") || !isKind(j + 1, NodeKind::paren)) break;
-                    rights.cteNames.insert(node(kids[name]).parts[0]);
-                    j += 2;
-                    if (!isWord(j, ",")) break;
-                    ++j;
-                }
-            }
+            for (size_t k = 0; k < n.kids.size(); ++k)
+                if (subqueryAlias(n.kids, k)) rights.checked.insert(n.kids[k]);
         }
         if (o.cls != StatementClass::dml) return;
         const auto& kids = node(t.root).kids;
@@ -359,8 +505,6 @@ struct Gen {
         if (auto syn = synonymTargets.find(i); syn != synonymTargets.end()) {
             schema = syn->second.first;
             object = syn->second.second;
-        } else if (schema.empty() && rights.cteNames.count(object)) {
-            return;
         }
         if (schema == o.sessionUser) schema.clear();
         std::vector<const char*> needed = i == rights.writtenNode ? rights.writes : std::vector<const char*>{"SELECT"};
@@ -374,8 +518,12 @@ struct Gen {
 
     // After resolution: any object name no scope took, then the answer.
     int checkRights() {
-        for (uint32_t i = 0; i < t.nodes.size(); ++i)
-            if (node(i).kind == NodeKind::name && node(i).role == NameRole::object) checkObject(i);
+        for (uint32_t i = 0; i < t.nodes.size(); ++i) {
+            const Node& n = node(i);
+            if (n.kind != NodeKind::name || n.role != NameRole::object || rights.checked.count(i)) continue;
+            checkObject(i);
+            if (n.parts.size() == 1 && n.op != "SYNONYM") qualify(i);
+        }
         return rights.refused ? fail(rights.refusedNode, rights.refused) : kOk;
     }
 
@@ -425,8 +573,12 @@ struct Gen {
             return fail(i, code::kUnimplemented, "bind variables in a CURSOR expression");
         switch (n.kind) {
         case NodeKind::seq: {
-            for (uint32_t k : std::vector<uint32_t>(n.kids))
-                if (resolve(k, sc) != kOk) return kError;
+            for (uint32_t k : std::vector<uint32_t>(n.kids)) {
+                if (names.heads.count(k)) continue;   // a WITH query's name and columns
+                auto body = names.bodies.find(k);
+                if (body != names.bodies.end() ? resolveWithBody(k, body->second, sc) != kOk : resolve(k, sc) != kOk)
+                    return kError;
+            }
             return kOk;
         }
         case NodeKind::name: {
@@ -511,7 +663,7 @@ struct Gen {
                 int rc = resolve(node(i).kids[0], sub);
                 resolving = nullptr;
                 cursorScope = nullptr;
-                return rc;
+                return rc == kOk ? checkCursorWiths(i) : rc;
             }
             if ((n.op == "EXTRACT" && extractField(n).empty()) || n.op == "TRIM" || n.op == "CAST") {
                 Scope loose;
@@ -1299,6 +1451,14 @@ struct Gen {
                 put(n.text, n.tok, false);
                 return;
             }
+            if (auto x = names.texts.find(i); x != names.texts.end()) {
+                put(x->second, n.tok, false);
+                return;
+            }
+            if (auto h = names.heads.find(i); h != names.heads.end()) {
+                put(quotedIdentifier(withQueryName(h->second)), n.tok, false);
+                return;
+            }
             if (n.role == NameRole::column && n.op == "ROWID") {
                 put("rowid", n.tok, false);
                 return;
@@ -1427,6 +1587,14 @@ struct Gen {
             return;
         }
         case NodeKind::call: {
+            if (auto h = names.heads.find(i); h != names.heads.end()) {
+                // WITH name(columns) AS
+                put(quotedIdentifier(withQueryName(h->second)), n.tok, false);
+                glue("(", n.tok);
+                emit(n.kids[0]);
+                glue(")", n.end - 1);
+                return;
+            }
             if (isCursorCall(i)) {
                 put("NULL", n.tok, false);   // the row's nested query stands apart
                 return;
@@ -1596,8 +1764,9 @@ struct Gen {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
             Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText,
-                    dateCalls, toDatetime, dateToText, {}, {}, {}, {}};
+                    dateCalls, toDatetime, dateToText, {}, {}, {}, {}, {}};
             sub.rownumPlans = rownumPlans;
+            sub.names = names;
             CursorItem item;
             item.fromEnd = c.fromEnd;
             for (size_t k = 0; k < c.refs.size(); ++k) {
@@ -1728,8 +1897,17 @@ struct Gen {
 
 }  // namespace
 
+std::string withQueryName(size_t q) { return std::string(kWithPrefix) + std::to_string(q + 1); }
+
+bool isWithQueryName(std::string_view name) {
+    if (name.size() <= kWithPrefix.size() || name.substr(0, kWithPrefix.size()) != kWithPrefix) return false;
+    for (char ch : name.substr(kWithPrefix.size()))
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
+
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     g.planRights();

@@ -104,6 +104,10 @@ struct Catalog {
     // (the user's own, else SYS's): 0, or the code that refuses it.
     int32_t (*access)(void* ctx, const std::string& schema, const std::string& object,
                       const char* privilege) = nullptr;
+    // The schema that holds the object an unqualified name denotes (the
+    // user's own, else SYS's), as `access` reads it; false when there is
+    // none.  Without it, unqualified names are left to SQLite.
+    bool (*locate)(void* ctx, const std::string& object, std::string& owner) = nullptr;
 };
 
 SqlType sqlTypeOf(const ColumnType& c);

@@ -107,28 +107,12 @@ bool catalogSynonym(void* ctx, const std::string& name, std::string& owner, std:
     return findSynonym(*static_cast<Session*>(ctx), name, owner, object);
 }
 
-// The resolver's check of each table or view a statement names, made before
-// SQLite compiles anything: SQLite's authorizer sees no column read for
-// COUNT(*), so it alone would let a row count of any reachable table out.
-// An unqualified name is the user's own object, else SYS's (DUAL, the
-// dictionary views); the catalogue's ZDL_ tables are there for no reader
-// (a write to them the authorizer refuses, ZDL-01031).
+bool catalogLocate(void* ctx, const std::string& object, std::string& owner) {
+    return locateObject(*static_cast<Session*>(ctx), object, owner);
+}
+
 int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& object, const char* privilege) {
-    Session& s = *static_cast<Session*>(ctx);
-    std::string owner = schema;
-    if (owner.empty()) {
-        SqlRulesScope engine(s, SqlRules::engine);
-        if (catalogHas(s, "main", object)) owner = s.user();
-        else if (s.user() != kSysSchema && catalogHas(s, kSysSchema, object)) owner = kSysSchema;
-        else return code::kTableNotFound;
-    }
-    if (owner == kSysSchema && object.size() >= 4 && sqlite3_strnicmp(object.c_str(), "ZDL_", 4) == 0)
-        return std::strcmp(privilege, "SELECT") == 0 ? code::kTableNotFound : 0;
-    if (owner == s.user() || owner == kSysSchema || s.manageUsers()) return 0;
-    // Grants count at once, also those given since the session began.
-    Diag ignored;
-    if (loadGrants(s, ignored) != kOk) return code::kTableNotFound;
-    return objectRefusal(s, owner, object, privilege);
+    return objectNameAccess(*static_cast<Session*>(ctx), schema, object, privilege);
 }
 
 int translateOnce(Statement& st) {
@@ -146,7 +130,7 @@ int translateOnce(Statement& st) {
         st.translation = -1;
         return kError;
     }
-    Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess};
+    Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess, catalogLocate};
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -598,6 +582,23 @@ int executeDdl(Statement& st, Diag& d) {
 }
 
 }  // namespace
+
+bool locateObject(Session& s, const std::string& object, std::string& owner) {
+    SqlRulesScope engine(s, SqlRules::engine);
+    if (catalogHas(s, "main", object)) owner = s.user();
+    else if (s.user() != kSysSchema && catalogHas(s, kSysSchema, object)) owner = kSysSchema;
+    else return false;
+    return true;
+}
+
+// Made before SQLite compiles anything: SQLite's authorizer sees no column
+// read for COUNT(*), so it alone would let a row count of any reachable
+// table out.
+int32_t objectNameAccess(Session& s, const std::string& schema, const std::string& object, const char* privilege) {
+    std::string owner = schema;
+    if (owner.empty() && !locateObject(s, object, owner)) return code::kTableNotFound;
+    return objectAccess(s, owner, object, privilege);
+}
 
 int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d) {
     (void)d;

@@ -93,6 +93,14 @@ struct Statement {
 
 int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d);
 
+// The name look-up and the rights check the resolver makes for the
+// session's SQL (sqltree.h's Catalog): the schema of the object an
+// unqualified name denotes (the user's own, else SYS's, never another's),
+// and whether the session may do `privilege` to it (0, or the refusing
+// code); `schema` empty for an unqualified name.
+bool locateObject(Session& s, const std::string& object, std::string& owner);
+int32_t objectNameAccess(Session& s, const std::string& schema, const std::string& object, const char* privilege);
+
 // Placeholders of the text: every occurrence, and the distinct names.
 int statementPlaceholders(Statement& st, Diag& d);
 
