@@ -41,22 +41,25 @@ int authenticateLocal(Database& db, const LogonRequest& req, uint32_t privilege,
     return kOk;
 }
 
-// Finds the user and checks the password; counts a failure.  Sets `user`.
+// Finds the user and checks the password; counts a failure.  A hash that
+// cannot be computed is the memory error: it says nothing about the
+// password, so it counts against nobody, for a known user or not.  Sets `user`.
 int checkPassword(Database& db, std::string_view typedUser, std::string_view password, UserRecord& user,
                   Diag& d) {
     std::string name;
     if (password.empty()) return raise(d, code::kNullPassword);
-    if (!normaliseUserName(typedUser, name)) {
-        spendVerificationTime(password);
+    auto unknown = [&]() {
+        if (spendVerificationTime(password, db.faults) == PasswordCheck::uncomputable)
+            return raise(d, code::kOutOfMemory, "computing a password hash");
         return raise(d, code::kInvalidLogon);
-    }
+    };
+    if (!normaliseUserName(typedUser, name)) return unknown();
     bool found = false;
     if (findUser(db.sys.get(), name, user, found, d) != kOk) return kError;
-    if (!found) {
-        spendVerificationTime(password);
-        return raise(d, code::kInvalidLogon);
-    }
-    bool ok = verifyPassword(password, user.passwordHash);
+    if (!found) return unknown();
+    PasswordCheck check = verifyPassword(password, user.passwordHash, db.faults);
+    if (check == PasswordCheck::uncomputable) return raise(d, code::kOutOfMemory, "computing a password hash");
+    bool ok = check == PasswordCheck::match;
     Diag ignored;   // a failure to count the attempt must not change the answer
     recordLogonAttempt(db.sys.get(), user.name, ok, db.failedLoginLimit, ignored);
     if (!ok) return raise(d, code::kInvalidLogon);
@@ -135,7 +138,7 @@ int changePassword(Database& db, std::string_view typedUser, std::string_view ol
     }
     if (!oldPassword.empty() && oldPassword == newPassword) return raise(d, code::kPasswordReused);
     std::string hash;
-    if (!hashPassword(newPassword, hash)) return raise(d, code::kInternal, "password hashing failed");
+    if (hashPassword(newPassword, hash, d, db.faults) != kOk) return kError;
     if (updatePassword(db.sys.get(), name, hash, d) != kOk) return kError;
     if (establish) {
         // The session of an expired account begins with its new password.

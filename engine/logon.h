@@ -34,14 +34,16 @@ struct LogonOutcome {
 
 // Checks the credentials.  Returns kOk, kSuccessWithInfo (the password is in
 // its grace period: record 28002) or kError with the record that says why
-// (1017, 1005, 28000, 28001, 1031, 1045, 1034, 38802).
+// (1017, 1005, 28000, 28001, 1031, 1045, 1034, 38802; 4030 when the
+// password's hash cannot be computed, which is no failed logon).
 int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag& d);
 
 // Changes a password.  With `establish` (an expired account logging on) the
 // old password is checked as at logon and `out` describes the session to
 // begin.  Otherwise `current` is the session user making the change: the
 // user's own password needs the old one; another user's needs the
-// user-management privilege.
+// user-management privilege.  A hash that cannot be computed is ZDL-04030
+// and counts as no failed logon.
 int changePassword(Database& db, std::string_view typedUser, std::string_view oldPassword,
                    std::string_view newPassword, bool establish, uint32_t mode,
                    const LogonOutcome* current, LogonOutcome& out, Diag& d);

@@ -3,19 +3,57 @@
 
 #include <crypt.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
+
+#include "engine/codes.h"
+#include "engine/faults.h"
 
 namespace zeng {
 namespace {
 
 // crypt_data is tens of kilobytes; it lives on the heap for one call and is
-// wiped before it is released, since it has held the clear password.
+// wiped before it is released, since it has held the clear password.  Null
+// when memory is short.
 struct CryptArea {
-    std::unique_ptr<crypt_data> data = std::make_unique<crypt_data>();
-    CryptArea() { std::memset(data.get(), 0, sizeof(crypt_data)); }
-    ~CryptArea() { wipe(data.get(), sizeof(crypt_data)); }
+    std::unique_ptr<crypt_data> data{new (std::nothrow) crypt_data};
+    CryptArea() {
+        if (data) std::memset(data.get(), 0, sizeof(crypt_data));
+    }
+    ~CryptArea() {
+        if (data) wipe(data.get(), sizeof(crypt_data));
+    }
 };
+
+// One hash computed by libcrypt, or null.  `noMemory` tells a failure for
+// want of memory (yescrypt's work area, or ours) from a setting libcrypt
+// does not take, which is no hash of anything.
+const char* cryptOnce(const std::string& phrase, const char* setting, CryptArea& area, FaultTable* faults,
+                      bool& noMemory) {
+    noMemory = false;
+#ifdef ZENDAL_TEST_HOOKS
+    int32_t status = 0, code = 0;
+    if (faults && faults->take(kCryptFault, status, code)) {
+        noMemory = true;
+        return nullptr;
+    }
+#else
+    (void)faults;
+#endif
+    if (!area.data) {
+        noMemory = true;
+        return nullptr;
+    }
+    errno = 0;
+    const char* out = crypt_r(phrase.c_str(), setting, area.data.get());
+    if (!out || out[0] == '*') {
+        noMemory = errno == ENOMEM;
+        return nullptr;
+    }
+    return out;
+}
 
 bool constantTimeEqual(const char* a, const std::string& b) {
     size_t n = std::strlen(a);
@@ -52,38 +90,59 @@ bool isAcceptablePassword(std::string_view password) {
     return passwordFault(password) == nullptr;
 }
 
-bool hashPassword(std::string_view password, std::string& hash) {
+int hashPassword(std::string_view password, std::string& hash, Diag& d, FaultTable* faults) {
     hash.clear();
-    if (!isAcceptablePassword(password)) return false;
-    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    // A null random-bytes argument lets libcrypt take its salt from the
-    // operating system's random source.
-    if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting)) return false;
-    std::string phrase(password);
-    CryptArea area;
-    const char* out = crypt_r(phrase.c_str(), setting, area.data.get());
-    wipe(phrase);
-    if (!out || out[0] == '*') return false;
-    hash = out;
-    return true;
+    if (!isAcceptablePassword(password)) return raise(d, code::kMissingPassword);
+    bool noMemory = false;
+    try {
+        char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+        // A null random-bytes argument lets libcrypt take its salt from the
+        // operating system's random source.
+        if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting)) {
+            noMemory = errno == ENOMEM;
+        } else {
+            std::string phrase(password);
+            CryptArea area;
+            const char* out = cryptOnce(phrase, setting, area, faults, noMemory);
+            wipe(phrase);
+            if (out) hash = out;
+        }
+    } catch (const std::bad_alloc&) {
+        hash.clear();
+        noMemory = true;
+    }
+    if (!hash.empty()) return kOk;
+    if (noMemory) return raise(d, code::kOutOfMemory, "computing a password hash");
+    return raise(d, code::kInternal, "password hashing failed");
 }
 
-bool verifyPassword(std::string_view password, const std::string& hash) {
-    if (hash.empty() || hash[0] != '$' || !isHashable(password)) return false;
-    std::string phrase(password);
-    CryptArea area;
-    const char* out = crypt_r(phrase.c_str(), hash.c_str(), area.data.get());
-    wipe(phrase);
-    if (!out || out[0] == '*') return false;
-    return constantTimeEqual(out, hash);
+PasswordCheck verifyPassword(std::string_view password, const std::string& hash, FaultTable* faults) {
+    if (hash.empty() || hash[0] != '$' || !isHashable(password)) return PasswordCheck::mismatch;
+    try {
+        std::string phrase(password);
+        CryptArea area;
+        bool noMemory = false;
+        const char* out = cryptOnce(phrase, hash.c_str(), area, faults, noMemory);
+        wipe(phrase);
+        if (!out) return noMemory ? PasswordCheck::uncomputable : PasswordCheck::mismatch;
+        return constantTimeEqual(out, hash) ? PasswordCheck::match : PasswordCheck::mismatch;
+    } catch (const std::bad_alloc&) {
+        return PasswordCheck::uncomputable;
+    }
 }
 
-void spendVerificationTime(std::string_view password) {
-    std::string phrase(password.substr(0, kMaxPasswordLength));
-    bool usable = !phrase.empty() && phrase.find('\0') == std::string::npos;
-    CryptArea area;
-    crypt_r(usable ? phrase.c_str() : "x", kDummySetting, area.data.get());
-    wipe(phrase);
+PasswordCheck spendVerificationTime(std::string_view password, FaultTable* faults) {
+    try {
+        std::string phrase(password.substr(0, kMaxPasswordLength));
+        if (phrase.empty() || phrase.find('\0') != std::string::npos) phrase = "x";
+        CryptArea area;
+        bool noMemory = false;
+        cryptOnce(phrase, kDummySetting, area, faults, noMemory);
+        wipe(phrase);
+        return noMemory ? PasswordCheck::uncomputable : PasswordCheck::mismatch;
+    } catch (const std::bad_alloc&) {
+        return PasswordCheck::uncomputable;
+    }
 }
 
 void wipe(void* p, size_t n) {
