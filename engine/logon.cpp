@@ -89,6 +89,7 @@ int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag&
         } else {
             if ((u.privileges & priv::kCreateSession) == 0) return raise(d, code::kNoCreateSession, u.name);
             out.sessionUser = u.name;
+            out.userId = u.id;
         }
         out.privileges = u.privileges;
         out.previousLogon = u.lastLogin;
@@ -112,6 +113,19 @@ int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag&
     return status;
 }
 
+int currentPrivileges(Database& db, const LogonOutcome& logon, uint32_t& privileges, Diag& d) {
+    if (logon.userId == 0) {
+        privileges = logon.privileges;
+        return kOk;
+    }
+    UserRecord u;
+    bool found = false;
+    if (findUser(db.sys.get(), logon.sessionUser, u, found, d) != kOk) return kError;
+    if (!found || u.id != logon.userId) return raise(d, code::kSessionKilled);
+    privileges = u.privileges;
+    return kOk;
+}
+
 int changePassword(Database& db, std::string_view typedUser, std::string_view oldPassword,
                    std::string_view newPassword, bool establish, uint32_t mode,
                    const LogonOutcome* current, LogonOutcome& out, Diag& d) {
@@ -120,6 +134,10 @@ int changePassword(Database& db, std::string_view typedUser, std::string_view ol
     if (!isAcceptablePassword(newPassword)) return raise(d, code::kMissingPassword);
     if (name == kSysSchema)
         return raise(d, code::kUnimplemented, "SYS has no password; it logs on through local authentication");
+    // The session's user as the catalogue has it now: one dropped since is
+    // no longer there to change anything.
+    uint32_t rights = 0;
+    if (!establish && current && currentPrivileges(db, *current, rights, d) != kOk) return kError;
     UserRecord u;
     if (establish || !current || current->sessionUser == name) {
         if (checkPassword(db, name, oldPassword, u, d) != kOk) {
@@ -131,7 +149,7 @@ int changePassword(Database& db, std::string_view typedUser, std::string_view ol
         }
         if (u.status == AccountStatus::locked) return raise(d, code::kAccountLocked);
     } else {
-        if ((current->privileges & priv::kManageUsers) == 0) return raise(d, code::kInsufficientPrivileges);
+        if ((rights & priv::kManageUsers) == 0) return raise(d, code::kInsufficientPrivileges);
         bool found = false;
         if (findUser(db.sys.get(), name, u, found, d) != kOk) return kError;
         if (!found) return raise(d, code::kUserNotFound, name);

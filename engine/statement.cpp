@@ -133,6 +133,7 @@ int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& o
 
 int translateOnce(Statement& st) {
     if (st.translation != 0) return st.translation == 1 ? kOk : kError;
+    st.rightsGeneration = st.session->rightsGeneration;
     if (st.cls.commandType == 189) {
         // MERGE runs as statements of its pieces (merge.h); its own
         // translation holds only its placeholders.
@@ -159,6 +160,26 @@ int translateOnce(Statement& st) {
     }
     st.translation = -1;
     return kError;
+}
+
+// True when the statement's own translation checked rights that may have
+// changed since: the session's rights generation has moved.
+bool rightsMoved(const Statement& st) {
+    bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml;
+    return translatable && !st.givenTranslation && (st.translation == 1 || st.translation == -1) &&
+           st.rightsGeneration != st.session->rightsGeneration;
+}
+
+// Drops what the statement's translation made, so that the next execute
+// resolves and checks its names again, as a fresh prepare would.
+void forgetTranslation(Statement& st) {
+    st.stmt.reset();
+    st.compiled = false;
+    st.translation = 0;
+    st.translateError.clear();
+    st.tr = Translation{};
+    st.merge.reset();
+    st.rightsGeneration = -1;
 }
 
 void copyDiag(const Diag& from, Diag& to) {
@@ -635,6 +656,10 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     st.errorOffset = 0;
     st.executed = false;
     if (s.logon.preliminary || !s.conn.get()) return raise(d, code::kNotAvailable);
+    // Rights as the catalogue has them now, for this statement's every check.
+    if (refreshRights(s, d) != kOk) return kError;
+    if (rightsMoved(st)) forgetTranslation(st);
+    st.rightsGeneration = s.rightsGeneration;   // what this execute is checked under
     startStatementClock(s);
     switch (st.cls.cls) {
     case StatementClass::query: return executeQuery(st, binds, mode, d);
@@ -786,6 +811,7 @@ int openCursorItem(Statement& parent, size_t column, std::unique_ptr<Statement>&
     st->cls = parent.cls;
     st->tr = *item->query;
     st->translation = 1;
+    st->givenTranslation = true;
     BindSource src{&values, cursorBind, nullptr};
     if (executeStatement(*st, src, 1, 0, d) != kOk) return kError;
     out = std::move(st);

@@ -72,6 +72,11 @@ struct Statement {
     Translation tr;
     int translation = 0;          // 0 not yet, 1 done, -1 failed (translateError)
     Diag translateError;
+    // The session's rights generation (session.h) its rights were last
+    // checked under: by its translation or its execute.  A statement kept past a grant change is translated afresh
+    // at its next execute.
+    int64_t rightsGeneration = -1;
+    bool givenTranslation = false;   // `tr` was made elsewhere (a CURSOR item's query)
     SqliteStmt stmt;
     std::vector<ColumnInfo> columns;
     bool compiled = false;
