@@ -2,6 +2,7 @@
 #include "engine/statement.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -714,6 +715,32 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
         raise(d, code::kInvalidStatement);
         return fail(st, d, st.cls.verbOffset);
     }
+}
+
+int checkHeldCursor(Statement& st, Diag& d) {
+    Session& s = *st.session;
+    Diag why;
+    int rc = kOk;
+    auto sinceRead = std::chrono::steady_clock::now() - s.rightsReadAt;
+    if (s.killed || sinceRead >= std::chrono::milliseconds(kHeldCursorRecheckMs)) rc = refreshRights(s, why);
+    if (rc == kOk && st.rightsGeneration != s.rightsGeneration && !st.internal) {
+        // What the text names, resolved and checked as now; the cursor
+        // itself goes on reading what it was compiled to read.
+        Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess};
+        TranslateOptions o;
+        o.catalog = &catalog;
+        o.sessionUser = s.user();
+        o.cls = st.cls.cls;
+        o.commandType = st.cls.commandType;
+        Translation fresh;
+        rc = translate(st.text, o, fresh, why);
+        if (rc == kOk) st.rightsGeneration = s.rightsGeneration;
+    }
+    if (rc == kOk) return kOk;
+    closeCursor(st);
+    st.executed = false;
+    copyDiag(why, d);
+    return kError;
 }
 
 int fetchRow(Statement& st, Diag& d) {

@@ -1,9 +1,14 @@
 // Sessions that stay open while the catalogue changes under them: a revoked
 // or granted system privilege counts at the session's next statement, a
 // dropped user's session is killed and never becomes a re-created user of
-// the same name, and a cached statement meets a revoke at its next execute.
+// the same name, and a cached statement or a held cursor meets a revoke at
+// its next execute or fetch.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
+#include "engine/statement.h"
 #include "zdx_test_support.h"
 
 namespace {
@@ -152,6 +157,92 @@ TEST_F(ZdxSessions, ACachedStatementMeetsARevokeAsAFreshCompileWould) {
     // A grant given again lets the same text run again.
     ASSERT_EQ(owner.exec("GRANT SELECT ON prices TO clerk"), ZDX_SUCCESS) << owner.text();
     EXPECT_EQ(clerk.rows(sql), Rows{{"5"}});
+}
+
+// A cursor fetched in pieces: a fetch after a grant change checks the
+// rights of what the cursor reads again, at the latest once the bound on a
+// held cursor's staleness has passed.
+TEST_F(ZdxSessions, AHeldCursorMeetsARevokeAtItsNextFetch) {
+    Connection owner, clerk;
+    ASSERT_EQ(owner.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << owner.text();
+    ASSERT_EQ(owner.exec("CREATE TABLE parts (id NUMBER)"), ZDX_SUCCESS) << owner.text();
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(owner.exec("INSERT INTO parts VALUES (" + std::to_string(i) + ")"), ZDX_SUCCESS) << owner.text();
+    ASSERT_EQ(ZDXTransCommit(owner.svc, owner.err, 0), ZDX_SUCCESS);
+    makeUser(clerk, "clerk", "CREATE SESSION");
+    ASSERT_EQ(owner.exec("GRANT SELECT ON parts TO clerk"), ZDX_SUCCESS) << owner.text();
+
+    char value[32] = "";
+    int16_t ind = 0;
+    // The first column of `st` goes to `value`.
+    auto define = [&](ZDXStmt* st) {
+        ZDXDefine* df = nullptr;
+        EXPECT_EQ(ZDXDefineByPos2(st, &df, clerk.err, 1, value, sizeof value, ZDX_EXT_STRING, &ind, nullptr, nullptr, 0),
+                  ZDX_SUCCESS);
+    };
+    auto fetchOne = [&](ZDXStmt* st) { return ZDXStmtFetch2(st, clerk.err, 1, ZDX_FETCH_NEXT, 0, 0); };
+    struct Held {
+        const char* what;
+        bool refCursor;
+    } kinds[] = {{"a query's own cursor", false}, {"a cursor a block opened", true}};
+    for (const Held& k : kinds) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(owner.exec("GRANT SELECT ON parts TO clerk"), ZDX_SUCCESS) << owner.text();
+        ZDXStmt* block = nullptr;
+        ZDXStmt* cursor = nullptr;
+        ZDXResultSet* rs = nullptr;
+        if (k.refCursor) {
+            ASSERT_EQ(ZDXDescriptorAlloc(clerk.env, reinterpret_cast<void**>(&rs), ZDX_DTYPE_RSET, 0, nullptr),
+                      ZDX_SUCCESS);
+            block = clerk.prepare("BEGIN OPEN :rc FOR SELECT id FROM tester.parts ORDER BY id; END;");
+            ZDXBind* b = nullptr;
+            ASSERT_EQ(ZDXBindByName2(block, &b, clerk.err, ":rc", 3, &rs, 0, ZDX_EXT_RSET, nullptr, nullptr, nullptr, 0,
+                                     nullptr, 0),
+                      ZDX_SUCCESS);
+            ASSERT_EQ(ZDXStmtExecute(clerk.svc, block, clerk.err, 1, 0, nullptr, nullptr, 0), ZDX_SUCCESS)
+                << clerk.text();
+            ASSERT_EQ(ZDXResultSetToStmt(rs, clerk.err), ZDX_SUCCESS) << clerk.text();
+            cursor = reinterpret_cast<ZDXStmt*>(rs);
+        } else {
+            cursor = clerk.prepare("SELECT id FROM tester.parts ORDER BY id");
+            ASSERT_EQ(ZDXStmtExecute(clerk.svc, cursor, clerk.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS)
+                << clerk.text();
+        }
+        define(cursor);
+        ASSERT_EQ(fetchOne(cursor), ZDX_SUCCESS) << clerk.text();
+        EXPECT_STREQ(value, "1");
+        ASSERT_EQ(fetchOne(cursor), ZDX_SUCCESS) << clerk.text();
+        EXPECT_STREQ(value, "2");
+
+        ASSERT_EQ(owner.exec("REVOKE SELECT ON parts FROM clerk"), ZDX_SUCCESS) << owner.text();
+        // Another session's revoke reaches the cursor within the bound.
+        std::this_thread::sleep_for(std::chrono::milliseconds(zeng::kHeldCursorRecheckMs + 1));
+        EXPECT_EQ(fetchOne(cursor), ZDX_ERROR);
+        EXPECT_EQ(clerk.code(), 942) << clerk.text();
+        // The cursor is closed by the refusal.
+        EXPECT_EQ(fetchOne(cursor), ZDX_ERROR);
+        EXPECT_EQ(clerk.code(), 1002) << clerk.text();
+        ZDXStmtRelease(cursor, clerk.err, nullptr, 0, 0);
+        if (block) ZDXStmtRelease(block, clerk.err, nullptr, 0, 0);
+    }
+
+    // A grant change that leaves the cursor's rights alone leaves it open.
+    ASSERT_EQ(owner.exec("GRANT SELECT ON parts TO clerk"), ZDX_SUCCESS) << owner.text();
+    ZDXStmt* st = clerk.prepare("SELECT id FROM tester.parts ORDER BY id");
+    ASSERT_EQ(ZDXStmtExecute(clerk.svc, st, clerk.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << clerk.text();
+    define(st);
+    ASSERT_EQ(fetchOne(st), ZDX_SUCCESS) << clerk.text();
+    ASSERT_EQ(admin.exec("GRANT CREATE TABLE TO clerk"), ZDX_SUCCESS) << admin.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(zeng::kHeldCursorRecheckMs + 1));
+    EXPECT_EQ(fetchOne(st), ZDX_SUCCESS) << clerk.text();
+    EXPECT_STREQ(value, "2");
+    // A statement of the session itself brings the revoke to the cursor at
+    // once.
+    ASSERT_EQ(owner.exec("REVOKE SELECT ON parts FROM clerk"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(clerk.scalar("SELECT COUNT(*) FROM DUAL"), "1");
+    EXPECT_EQ(fetchOne(st), ZDX_ERROR);
+    EXPECT_EQ(clerk.code(), 942) << clerk.text();
+    ZDXStmtRelease(st, clerk.err, nullptr, 0, 0);
 }
 
 // A database made before users had identities: each user keeps the number
