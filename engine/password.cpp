@@ -27,29 +27,68 @@ struct CryptArea {
     }
 };
 
+bool cryptAlphabet(char c) {
+    return c == '.' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Takes a non-empty run of the crypt alphabet and the '$' after it.
+bool field(std::string_view& s) {
+    size_t n = 0;
+    while (n < s.size() && cryptAlphabet(s[n])) ++n;
+    if (n == 0 || n >= s.size() || s[n] != '$') return false;
+    s.remove_prefix(n + 1);
+    return true;
+}
+
+// A yescrypt setting of the shape libcrypt itself writes: "$y$", the
+// parameters, "$", the salt, then nothing, "$", or "$" and the 43
+// characters of a hash.  libcrypt answers a hash it cannot compute for want
+// of memory as it answers a setting it cannot read (EINVAL), so the shape
+// tells the two apart: crypt_r fails on a setting of this shape that it
+// wrote itself (every stored hash, every fresh salt) only when it could not
+// compute the hash.
+bool wellFormedSetting(std::string_view s) {
+    if (s.substr(0, 3) != "$y$") return false;
+    s.remove_prefix(3);
+    if (!field(s)) return false;
+    size_t n = 0;
+    while (n < s.size() && cryptAlphabet(s[n])) ++n;
+    if (n == 0) return false;
+    s.remove_prefix(n);
+    if (s.empty() || s == "$") return true;
+    if (s.size() != 44 || s[0] != '$') return false;
+    for (char c : s.substr(1))
+        if (!cryptAlphabet(c)) return false;
+    return true;
+}
+
 // One hash computed by libcrypt, or null.  `noMemory` tells a failure for
 // want of memory (yescrypt's work area, or ours) from a setting libcrypt
-// does not take, which is no hash of anything.
+// does not take, which is no hash of anything.  The fault point fails as
+// libcrypt does when its memory runs out.
 const char* cryptOnce(const std::string& phrase, const char* setting, CryptArea& area, FaultTable* faults,
                       bool& noMemory) {
     noMemory = false;
-#ifdef ZENDAL_TEST_HOOKS
-    int32_t status = 0, code = 0;
-    if (faults && faults->take(kCryptFault, status, code)) {
-        noMemory = true;
-        return nullptr;
-    }
-#else
-    (void)faults;
-#endif
     if (!area.data) {
         noMemory = true;
         return nullptr;
     }
     errno = 0;
-    const char* out = crypt_r(phrase.c_str(), setting, area.data.get());
+    const char* out = nullptr;
+#ifdef ZENDAL_TEST_HOOKS
+    int32_t status = 0, code = 0;
+    if (faults && faults->take(kCryptFault, status, code)) {
+        errno = EINVAL;
+        out = "*0";
+    } else {
+        out = crypt_r(phrase.c_str(), setting, area.data.get());
+    }
+#else
+    (void)faults;
+    out = crypt_r(phrase.c_str(), setting, area.data.get());
+#endif
     if (!out || out[0] == '*') {
-        noMemory = errno == ENOMEM;
+        noMemory = errno == ENOMEM || wellFormedSetting(setting);
         return nullptr;
     }
     return out;
@@ -63,8 +102,10 @@ bool constantTimeEqual(const char* a, const std::string& b) {
     return diff == 0;
 }
 
-// A fixed setting string used only to burn the time of one verification.
-constexpr const char* kDummySetting = "$y$j9T$abcdefghijklmnopqrstuv$";
+// A fixed setting string used only to burn the time of one verification:
+// one libcrypt takes (the last character of a salt carries bits a salt must
+// have clear), with the cost of the settings hashPassword makes.
+constexpr const char* kDummySetting = "$y$j9T$abcdefghijklmnopqrstu.$";
 
 // What libcrypt can take at all.  A logon still checks a password of blanks
 // against its hash: such passwords were stored before they were refused.

@@ -1,7 +1,7 @@
-// A password hash that cannot be computed (libcrypt out of memory, made to
-// fail through the fault table of the test builds): the logon, the
-// password change and the making of a user answer the memory error, count
-// nothing against the account and store no hash.
+// A password hash that cannot be computed (libcrypt out of memory; the
+// fault table of the test builds makes it fail as it does then): the logon,
+// the password change and the making of a user answer the memory error,
+// count nothing against the account and store no hash.
 #include "engine/codes.h"
 #include "engine/faults.h"
 #include "engine/logon.h"
@@ -115,12 +115,17 @@ TEST(PasswordCheck, ThreeOutcomes) {
     // A hash that is not one never matches, and is no memory error.
     EXPECT_EQ(verifyPassword("s3cret", "$y$garbage"), PasswordCheck::mismatch);
     EXPECT_EQ(verifyPassword("s3cret", ""), PasswordCheck::mismatch);
+    // The stand-in for an unknown user's verification computes a hash too.
+    EXPECT_EQ(spendVerificationTime("s3cret"), PasswordCheck::mismatch);
     FaultTable faults;
     FaultRule r;
     r.function = kCryptFault;
     r.times = 0;
     faults.arm(r);
     EXPECT_EQ(verifyPassword("s3cret", hash, &faults), PasswordCheck::uncomputable);
+    // libcrypt fails the same way on a hash it cannot read: that stays a mismatch.
+    for (const char* bad : {"$y$garbage", "$y$j9T$salt$short", "$y$j9T$$", "$1$abc$def"})
+        EXPECT_EQ(verifyPassword("s3cret", bad, &faults), PasswordCheck::mismatch) << bad;
     EXPECT_EQ(spendVerificationTime("s3cret", &faults), PasswordCheck::uncomputable);
     std::string none = "left";
     EXPECT_EQ(hashPassword("s3cret", none, d, &faults), kError);
