@@ -66,7 +66,7 @@ bool wellFormedSetting(std::string_view s) {
 // want of memory (yescrypt's work area, or ours) from a setting libcrypt
 // does not take, which is no hash of anything.  The fault point fails as
 // libcrypt does when its memory runs out.
-const char* cryptOnce(const std::string& phrase, const char* setting, CryptArea& area, FaultTable* faults,
+const char* cryptOnce(const char* phrase, const char* setting, CryptArea& area, FaultTable* faults,
                       bool& noMemory) {
     noMemory = false;
     if (!area.data) {
@@ -81,11 +81,11 @@ const char* cryptOnce(const std::string& phrase, const char* setting, CryptArea&
         errno = EINVAL;
         out = "*0";
     } else {
-        out = crypt_r(phrase.c_str(), setting, area.data.get());
+        out = crypt_r(phrase, setting, area.data.get());
     }
 #else
     (void)faults;
-    out = crypt_r(phrase.c_str(), setting, area.data.get());
+    out = crypt_r(phrase, setting, area.data.get());
 #endif
     if (!out || out[0] == '*') {
         noMemory = errno == ENOMEM || wellFormedSetting(setting);
@@ -144,7 +144,7 @@ int hashPassword(std::string_view password, std::string& hash, Diag& d, FaultTab
         } else {
             std::string phrase(password);
             CryptArea area;
-            const char* out = cryptOnce(phrase, setting, area, faults, noMemory);
+            const char* out = cryptOnce(phrase.c_str(), setting, area, faults, noMemory);
             wipe(phrase);
             if (out) hash = out;
         }
@@ -163,7 +163,7 @@ PasswordCheck verifyPassword(std::string_view password, const std::string& hash,
         std::string phrase(password);
         CryptArea area;
         bool noMemory = false;
-        const char* out = cryptOnce(phrase, hash.c_str(), area, faults, noMemory);
+        const char* out = cryptOnce(phrase.c_str(), hash.c_str(), area, faults, noMemory);
         wipe(phrase);
         if (!out) return noMemory ? PasswordCheck::uncomputable : PasswordCheck::mismatch;
         return constantTimeEqual(out, hash) ? PasswordCheck::match : PasswordCheck::mismatch;
@@ -175,10 +175,10 @@ PasswordCheck verifyPassword(std::string_view password, const std::string& hash,
 PasswordCheck spendVerificationTime(std::string_view password, FaultTable* faults) {
     try {
         std::string phrase(password.substr(0, kMaxPasswordLength));
-        if (phrase.empty() || phrase.find('\0') != std::string::npos) phrase = "x";
+        bool usable = !phrase.empty() && phrase.find('\0') == std::string::npos;
         CryptArea area;
         bool noMemory = false;
-        cryptOnce(phrase, kDummySetting, area, faults, noMemory);
+        cryptOnce(usable ? phrase.c_str() : "x", kDummySetting, area, faults, noMemory);
         wipe(phrase);
         return noMemory ? PasswordCheck::uncomputable : PasswordCheck::mismatch;
     } catch (const std::bad_alloc&) {
