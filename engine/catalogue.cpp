@@ -20,7 +20,8 @@ CREATE TABLE ZDL_USERS(
   PASSWORD_CHANGED TEXT,
   GRACE_END TEXT,
   FAILED_LOGINS INTEGER NOT NULL DEFAULT 0,
-  LAST_LOGIN TEXT);
+  LAST_LOGIN TEXT,
+  USER_ID INTEGER);
 CREATE TABLE ZDL_SYNONYMS(OWNER TEXT NOT NULL, SYNONYM_NAME TEXT NOT NULL,
   TABLE_OWNER TEXT NOT NULL, TABLE_NAME TEXT NOT NULL, PRIMARY KEY(OWNER, SYNONYM_NAME));
 CREATE TABLE ZDL_UNITS(OWNER TEXT NOT NULL, NAME TEXT NOT NULL, TYPE TEXT NOT NULL,
@@ -51,6 +52,74 @@ CREATE TABLE IF NOT EXISTS ZDL_CONS_COLUMNS(OWNER VARCHAR2(128) NOT NULL, CONSTR
 CREATE TABLE IF NOT EXISTS ZDL_VIEW_COLUMNS(OWNER TEXT NOT NULL, VIEW_NAME TEXT NOT NULL, COLUMN_NAME TEXT NOT NULL,
   DECLARATION TEXT NOT NULL, POSITION INTEGER NOT NULL, PRIMARY KEY(OWNER, VIEW_NAME, COLUMN_NAME));
 )sql";
+
+// Who holds what, kept for open sessions.  Every user row gets an identity
+// that no later user takes (a session is tied to it, not to the name), and
+// every change of users or grants moves the rights generation, from
+// whichever code makes it: a session compares its copy of its rights with
+// the catalogue through that one number.  A catalogue made before has
+// these added once; its users keep the numbers the dictionary showed them.
+constexpr const char* kRightsSql = R"sql(
+CREATE TABLE IF NOT EXISTS ZDL_COUNTERS(NAME TEXT PRIMARY KEY, VALUE INTEGER NOT NULL);
+INSERT OR IGNORE INTO ZDL_COUNTERS(NAME, VALUE) VALUES('rights_generation', 0);
+INSERT OR IGNORE INTO ZDL_COUNTERS(NAME, VALUE) VALUES('last_user_id', 0);
+UPDATE ZDL_USERS SET USER_ID = rowid WHERE USER_ID IS NULL;
+UPDATE ZDL_COUNTERS SET VALUE = (SELECT MAX(USER_ID) FROM ZDL_USERS)
+  WHERE NAME = 'last_user_id' AND VALUE < (SELECT MAX(USER_ID) FROM ZDL_USERS);
+CREATE UNIQUE INDEX IF NOT EXISTS ZDL_USERS_ID ON ZDL_USERS(USER_ID);
+CREATE TRIGGER IF NOT EXISTS ZDL_USERS_MADE AFTER INSERT ON ZDL_USERS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME IN ('last_user_id', 'rights_generation');
+  UPDATE ZDL_USERS SET USER_ID = (SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'last_user_id')
+    WHERE rowid = NEW.rowid;
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_USERS_DROPPED AFTER DELETE ON ZDL_USERS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'rights_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_USERS_ALTERED
+  AFTER UPDATE OF PRIVILEGES, PASSWORD_HASH, ACCOUNT_STATUS ON ZDL_USERS
+  WHEN OLD.PRIVILEGES IS NOT NEW.PRIVILEGES OR OLD.PASSWORD_HASH IS NOT NEW.PASSWORD_HASH
+    OR OLD.ACCOUNT_STATUS IS NOT NEW.ACCOUNT_STATUS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'rights_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_GRANTS_MADE AFTER INSERT ON ZDL_GRANTS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'rights_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_GRANTS_REVOKED AFTER DELETE ON ZDL_GRANTS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'rights_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_GRANTS_ALTERED AFTER UPDATE ON ZDL_GRANTS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'rights_generation';
+END;
+)sql";
+
+bool hasUserIdColumn(sqlite3* sys) {
+    sqlite3_stmt* probe = nullptr;
+    int rc = sqlite3_prepare_v2(sys, "SELECT USER_ID FROM ZDL_USERS LIMIT 0", -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    return rc == SQLITE_OK;
+}
+
+// Adds the identities and the rights generation, once, even with two
+// processes opening the database together.
+int ensureRights(sqlite3* sys, Diag& d) {
+    std::string value;
+    bool found = false;
+    if (getParameter(sys, "user_identity", value, found, d) != kOk) return kError;
+    if (found) return kOk;
+    if (execInternal(sys, "BEGIN IMMEDIATE", d) != kOk) return kError;
+    int rc = getParameter(sys, "user_identity", value, found, d);
+    if (rc == kOk && found) return execInternal(sys, "COMMIT", d);
+    if (rc == kOk && !hasUserIdColumn(sys))
+        rc = execInternal(sys, "ALTER TABLE ZDL_USERS ADD COLUMN USER_ID INTEGER", d);
+    if (rc == kOk) rc = execInternal(sys, kRightsSql, d);
+    if (rc == kOk) rc = setParameter(sys, "user_identity", "1", d);
+    if (rc != kOk) {
+        Diag ignored;
+        execInternal(sys, "ROLLBACK", ignored);
+        return kError;
+    }
+    return execInternal(sys, "COMMIT", d);
+}
 
 struct StatusName {
     AccountStatus status;
@@ -98,7 +167,8 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk ||
         setParameter(sys, "system_privileges", "1", d) != kOk ||
         kavel::ensureCatalogue(sys, d) != kOk ||
-        execInternal(sys, kLaterTablesSql, d) != kOk || ensureDictionary(sys, remade, d) != kOk) {
+        execInternal(sys, kLaterTablesSql, d) != kOk || execInternal(sys, kRightsSql, d) != kOk ||
+        setParameter(sys, "user_identity", "1", d) != kOk || ensureDictionary(sys, remade, d) != kOk) {
         Diag ignored;
         execInternal(sys, "ROLLBACK", ignored);
         return kError;
@@ -122,7 +192,23 @@ int checkCatalogue(sqlite3* sys, Diag& d) {
     return kOk;
 }
 
-int upgradeCatalogue(sqlite3* sys, Diag& d) { return execInternal(sys, kLaterTablesSql, d); }
+int upgradeCatalogue(sqlite3* sys, Diag& d) {
+    if (execInternal(sys, kLaterTablesSql, d) != kOk) return kError;
+    return ensureRights(sys, d);
+}
+
+int readRightsGeneration(sqlite3* sys, SqliteStmt& query, int64_t& out, Diag& d) {
+    if (!query.get() &&
+        prepareInternal(sys, "SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'rights_generation'", query, d) != kOk)
+        return kError;
+    sqlite3_stmt* q = query.get();
+    int rc = sqlite3_step(q);
+    if (rc == SQLITE_ROW) out = sqlite3_column_int64(q, 0);
+    sqlite3_reset(q);
+    if (rc == SQLITE_DONE) return raise(d, code::kDataBlockCorrupt, "the SYS catalogue has no rights generation");
+    if (rc != SQLITE_ROW) return raiseSqlite(d, sys, rc, "SYS catalogue");
+    return kOk;
+}
 
 int getParameter(sqlite3* sys, std::string_view name, std::string& value, bool& found, Diag& d) {
     found = false;
@@ -154,7 +240,8 @@ int findUser(sqlite3* sys, std::string_view name, UserRecord& out, bool& found, 
     SqliteStmt s;
     if (prepareInternal(sys,
                         "SELECT USER_NAME, PASSWORD_HASH, ACCOUNT_STATUS, PRIVILEGES, FAILED_LOGINS, "
-                        "julianday(GRACE_END) - julianday('now'), LAST_LOGIN FROM ZDL_USERS WHERE USER_NAME = ?1",
+                        "julianday(GRACE_END) - julianday('now'), LAST_LOGIN, USER_ID "
+                        "FROM ZDL_USERS WHERE USER_NAME = ?1",
                         s, d) != kOk)
         return kError;
     bindText(s.get(), 1, name);
@@ -169,6 +256,7 @@ int findUser(sqlite3* sys, std::string_view name, UserRecord& out, bool& found, 
     out.failedLogins = sqlite3_column_int(s.get(), 4);
     out.graceDaysLeft = sqlite3_column_double(s.get(), 5);
     out.lastLogin = columnText(s.get(), 6);
+    out.id = sqlite3_column_int64(s.get(), 7);
     // A grace period that has run out leaves the password expired.
     if (out.status == AccountStatus::grace && out.graceDaysLeft <= 0) out.status = AccountStatus::expired;
     found = true;

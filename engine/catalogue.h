@@ -1,6 +1,7 @@
 // The SYS catalogue: the tables of the SYS schema file that describe the
 // database (parameters, users, stored units and their errors, synonyms,
-// sequences, object grants) and
+// sequences, object grants, the counters of user identities and of changes
+// to who holds what) and
 // DUAL.  All access goes through these functions with bound values; no
 // outside text is ever put into catalogue SQL.
 #pragma once
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "engine/diag.h"
+#include "engine/sqlite_util.h"
 
 namespace zeng {
 
@@ -32,6 +34,7 @@ struct UserRecord {
     int failedLogins = 0;
     double graceDaysLeft = 0;      // grace accounts: days until the grace ends
     std::string lastLogin;         // ISO text, empty before the first logon
+    int64_t id = 0;                // the user's identity, never given to another user
 };
 
 // Creates the catalogue tables in an empty SYS schema file.
@@ -41,6 +44,11 @@ int checkCatalogue(sqlite3* sys, Diag& d);
 
 // Adds the catalogue tables that a catalogue made by an older engine lacks.
 int upgradeCatalogue(sqlite3* sys, Diag& d);
+
+// The rights generation: a number that moves whenever a user is made,
+// dropped or altered or an object grant changes.  `query` keeps the prepared
+// statement for the next read (empty the first time).
+int readRightsGeneration(sqlite3* sys, SqliteStmt& query, int64_t& out, Diag& d);
 
 int getParameter(sqlite3* sys, std::string_view name, std::string& value, bool& found, Diag& d);
 int setParameter(sqlite3* sys, std::string_view name, std::string_view value, Diag& d);

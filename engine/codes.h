@@ -7,6 +7,7 @@
 namespace zeng::code {
 
 inline constexpr int32_t kUniqueViolated = 1;
+inline constexpr int32_t kSessionKilled = 28;
 inline constexpr int32_t kResourceBusy = 54;
 inline constexpr int32_t kInternal = 600;
 inline constexpr int32_t kInvalidStatement = 900;

@@ -80,14 +80,13 @@ int makeDirectories(const std::string& path, std::vector<std::string>& made, Dia
 
 // The checks of a user to be made, and the hash of its password, before
 // anything is written.
-int prepareUser(std::string_view typedName, std::string_view password, uint32_t privileges, UserRecord& u,
-                Diag& d) {
+int prepareUser(std::string_view typedName, std::string_view password, uint32_t privileges, FaultTable* faults,
+                UserRecord& u, Diag& d) {
     if (!normaliseUserName(typedName, u.name)) return raise(d, code::kInvalidIdentifier, "user name");
     if (u.name == kSysSchema) return raise(d, code::kUserNameConflict, u.name);
     if (!isAcceptablePassword(password)) return raise(d, code::kMissingPassword);
     u.privileges = privileges;
-    if (!hashPassword(password, u.passwordHash)) return raise(d, code::kInternal, "password hashing failed");
-    return kOk;
+    return hashPassword(password, u.passwordHash, d, faults);
 }
 
 // Makes the user's schema file when there is none (its name goes to `made`)
@@ -325,7 +324,8 @@ int createDatabase(std::string_view identifier, std::string_view release, std::s
     if (parameterFault("release", release)) return raise(d, code::kArgumentInvalid, "release");
     std::vector<UserRecord> records(users.size());
     for (size_t i = 0; i < users.size(); ++i) {
-        if (prepareUser(users[i].name, users[i].password, users[i].privileges, records[i], d) != kOk) return kError;
+        if (prepareUser(users[i].name, users[i].password, users[i].privileges, nullptr, records[i], d) != kOk)
+            return kError;
         for (size_t j = 0; j < i; ++j)
             if (records[j].name == records[i].name) return raise(d, code::kUserNameConflict, records[i].name);
     }
@@ -365,7 +365,7 @@ std::string schemaPath(const Database& db, std::string_view schema) {
 
 int createUser(Database& db, std::string_view typedName, std::string_view password, uint32_t privileges, Diag& d) {
     UserRecord u;
-    if (prepareUser(typedName, password, privileges, u, d) != kOk) return kError;
+    if (prepareUser(typedName, password, privileges, db.faults, u, d) != kOk) return kError;
     bool found = false;
     UserRecord existing;
     if (findUser(db.sys.get(), u.name, existing, found, d) != kOk) return kError;
@@ -422,7 +422,7 @@ int setUserPassword(Database& db, std::string_view typedName, std::string_view p
     if (findUser(db.sys.get(), name, u, found, d) != kOk) return kError;
     if (!found) return raise(d, code::kUserNotFound, name);
     std::string hash;
-    if (!hashPassword(password, hash)) return raise(d, code::kInternal, "password hashing failed");
+    if (hashPassword(password, hash, d, db.faults) != kOk) return kError;
     return updatePassword(db.sys.get(), name, hash, d);
 }
 

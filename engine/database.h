@@ -18,6 +18,8 @@
 
 namespace zeng {
 
+class FaultTable;
+
 inline constexpr const char* kSchemaFileSuffix = ".zdb";
 inline constexpr const char* kSysSchema = "SYS";
 // How long a session waits for another session's write lock before it
@@ -38,6 +40,7 @@ struct Database {
     int lockWaitMs = kBusyTimeoutMs;
     int tempSpaceMb = kDefaultTempSpaceMb;
     bool open = true;         // false when the database is not open for users
+    FaultTable* faults = nullptr;   // test builds: the faults a test armed in the engine (faults.h)
 };
 
 // The directory that a connect identifier names: a name with a '/' is a

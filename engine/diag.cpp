@@ -27,6 +27,7 @@ constexpr TextEntry kTexts[] = {
     {code::kPublicSynonymNotFound, "public synonym to be dropped does not exist"},
     {code::kSynonymNotFound, "private synonym to be dropped does not exist"},
     {code::kRevokeNotGranted, "cannot REVOKE privileges that were not granted"},
+    {code::kSessionKilled, "your session has been killed"},
     {code::kResourceBusy, "resource busy: another session holds the lock (%s)"},
     {code::kInternal, "internal error code, arguments: [%s]"},
     {code::kInvalidStatement, "invalid SQL statement"},

@@ -490,8 +490,8 @@ int collectOwner(sqlite3* sys, const std::string& dir, const std::string& owner,
     if (owner != kPublic) {
         SqliteStmt q;
         // CREATED is kept in UTC; the dictionary's dates are local, as SYSDATE is.
-        if (prepareInternal(sys, "SELECT rowid, datetime(CREATED, 'localtime') FROM ZDL_USERS WHERE USER_NAME = ?1", q,
-                            d) != kOk)
+        if (prepareInternal(sys, "SELECT USER_ID, datetime(CREATED, 'localtime') FROM ZDL_USERS WHERE USER_NAME = ?1",
+                            q, d) != kOk)
             return kError;
         bindText(q.get(), 1, owner);
         int rc = sqlite3_step(q.get());

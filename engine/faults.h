@@ -1,6 +1,8 @@
 // Fault injection for tests of the client's error roads: a named call of
-// the call interface returns a chosen status and error code.  Compiled only
-// in test builds (ZENDAL_TEST_HOOKS); product builds have no such road.
+// the call interface returns a chosen status and error code, or a named
+// fault point inside the engine fails (password.h: libcrypt out of memory).
+// Compiled only in test builds (ZENDAL_TEST_HOOKS); product builds have no
+// such road.
 #pragma once
 
 #ifdef ZENDAL_TEST_HOOKS

@@ -113,10 +113,6 @@ int loadGrants(Session& s, Diag& d) {
         out.push_back({columnText(q.get(), 0), columnText(q.get(), 1), columnText(q.get(), 2)});
     if (rc != SQLITE_DONE) return raiseSqlite(d, s.db->sys.get(), rc, "SYS catalogue");
     s.grants = std::move(out);
-    UserRecord u;
-    bool found = false;
-    if (findUser(s.db->sys.get(), s.user(), u, found, d) != kOk) return kError;
-    s.systemPrivileges = found ? u.privileges : 0;
     return kOk;
 }
 
@@ -260,13 +256,10 @@ int runObjectGrant(Statement& st, Diag& d) {
 std::span<const SystemPrivilegeName> systemPrivilegeNames() { return kSystemNames; }
 
 bool holdsSystemPrivilege(Session& s, uint32_t bits) {
-    if (s.manageUsers()) return true;
-    UserRecord u;
-    bool found = false;
     Diag ignored;
-    if (findUser(s.db->sys.get(), s.user(), u, found, ignored) != kOk || !found) return false;
-    s.systemPrivileges = u.privileges;
-    return (u.privileges & bits) == bits;
+    if (refreshRights(s, ignored) != kOk) return false;
+    if (s.manageUsers()) return true;
+    return (s.systemPrivileges & bits) == bits;
 }
 
 int checkDefinitionPrivilege(Statement& st, Diag& d) {

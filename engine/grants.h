@@ -23,7 +23,8 @@ struct Statement;
 
 inline constexpr const char* kPublic = "PUBLIC";
 
-// Reads the grants of the session user and of PUBLIC into the session.
+// Reads the object grants of the session user and of PUBLIC into the
+// session (its system privileges are the session's own: refreshRights).
 int loadGrants(Session& s, Diag& d);
 // True when the session holds `privilege` on owner.object.
 bool granted(const Session& s, std::string_view owner, std::string_view object, std::string_view privilege);

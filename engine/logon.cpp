@@ -41,22 +41,25 @@ int authenticateLocal(Database& db, const LogonRequest& req, uint32_t privilege,
     return kOk;
 }
 
-// Finds the user and checks the password; counts a failure.  Sets `user`.
+// Finds the user and checks the password; counts a failure.  A hash that
+// cannot be computed is the memory error: it says nothing about the
+// password, so it counts against nobody, for a known user or not.  Sets `user`.
 int checkPassword(Database& db, std::string_view typedUser, std::string_view password, UserRecord& user,
                   Diag& d) {
     std::string name;
     if (password.empty()) return raise(d, code::kNullPassword);
-    if (!normaliseUserName(typedUser, name)) {
-        spendVerificationTime(password);
+    auto unknown = [&]() {
+        if (spendVerificationTime(password, db.faults) == PasswordCheck::uncomputable)
+            return raise(d, code::kOutOfMemory, "computing a password hash");
         return raise(d, code::kInvalidLogon);
-    }
+    };
+    if (!normaliseUserName(typedUser, name)) return unknown();
     bool found = false;
     if (findUser(db.sys.get(), name, user, found, d) != kOk) return kError;
-    if (!found) {
-        spendVerificationTime(password);
-        return raise(d, code::kInvalidLogon);
-    }
-    bool ok = verifyPassword(password, user.passwordHash);
+    if (!found) return unknown();
+    PasswordCheck check = verifyPassword(password, user.passwordHash, db.faults);
+    if (check == PasswordCheck::uncomputable) return raise(d, code::kOutOfMemory, "computing a password hash");
+    bool ok = check == PasswordCheck::match;
     Diag ignored;   // a failure to count the attempt must not change the answer
     recordLogonAttempt(db.sys.get(), user.name, ok, db.failedLoginLimit, ignored);
     if (!ok) return raise(d, code::kInvalidLogon);
@@ -86,6 +89,7 @@ int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag&
         } else {
             if ((u.privileges & priv::kCreateSession) == 0) return raise(d, code::kNoCreateSession, u.name);
             out.sessionUser = u.name;
+            out.userId = u.id;
         }
         out.privileges = u.privileges;
         out.previousLogon = u.lastLogin;
@@ -109,6 +113,19 @@ int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag&
     return status;
 }
 
+int currentPrivileges(Database& db, const LogonOutcome& logon, uint32_t& privileges, Diag& d) {
+    if (logon.userId == 0) {
+        privileges = logon.privileges;
+        return kOk;
+    }
+    UserRecord u;
+    bool found = false;
+    if (findUser(db.sys.get(), logon.sessionUser, u, found, d) != kOk) return kError;
+    if (!found || u.id != logon.userId) return raise(d, code::kSessionKilled);
+    privileges = u.privileges;
+    return kOk;
+}
+
 int changePassword(Database& db, std::string_view typedUser, std::string_view oldPassword,
                    std::string_view newPassword, bool establish, uint32_t mode,
                    const LogonOutcome* current, LogonOutcome& out, Diag& d) {
@@ -117,6 +134,10 @@ int changePassword(Database& db, std::string_view typedUser, std::string_view ol
     if (!isAcceptablePassword(newPassword)) return raise(d, code::kMissingPassword);
     if (name == kSysSchema)
         return raise(d, code::kUnimplemented, "SYS has no password; it logs on through local authentication");
+    // The session's user as the catalogue has it now: one dropped since is
+    // no longer there to change anything.
+    uint32_t rights = 0;
+    if (!establish && current && currentPrivileges(db, *current, rights, d) != kOk) return kError;
     UserRecord u;
     if (establish || !current || current->sessionUser == name) {
         if (checkPassword(db, name, oldPassword, u, d) != kOk) {
@@ -128,14 +149,14 @@ int changePassword(Database& db, std::string_view typedUser, std::string_view ol
         }
         if (u.status == AccountStatus::locked) return raise(d, code::kAccountLocked);
     } else {
-        if ((current->privileges & priv::kManageUsers) == 0) return raise(d, code::kInsufficientPrivileges);
+        if ((rights & priv::kManageUsers) == 0) return raise(d, code::kInsufficientPrivileges);
         bool found = false;
         if (findUser(db.sys.get(), name, u, found, d) != kOk) return kError;
         if (!found) return raise(d, code::kUserNotFound, name);
     }
     if (!oldPassword.empty() && oldPassword == newPassword) return raise(d, code::kPasswordReused);
     std::string hash;
-    if (!hashPassword(newPassword, hash)) return raise(d, code::kInternal, "password hashing failed");
+    if (hashPassword(newPassword, hash, d, db.faults) != kOk) return kError;
     if (updatePassword(db.sys.get(), name, hash, d) != kOk) return kError;
     if (establish) {
         // The session of an expired account begins with its new password.

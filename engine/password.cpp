@@ -3,19 +3,96 @@
 
 #include <crypt.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
+
+#include "engine/codes.h"
+#include "engine/faults.h"
 
 namespace zeng {
 namespace {
 
 // crypt_data is tens of kilobytes; it lives on the heap for one call and is
-// wiped before it is released, since it has held the clear password.
+// wiped before it is released, since it has held the clear password.  Null
+// when memory is short.
 struct CryptArea {
-    std::unique_ptr<crypt_data> data = std::make_unique<crypt_data>();
-    CryptArea() { std::memset(data.get(), 0, sizeof(crypt_data)); }
-    ~CryptArea() { wipe(data.get(), sizeof(crypt_data)); }
+    std::unique_ptr<crypt_data> data{new (std::nothrow) crypt_data};
+    CryptArea() {
+        if (data) std::memset(data.get(), 0, sizeof(crypt_data));
+    }
+    ~CryptArea() {
+        if (data) wipe(data.get(), sizeof(crypt_data));
+    }
 };
+
+bool cryptAlphabet(char c) {
+    return c == '.' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Takes a non-empty run of the crypt alphabet and the '$' after it.
+bool field(std::string_view& s) {
+    size_t n = 0;
+    while (n < s.size() && cryptAlphabet(s[n])) ++n;
+    if (n == 0 || n >= s.size() || s[n] != '$') return false;
+    s.remove_prefix(n + 1);
+    return true;
+}
+
+// A yescrypt setting of the shape libcrypt itself writes: "$y$", the
+// parameters, "$", the salt, then nothing, "$", or "$" and the 43
+// characters of a hash.  libcrypt answers a hash it cannot compute for want
+// of memory as it answers a setting it cannot read (EINVAL), so the shape
+// tells the two apart: crypt_r fails on a setting of this shape that it
+// wrote itself (every stored hash, every fresh salt) only when it could not
+// compute the hash.
+bool wellFormedSetting(std::string_view s) {
+    if (s.substr(0, 3) != "$y$") return false;
+    s.remove_prefix(3);
+    if (!field(s)) return false;
+    size_t n = 0;
+    while (n < s.size() && cryptAlphabet(s[n])) ++n;
+    if (n == 0) return false;
+    s.remove_prefix(n);
+    if (s.empty() || s == "$") return true;
+    if (s.size() != 44 || s[0] != '$') return false;
+    for (char c : s.substr(1))
+        if (!cryptAlphabet(c)) return false;
+    return true;
+}
+
+// One hash computed by libcrypt, or null.  `noMemory` tells a failure for
+// want of memory (yescrypt's work area, or ours) from a setting libcrypt
+// does not take, which is no hash of anything.  The fault point fails as
+// libcrypt does when its memory runs out.
+const char* cryptOnce(const char* phrase, const char* setting, CryptArea& area, FaultTable* faults,
+                      bool& noMemory) {
+    noMemory = false;
+    if (!area.data) {
+        noMemory = true;
+        return nullptr;
+    }
+    errno = 0;
+    const char* out = nullptr;
+#ifdef ZENDAL_TEST_HOOKS
+    int32_t status = 0, code = 0;
+    if (faults && faults->take(kCryptFault, status, code)) {
+        errno = EINVAL;
+        out = "*0";
+    } else {
+        out = crypt_r(phrase, setting, area.data.get());
+    }
+#else
+    (void)faults;
+    out = crypt_r(phrase, setting, area.data.get());
+#endif
+    if (!out || out[0] == '*') {
+        noMemory = errno == ENOMEM || wellFormedSetting(setting);
+        return nullptr;
+    }
+    return out;
+}
 
 bool constantTimeEqual(const char* a, const std::string& b) {
     size_t n = std::strlen(a);
@@ -25,8 +102,10 @@ bool constantTimeEqual(const char* a, const std::string& b) {
     return diff == 0;
 }
 
-// A fixed setting string used only to burn the time of one verification.
-constexpr const char* kDummySetting = "$y$j9T$abcdefghijklmnopqrstuv$";
+// A fixed setting string used only to burn the time of one verification:
+// one libcrypt takes (the last character of a salt carries bits a salt must
+// have clear), with the cost of the settings hashPassword makes.
+constexpr const char* kDummySetting = "$y$j9T$abcdefghijklmnopqrstu.$";
 
 // What libcrypt can take at all.  A logon still checks a password of blanks
 // against its hash: such passwords were stored before they were refused.
@@ -52,38 +131,59 @@ bool isAcceptablePassword(std::string_view password) {
     return passwordFault(password) == nullptr;
 }
 
-bool hashPassword(std::string_view password, std::string& hash) {
+int hashPassword(std::string_view password, std::string& hash, Diag& d, FaultTable* faults) {
     hash.clear();
-    if (!isAcceptablePassword(password)) return false;
-    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    // A null random-bytes argument lets libcrypt take its salt from the
-    // operating system's random source.
-    if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting)) return false;
-    std::string phrase(password);
-    CryptArea area;
-    const char* out = crypt_r(phrase.c_str(), setting, area.data.get());
-    wipe(phrase);
-    if (!out || out[0] == '*') return false;
-    hash = out;
-    return true;
+    if (!isAcceptablePassword(password)) return raise(d, code::kMissingPassword);
+    bool noMemory = false;
+    try {
+        char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+        // A null random-bytes argument lets libcrypt take its salt from the
+        // operating system's random source.
+        if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting)) {
+            noMemory = errno == ENOMEM;
+        } else {
+            std::string phrase(password);
+            CryptArea area;
+            const char* out = cryptOnce(phrase.c_str(), setting, area, faults, noMemory);
+            wipe(phrase);
+            if (out) hash = out;
+        }
+    } catch (const std::bad_alloc&) {
+        hash.clear();
+        noMemory = true;
+    }
+    if (!hash.empty()) return kOk;
+    if (noMemory) return raise(d, code::kOutOfMemory, "computing a password hash");
+    return raise(d, code::kInternal, "password hashing failed");
 }
 
-bool verifyPassword(std::string_view password, const std::string& hash) {
-    if (hash.empty() || hash[0] != '$' || !isHashable(password)) return false;
-    std::string phrase(password);
-    CryptArea area;
-    const char* out = crypt_r(phrase.c_str(), hash.c_str(), area.data.get());
-    wipe(phrase);
-    if (!out || out[0] == '*') return false;
-    return constantTimeEqual(out, hash);
+PasswordCheck verifyPassword(std::string_view password, const std::string& hash, FaultTable* faults) {
+    if (hash.empty() || hash[0] != '$' || !isHashable(password)) return PasswordCheck::mismatch;
+    try {
+        std::string phrase(password);
+        CryptArea area;
+        bool noMemory = false;
+        const char* out = cryptOnce(phrase.c_str(), hash.c_str(), area, faults, noMemory);
+        wipe(phrase);
+        if (!out) return noMemory ? PasswordCheck::uncomputable : PasswordCheck::mismatch;
+        return constantTimeEqual(out, hash) ? PasswordCheck::match : PasswordCheck::mismatch;
+    } catch (const std::bad_alloc&) {
+        return PasswordCheck::uncomputable;
+    }
 }
 
-void spendVerificationTime(std::string_view password) {
-    std::string phrase(password.substr(0, kMaxPasswordLength));
-    bool usable = !phrase.empty() && phrase.find('\0') == std::string::npos;
-    CryptArea area;
-    crypt_r(usable ? phrase.c_str() : "x", kDummySetting, area.data.get());
-    wipe(phrase);
+PasswordCheck spendVerificationTime(std::string_view password, FaultTable* faults) {
+    try {
+        std::string phrase(password.substr(0, kMaxPasswordLength));
+        bool usable = !phrase.empty() && phrase.find('\0') == std::string::npos;
+        CryptArea area;
+        bool noMemory = false;
+        cryptOnce(usable ? phrase.c_str() : "x", kDummySetting, area, faults, noMemory);
+        wipe(phrase);
+        return noMemory ? PasswordCheck::uncomputable : PasswordCheck::mismatch;
+    } catch (const std::bad_alloc&) {
+        return PasswordCheck::uncomputable;
+    }
 }
 
 void wipe(void* p, size_t n) {

@@ -72,7 +72,31 @@ int attachOne(Session& s, const std::string& schema, bool readOnly, Diag& d) {
 }  // namespace
 
 bool Session::manageUsers() const {
-    return (logon.privileges & priv::kManageUsers) != 0;
+    return (systemPrivileges & priv::kManageUsers) != 0;
+}
+
+int refreshRights(Session& s, Diag& d) {
+    if (s.killed) return raise(d, code::kSessionKilled);
+    if (!s.conn.get()) return kOk;   // a preliminary session runs nothing
+    int64_t now = 0;
+    if (readRightsGeneration(s.db->sys.get(), s.rightsQuery, now, d) != kOk) return kError;
+    s.rightsReadAt = std::chrono::steady_clock::now();
+    if (now == s.rightsGeneration) return kOk;
+    uint32_t privileges = 0;
+    Diag why;
+    if (currentPrivileges(*s.db, s.logon, privileges, why) != kOk) {
+        if (why.firstCode() == code::kSessionKilled) {
+            // Nothing of the dropped user's work is kept.
+            Diag ignored;
+            rollbackTransaction(s, ignored);
+            s.killed = true;
+        }
+        for (auto& r : why.records) d.records.push_back(std::move(r));
+        return kError;
+    }
+    s.systemPrivileges = privileges;
+    s.rightsGeneration = now;
+    return kOk;
 }
 
 int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::unique_ptr<Session>& out, Diag& d) {
@@ -144,6 +168,12 @@ int beginTransaction(Session& s, Diag& d) {
 int commitTransaction(Session& s, Diag& d) {
     if (!s.conn.get()) return raise(d, code::kNotLoggedOn);
     if (!s.inTransaction) return kOk;
+    // The work of a user dropped meanwhile is not committed.
+    Diag why;
+    if (refreshRights(s, why) != kOk && s.killed) {
+        for (auto& r : why.records) d.records.push_back(std::move(r));
+        return kError;
+    }
     SqlRulesScope engine(s, SqlRules::engine);
     int rc = sqlite3_exec(s.conn.get(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {

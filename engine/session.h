@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -92,8 +93,16 @@ struct Session {
     // The object grants of the user and PUBLIC, read when a statement is
     // compiled (grants.h).
     std::vector<ObjectGrant> grants;
-    // The user's system privileges (privileges.h) as last read with them.
+    // The user's system privileges (privileges.h) as the catalogue had them
+    // at its rights generation `rightsGeneration` (refreshRights; -1 until
+    // the first statement reads it).
     uint32_t systemPrivileges = 0;
+    int64_t rightsGeneration = -1;
+    SqliteStmt rightsQuery;   // reads the generation (catalogue.h)
+    std::chrono::steady_clock::time_point rightsReadAt{};   // when it was last read
+    // The user the session began as was dropped: every call but the logoff
+    // answers ZDL-00028.
+    bool killed = false;
     // CURRVAL of each sequence the session has taken a value of, by
     // "OWNER.NAME".
     std::map<std::string, int64_t> currval;
@@ -110,6 +119,7 @@ struct Session {
     std::shared_ptr<kavel::State> kavel;
 
     const std::string& user() const { return logon.sessionUser; }
+    // Whether the session user manages users, as of the last refreshRights.
     bool manageUsers() const;
 };
 
@@ -127,6 +137,14 @@ private:
 };
 
 int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::unique_ptr<Session>& out, Diag& d);
+
+// Brings the session's system privileges up to the catalogue's, before a
+// statement or a fetch: one read of the rights generation when nothing
+// changed, the user's row when something did.  A session whose user has
+// been dropped is killed: its transaction is rolled back and it answers
+// ZDL-00028 from then on.
+int refreshRights(Session& s, Diag& d);
+
 // Rolls back what is not committed and closes the connection.
 void closeSession(std::unique_ptr<Session>& s);
 

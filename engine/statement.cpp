@@ -2,6 +2,7 @@
 #include "engine/statement.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -117,6 +118,7 @@ int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& o
 
 int translateOnce(Statement& st) {
     if (st.translation != 0) return st.translation == 1 ? kOk : kError;
+    st.rightsGeneration = st.session->rightsGeneration;
     if (st.cls.commandType == 189) {
         // MERGE runs as statements of its pieces (merge.h); its own
         // translation holds only its placeholders.
@@ -143,6 +145,26 @@ int translateOnce(Statement& st) {
     }
     st.translation = -1;
     return kError;
+}
+
+// True when the statement's own translation checked rights that may have
+// changed since: the session's rights generation has moved.
+bool rightsMoved(const Statement& st) {
+    bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml;
+    return translatable && !st.givenTranslation && (st.translation == 1 || st.translation == -1) &&
+           st.rightsGeneration != st.session->rightsGeneration;
+}
+
+// Drops what the statement's translation made, so that the next execute
+// resolves and checks its names again, as a fresh prepare would.
+void forgetTranslation(Statement& st) {
+    st.stmt.reset();
+    st.compiled = false;
+    st.translation = 0;
+    st.translateError.clear();
+    st.tr = Translation{};
+    st.merge.reset();
+    st.rightsGeneration = -1;
 }
 
 void copyDiag(const Diag& from, Diag& to) {
@@ -641,6 +663,10 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     st.errorOffset = 0;
     st.executed = false;
     if (s.logon.preliminary || !s.conn.get()) return raise(d, code::kNotAvailable);
+    // Rights as the catalogue has them now, for this statement's every check.
+    if (refreshRights(s, d) != kOk) return kError;
+    if (rightsMoved(st)) forgetTranslation(st);
+    st.rightsGeneration = s.rightsGeneration;   // what this execute is checked under
     startStatementClock(s);
     switch (st.cls.cls) {
     case StatementClass::query: return executeQuery(st, binds, mode, d);
@@ -695,6 +721,32 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
         raise(d, code::kInvalidStatement);
         return fail(st, d, st.cls.verbOffset);
     }
+}
+
+int checkHeldCursor(Statement& st, Diag& d) {
+    Session& s = *st.session;
+    Diag why;
+    int rc = kOk;
+    auto sinceRead = std::chrono::steady_clock::now() - s.rightsReadAt;
+    if (s.killed || sinceRead >= std::chrono::milliseconds(kHeldCursorRecheckMs)) rc = refreshRights(s, why);
+    if (rc == kOk && st.rightsGeneration != s.rightsGeneration && !st.internal) {
+        // What the text names, resolved and checked as now; the cursor
+        // itself goes on reading what it was compiled to read.
+        Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess};
+        TranslateOptions o;
+        o.catalog = &catalog;
+        o.sessionUser = s.user();
+        o.cls = st.cls.cls;
+        o.commandType = st.cls.commandType;
+        Translation fresh;
+        rc = translate(st.text, o, fresh, why);
+        if (rc == kOk) st.rightsGeneration = s.rightsGeneration;
+    }
+    if (rc == kOk) return kOk;
+    closeCursor(st);
+    st.executed = false;
+    copyDiag(why, d);
+    return kError;
 }
 
 int fetchRow(Statement& st, Diag& d) {
@@ -792,6 +844,7 @@ int openCursorItem(Statement& parent, size_t column, std::unique_ptr<Statement>&
     st->cls = parent.cls;
     st->tr = *item->query;
     st->translation = 1;
+    st->givenTranslation = true;
     BindSource src{&values, cursorBind, nullptr};
     if (executeStatement(*st, src, 1, 0, d) != kOk) return kError;
     out = std::move(st);

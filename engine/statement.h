@@ -72,6 +72,12 @@ struct Statement {
     Translation tr;
     int translation = 0;          // 0 not yet, 1 done, -1 failed (translateError)
     Diag translateError;
+    // The session's rights generation (session.h) its rights were last
+    // checked under: by its translation, its execute, or a fetch that checked
+    // them again.  A statement kept past a grant change is translated afresh
+    // at its next execute, and a held cursor checked again at its next fetch.
+    int64_t rightsGeneration = -1;
+    bool givenTranslation = false;   // `tr` was made elsewhere (a CURSOR item's query)
     SqliteStmt stmt;
     std::vector<ColumnInfo> columns;
     bool compiled = false;
@@ -105,6 +111,19 @@ int32_t objectNameAccess(Session& s, const std::string& schema, const std::strin
 int statementPlaceholders(Statement& st, Diag& d);
 
 int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d);
+
+// How stale a held cursor's view of the rights may grow: a fetch call
+// reads the catalogue's rights generation again once this long has passed
+// since the session last read it (a statement of the session reads it
+// every time).  A fetch costs no catalogue read in between.
+inline constexpr int kHeldCursorRecheckMs = 50;
+
+// Before a fetch call on a query the caller holds open: the session's
+// rights brought up to date (within kHeldCursorRecheckMs), and after a
+// grant change the rights of what the cursor reads checked again, as a
+// fresh compile would check them.  A refusal (ZDL-00942, ZDL-01031,
+// ZDL-00028) closes the cursor.
+int checkHeldCursor(Statement& st, Diag& d);
 
 // Moves to the next row: kOk with a current row, kNoData at the end, kError.
 int fetchRow(Statement& st, Diag& d);

@@ -43,6 +43,9 @@ int32_t ZDXDescribeAny(ZDXSvcCtx* svc, ZDXError* err, void* object, uint32_t obj
     ZDX_FAULT_POINT(svc->env, "ZDXDescribeAny", err);
     zeng::Session* s = sessionOf(svc, err);
     if (!s) return ZDX_ERROR;
+    // What the session may see is what its user holds now.
+    zeng::Diag rights;
+    if (zeng::refreshRights(*s, rights) != zeng::kOk) return report(err, rights, ZDX_ERROR);
     if (objectKind != ZDX_OTYPE_NAME || !object) return fail(err, zeng::code::kUnimplemented, "describe by reference");
     describe->object.reset();
     std::string_view name(static_cast<const char*>(object), objectLength);

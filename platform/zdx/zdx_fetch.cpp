@@ -410,6 +410,12 @@ int32_t ZDXStmtFetch2(ZDXStmt* st, ZDXError* err, uint32_t rows, uint16_t orient
         st->queryOpen = false;
         return ZDX_SUCCESS;
     }
+    // A cursor held across calls meets a revoke made meanwhile.
+    zeng::Diag d;
+    if (zeng::checkHeldCursor(s, d) != zeng::kOk) {
+        st->queryOpen = false;
+        return report(err, d, ZDX_ERROR);
+    }
     bool info = false;
     return fillRows(st, err, 0, rows, info);
 }
