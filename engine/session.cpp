@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "engine/codes.h"
@@ -57,6 +58,20 @@ int busy(void* arg, int count) {
     return 1;
 }
 
+// SQLite asks the authorizer from its own frames, which no exception may
+// unwind: one that memory running out throws refuses the statement with
+// ZDL-04030, any other with ZDL-00600.
+int authorizeGuarded(void* arg, int action, const char* a, const char* b, const char* dbName, const char* inner) noexcept {
+    try {
+        return authorizeSql(arg, action, a, b, dbName, inner);
+    } catch (const std::bad_alloc&) {
+        static_cast<Session*>(arg)->refusedCode = code::kOutOfMemory;
+    } catch (...) {
+        static_cast<Session*>(arg)->refusedCode = code::kInternal;
+    }
+    return SQLITE_DENY;
+}
+
 int attachOne(Session& s, const std::string& schema, bool readOnly, Diag& d) {
     std::string path = schemaPath(*s.db, schema);
     struct stat st{};
@@ -102,7 +117,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     sqlite3_progress_handler(c, 1000, progress, s.get());
     // The rules hold from here to the end of the session; only the engine's
     // own statements step outside them.
-    sqlite3_set_authorizer(c, authorizeSql, s.get());
+    sqlite3_set_authorizer(c, authorizeGuarded, s.get());
     sqlite3_db_config(c, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(c, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     SqlRulesScope engine(*s, SqlRules::engine);
