@@ -686,6 +686,8 @@ bool isDateFunction(const char* name) {
     return sqlfn::inFunctionTable(kFunctions, name);
 }
 
+sqlfn::Arity dateFunctionArity(std::string_view name, size_t count) { return sqlfn::arityIn(kFunctions, name, count); }
+
 int registerDateFunctions(Session& s, Diag& d) {
     return sqlfn::registerFunctionTable(s, kFunctions, d);
 }

@@ -14,6 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/diag.h"
@@ -22,11 +24,17 @@ namespace zeng {
 
 struct Session;
 struct Value;
+namespace sqlfn {
+enum class Arity : uint8_t;   // sqlfnargs.h
+}
 
 int registerDateFunctions(Session& s, Diag& d);
 
 // True when `name` (any case) is one of the functions above.
 bool isDateFunction(const char* name);
+// Whether date function `name` takes `count` arguments (unknown for a
+// name that is none of them).
+sqlfn::Arity dateFunctionArity(std::string_view name, size_t count);
 
 // True when the value is a date or timestamp: a date subtype, or text in
 // the stored form.

@@ -42,6 +42,7 @@ constexpr TextEntry kTexts[] = {
     {code::kDuplicateColumn, "duplicate column name"},
     {code::kSavepointUnknown, "savepoint %s never established in this session"},
     {code::kNumericOverflow, "numeric overflow"},
+    {code::kConcatTooLong, "result of string concatenation is too long"},
     {code::kColumnCountMismatch, "query block has incorrect number of result columns"},
     {code::kGroupFunctionNotAllowed, "group function is not allowed here"},
     {code::kTableNotFound, "table or view does not exist"},

@@ -16,6 +16,7 @@
 #include "engine/numeric.h"
 #include "engine/privileges.h"
 #include "engine/session.h"
+#include "engine/sqlfnargs.h"
 #include "engine/sqlite_util.h"
 #include "engine/types.h"
 
@@ -672,8 +673,8 @@ int syncOwnerIn(sqlite3* sys, const std::string& dir, const std::string& owner, 
 // An administrator sees every object, and so (for reading) does a holder
 // of SELECT ANY TABLE.
 void seesAll(sqlite3_context* c, int, sqlite3_value**) {
-    auto* s = static_cast<Session*>(sqlite3_user_data(c));
-    sqlite3_result_int(c, s->manageUsers() || (s->systemPrivileges & priv::kSelectAnyTable) != 0 ? 1 : 0);
+    Session& s = sqlfn::sessionOf(c);
+    sqlite3_result_int(c, s.manageUsers() || (s.systemPrivileges & priv::kSelectAnyTable) != 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -789,8 +790,10 @@ bool isDictionaryView(const char* name, bool* dbaOnly) {
 }
 
 int registerDictionaryFunctions(Session& s, Diag& d) {
-    int rc = sqlite3_create_function_v2(s.conn.get(), "ZDL_DICT_SEES_ALL", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s,
-                                        seesAll, nullptr, nullptr, nullptr);
+    sqlfn::Callbacks cb;
+    cb.data = &s;
+    cb.scalar = seesAll;
+    int rc = sqlfn::createFunction(s.conn.get(), "ZDL_DICT_SEES_ALL", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, cb);
     if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
     return kOk;
 }

@@ -3,8 +3,16 @@
 // Every function follows the server's rule that an empty string is NULL:
 // an empty text result is returned as NULL.  Errors are reported as
 // "ZDL-nnnnn: text" so that the statement layer keeps the code.
+//
+// A text result is bounded by the dialect's text limit (kMaxVarchar2
+// bytes, as a VARCHAR2 holds): a function works its result's size out
+// before it builds the result, and answers ZDL-01489 past the limit.  A
+// text already past the limit (a LOB's) may go through a function, but
+// does not grow there.  Integer arguments are checked against their range
+// before any arithmetic on them.
 #include "engine/functions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -58,12 +66,14 @@ void resultNumberOf(sqlite3_context* c, const znum::Number& n, int argc, sqlite3
     resultNumberKey(c, n);
 }
 
-// An integer argument (a key too), the fraction cut off.
+// An integer argument (a key too), the fraction cut off; beyond 64 bits
+// it stops at the nearest end.
 int64_t intArg(sqlite3_value* v) {
     if (sqlite3_value_type(v) != SQLITE_BLOB) return sqlite3_value_int64(v);
     znum::Number n;
     int64_t i = 0;
-    if (numberOfValue(v, n)) znum::numToInt(n, i);
+    if (!numberOfValue(v, n)) return 0;
+    if (znum::numToInt(n, i) != znum::Status::ok) return znum::numIsNegative(n) ? INT64_MIN : INT64_MAX;
     return i;
 }
 
@@ -71,6 +81,15 @@ bool isNumberKey(sqlite3_value* v) {
     znum::Number n;
     return sqlite3_value_type(v) == SQLITE_BLOB && numberOfValue(v, n);
 }
+
+// A number of decimal places: past a thousand every number is the same.
+int placesArg(sqlite3_value* v) {
+    int64_t p = intArg(v);
+    return static_cast<int>(p > 1000 ? 1000 : p < -1000 ? -1000 : p);
+}
+
+// True when a text result of `bytes` bytes may be given.
+bool fitsTextLimit(size_t bytes) { return bytes <= kMaxVarchar2; }
 
 // --- pseudo-columns --------------------------------------------------------
 
@@ -98,7 +117,7 @@ bool sameValue(sqlite3_value* a, sqlite3_value* b) {
 }
 
 void fnDecode(sqlite3_context* c, int n, sqlite3_value** v) {
-    if (n < 3) return resultError(c, code::kInvalidArgumentCount);
+    if (n < 3) return resultError(c, code::kInvalidArgumentCount);   // a view stored before the parser checked
     for (int i = 1; i + 1 < n; i += 2)
         if (sameValue(v[0], v[i])) return resultValue(c, v[i + 1]);
     if (n % 2 == 0) return resultValue(c, v[n - 1]);
@@ -108,10 +127,23 @@ void fnDecode(sqlite3_context* c, int n, sqlite3_value** v) {
 void fnNvl(sqlite3_context* c, int, sqlite3_value** v) { resultValue(c, isNull(v[0]) ? v[1] : v[0]); }
 void fnNvl2(sqlite3_context* c, int, sqlite3_value** v) { resultValue(c, isNull(v[0]) ? v[2] : v[1]); }
 
+// CONCAT(a, b): past the text limit only when a or b is already (a LOB).
 void fnConcat(sqlite3_context* c, int, sqlite3_value** v) {
-    std::string r(textOf(v[0]));
-    r += textOf(v[1]);
+    std::string_view a = textOf(v[0]), b = textOf(v[1]);
+    if (!fitsTextLimit(a.size() + b.size()) && fitsTextLimit(a.size()) && fitsTextLimit(b.size()))
+        return resultError(c, code::kConcatTooLong);
+    std::string r;
+    r.reserve(a.size() + b.size());
+    r.append(a).append(b);
     resultText(c, r);
+}
+
+// ZDL_CONCAT(chain): a || chain of the generator whose operands are no
+// LOBs, as SQLite joined it: the text limit holds for it, and '' is NULL.
+void fnConcatChain(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    if (!fitsTextLimit(static_cast<size_t>(sqlite3_value_bytes(v[0])))) return resultError(c, code::kConcatTooLong);
+    sqlite3_result_value(c, v[0]);
 }
 
 // --- conversions ----------------------------------------------------------------
@@ -133,25 +165,42 @@ void fnToNumber(sqlite3_context* c, int n, sqlite3_value** v) {
 
 // --- text ---------------------------------------------------------------------------
 
+// LPAD and RPAD: `width` characters, and no more bytes than the text
+// limit (the result is cut there, as it is cut to the width).
 void pad(sqlite3_context* c, int n, sqlite3_value** v, bool left) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
     int64_t width = intArg(v[1]);
     std::string_view padText = n > 2 ? textOf(v[2]) : std::string_view(" ");
     if (width <= 0 || (n > 2 && isNull(v[2]))) return sqlite3_result_null(c);
-    if (width > 32767) width = 32767;
+    if (width > static_cast<int64_t>(kMaxVarchar2)) width = kMaxVarchar2;
     std::string_view s = textOf(v[0]);
     size_t have = utf8::length(s);
     size_t want = static_cast<size_t>(width);
-    if (have >= want) return resultText(c, s.substr(0, utf8::offsetOf(s, want)));
-    size_t need = want - have;
-    size_t padChars = utf8::length(padText);
-    std::string fill;
-    for (size_t i = 0; i < need; ++i) {
-        size_t k = i % padChars;
-        size_t b = utf8::offsetOf(padText, k), e = utf8::offsetOf(padText, k + 1);
-        fill.append(padText.substr(b, e - b));
+    if (have >= want) {
+        size_t cut = std::min<size_t>(utf8::offsetOf(s, want), kMaxVarchar2);
+        return resultText(c, s.substr(0, utf8::cutAt(s, cut)));
     }
-    resultText(c, left ? fill + std::string(s) : std::string(s) + fill);
+    size_t need = want - have;
+    std::string out;
+    size_t room = kMaxVarchar2;
+    out.reserve(std::min<size_t>(room, s.size() + need * padText.size()));
+    auto add = [&](std::string_view piece) {
+        size_t take = piece.size() <= room ? piece.size() : utf8::cutAt(piece, room);
+        out.append(piece.substr(0, take));
+        room = take < piece.size() ? 0 : room - take;
+    };
+    auto fill = [&] {
+        for (size_t i = 0, at = 0; i < need && room > 0; ++i) {
+            size_t end = at + 1;
+            while (end < padText.size() && utf8::isContinuation(static_cast<unsigned char>(padText[end]))) ++end;
+            add(padText.substr(at, end - at));
+            at = end < padText.size() ? end : 0;
+        }
+    };
+    if (left) fill();
+    add(s);
+    if (!left) fill();
+    resultText(c, out);
 }
 
 void fnLpad(sqlite3_context* c, int n, sqlite3_value** v) { pad(c, n, v, true); }
@@ -167,6 +216,7 @@ void fnSubstr(sqlite3_context* c, int n, sqlite3_value** v) {
     if (pos < 1 || pos > len) return sqlite3_result_null(c);
     int64_t count = n > 2 ? intArg(v[2]) : len - pos + 1;
     if (count < 1) return sqlite3_result_null(c);
+    if (count > len - pos + 1) count = len - pos + 1;
     size_t b = utf8::offsetOf(s, static_cast<size_t>(pos - 1));
     size_t e = utf8::offsetOf(s, static_cast<size_t>(pos - 1 + count));
     resultText(c, s.substr(b, e - b));
@@ -300,22 +350,27 @@ void fnInitcap(sqlite3_context* c, int, sqlite3_value** v) { recase(c, v[0], 2);
 void fnUpper(sqlite3_context* c, int, sqlite3_value** v) { recase(c, v[0], 1); }
 void fnLower(sqlite3_context* c, int, sqlite3_value** v) { recase(c, v[0], 0); }
 
-// REPLACE(s, from [, to]): a NULL or missing `to` removes `from`.
+// REPLACE(s, from [, to]): a NULL or missing `to` removes `from`.  The
+// result's size is counted first: past the text limit it is ZDL-01489,
+// unless it is no longer than `s` (a LOB's text that does not grow).
 void fnReplace(sqlite3_context* c, int n, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
-    std::string s(textOf(v[0]));
+    std::string_view s = textOf(v[0]);
     std::string_view from = textOf(v[1]);
     std::string_view to = n > 2 && !isNull(v[2]) ? textOf(v[2]) : std::string_view();
     if (from.empty()) return resultText(c, s);
+    size_t found = 0;
+    for (size_t at = s.find(from); at != std::string_view::npos; at = s.find(from, at + from.size())) ++found;
+    size_t bytes = s.size() - found * from.size() + found * to.size();
+    if (!fitsTextLimit(bytes) && bytes > s.size()) return resultError(c, code::kConcatTooLong);
     std::string r;
-    for (size_t i = 0; i < s.size();) {
-        if (s.compare(i, from.size(), from) == 0) {
-            r.append(to);
-            i += from.size();
-            continue;
-        }
-        r.push_back(s[i++]);
+    r.reserve(bytes);
+    size_t i = 0;
+    for (size_t at = s.find(from); at != std::string_view::npos; at = s.find(from, i)) {
+        r.append(s.substr(i, at - i)).append(to);
+        i = at + from.size();
     }
+    r.append(s.substr(i));
     resultText(c, r);
 }
 
@@ -340,7 +395,7 @@ void fnTrunc(sqlite3_context* c, int n, sqlite3_value** v) {
     if (isDateValue(v[0])) return dateTrunc(c, n, v);   // a date the generator could not type
     znum::Number num, out;
     if (!numberOf(v[0], num)) return resultError(c, code::kInvalidNumber);
-    int places = n > 1 ? static_cast<int>(intArg(v[1])) : 0;
+    int places = n > 1 ? placesArg(v[1]) : 0;
     if (znum::numTrunc(num, places, out) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
     resultNumberOf(c, out, 1, v);
 }
@@ -432,6 +487,7 @@ void fnPower(sqlite3_context* c, int, sqlite3_value** v) {
 // GREATEST and LEAST compare as the first argument's type: as numbers when
 // it is one (text that is no number is ZDL-01722), else as text.
 void extreme(sqlite3_context* c, int n, sqlite3_value** v, bool greatest) {
+    if (n < 1) return resultError(c, code::kInvalidArgumentCount);   // a view stored before the parser checked
     int best = 0;
     for (int i = 0; i < n; ++i)
         if (isNull(v[i])) return sqlite3_result_null(c);
@@ -552,12 +608,18 @@ void fnDiv(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '/'); 
 // charLength, precision, scale, name).  Text is held to the declared
 // length (ZDL-12899 naming the column) and CHAR is blank-padded to it;
 // NUMBER(p,s) rounds half away from zero at scale s and refuses a value
-// with more than p - s integer digits (ZDL-01438).
+// with more than p - s integer digits (ZDL-01438).  The generator writes
+// the declaration's numbers; anything outside what a declaration holds is
+// refused before it is used.
 void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
-    int type = static_cast<int>(intArg(v[1]));
-    int64_t size = intArg(v[2]), chars = intArg(v[3]);
-    int precision = sqlite3_value_int(v[4]), scale = sqlite3_value_int(v[5]);
+    int64_t type = intArg(v[1]), size = intArg(v[2]), chars = intArg(v[3]);
+    int64_t precision64 = intArg(v[4]), scale64 = intArg(v[5]);
+    auto within = [](int64_t x, int64_t lo, int64_t hi) { return x >= lo && x <= hi; };
+    if (!within(size, 0, kMaxVarchar2) || !within(chars, 0, kMaxVarchar2) || !within(precision64, 0, 126) ||
+        !within(scale64, -127, 127))
+        return resultError(c, code::kArgumentInvalid, "ZDL_STORE");
+    int precision = static_cast<int>(precision64), scale = static_cast<int>(scale64);
     std::string_view name = textOf(v[6]);
     if (type == 1 || type == 96) {
         if (sqlite3_value_type(v[0]) == SQLITE_BLOB) return resultValue(c, v[0]);
@@ -641,10 +703,11 @@ constexpr FunctionEntry kFunctions[] = {
     {"ZDL_MUL", 2, true, fnMul},
     {"ZDL_DIV", 2, true, fnDiv},
     {"ZDL_STORE", 7, true, fnStore},
-    {"DECODE", -1, true, fnDecode},
+    {"DECODE", -1, true, fnDecode, 3},
     {"NVL", 2, true, fnNvl},
     {"NVL2", 3, true, fnNvl2},
     {"CONCAT", 2, true, fnConcat},
+    {"ZDL_CONCAT", 1, true, fnConcatChain},
     {"TO_NUMBER", 1, true, fnToNumber},
     {"TO_NUMBER", 2, true, fnToNumber},
     {"LPAD", 2, true, fnLpad},
@@ -670,8 +733,8 @@ constexpr FunctionEntry kFunctions[] = {
     {"TRUNC", 1, true, fnTrunc},
     {"TRUNC", 2, true, fnTrunc},
     {"MOD", 2, true, fnMod},
-    {"GREATEST", -1, true, fnGreatest},
-    {"LEAST", -1, true, fnLeast},
+    {"GREATEST", -1, true, fnGreatest, 1},
+    {"LEAST", -1, true, fnLeast, 1},
     {"CHR", 1, true, fnChr},
     {"ASCII", 1, true, fnAscii},
     {"BITAND", 2, true, fnBitand},
@@ -685,6 +748,15 @@ constexpr FunctionEntry kFunctions[] = {
 };
 
 }  // namespace
+
+bool isInternalFunction(std::string_view name) { return name.size() > 4 && iequal(name.substr(0, 4), "ZDL_"); }
+
+bool takesArguments(std::string_view name, size_t count) {
+    sqlfn::Arity a = sqlfn::arityIn(kFunctions, name, count);
+    if (a == sqlfn::Arity::unknown) a = dateFunctionArity(name, count);
+    if (a == sqlfn::Arity::unknown) a = numericFunctionArity(name, count);
+    return a != sqlfn::Arity::refuses;
+}
 
 bool isEngineFunction(const char* name) {
     if (!name) return false;

@@ -2,8 +2,11 @@
 // connection: DECODE, NVL, TO_NUMBER, LPAD, RPAD, SUBSTR, INSTR,
 // SYS_CONTEXT, USERENV, EMPTY_CLOB, EMPTY_BLOB and the pseudo-column
 // function the translator puts in place of USER.  The date functions are
-// datefn.h's.
+// datefn.h's, the exact number functions numeric.h's.
 #pragma once
+
+#include <cstddef>
+#include <string_view>
 
 #include "engine/diag.h"
 
@@ -21,5 +24,15 @@ int registerFunctions(Session& s, Diag& d);
 
 // True when `name` (any case) is one of the functions above or datefn.h's.
 bool isEngineFunction(const char* name);
+
+// True when `name` (any case) is one of the engine's own functions, the
+// ZDL_ ones that the SQL it generates calls: the user's text cannot call
+// them (the parser refuses the name, as it would an unknown function).
+bool isInternalFunction(std::string_view name);
+
+// False when `name` (upper case) is a function of the dialect that takes
+// no `count` arguments (ZDL-00909 when the statement is compiled); true
+// for any other name.
+bool takesArguments(std::string_view name, size_t count);
 
 }  // namespace zeng

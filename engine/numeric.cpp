@@ -7,6 +7,7 @@
 
 #include "engine/codes.h"
 #include "engine/datefn.h"
+#include "engine/sqlfnargs.h"
 #include "engine/sqlite_util.h"
 
 namespace zeng {
@@ -194,27 +195,37 @@ void resultNumberKey(sqlite3_context* c, const znum::Number& n) {
     sqlite3_result_subtype(c, kSubtypeNumber);
 }
 
+namespace {
+
+constexpr sqlfn::FunctionEntry kScalars[] = {
+    {"ZDL_KEY", 1, true, fnKey}, {"ZDL_NUMTEXT", 1, true, fnNumText}, {"ABS", 1, true, fnAbs},
+    {"ROUND", 1, true, fnRound}, {"ROUND", 2, true, fnRound},
+};
+
+}  // namespace
+
+sqlfn::Arity numericFunctionArity(std::string_view name, size_t count) { return sqlfn::arityIn(kScalars, name, count); }
+
 int registerNumericFunctions(sqlite3* db, Diag& d) {
-    struct Scalar {
-        const char* name;
-        int args;
-        void (*fn)(sqlite3_context*, int, sqlite3_value**);
-    };
-    static constexpr Scalar scalars[] = {
-        {"ZDL_KEY", 1, fnKey}, {"ZDL_NUMTEXT", 1, fnNumText}, {"ABS", 1, fnAbs},
-        {"ROUND", 1, fnRound}, {"ROUND", 2, fnRound},
-    };
     int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
-    for (const auto& f : scalars) {
-        int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr);
+    for (const auto& f : kScalars) {
+        sqlfn::Callbacks cb;
+        cb.scalar = f.fn;
+        int rc = sqlfn::createFunction(db, f.name, f.args, flags, cb);
         if (rc != SQLITE_OK) return raiseSqlite(d, db, rc);
     }
-    int rc = sqlite3_create_window_function(db, "ZDL_SUM", 1, flags, nullptr, sumStep, sumValue, sumValue,
-                                            sumInverse, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_create_window_function(db, "ZDL_AVG", 1, flags, nullptr, sumStep, avgValue, avgValue,
-                                            sumInverse, nullptr);
-    if (rc != SQLITE_OK) return raiseSqlite(d, db, rc);
+    const struct {
+        const char* name;
+        sqlfn::FinalFn result;
+    } aggregates[] = {{"ZDL_SUM", sumValue}, {"ZDL_AVG", avgValue}};
+    for (const auto& a : aggregates) {
+        sqlfn::Callbacks cb;
+        cb.step = sumStep;
+        cb.final = cb.value = a.result;
+        cb.inverse = sumInverse;
+        int rc = sqlfn::createFunction(db, a.name, 1, flags, cb);
+        if (rc != SQLITE_OK) return raiseSqlite(d, db, rc);
+    }
     return kOk;
 }
 

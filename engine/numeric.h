@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/diag.h"
 #include "engine/types.h"
@@ -54,8 +55,15 @@ bool numberOfValue(sqlite3_value* v, znum::Number& out);
 // Sets a key as the function result.
 void resultNumberKey(sqlite3_context* c, const znum::Number& n);
 
+namespace sqlfn {
+enum class Arity : uint8_t;   // sqlfnargs.h
+}
+
 // ZDL_KEY(x), ZDL_NUMTEXT(x), ROUND, ABS, and the exact SUM and AVG
 // aggregates (ZDL_SUM, ZDL_AVG, also as window functions).
 int registerNumericFunctions(sqlite3* db, Diag& d);
+// Whether scalar function `name` of these takes `count` arguments (unknown
+// for a name that is none of them).
+sqlfn::Arity numericFunctionArity(std::string_view name, size_t count);
 
 }  // namespace zeng

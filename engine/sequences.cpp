@@ -12,6 +12,7 @@
 #include "engine/codes.h"
 #include "engine/grants.h"
 #include "engine/session.h"
+#include "engine/sqlfnargs.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
 #include "engine/words.h"
@@ -135,7 +136,7 @@ bool mayUse(Session& s, const std::string& owner, const std::string& name) {
 
 // One value: read, step and store in a short transaction of its own.
 void nextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    Session& s = *static_cast<Session*>(sqlite3_user_data(ctx));
+    Session& s = sqlfn::sessionOf(ctx);
     std::string owner = argText(argv[0]), name = argText(argv[1]);
     if (!mayUse(s, owner, name)) {
         Diag ignored;
@@ -200,7 +201,7 @@ void nextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void currval(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    Session& s = *static_cast<Session*>(sqlite3_user_data(ctx));
+    Session& s = sqlfn::sessionOf(ctx);
     std::string key = argText(argv[0]) + "." + argText(argv[1]);
     auto it = s.currval.find(key);
     if (it == s.currval.end()) return fnError(ctx, code::kCurrvalUndefined, key);
@@ -215,12 +216,17 @@ bool isSequenceFunction(const char* name) {
 
 int registerSequenceFunctions(Session& s, Diag& d) {
     // Neither deterministic nor innocuous: a value is taken per call.
-    int rc = sqlite3_create_function_v2(s.conn.get(), "ZDL_NEXTVAL", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &s, nextval,
-                                        nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(s.conn.get(), "ZDL_CURRVAL", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &s, currval,
-                                        nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
+    const struct {
+        const char* name;
+        sqlfn::ScalarFn fn;
+    } functions[] = {{"ZDL_NEXTVAL", nextval}, {"ZDL_CURRVAL", currval}};
+    for (const auto& f : functions) {
+        sqlfn::Callbacks cb;
+        cb.data = &s;
+        cb.scalar = f.fn;
+        int rc = sqlfn::createFunction(s.conn.get(), f.name, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, cb);
+        if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
+    }
     return kOk;
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "engine/codes.h"
@@ -52,6 +53,20 @@ int busy(void* arg, int count) {
     if (count * kStepMs >= s->db->lockWaitMs) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     return 1;
+}
+
+// SQLite asks the authorizer from its own frames, which no exception may
+// unwind: one that memory running out throws refuses the statement with
+// ZDL-04030, any other with ZDL-00600.
+int authorizeGuarded(void* arg, int action, const char* a, const char* b, const char* dbName, const char* inner) noexcept {
+    try {
+        return authorizeSql(arg, action, a, b, dbName, inner);
+    } catch (const std::bad_alloc&) {
+        static_cast<Session*>(arg)->refusedCode = code::kOutOfMemory;
+    } catch (...) {
+        static_cast<Session*>(arg)->refusedCode = code::kInternal;
+    }
+    return SQLITE_DENY;
 }
 
 int attachOne(Session& s, const std::string& schema, bool readOnly, Diag& d) {
@@ -123,7 +138,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     sqlite3_progress_handler(c, 1000, progress, s.get());
     // The rules hold from here to the end of the session; only the engine's
     // own statements step outside them.
-    sqlite3_set_authorizer(c, authorizeSql, s.get());
+    sqlite3_set_authorizer(c, authorizeGuarded, s.get());
     sqlite3_db_config(c, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(c, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     SqlRulesScope engine(*s, SqlRules::engine);

@@ -1574,7 +1574,14 @@ struct Gen {
             // expression tree stays shallow.
             constexpr size_t kGroup = 64;
             bool grouped = parts.size() > kGroup;
-            put("NULLIF(", n.tok, false);
+            // Text is held to the text limit (ZDL_CONCAT) unless a part may
+            // be a LOB: a LOB column's, or a bind's, whose type is its own.
+            bool bounded = std::none_of(parts.begin(), parts.end(), [&](uint32_t k) {
+                while (node(k).kind == NodeKind::paren && node(node(k).kids[0]).kids.size() == 1)
+                    k = node(node(k).kids[0]).kids[0];
+                return node(k).type == SqlType::lob || node(k).kind == NodeKind::bind;
+            });
+            put(bounded ? "ZDL_CONCAT(" : "NULLIF(", n.tok, false);
             for (size_t k = 0; k < parts.size(); ++k) {
                 if (k) put("||", node(parts[k]).tok ? node(parts[k]).tok - 1 : 0, true);
                 if (grouped && k % kGroup == 0) put("(", node(parts[k]).tok, false);
@@ -1583,7 +1590,7 @@ struct Gen {
                 glue(",'')", node(parts[k]).end - 1);
                 if (grouped && (k % kGroup == kGroup - 1 || k + 1 == parts.size())) glue(")", node(parts[k]).end - 1);
             }
-            glue(", '')", n.end - 1);
+            glue(bounded ? ")" : ", '')", n.end - 1);
             return;
         }
         case NodeKind::call: {

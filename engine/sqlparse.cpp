@@ -3,18 +3,20 @@
 // A statement is a sequence of clause words and expressions; the parser
 // knows which words are clause words, where an object name stands (after
 // FROM, JOIN, INTO, UPDATE, TABLE, USING) and what an alias is, and parses
-// each expression by precedence.  Nesting is bounded before the parse
-// starts (kMaxNesting), so the recursion is too.
+// each expression by precedence.  Nesting is bounded (nesting.h): the
+// parentheses and CASE before the parse starts, a run of NOT that reopens
+// an expression while it goes, and the depth of the finished tree, which
+// every walk of the generator follows, before anything else reads it.
 #include <algorithm>
 #include <unordered_set>
 
 #include "engine/codes.h"
+#include "engine/functions.h"
+#include "engine/nesting.h"
 #include "engine/sqltree.h"
 
 namespace zeng {
 namespace {
-
-constexpr size_t kMaxNesting = 1000;
 
 // Words that end an expression and are kept as clause words.
 const std::unordered_set<std::string>& clauseWords() {
@@ -52,6 +54,17 @@ struct Parser {
     // The "(" that stands where a FROM list wants a table: a subquery or a
     // join in parentheses, where names may take aliases.
     size_t objectParen = static_cast<size_t>(-1);
+    size_t depth = 0;   // parentheses, CASE and NOT open at p
+
+    // One more level open for as long as it lives.
+    struct Level {
+        size_t& depth;
+        explicit Level(size_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
+    int tooDeep(size_t s) { return fail(s, code::kNestedTooDeeply, nestingDetail()); }
 
     size_t n() const { return t.sig.size(); }
     TokenKind kind(size_t s) const { return t.toks[t.sig[s]].kind; }
@@ -276,6 +289,8 @@ struct Parser {
 
     // ( seq ) starting at p.
     int paren(uint32_t& out) {
+        Level level(depth);
+        if (depth > kMaxNesting) return tooDeep(p);
         uint32_t x = fresh(NodeKind::paren, p);
         bool object = objectParen == p;
         ++p;
@@ -408,18 +423,37 @@ struct Parser {
             return kOk;
         }
         if (op == "||") {
-            if (at(left).kind == NodeKind::concat) {
-                at(left).kids.push_back(right);
-                at(left).end = static_cast<uint32_t>(p);
-                return kOk;
+            // A chain in parentheses as an operand joins the chain around
+            // it (the generator writes it so anyway): however deep such
+            // parentheses nest, the tree stays as deep as one chain.
+            uint32_t chain = chainIn(left);
+            if (chain == kNoChain) {
+                chain = fresh(NodeKind::concat, opTok);
+                at(chain).op = "||";
+                at(chain).kids.push_back(left);
             }
-            left = over(NodeKind::concat, opTok, "||", {left, right});
+            at(chain).tok = at(left).tok;
+            if (uint32_t more = chainIn(right); more != kNoChain) {
+                std::vector<uint32_t> parts = std::move(at(more).kids);
+                at(chain).kids.insert(at(chain).kids.end(), parts.begin(), parts.end());
+            } else {
+                at(chain).kids.push_back(right);
+            }
+            at(chain).end = static_cast<uint32_t>(p);
+            left = chain;
             return kOk;
         }
         std::string o = !w.empty() ? w : op;
         if (o == "^=" || o == "!=") o = "<>";
         left = over(NodeKind::binary, opTok, o, {left, right});
         return kOk;
+    }
+
+    // The || chain that x is, or holds alone in parentheses.
+    static constexpr uint32_t kNoChain = UINT32_MAX;
+    uint32_t chainIn(uint32_t x) {
+        while (at(x).kind == NodeKind::paren && at(at(x).kids[0]).kids.size() == 1) x = at(at(x).kids[0]).kids[0];
+        return at(x).kind == NodeKind::concat ? x : kNoChain;
     }
 
     // NOT and sign prefixes are read in a loop, so that a long run of them
@@ -431,6 +465,10 @@ struct Parser {
             ++p;
         }
         if (nots) {
+            // The operand reopens a whole comparison, so a chain like
+            // "NOT a = NOT b = ..." nests without a parenthesis.
+            Level level(depth);
+            if (depth > kMaxNesting) return tooDeep(firstNot);
             uint32_t kid;
             if (expr(4, kid) != kOk) return kError;
             for (size_t k = 0; k < nots; ++k) {
@@ -559,6 +597,8 @@ struct Parser {
     }
 
     int call(uint32_t nameNode, uint32_t& out) {
+        Level level(depth);
+        if (depth > kMaxNesting) return tooDeep(p);
         uint32_t x = fresh(NodeKind::call, at(nameNode).tok);
         at(x).parts = at(nameNode).parts;
         at(x).quoted = at(nameNode).quoted;
@@ -582,6 +622,7 @@ struct Parser {
         if (!isOp(p, ")")) return fail(p, code::kUnexpectedEnd);
         ++p;
         at(x).kids.push_back(args);
+        if (at(x).parts.size() == 1 && checkCall(x) != kOk) return kError;
         if (word(p) == "OVER" && isOp(p + 1, "(")) {
             ++p;
             uint32_t win;
@@ -590,6 +631,22 @@ struct Parser {
         }
         at(x).end = static_cast<uint32_t>(p);
         out = x;
+        return kOk;
+    }
+
+    // A call refused by its name or its arguments: the engine's own
+    // functions are not the user's to call, under any case of the name
+    // (SQLite's function names have none), and a function of the dialect
+    // takes only the numbers of arguments it has.
+    [[gnu::noinline]] int checkCall(uint32_t x) {
+        std::string name = at(x).parts[0];
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (isInternalFunction(name)) return fail(at(x).tok, code::kInvalidIdentifier, "\"" + at(x).parts[0] + "\"");
+        size_t count = 0;
+        for (uint32_t k : at(at(x).kids[0]).kids)
+            if (at(k).kind != NodeKind::word) ++count;
+        if (!takesArguments(name, count)) return fail(at(x).tok, code::kInvalidArgumentCount);
         return kOk;
     }
 
@@ -606,6 +663,8 @@ struct Parser {
     }
 
     int caseExpr(uint32_t& out) {
+        Level level(depth);
+        if (depth > kMaxNesting) return tooDeep(p);
         uint32_t x = fresh(NodeKind::caseExpr, p);
         ++p;
         if (!caseWord(p)) {
@@ -652,8 +711,28 @@ int checkNesting(Tree& t, Diag& d) {
         }
         if (open && parens + cases > kMaxNesting) {
             d.errorOffset = static_cast<int32_t>(k.pos);
-            return raise(d, code::kNestedTooDeeply, "more than " + std::to_string(kMaxNesting) + " levels");
+            return raise(d, code::kNestedTooDeeply, nestingDetail());
         }
+    }
+    return kOk;
+}
+
+// Refuses a tree deeper than maxDepth at the node that goes too deep:
+// every walk of the generator recurses along the tree, so its stack is as
+// deep as the tree.  Long runs of one operator (a + b + ..., AND, signs)
+// are read in loops and make no recursion in the parser, but they do make
+// the tree deep.
+int checkDepth(Tree& t, size_t maxDepth, Diag& d) {
+    std::vector<std::pair<uint32_t, size_t>> open{{t.root, 1}};
+    while (!open.empty()) {
+        auto [i, depth] = open.back();
+        open.pop_back();
+        const Node& n = t.nodes[i];
+        if (depth > maxDepth) {
+            d.errorOffset = static_cast<int32_t>(t.offset(n.tok));
+            return raise(d, code::kNestedTooDeeply, nestingDetail());
+        }
+        for (uint32_t k : n.kids) open.emplace_back(k, depth + 1);
     }
     return kOk;
 }
@@ -685,7 +764,7 @@ SqlType sqlTypeOf(const ColumnType& c) {
     }
 }
 
-int parseStatement(Tree& t, Diag& d) {
+int parseStatement(Tree& t, Diag& d, size_t maxDepth) {
     t.nodes.clear();
     t.sig.clear();
     if (tokenize(t.text, t.toks, d) != kOk) return kError;
@@ -697,7 +776,7 @@ int parseStatement(Tree& t, Diag& d) {
     Parser ps{t, d};
     if (ps.seq(t.root) != kOk) return kError;
     if (ps.p < t.sig.size()) return ps.fail(ps.p, code::kNotProperlyEnded);   // a ")" too many
-    return kOk;
+    return checkDepth(t, maxDepth, d);
 }
 
 }  // namespace zeng

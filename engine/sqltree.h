@@ -19,6 +19,7 @@
 
 #include "engine/diag.h"
 #include "engine/lexer.h"
+#include "engine/nesting.h"
 #include "engine/types.h"
 
 namespace zeng {
@@ -80,8 +81,9 @@ struct Tree {
 
 // Parses the statement into `t` (t.text set, tokens read).  Errors: 936
 // missing expression, 911 a character outside the dialect, 3001 a construct
-// outside it, 3002 too deep, with the offset in d.errorOffset.
-int parseStatement(Tree& t, Diag& d);
+// outside it, 3002 too deep (a tree deeper than `maxDepth`, or nesting past
+// kMaxNesting), with the offset in d.errorOffset.
+int parseStatement(Tree& t, Diag& d, size_t maxDepth = kMaxNesting);
 
 // One column of a table or view, as the catalogue keeps it.
 struct CatalogColumn {

@@ -1,10 +1,13 @@
 // Statement preparation, execution and row delivery; see statement.h.
 #include "engine/statement.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "engine/codes.h"
 #include "engine/commands.h"
@@ -14,6 +17,7 @@
 #include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
+#include "engine/kavel/kavel.h"
 #include "engine/lexer.h"
 #include "engine/merge.h"
 #include "engine/numeric.h"
@@ -139,6 +143,9 @@ int translateOnce(Statement& st) {
     o.cls = st.cls.cls;
     o.commandType = st.cls.commandType;
     o.internal = st.internal;
+    // Under running blocks the statement's tree has only the nesting they
+    // leave: their frames are on the stack too.
+    o.nesting = kMaxNesting - std::min(kMaxNesting, kavel::nestingHeld(*st.session));
     if (translate(st.text, o, st.tr, st.translateError) == kOk) {
         st.translation = 1;
         return kOk;
@@ -354,6 +361,9 @@ bool needsMeasuring(const Statement& st) {
     return false;
 }
 
+// Column i of the current row as a value of its own.  Its bytes are a
+// copy, which memory may not hold: std::bad_alloc, which the read-ahead
+// turns into ZDL-04030.
 Value valueOf(sqlite3_stmt* s, int i) {
     Value v;
     v.type = sqlite3_column_type(s, i);
@@ -524,13 +534,18 @@ int executeQuery(Statement& st, const BindSource& binds, uint32_t mode, Diag& d)
     size_t bytes = 0;
     int n = sqlite3_column_count(st.stmt.get());
     while (st.pendingRow && st.lookahead.size() < kLookaheadRows && bytes < kLookaheadBytes) {
-        std::vector<Value> row;
-        row.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            row.push_back(valueOf(st.stmt.get(), i));
-            bytes += row.back().bytes.size() + sizeof(Value);
+        try {
+            std::vector<Value> row;
+            row.reserve(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                row.push_back(valueOf(st.stmt.get(), i));
+                bytes += row.back().bytes.size() + sizeof(Value);
+            }
+            st.lookahead.push_back(std::move(row));
+        } catch (const std::bad_alloc&) {
+            st.lookahead.clear();
+            return stepError(st, SQLITE_NOMEM, d);
         }
-        st.lookahead.push_back(std::move(row));
         rc = sqlite3_step(st.stmt.get());
         if (rc == SQLITE_DONE) {
             st.pendingRow = false;
@@ -560,16 +575,23 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
         if (execSavepoint(s, "SAVEPOINT ZDL_STATEMENT", d) != kOk) return kError;
         sqlite3_reset(st.stmt.get());
         int rc = SQLITE_OK;
-        if (bindAll(st, binds, it, d) != kOk) {
-            rc = SQLITE_ERROR;
-        } else {
-            // A break stops the write without ending the transaction.
-            WriteStep writing(s);
-            while ((rc = sqlite3_step(st.stmt.get())) == SQLITE_ROW) {
+        // Whatever fails between the savepoint and its release, memory
+        // running out included, undoes this statement alone.
+        try {
+            if (bindAll(st, binds, it, d) != kOk) {
+                rc = SQLITE_ERROR;
+            } else {
+                // A break stops the write without ending the transaction.
+                WriteStep writing(s);
+                while ((rc = sqlite3_step(st.stmt.get())) == SQLITE_ROW) {
+                }
             }
+        } catch (const std::bad_alloc&) {
+            rc = SQLITE_NOMEM;
         }
         if (rc != SQLITE_DONE) {
-            if (rc != SQLITE_ERROR || d.empty()) raiseStatementSqlite(s, d, rc);
+            if (rc == SQLITE_NOMEM && d.empty()) raise(d, code::kOutOfMemory);
+            else if (rc != SQLITE_ERROR || d.empty()) raiseStatementSqlite(s, d, rc);
             sqlite3_reset(st.stmt.get());
             // The failed statement alone is undone; the transaction goes on.
             Diag ignored;
@@ -622,8 +644,9 @@ int32_t objectNameAccess(Session& s, const std::string& schema, const std::strin
     return objectAccess(s, owner, object, privilege);
 }
 
-int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d) {
-    (void)d;
+namespace {
+
+int prepareOne(Session& s, std::string_view text, std::unique_ptr<Statement>& out) {
     auto st = std::make_unique<Statement>();
     st->session = &s;
     // A text handed over with its terminating NUL counted loses it.
@@ -634,7 +657,7 @@ int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statemen
     return kOk;
 }
 
-int statementPlaceholders(Statement& st, Diag& d) {
+int placeholdersOf(Statement& st, Diag& d) {
     bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml ||
                         st.cls.cls == StatementClass::ddl;
     if (translatable) {
@@ -655,7 +678,35 @@ int statementPlaceholders(Statement& st, Diag& d) {
     return kOk;
 }
 
-int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
+// The engine's entry points run under this guard: a C++ exception must not
+// leave the engine (its caller is C code, the call interface).  Memory
+// running out is ZDL-04030 and any other exception ZDL-00600; the
+// statement is closed and the session goes on.
+template <class Call>
+int guarded(Statement* st, Diag& d, Call&& call) noexcept {
+    int32_t failed = 0;
+    char what[160] = "an unexpected condition";
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        failed = code::kOutOfMemory;
+    } catch (const std::exception& e) {
+        failed = code::kInternal;
+        std::snprintf(what, sizeof what, "%s", e.what());
+    } catch (...) {
+        failed = code::kInternal;
+    }
+    try {
+        if (st) closeCursor(*st);
+        if (failed == code::kOutOfMemory) raise(d, failed);
+        else raise(d, failed, what);
+    } catch (...) {
+        // Not even the record fits: the status alone tells.
+    }
+    return kError;
+}
+
+int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
     Session& s = *st.session;
     closeCursor(st);
     st.implicitResults.clear();
@@ -723,7 +774,31 @@ int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations
     }
 }
 
-int checkHeldCursor(Statement& st, Diag& d) {
+int nextRow(Statement& st, Diag& d) {
+    if (!st.executed || st.cls.cls != StatementClass::query) return raise(d, code::kFetchOutOfSequence);
+    if (!st.lookahead.empty()) {
+        st.current = std::move(st.lookahead.front());
+        st.lookahead.pop_front();
+        st.currentFromBuffer = true;
+        ++st.rowCount;
+        return kOk;
+    }
+    st.currentFromBuffer = false;
+    if (st.pendingRow) {
+        st.pendingRow = false;
+        ++st.rowCount;
+        return kOk;
+    }
+    if (st.finished) return kNoData;
+    int rc = sqlite3_step(st.stmt.get());
+    if (rc == SQLITE_ROW) {
+        ++st.rowCount;
+        return kOk;
+    }
+    return stepEnded(st, rc, d);
+}
+
+int recheckHeldCursor(Statement& st, Diag& d) {
     Session& s = *st.session;
     Diag why;
     int rc = kOk;
@@ -749,29 +824,28 @@ int checkHeldCursor(Statement& st, Diag& d) {
     return kError;
 }
 
-int fetchRow(Statement& st, Diag& d) {
-    if (!st.executed || st.cls.cls != StatementClass::query) return raise(d, code::kFetchOutOfSequence);
-    if (!st.lookahead.empty()) {
-        st.current = std::move(st.lookahead.front());
-        st.lookahead.pop_front();
-        st.currentFromBuffer = true;
-        ++st.rowCount;
-        return kOk;
-    }
-    st.currentFromBuffer = false;
-    if (st.pendingRow) {
-        st.pendingRow = false;
-        ++st.rowCount;
-        return kOk;
-    }
-    if (st.finished) return kNoData;
-    int rc = sqlite3_step(st.stmt.get());
-    if (rc == SQLITE_ROW) {
-        ++st.rowCount;
-        return kOk;
-    }
-    return stepEnded(st, rc, d);
+}  // namespace
+
+int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d) {
+    return guarded(nullptr, d, [&] { return prepareOne(s, text, out); });
 }
+
+int statementPlaceholders(Statement& st, Diag& d) {
+    return guarded(&st, d, [&] { return placeholdersOf(st, d); });
+}
+
+int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
+    return guarded(&st, d, [&] { return runStatement(st, binds, iterations, mode, d); });
+}
+
+int fetchRow(Statement& st, Diag& d) {
+    return guarded(&st, d, [&] { return nextRow(st, d); });
+}
+
+int checkHeldCursor(Statement& st, Diag& d) {
+    return guarded(&st, d, [&] { return recheckHeldCursor(st, d); });
+}
+
 
 int stepEnded(Statement& st, int rc, Diag& d) {
     if (rc == SQLITE_DONE) {

@@ -77,7 +77,7 @@ int translate(std::string_view text, const TranslateOptions& o, Translation& out
         // Queries and DML go through the parse tree.
         Tree tree;
         tree.text = text;
-        if (parseStatement(tree, d) != kOk) return kError;
+        if (parseStatement(tree, d, o.nesting) != kOk) return kError;
         size_t last = tree.sig.size() - 1;
         if (tree.toks[tree.sig[last]].kind == TokenKind::op && tree.raw(last) == ";") {
             d.errorOffset = static_cast<int32_t>(tree.offset(last));

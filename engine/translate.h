@@ -14,6 +14,7 @@
 
 #include "engine/classify.h"
 #include "engine/diag.h"
+#include "engine/nesting.h"
 #include "engine/sqltree.h"
 
 namespace zeng {
@@ -70,6 +71,7 @@ struct TranslateOptions {
     uint16_t commandType = 0;
     const Catalog* catalog = nullptr;   // none: names are not checked
     bool internal = false;              // the engine's own text: ZDL$ROWID is the row id
+    size_t nesting = kMaxNesting;       // the deepest the statement's tree may be (nesting.h)
 };
 
 int translate(std::string_view text, const TranslateOptions& options, Translation& out, Diag& d);

@@ -4,6 +4,7 @@
 // in kvlint.h.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ int ensureCatalogue(sqlite3* sys, Diag& d);
 
 // Frees the session's interpreter state (package variables, output buffer).
 void endSession(Session& s);
+
+// How much of the nesting limit (nesting.h) the session's running blocks
+// and calls hold: a statement they run may nest only the rest.
+size_t nestingHeld(const Session& s);
 
 }  // namespace kavel
 }  // namespace zeng

@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "engine/codes.h"
 #include "engine/convert.h"
 #include "engine/functions.h"
 #include "engine/kavel/kavel.h"
+#include "engine/nesting.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
 #include "engine/statement.h"
@@ -245,6 +247,24 @@ int32_t predefinedCode(const std::string& name) {
         if (name == p.name) return p.code;
     return 0;
 }
+
+// One more level of the session's Kavel open for as long as it lives: a
+// statement list, or a call (weight kCallNesting).  Past kMaxNesting the
+// block answers ZDL-03002 instead of running on into the end of the stack.
+class Nested {
+public:
+    Nested(State& ks, size_t weight) : ks_(ks), weight_(weight) { ks_.depth += weight_; }
+    ~Nested() { ks_.depth -= weight_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+    bool tooDeep() const { return ks_.depth > kMaxNesting; }
+
+private:
+    State& ks_;
+    size_t weight_;
+};
+
+int raiseTooDeep(Diag& d) { return raise(d, code::kNestedTooDeeply, nestingDetail()); }
 
 // A bind source over a vector of values: slot i is value i.
 struct ValueBinds {
@@ -642,6 +662,12 @@ struct Exec {
     }
 
     Flow list(Frame& f, const NodeList& body) {
+        Nested level(in.ks, 1);
+        if (level.tooDeep()) {
+            Diag d;
+            raiseTooDeep(d);
+            return in.raiseDiag(d);
+        }
         for (const auto& n : body) {
             if (breakPending(in.s)) {
                 Diag d;
@@ -1558,15 +1584,11 @@ Flow invoke(Interp& in, const Invocation& inv, std::vector<CallArg>& args, Value
             std::shared_ptr<Cursor>* resultCursor, size_t callAt, const Source& callerSrc) {
     Diag d;
     const Subprogram& sp = *inv.sub;
-    if (++in.ks.depth > 200) {
-        --in.ks.depth;
-        raise(d, code::kNestedTooDeeply, "Kavel calls");
+    Nested level(in.ks, kCallNesting);
+    if (level.tooDeep()) {
+        raiseTooDeep(d);
         return in.raiseDiag(d);
     }
-    struct DepthGuard {
-        State& k;
-        ~DepthGuard() { --k.depth; }
-    } guard{in.ks};
     Frame f;
     f.parent = inv.pkg ? &inv.pkg->frame : nullptr;
     Exec callee(in, *inv.unit);
@@ -1699,9 +1721,18 @@ int runAnonymous(Session& s, Unit& u, const BindSource& binds, Statement* outer,
         SqlRulesScope engine(s, SqlRules::engine);
         savepoint = execInternal(s.conn.get(), "SAVEPOINT ZDL_BLOCK", ignored) == kOk;
     }
-    Flow fl = e.block(top, *u.block);
-    if (fl == Flow::raised) {
-        reportUnhandled(in, d);
+    // Memory that runs out inside the block is the block's error: what the
+    // block held is freed on the way out, and its changes are undone.
+    Flow fl = Flow::normal;
+    bool exhausted = false;
+    try {
+        fl = e.block(top, *u.block);
+    } catch (const std::bad_alloc&) {
+        exhausted = true;
+    }
+    if (fl == Flow::raised || exhausted) {
+        if (exhausted) raise(d, code::kOutOfMemory);
+        else reportUnhandled(in, d);
         SqlRulesScope engine(s, SqlRules::engine);
         if (savepoint && execInternal(s.conn.get(), "ROLLBACK TO ZDL_BLOCK", ignored) == kOk) {
             execInternal(s.conn.get(), "RELEASE ZDL_BLOCK", ignored);

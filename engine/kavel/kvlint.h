@@ -167,7 +167,8 @@ struct Unit {
 
 struct CompileError {
     int line = 0, col = 0;
-    std::string text;             // "KVL-nnnnn: ..."
+    std::string text;             // "KVL-nnnnn: ...", or the server's error below
+    int32_t code = 0;             // a server error in place of a compilation error (ZDL-03002)
 };
 
 // Parses a whole unit.  For CREATE the text is the statement's; `bodyStart`
@@ -177,6 +178,8 @@ int parseStored(std::shared_ptr<Source> src, size_t start, UnitKind kind, Unit& 
 // Checks the names a parsed unit uses (kvlcheck.cpp); errors go to `errors`.
 int checkUnit(Session& s, const Unit& u, std::vector<CompileError>& errors);
 int makeSource(std::string_view text, std::shared_ptr<Source>& out, Diag& d);
+// A type at token i; false when there is none there, with `error` the
+// compilation text when it is outside the subset or out of its ranges.
 bool parseTypeName(const Source& s, size_t& i, TypeSpec& t, std::string& error);
 
 // --- run time ----------------------------------------------------------------
@@ -234,7 +237,7 @@ struct State {
     std::map<std::string, std::unique_ptr<PackageState>> packages;
     std::map<std::string, CachedUnit> units;
     std::set<std::string> functions;   // upper-case names registered on the connection
-    int depth = 0;
+    size_t depth = 0;                  // statement lists and calls running (nesting.h)
 };
 
 State& stateOf(Session& s);

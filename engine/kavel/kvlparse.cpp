@@ -2,9 +2,13 @@
 // outside the subset the interpreter runs is a compilation error that names
 // the construct, so that nothing is silently left out.  Expressions and SQL
 // statements are kept as token ranges; their SQL is checked when it runs.
+// Statements nest no deeper than kMaxNesting (nesting.h), and the numbers
+// of declarations are read with their ranges checked.
 #include <initializer_list>
 
+#include "engine/codes.h"
 #include "engine/kavel/kvlint.h"
+#include "engine/nesting.h"
 
 namespace zeng::kavel {
 
@@ -53,11 +57,24 @@ namespace {
 
 struct ParseFail {};
 
+// The whole number a number token spells, when it is one of at most nine
+// digits (no sign, point or exponent).
+bool smallWhole(std::string_view t, long& out) {
+    if (t.empty() || t.size() > 9) return false;
+    out = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
 struct Parser {
     const Source& s;
     size_t i = 0;
     std::vector<CompileError>& errors;
     std::set<std::string> refTypes;
+    size_t depth = 0;   // statements open at i
 
     [[noreturn]] void fail(size_t at, std::string text) {
         CompileError e;
@@ -71,6 +88,16 @@ struct Parser {
         fail(i, compileText(103, "\"" + got + "\" where " + expected + " was expected"));
     }
     [[noreturn]] void outside(size_t at, const std::string& construct) { fail(at, compileText(999, construct)); }
+    [[noreturn]] void tooDeep(size_t at) {
+        CompileError e;
+        s.where(at, e.line, e.col);
+        e.code = code::kNestedTooDeeply;
+        Diag d;
+        raise(d, e.code, nestingDetail());
+        e.text = formatRecord(d.records.front());
+        errors.push_back(std::move(e));
+        throw ParseFail{};
+    }
 
     std::string w(size_t k = 0) const { return s.word(i + k); }
     bool op(std::string_view o, size_t k = 0) const { return s.isOp(i + k, o); }
@@ -124,7 +151,7 @@ struct Parser {
         std::string err;
         size_t at = i;
         if (!parseTypeName(s, i, t, err)) {
-            if (!err.empty()) outside(at, err);
+            if (!err.empty()) fail(at, err);
             unexpected("a type");
         }
         if (t.base == BaseType::anyType && !t.anchored) {
@@ -176,10 +203,15 @@ struct Parser {
                 dc.name = name();
                 expectOp(",");
                 bool neg = false;
+                size_t numberAt = i;
                 if (op("-")) { neg = true; ++i; }
                 if (s.kind(i) != TokenKind::number) unexpected("an error number");
-                dc.code = static_cast<int32_t>(std::stol(s.raw(i++)));
-                if (neg) dc.code = -dc.code;
+                long code = 0;
+                if (!smallWhole(s.raw(i), code) || code > 1000000)
+                    fail(numberAt, compileText(701, "illegal error number " + std::string(neg ? "-" : "") + s.raw(i) +
+                                                      " for PRAGMA EXCEPTION_INIT"));
+                ++i;
+                dc.code = static_cast<int32_t>(neg ? -code : code);
                 expectOp(")");
                 expectOp(";");
                 out.push_back(std::move(dc));
@@ -305,67 +337,91 @@ struct Parser {
         return r;
     }
 
+    // One more statement open for as long as it lives.
+    struct Level {
+        size_t& depth;
+        explicit Level(size_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
+
+    // The statements that hold statements are read by helpers of their
+    // own, so that the frames of this recursion stay small.
     std::unique_ptr<Node> statement() {
+        Level level(depth);
+        if (depth > kMaxNesting) tooDeep(i);
         auto n = std::make_unique<Node>();
         n->at = i;
         std::string word = w();
         if (op("<<")) outside(i, "labels");
         if (op("<") && s.isOp(i + 1, "<")) outside(i, "labels");
-        if (word == "DECLARE" || word == "BEGIN") {
-            n->kind = NodeKind::block;
-            n->block = block(true);
-            if (s.kind(i) == TokenKind::word && !op(";")) ++i;   // END label
-            expectOp(";");
-            return n;
-        }
-        if (word == "NULL") { ++i; expectOp(";"); return n; }
-        if (word == "IF") {
-            n->kind = NodeKind::ifs;
-            ++i;
-            for (;;) {
-                Branch br;
-                br.cond = exprUntil({"THEN"});
-                expectWord("THEN");
-                statements(br.body, {"ELSIF", "ELSE", "END"});
-                n->branches.push_back(std::move(br));
-                if (w() == "ELSIF") { ++i; continue; }
-                break;
-            }
-            if (w() == "ELSE") {
-                ++i;
-                n->hasElse = true;
-                statements(n->elseBody, {"END"});
-            }
-            expectWord("END");
-            expectWord("IF");
-            expectOp(";");
-            return n;
-        }
-        if (word == "CASE") {
-            n->kind = NodeKind::cases;
-            ++i;
-            n->searched = w() == "WHEN";
-            if (!n->searched) n->a = exprUntil({"WHEN"});
-            while (w() == "WHEN") {
-                ++i;
-                Branch br;
-                br.cond = exprUntil({"THEN"});
-                expectWord("THEN");
-                statements(br.body, {"WHEN", "ELSE", "END"});
-                n->branches.push_back(std::move(br));
-            }
-            if (n->branches.empty()) unexpected("WHEN");
-            if (w() == "ELSE") {
-                ++i;
-                n->hasElse = true;
-                statements(n->elseBody, {"END"});
-            }
-            expectWord("END");
-            expectWord("CASE");
-            expectOp(";");
-            return n;
-        }
+        if (word == "DECLARE" || word == "BEGIN") return nestedBlock(std::move(n));
+        if (word == "IF") return ifStatement(std::move(n));
+        if (word == "CASE") return caseStatement(std::move(n));
         if (word == "LOOP" || word == "WHILE" || word == "FOR") return loop(std::move(n));
+        return simpleStatement(std::move(n), word);
+    }
+
+    [[gnu::noinline]] std::unique_ptr<Node> nestedBlock(std::unique_ptr<Node> n) {
+        n->kind = NodeKind::block;
+        n->block = block(true);
+        if (s.kind(i) == TokenKind::word && !op(";")) ++i;   // END label
+        expectOp(";");
+        return n;
+    }
+
+    [[gnu::noinline]] std::unique_ptr<Node> ifStatement(std::unique_ptr<Node> n) {
+        n->kind = NodeKind::ifs;
+        ++i;
+        for (;;) {
+            Branch br;
+            br.cond = exprUntil({"THEN"});
+            expectWord("THEN");
+            statements(br.body, {"ELSIF", "ELSE", "END"});
+            n->branches.push_back(std::move(br));
+            if (w() == "ELSIF") { ++i; continue; }
+            break;
+        }
+        if (w() == "ELSE") {
+            ++i;
+            n->hasElse = true;
+            statements(n->elseBody, {"END"});
+        }
+        expectWord("END");
+        expectWord("IF");
+        expectOp(";");
+        return n;
+    }
+
+    [[gnu::noinline]] std::unique_ptr<Node> caseStatement(std::unique_ptr<Node> n) {
+        n->kind = NodeKind::cases;
+        ++i;
+        n->searched = w() == "WHEN";
+        if (!n->searched) n->a = exprUntil({"WHEN"});
+        while (w() == "WHEN") {
+            ++i;
+            Branch br;
+            br.cond = exprUntil({"THEN"});
+            expectWord("THEN");
+            statements(br.body, {"WHEN", "ELSE", "END"});
+            n->branches.push_back(std::move(br));
+        }
+        if (n->branches.empty()) unexpected("WHEN");
+        if (w() == "ELSE") {
+            ++i;
+            n->hasElse = true;
+            statements(n->elseBody, {"END"});
+        }
+        expectWord("END");
+        expectWord("CASE");
+        expectOp(";");
+        return n;
+    }
+
+    // A statement that holds no statements.
+    [[gnu::noinline]] std::unique_ptr<Node> simpleStatement(std::unique_ptr<Node> n, const std::string& word) {
+        if (word == "NULL") { ++i; expectOp(";"); return n; }
         if (word == "EXIT" || word == "CONTINUE") {
             n->kind = word == "EXIT" ? NodeKind::exitLoop : NodeKind::continueLoop;
             ++i;
@@ -559,7 +615,7 @@ struct Parser {
         return n;
     }
 
-    std::unique_ptr<Node> loop(std::unique_ptr<Node> n) {
+    [[gnu::noinline]] std::unique_ptr<Node> loop(std::unique_ptr<Node> n) {
         std::string word = w();
         if (word == "LOOP") {
             n->kind = NodeKind::loop;
@@ -676,7 +732,7 @@ bool parseTypeName(const Source& s, size_t& i, TypeSpec& t, std::string& error) 
     if (s.isOp(k, "%")) {
         std::string attr = s.word(k + 1);
         if (attr != "TYPE" && attr != "ROWTYPE") {
-            error = "%" + s.raw(k + 1);
+            error = compileText(999, "%" + s.raw(k + 1));
             return false;
         }
         t.anchored = true;
@@ -693,7 +749,7 @@ bool parseTypeName(const Source& s, size_t& i, TypeSpec& t, std::string& error) 
     if (w == "REF" && s.word(i + 1) == "CURSOR") { t.base = BaseType::refCursor; i += 2; t.name = "REF CURSOR"; return true; }
     if (w == "INTERVAL" || w == "XMLTYPE" || w == "ROWID" || w == "UROWID" || w == "BFILE" || w == "RECORD" ||
         w == "TABLE" || w == "VARRAY") {
-        error = "the type " + w;
+        error = compileText(999, "the type " + w);
         return false;
     }
     bool known = false;
@@ -702,27 +758,49 @@ bool parseTypeName(const Source& s, size_t& i, TypeSpec& t, std::string& error) 
     t.name = w;
     ++i;
     if (!known) {
-        if (s.isOp(i, ".")) { error = "the type " + w + "." + s.raw(i + 1); return false; }
+        if (s.isOp(i, ".")) { error = compileText(999, "the type " + w + "." + s.raw(i + 1)); return false; }
         t.base = BaseType::anyType;   // a declared REF CURSOR type, checked by the caller
         return true;
     }
     if (s.isOp(i, "(")) {
         size_t j = i + 1;
         if (s.kind(j) != TokenKind::number) { i = start; return false; }
-        long a = std::stol(s.raw(j));
+        // The numbers of a declaration are whole and within their ranges
+        // (the server's own bounds for each type).
+        bool number = t.base == BaseType::number || t.base == BaseType::integer;
+        long a = 0;
+        bool whole = smallWhole(s.raw(j), a);
+        long most = w == "FLOAT" ? 126 : 38;
+        if (number && (!whole || a < 1 || a > most)) {
+            error = compileText(216, "the precision of " + w + " must be between 1 and " + std::to_string(most));
+            return false;
+        }
+        if (t.base == BaseType::timestamp && (!whole || a > 9)) {
+            error = compileText(216, "the fractional precision of TIMESTAMP must be between 0 and 9");
+            return false;
+        }
+        if (!number && t.base != BaseType::timestamp && (!whole || a < 1 || a > 32767)) {
+            error = compileText(215, "the length of " + w + " must be between 1 and 32767");
+            return false;
+        }
         ++j;
         if (s.isOp(j, ",")) {
             bool neg = s.isOp(j + 1, "-");
             if (neg) ++j;
             if (s.kind(j + 1) != TokenKind::number) { i = start; return false; }
-            t.scale = static_cast<int>(std::stol(s.raw(j + 1))) * (neg ? -1 : 1);
+            long scale = 0;
+            if (!number || !smallWhole(s.raw(j + 1), scale) || (neg ? -scale < -84 : scale > 127)) {
+                error = compileText(217, "the scale of " + w + " must be between -84 and 127");
+                return false;
+            }
+            t.scale = static_cast<int>(neg ? -scale : scale);
             t.hasScale = true;
             j += 2;
         }
         if (s.word(j) == "BYTE" || s.word(j) == "CHAR") ++j;
         if (!s.isOp(j, ")")) { i = start; return false; }
         if (t.base == BaseType::number) t.precision = static_cast<int>(a);
-        else t.size = static_cast<uint32_t>(a < 0 ? 0 : a);
+        else t.size = static_cast<uint32_t>(a);
         for (size_t x = i; x <= j; ++x) t.name += s.raw(x);
         i = j + 1;
     }

@@ -12,6 +12,7 @@
 #include "engine/kavel/kvlexec.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
+#include "engine/sqlfnargs.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
 
@@ -199,7 +200,7 @@ struct FunctionName {
 };
 
 void storedFunction(sqlite3_context* c, int argc, sqlite3_value** argv) {
-    auto* fn = static_cast<FunctionName*>(sqlite3_user_data(c));
+    auto* fn = static_cast<FunctionName*>(sqlfn::userDataOf(c));
     std::vector<Value> args;
     for (int k = 0; k < argc; ++k) {
         Value v;
@@ -255,9 +256,11 @@ int registerOne(Session& s, const std::string& name, Diag& d) {
         bindText(q.get(), 1, name);
         if (sqlite3_step(q.get()) == SQLITE_ROW) return kOk;
     }
-    auto* fn = new FunctionName{&s, name};
-    int rc = sqlite3_create_function_v2(s.conn.get(), name.c_str(), -1, SQLITE_UTF8, fn, storedFunction, nullptr,
-                                        nullptr, [](void* p) { delete static_cast<FunctionName*>(p); });
+    sqlfn::Callbacks cb;
+    cb.data = new FunctionName{&s, name};
+    cb.destroy = [](void* p) { delete static_cast<FunctionName*>(p); };
+    cb.scalar = storedFunction;
+    int rc = sqlfn::createFunction(s.conn.get(), name.c_str(), -1, SQLITE_UTF8, cb);
     if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
     ks.functions.insert(name);
     return kOk;
@@ -271,7 +274,7 @@ const struct {
 
 template <int What>
 void sessionValue(sqlite3_context* c, int, sqlite3_value**) {
-    auto* s = static_cast<Session*>(sqlite3_user_data(c));
+    Session* s = &sqlfn::sessionOf(c);
     State& ks = stateOf(*s);
     const std::string* t = nullptr;
     if (What == 0) t = &ks.module;
@@ -298,6 +301,12 @@ std::string compileText(int32_t kvl, std::string_view detail) {
 int raiseCompile(Diag& d, const std::vector<CompileError>& errors) {
     if (errors.empty()) return raise(d, kCompileFailed, "line 1, column 1:\n" + compileText(999, "the text"));
     const CompileError& e = errors.front();
+    // A bound the parser met (ZDL-03002) is the block's own error.
+    if (e.code != 0) {
+        constexpr size_t kPrefix = sizeof "ZDL-nnnnn: " - 1;
+        d.records.push_back({e.code, e.text.size() > kPrefix ? e.text.substr(kPrefix) : e.text});
+        return kError;
+    }
     return raise(d, kCompileFailed, "line " + std::to_string(e.line) + ", column " + std::to_string(e.col) + ":\n" + e.text);
 }
 
@@ -307,6 +316,8 @@ State& stateOf(Session& s) {
 }
 
 void endSession(Session& s) { s.kavel.reset(); }
+
+size_t nestingHeld(const Session& s) { return s.kavel ? s.kavel->depth : 0; }
 
 bool isSessionFunction(const Session& s, const char* name) {
     if (!name) return false;
@@ -319,12 +330,14 @@ bool isSessionFunction(const Session& s, const char* name) {
 
 int registerStoredFunctions(Session& s, Diag& d) {
     sqlite3* c = s.conn.get();
-    int rc = SQLITE_OK;
-    rc |= sqlite3_create_function_v2(c, "ZDL_KVL_MODULE", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s, sessionValue<0>, nullptr, nullptr, nullptr);
-    rc |= sqlite3_create_function_v2(c, "ZDL_KVL_ACTION", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s, sessionValue<1>, nullptr, nullptr, nullptr);
-    rc |= sqlite3_create_function_v2(c, "ZDL_KVL_CLIENT_INFO", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s, sessionValue<2>, nullptr, nullptr, nullptr);
-    rc |= sqlite3_create_function_v2(c, "ZDL_KVL_SEES_ALL", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, &s, sessionValue<3>, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return raiseSqlite(d, c, SQLITE_ERROR);
+    sqlfn::ScalarFn values[] = {sessionValue<0>, sessionValue<1>, sessionValue<2>, sessionValue<3>};
+    for (const auto& f : kSessionFunctions) {
+        sqlfn::Callbacks cb;
+        cb.data = &s;
+        cb.scalar = values[f.what];
+        if (sqlfn::createFunction(c, f.name, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, cb) != SQLITE_OK)
+            return raiseSqlite(d, c, SQLITE_ERROR);
+    }
     // The user's stored functions.
     std::vector<std::string> names;
     {

@@ -54,22 +54,24 @@ TEST(Translate, RewritesOfQueries) {
 }
 
 TEST(Translate, ConcatenationTreatsNullAsEmpty) {
-    EXPECT_EQ(rewrite("select a || b from t"), "SELECT NULLIF(COALESCE(A,'') || COALESCE(B,''), '') AS \"A||B\" FROM T");
+    // ZDL_CONCAT makes '' NULL and holds the text to the text limit.
+    EXPECT_EQ(rewrite("select a || b from t"), "SELECT ZDL_CONCAT(COALESCE(A,'') || COALESCE(B,'')) AS \"A||B\" FROM T");
     EXPECT_EQ(rewrite("select x.a||'-'||nvl(b, c) n from t x"),
-              "SELECT NULLIF(COALESCE(X.A,'') || COALESCE('-','') || COALESCE(NVL(B, C),''), '') N FROM T X");
+              "SELECT ZDL_CONCAT(COALESCE(X.A,'') || COALESCE('-','') || COALESCE(NVL(B, C),'')) N FROM T X");
     // A chain in parentheses as an operand joins the chain around it; a
     // chain inside a call is one of its own (and UPPER of '' is NULL).
     EXPECT_EQ(rewrite("select (a || b) || c z from t"),
-              "SELECT NULLIF(COALESCE(A,'') || COALESCE(B,'') || COALESCE(C,''), '') Z FROM T");
+              "SELECT ZDL_CONCAT(COALESCE(A,'') || COALESCE(B,'') || COALESCE(C,'')) Z FROM T");
     EXPECT_EQ(rewrite("select 'a' || ((b || c)) z from t"),
-              "SELECT NULLIF(COALESCE('a','') || COALESCE(B,'') || COALESCE(C,''), '') Z FROM T");
+              "SELECT ZDL_CONCAT(COALESCE('a','') || COALESCE(B,'') || COALESCE(C,'')) Z FROM T");
     EXPECT_EQ(rewrite("select a || upper(b || c) z from t"),
-              "SELECT NULLIF(COALESCE(A,'') || COALESCE(NULLIF(UPPER(NULLIF(COALESCE(B,'') || COALESCE(C,''), '')), ''),''), '') Z FROM T");
+              "SELECT ZDL_CONCAT(COALESCE(A,'') || COALESCE(NULLIF(UPPER(ZDL_CONCAT(COALESCE(B,'') || COALESCE(C,''))), ''),'')) Z FROM T");
     // || binds looser than + and -, tighter than comparisons.
     EXPECT_EQ(rewrite("select 1 + 2 || 'x' z from dual"),
-              "SELECT NULLIF(COALESCE(ZDL_ADD(1, 2),'') || COALESCE('x',''), '') Z FROM DUAL");
+              "SELECT ZDL_CONCAT(COALESCE(ZDL_ADD(1, 2),'') || COALESCE('x','')) Z FROM DUAL");
     EXPECT_EQ(rewrite("select a from t where b || c = 'x'"),
-              "SELECT A FROM T WHERE NULLIF(COALESCE(B,'') || COALESCE(C,''), '') = 'x'");
+              "SELECT A FROM T WHERE ZDL_CONCAT(COALESCE(B,'') || COALESCE(C,'')) = 'x'");
+    // A bind may be a LOB, which the text limit does not hold.
     EXPECT_EQ(rewrite("select case when a = 1 then 'x' end || :p z from t"),
               "SELECT NULLIF(COALESCE(CASE WHEN A = 1 THEN 'x' END,'') || COALESCE(?,''), '') Z FROM T");
 }
@@ -111,7 +113,7 @@ TEST(Translate, DeepNestingIsRewrittenOnceOrRefused) {
     right += std::string(1000, ')');
     for (const std::string& e : {left, right}) {
         std::string out = rewrite("select " + e + " z from dual");
-        EXPECT_EQ(occurrences(out, "NULLIF("), 1u);
+        EXPECT_EQ(occurrences(out, "ZDL_CONCAT("), 1u);
         EXPECT_EQ(occurrences(out, "COALESCE("), 1001u);
     }
     // One level more, in parentheses or CASE, is refused where it starts.
