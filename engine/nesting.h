@@ -26,4 +26,13 @@ inline std::string nestingDetail() { return "more than " + std::to_string(kMaxNe
 // statement path and SQLite's frames lie between two calls).
 inline constexpr size_t kCallNesting = 5;
 
+// One more level of a descent open for as long as it lives.
+struct NestingLevel {
+    size_t& depth;
+    explicit NestingLevel(size_t& d) : depth(d) { ++depth; }
+    ~NestingLevel() { --depth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+};
+
 }  // namespace zeng

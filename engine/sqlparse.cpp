@@ -56,14 +56,6 @@ struct Parser {
     size_t objectParen = static_cast<size_t>(-1);
     size_t depth = 0;   // parentheses, CASE and NOT open at p
 
-    // One more level open for as long as it lives.
-    struct Level {
-        size_t& depth;
-        explicit Level(size_t& d) : depth(d) { ++depth; }
-        ~Level() { --depth; }
-        Level(const Level&) = delete;
-        Level& operator=(const Level&) = delete;
-    };
     int tooDeep(size_t s) { return fail(s, code::kNestedTooDeeply, nestingDetail()); }
 
     size_t n() const { return t.sig.size(); }
@@ -289,7 +281,7 @@ struct Parser {
 
     // ( seq ) starting at p.
     int paren(uint32_t& out) {
-        Level level(depth);
+        NestingLevel level(depth);
         if (depth > kMaxNesting) return tooDeep(p);
         uint32_t x = fresh(NodeKind::paren, p);
         bool object = objectParen == p;
@@ -467,7 +459,7 @@ struct Parser {
         if (nots) {
             // The operand reopens a whole comparison, so a chain like
             // "NOT a = NOT b = ..." nests without a parenthesis.
-            Level level(depth);
+            NestingLevel level(depth);
             if (depth > kMaxNesting) return tooDeep(firstNot);
             uint32_t kid;
             if (expr(4, kid) != kOk) return kError;
@@ -597,7 +589,7 @@ struct Parser {
     }
 
     int call(uint32_t nameNode, uint32_t& out) {
-        Level level(depth);
+        NestingLevel level(depth);
         if (depth > kMaxNesting) return tooDeep(p);
         uint32_t x = fresh(NodeKind::call, at(nameNode).tok);
         at(x).parts = at(nameNode).parts;
@@ -663,7 +655,7 @@ struct Parser {
     }
 
     int caseExpr(uint32_t& out) {
-        Level level(depth);
+        NestingLevel level(depth);
         if (depth > kMaxNesting) return tooDeep(p);
         uint32_t x = fresh(NodeKind::caseExpr, p);
         ++p;

@@ -337,19 +337,10 @@ struct Parser {
         return r;
     }
 
-    // One more statement open for as long as it lives.
-    struct Level {
-        size_t& depth;
-        explicit Level(size_t& d) : depth(d) { ++depth; }
-        ~Level() { --depth; }
-        Level(const Level&) = delete;
-        Level& operator=(const Level&) = delete;
-    };
-
     // The statements that hold statements are read by helpers of their
     // own, so that the frames of this recursion stay small.
     std::unique_ptr<Node> statement() {
-        Level level(depth);
+        NestingLevel level(depth);
         if (depth > kMaxNesting) tooDeep(i);
         auto n = std::make_unique<Node>();
         n->at = i;
