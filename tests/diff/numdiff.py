@@ -14,8 +14,8 @@ texts, errors by their ZDL code.
 Each class is one family of expressions (--list names them).  A case is one
 expression over every row of a table (or once from DUAL) or one query; case
 i of a run always gets class i mod the number of classes and a random source
-made of the seed and i alone, so `--seed S --cases N --first i` runs the same
-case again.  Cases of one epoch (EPOCH_CASES consecutive cases) share tables.
+made of the seed and i alone, so `--seed S --first i --cases 1` with the same
+--classes runs the same case again.  Cases of one epoch (EPOCH_CASES consecutive cases) share tables.
 Value cases run many to a SELECT; one whose batch fails is run again row by
 row, and a wrong answer is cut down to the smallest part of the expression
 that is wrong on its own.  Each failure prints the seed and case, the SQL,
@@ -31,36 +31,48 @@ SQL the engine does not parse yet (= ANY / SOME / ALL over a subquery).
 The suite runs the classes that pass today (`--classes suite`, the default):
 every parsed class except these, which the engine still gets wrong:
 
-  literal        a decimal literal that SQLite's own reading does not turn
-                 into the right double is off in its last digits
-                 (0.0000000000000000000000000003167033, 720.26432681)
-  negate_literal unary minus over a parenthesised literal expression gives 0
-  mod            MOD rounds its quotient before the product and loses
-                 digits with small divisors; the result is not the exact
-                 remainder rounded once
-  power          POWER with a whole exponent rounds at every product, so
-                 the 38th digit can be off
+  literal        a short decimal literal is read through SQLite's own
+                 conversion to a double and can be off in its last digits
+                 (720.26432681 reads back as 720.2643268100001, 64.186E-3
+                 as .06418599999999999)
+  negate_literal unary minus over a parenthesised expression of literals
+                 gives 0: -(1/3), -NVL(1/3, 0), N + -(1/3)
+  mod            MOD is not the exact remainder rounded once: it loses digits
+                 with small divisors and can take the wrong sign
+  power          POWER with a whole exponent rounds each product, so the
+                 38th digit can be off (449182.3025 to the 7th)
+  null_branch    NVL, NVL2 and COALESCE with a bare NULL first, and a CASE
+                 whose first result is NULL, print a NUMBER's stored bytes
+  decode         DECODE whose result is a NUMBER column (or whose first
+                 result is not a column) prints the stored bytes
   case_simple    a simple CASE never matches a NUMBER column's value
-  cast_number    CAST of a NUMBER or INTEGER column gives 0, and CAST
-                 ignores the precision and scale of NUMBER(p,s) and INTEGER
+  cast_number    CAST of a NUMBER or INTEGER column gives 0; CAST ignores
+                 the precision and scale of NUMBER(p,s) and INTEGER
   cast_varchar   CAST of a NUMBER column AS VARCHAR2 gives its stored bytes
   text_fn        SUBSTR, INSTR, LPAD, RPAD, REPLACE, UPPER, TRIM, LTRIM and
                  RTRIM work on a NUMBER column's stored bytes, not its text
-  alias          an aggregate, CASE, DECODE or NVL of a NUMBER column under
-                 AS alias prints the stored bytes
+  alias          an aggregate, CASE, DECODE, NVL or ORDER BY item over a
+                 NUMBER column under an AS alias prints the stored bytes
   float          a FLOAT column refuses every value (ZDL-01438)
-  where_in_sub   a literal or scalar subquery never matches a NUMBER column
-                 in IN (subquery) and IN (list)
-  where_literal  literal-only values compare by SQLite's storage class
-                 (1/3 < 5 is false)
+  where_in_sub   a literal or a scalar subquery never matches a NUMBER
+                 column in IN (subquery) or IN (list)
+  where_literal  values of literal-only expressions compare by SQLite's
+                 storage class: 1/3 < 5 is false
   order_nulls    NULLs sort first in ascending order and last in descending
   union_literal  ORDER BY, MAX and MIN over literal expressions of mixed
-                 storage compare by storage class and print stored bytes
-  ctas           CREATE TABLE AS SELECT makes VARCHAR2(4000) columns of
-                 CAST, DECODE, CASE and NVL over numbers, holding their bytes
+                 storage order by storage class and print stored bytes
+  grouping       GROUP BY 1 is taken as a select-list position (ZDL-00600
+                 alone, one row per value beside a column), and a column
+                 neither grouped nor aggregated gives a row's value instead
+                 of ZDL-00979 / ZDL-00937
+  check          a CHECK over SUBSTR, INSTR or LENGTH of a NUMBER column
+                 sees its stored bytes; one with CAST refuses every INSERT
+                 with ZDL-00904
+  ctas           CREATE TABLE AS SELECT makes VARCHAR2(4000) columns of the
+                 stored bytes from CAST, DECODE and CASE over numbers
 
-tools/numdiff runs every class for as many cases as asked (1,000,000 in a
-few minutes on four jobs) against the release build.
+tools/numdiff runs every class for as many cases as asked (1,000,000 by
+default, some minutes on four jobs) against the release build.
 """
 import argparse
 import csv
@@ -75,6 +87,7 @@ import tempfile
 from decimal import Decimal, InvalidOperation
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True   # the source tree stays as it is
 
 import numdata as D   # noqa: E402
 import numgen as G    # noqa: E402
@@ -83,7 +96,7 @@ import numtree as X   # noqa: E402
 
 SUITE_EXCLUDED = ["literal", "negate_literal", "mod", "power", "null_branch", "decode", "case_simple",
                   "cast_number", "cast_varchar", "text_fn", "alias", "float", "where_in_sub", "where_literal",
-                  "order_nulls", "union_literal", "ctas"]
+                  "order_nulls", "union_literal", "grouping", "check", "ctas"]
 
 EPOCH_CASES = 400      # cases sharing one set of tables
 CHUNK_CASES = 2000     # cases per quillet session
@@ -243,7 +256,9 @@ def show_block(parsed):
         return parsed[2]
     if parsed[0] == "other":
         return "output: " + " | ".join(parsed[1])
-    return show_rows([[show(c) if c else None for c in r] for r in parsed[1]]) if parsed[1] else "no rows"
+    if not parsed[1]:
+        return "nothing"
+    return "; ".join("(" + ", ".join(c if c else "NULL" for c in r) + ")" for r in parsed[1])
 
 
 def value_outcome(cells, type_):
@@ -291,10 +306,6 @@ class Script:
 
     def text(self):
         return "\n".join(self.lines + ["exit", ""])
-
-
-def table_of(case):
-    return {"T": "T", "TF": "TF", "DUAL": "DUAL"}[case.source]
 
 
 def batch_sql(cases, source):
@@ -442,7 +453,7 @@ def run_chunk(task):
                 batches.setdefault(c.source, []).append(st)
             elif len({o for o in outs}) == 1 and c.source != "DUAL":
                 # Every row fails alike: the whole table answers that error.
-                script.add(f"select {c.sql()} from {table_of(c)}", ("whole", st))
+                script.add(f"select {c.sql()} from {c.source}", ("whole", st))
             else:
                 for rid, o in c.expected:
                     script.add(row_sql(c.sql(), c.source, rid), ("row", st, rid))
@@ -741,7 +752,8 @@ def main():
     for c in classes:
         n, f = totals[c]
         bad += f
-        print(f"  {c:16} {n:8} cases  " + (f"{f} FAILED" if f else "ok"))
+        if n or f:
+            print(f"  {c:16} {n:8} cases  " + (f"{f} FAILED" if f else "ok"))
     return 1 if bad or trouble else 0
 
 

@@ -37,8 +37,8 @@ class Expect:
 
 
 class QueryCase:
-    def __init__(self, cls, steps, note=None):
-        self.cls, self.steps, self.note = cls, steps, note   # steps: [(sql, Expect)]
+    def __init__(self, cls, steps):
+        self.cls, self.steps = cls, steps   # [(sql, Expect)]
 
 
 class Gen:
@@ -79,21 +79,21 @@ class Gen:
             return self.col()
         return self.lit()
 
-    def arith(self, depth, cols=True, minimal=None, neg_any=False):
+    def arith(self, depth, cols=True, minimal=None):
         """+ - * / and unary minus over columns and literals.  Unary minus
-        goes over a column, a literal or an expression holding a column,
-        unless neg_any (the negate_literal class) asks for more."""
+        goes over a column, a literal or an expression holding a column
+        (over other literal expressions it is the negate_literal class's).
+        `minimal` writes only the parentheses precedence needs."""
         if depth <= 0 or self.rng.random() < 0.25:
             return self.leaf(cols)
         if minimal is None:
             minimal = self.rng.random() < 0.3
         if self.rng.random() < 0.12:
-            a = self.arith(depth - 1, cols, minimal, neg_any)
-            if a.columns() or neg_any or isinstance(a, (X.Col, X.Lit)):
+            a = self.arith(depth - 1, cols, minimal)
+            if a.columns() or isinstance(a, (X.Col, X.Lit)):
                 return X.Neg(a)
         op = self.rng.choice("+-*/")
-        return X.Bin(op, self.arith(depth - 1, cols, minimal, neg_any),
-                     self.arith(depth - 1, cols, minimal, neg_any), minimal)
+        return X.Bin(op, self.arith(depth - 1, cols, minimal), self.arith(depth - 1, cols, minimal), minimal)
 
     def with_col(self, depth):
         """An arith expression that reads at least one column."""
@@ -299,8 +299,8 @@ def c_nvl(g):
     return ValueCase("nvl", e, "T" if e.columns() else "DUAL")
 
 
-def null_fn(g, arg, first):
-    r = g.rng.random()
+def null_fn(g, arg, first, nullif=True):
+    r = g.rng.random() * (1 if nullif else 0.85)
     if r < 0.35:
         return X.Nvl(first, arg())
     if r < 0.55:
@@ -317,7 +317,7 @@ def c_null_branch(g):
     def arg():
         return g.arith(g.rng.randint(0, 1))
     if g.rng.random() < 0.6:
-        e = null_fn(g, arg, X.Null())
+        e = null_fn(g, arg, X.Null(), nullif=False)
     else:
         whens = [(g.compound_cond(), X.Null())] + [(g.compound_cond(), result_arg(g))
                                                    for _ in range(g.rng.randint(0, 2))]
@@ -766,14 +766,9 @@ def c_order_nulls(g):
     raise R.Undecided("no NULL to order")
 
 
-def value_set(g, e, rows):
-    code, vals = values_over(e, rows)
-    return code, vals
-
-
 def c_distinct(g):
     e = g.with_col(g.rng.randint(0, 1)) if g.rng.random() < 0.6 else g.col()
-    code, vals = value_set(g, e, g.ep.rows)
+    code, vals = values_over(e, g.ep.rows)
     sql = f"select distinct {e.sql()} from T"
     if code:
         return QueryCase("distinct", [(sql, Expect("error", code=code))])
@@ -784,8 +779,8 @@ def c_union(g):
     a = g.with_col(g.rng.randint(0, 1)) if g.rng.random() < 0.5 else g.col()
     b = g.with_col(g.rng.randint(0, 1)) if g.rng.random() < 0.5 else g.col()
     op = g.rng.choice(["UNION", "UNION", "UNION ALL", "INTERSECT", "MINUS"])
-    ca, va = value_set(g, a, g.ep.rows)
-    cb, vb = value_set(g, b, g.ep.rows)
+    ca, va = values_over(a, g.ep.rows)
+    cb, vb = values_over(b, g.ep.rows)
     sql = f"select {a.sql()} from T {op} select {b.sql()} from T"
     if ca or cb:
         if ca and cb and ca != cb:
@@ -859,6 +854,110 @@ def c_ctas(g):
     return QueryCase("ctas", steps)
 
 
+def c_grouping(g):
+    """GROUP BY's rules: a whole number there is a constant (one group), and
+    a column neither grouped nor aggregated is refused, in the select list,
+    HAVING and ORDER BY alike."""
+    other = g.rng.choice(["N1", "N3", "P", "I"])
+    n = len(g.ep.rows)
+    groups = {}
+    for row in g.ep.rows:
+        groups.setdefault(row["G"], []).append(row)
+    r = g.rng.random()
+    if r < 0.2:
+        k = g.rng.randint(1, 3)
+        return QueryCase("grouping", [(f"select COUNT(*) from T group by {k}",
+                                       Expect("rows", [(Decimal(n),)], "ordered", [X.NUM]))])
+    if r < 0.3:
+        return QueryCase("grouping", [(f"select G, COUNT(*) from T group by {g.rng.randint(1, 2)}",
+                                       Expect("error", code=NOT_GROUPED))])
+    if r < 0.45:
+        return QueryCase("grouping", [(f"select {other}, COUNT(*) from T group by G",
+                                       Expect("error", code=NOT_GROUPED))])
+    if r < 0.55:
+        return QueryCase("grouping", [(f"select {other}, COUNT(*) from T",
+                                       Expect("error", code=NOT_SINGLE_GROUP))])
+    if r < 0.65:
+        return QueryCase("grouping", [(f"select G, COUNT(*) from T group by G having {other} > 0",
+                                       Expect("error", code=NOT_GROUPED))])
+    if r < 0.75:
+        return QueryCase("grouping", [(f"select G, COUNT(*) from T group by G order by {other}",
+                                       Expect("error", code=NOT_GROUPED))])
+    # An expression of the grouped column is grouped too.
+    lit = g.small_lit(1, 9)
+    op = g.rng.choice("+-*")
+    rows = [(None if k is None else X._OPS[op](k, lit.value), Decimal(len(v))) for k, v in groups.items()]
+    return QueryCase("grouping", [(f"select G {op} {lit.sql()}, COUNT(*) from T group by G",
+                                   Expect("rows", rows, "set", [X.NUM, X.NUM]))])
+
+
+NOT_GROUPED = 979
+NOT_SINGLE_GROUP = 937
+CHECK_VIOLATED = 2290
+
+
+def check_condition(g, x):
+    """A CHECK condition over the NUMBER column x: numeric or over its text."""
+    r = g.rng.random()
+    if r < 0.4:
+        return g.cond(kinds=("cmp", "between", "in"), depth=1)
+    text = g.rng.choice(["1", "2", "-", ".", "12", "5"])
+    if r < 0.6:
+        k = len(text)
+        left = X.TextFn("SUBSTR", [x, X.Lit("1", Decimal(1)), X.Lit(str(k), Decimal(k))],
+                        lambda s, a, b: R.substr(s, X.whole(a), X.whole(b)))
+        return X.Cmp(g.rng.choice(["=", "<>"]), left, text_lit(text))
+    if r < 0.75:
+        n = g.rng.randint(1, 12)
+        return X.Cmp(g.rng.choice(["<", ">="]), X.TextFn("LENGTH", [x], lambda s: Decimal(len(s)), type_=X.NUM),
+                     X.Lit(str(n), Decimal(n)))
+    if r < 0.9:
+        # The text of a value some row has, through CAST.
+        v = g.row_value(x)
+        t = R.text(v) if v is not None else "1"
+        return X.Cmp(g.rng.choice(["=", "<>"]), X.Cast(x, "VARCHAR2", length=40), text_lit(t))
+    return X.Cmp("=", X.TextFn("INSTR", [x, text_lit(text)], lambda s, t: Decimal(R.instr(s, t)), type_=X.NUM),
+                 X.Lit("0", Decimal(0)))
+
+
+class CheckTable:
+    """The rows a CHECK class case writes into its one-column table KC."""
+
+    def __init__(self, rows):
+        self.rows = rows
+
+    def column_decl(self, name):
+        return "NUMBER"
+
+
+def c_check(g):
+    """CHECK constraints over a NUMBER column: each INSERT passes when the
+    condition is true or unknown, else ZDL-02290."""
+    name = g.rng.choice(["N1", "N2", "N3", "I"])
+    texts = [t[name] for t in g.ep.texts]
+    view = CheckTable([{"ID": Decimal(i + 1), "X": None if t is None else R.value_of_text(t)}
+                       for i, t in enumerate(texts)])
+    h = Gen(g.rng, view, g.literals)
+    h.pool = [("X", 1)]
+    cond = check_condition(h, X.Col("X", "NUMBER"))
+    steps = [(f"create table KC (X NUMBER check ({cond.sql()}))", Expect("empty"))]
+    kept = []
+    for row in g.rng.sample(view.rows, 5):
+        text, v = texts[int(row["ID"]) - 1], row["X"]
+        o = X.outcome(cond, row)
+        sql = f"insert into KC values ({D.quote(text)})"
+        if o[0] == "e":
+            steps.append((sql, Expect("error", code=o[1])))
+        elif o[1] is False:
+            steps.append((sql, Expect("error", code=CHECK_VIOLATED)))
+        else:
+            steps.append((sql, Expect("empty")))
+            kept.append((v,))
+    steps.append(("select X from KC", Expect("rows", kept, "multiset", [X.NUM])))
+    steps.append(("drop table KC purge", Expect("empty")))
+    return QueryCase("check", steps)
+
+
 class Class:
     def __init__(self, name, make, doc, parsed=True, needs_float=False):
         self.name, self.make, self.doc, self.parsed, self.needs_float = name, make, doc, parsed, needs_float
@@ -902,6 +1001,8 @@ CLASSES = {c.name: c for c in [
     Class("distinct", c_distinct, "SELECT DISTINCT of expressions"),
     Class("union", c_union, "UNION, UNION ALL, INTERSECT, MINUS of expressions"),
     Class("union_literal", c_union_literal, "ORDER BY, MAX, MIN, DISTINCT over a UNION ALL of literal expressions"),
+    Class("grouping", c_grouping, "GROUP BY a whole number (a constant), columns neither grouped nor aggregated"),
+    Class("check", c_check, "CHECK constraints over a NUMBER column, numeric, through its text and CAST"),
     Class("ctas", c_ctas, "CREATE TABLE AS SELECT of expressions, read back: values and described types"),
 ]}
 

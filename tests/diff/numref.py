@@ -165,10 +165,6 @@ def square_root(a):
     return fit(r)
 
 
-def compare(a, b):
-    return (a > b) - (a < b)
-
-
 # --- casts -------------------------------------------------------------------------
 
 def to_precision(a, precision, scale):
