@@ -371,6 +371,21 @@ class Failure:
         self.cls, self.index, self.text = cls, index, text
 
 
+class Failures:
+    """The failure reports of a chunk: only the first `keep` of each class
+    are written out (a long run counts the rest), the lowest cases first."""
+
+    def __init__(self, keep):
+        self.keep, self.items = keep, []
+
+    def wanted(self, cls):
+        return sum(1 for f in self.items if f.cls == cls) < self.keep
+
+    def add(self, cls, index, make):
+        if self.wanted(cls):
+            self.items.append(make() if callable(make) else Failure(cls, index, make))
+
+
 def describe_row(case, ep, row_id, columns):
     if row_id is None:
         return "", []
@@ -431,7 +446,7 @@ def run_chunk(task):
         rng = random.Random(f"{opts.seed}/{i}")
         cases.append((i, G.make_case(cls, rng, epochs[e], opts.literals)))
 
-    failures, trouble = [], []
+    failures, trouble = Failures(opts.show), []
     values = []
     script = Script()
     by_epoch = {}
@@ -481,7 +496,7 @@ def run_chunk(task):
     for st, ep in values:
         if st.failed_rows:
             per_class[st.case.cls][1] += 1
-            failures.append(report_value(st, ep, opts))
+            failures.add(st.case.cls, st.index, lambda: report_value(st, ep, opts))
         elif st.batch_error:
             unexplained.setdefault(id(st.batch), (st.batch, st.batch_error))
     for group, err in unexplained.values():
@@ -491,13 +506,13 @@ def run_chunk(task):
             continue
         st = group[0]
         per_class[st.case.cls][1] += 1
-        failures.append(Failure(st.case.cls, st.index,
-                                f"case {st.index}: a SELECT of {len(group)} expressions failed ({err}), "
-                                f"though each passes alone:\n  " + "\n  ".join(s.case.sql() for s in group)))
+        failures.add(st.case.cls, st.index,
+                     f"case {st.index}: a SELECT of {len(group)} expressions failed ({err}), "
+                     f"though each passes alone:\n  " + "\n  ".join(s.case.sql() for s in group))
     for i, c in cases:
         if isinstance(c, G.QueryCase) and getattr(c, "failed", False):
             per_class[c.cls][1] += 1
-    return per_class, failures, trouble
+    return per_class, failures.items, trouble
 
 
 def judge(probe, block, failures, trouble, opts):
@@ -505,11 +520,12 @@ def judge(probe, block, failures, trouble, opts):
     if kind == "setup":
         _, ep, sql, owner = probe
         if block is None or any(line.strip() for line in block):
-            text = f"epoch {ep.number}: {sql}: " + (" | ".join(l for l in block if l.strip()) if block else "no output")
+            text = f"{sql}: " + (" | ".join(l for l in block if l.strip()) if block else "no output")
             if owner is None:
-                trouble.append("setup failed: " + text)
-            elif not any(f.cls == owner and f.index == ep.first for f in failures):
-                failures.append(Failure(owner, ep.first, f"the tables of {owner} were not made: {text}"))
+                trouble.append(f"setup of epoch {ep.number} failed: {text}")
+            elif not any(f.cls == owner and f.index == ep.first for f in failures.items):
+                failures.add(owner, ep.first, f"epoch {ep.number} (seed {opts.seed}, class {owner}): "
+                                              f"its tables were not made:\n  {text}")
         return
     if kind == "step":
         _, i, case, k, ep = probe
@@ -519,7 +535,7 @@ def judge(probe, block, failures, trouble, opts):
         ok, got = check_expect(expect, block)
         if not ok:
             case.failed = True
-            failures.append(report_query(i, case, k, ep, got, opts))
+            failures.add(case.cls, i, lambda: report_query(i, case, k, ep, got, opts))
         return
     if kind == "batch":
         _, group, source = probe
