@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "engine/codes.h"
+#include "engine/database.h"
 #include "engine/dictionary.h"
+#include "engine/helptext.h"
 #include "engine/kavel/kavel.h"
 #include "engine/numeric.h"
 #include "engine/sqlite_util.h"
@@ -506,6 +508,102 @@ int renameConstraintRows(sqlite3* sys, std::string_view owner, std::string_view 
         bindText(s.get(), 3, newName);
         if (stepDone(sys, s.get(), d) != kOk) return kError;
     }
+    return kOk;
+}
+
+// --- the help texts -----------------------------------------------------------
+
+namespace {
+
+constexpr const char* kHelpOwner = "SYSTEM";
+
+// A digest of the texts: the database keeps the one its table was made
+// from, so that a later engine's texts replace an earlier one's.
+std::string helpDigest(const std::vector<std::pair<std::string, std::string>>& lines) {
+    uint64_t h = 1469598103934665603ull;
+    for (const auto& [topic, line] : lines)
+        for (const std::string* part : {&topic, &line}) {
+            for (unsigned char c : *part) {
+                h ^= c;
+                h *= 1099511628211ull;
+            }
+            h ^= 0xff;
+            h *= 1099511628211ull;
+        }
+    return std::to_string(lines.size()) + ":" + std::to_string(h);
+}
+
+int fillHelpTable(sqlite3* schema, const std::vector<std::pair<std::string, std::string>>& lines, Diag& d) {
+    if (execInternal(schema, "BEGIN IMMEDIATE; DROP TABLE IF EXISTS MAIN.HELP; "
+                             "CREATE TABLE MAIN.HELP(TOPIC VARCHAR2(50), SEQ NUMBER, INFO VARCHAR2(80))",
+                     d) != kOk)
+        return kError;
+    auto undo = [&] {
+        Diag ignored;
+        execInternal(schema, "ROLLBACK", ignored);
+        return kError;
+    };
+    SqliteStmt q;
+    if (prepareInternal(schema, "INSERT INTO MAIN.HELP(TOPIC, SEQ, INFO) VALUES(?1, ?2, ?3)", q, d) != kOk)
+        return undo();
+    std::string topic;
+    int64_t seq = 0;
+    for (const auto& [t, line] : lines) {
+        seq = t == topic ? seq + 1 : 1;
+        topic = t;
+        sqlite3_reset(q.get());
+        sqlite3_clear_bindings(q.get());
+        bindText(q.get(), 1, t);
+        znum::Number n;
+        uint8_t key[kNumberKeyBytes];
+        if (znum::numFromInt(seq, n) != znum::Status::ok) return undo();
+        sqlite3_bind_blob(q.get(), 2, key, static_cast<int>(numberKey(n, key)), SQLITE_TRANSIENT);
+        // An empty line is NULL, as the server keeps an empty text.
+        if (!line.empty()) bindText(q.get(), 3, line);
+        int rc = sqlite3_step(q.get());
+        if (rc != SQLITE_DONE) {
+            raiseSqlite(d, schema, rc, "SYSTEM.HELP");
+            return undo();
+        }
+    }
+    q.reset();
+    if (execInternal(schema, "COMMIT", d) != kOk) return undo();
+    return kOk;
+}
+
+}  // namespace
+
+int ensureHelp(Database& db, bool& installed, Diag& d) {
+    installed = false;
+    sqlite3* sys = db.sys.get();
+    bool found = false;
+    UserRecord owner;
+    if (findUser(sys, kHelpOwner, owner, found, d) != kOk) return kError;
+    if (!found) return kOk;
+    std::vector<std::pair<std::string, std::string>> lines = helpLines();
+    std::string digest = helpDigest(lines);
+    std::string kept;
+    if (getParameter(sys, "help_texts", kept, found, d) != kOk) return kError;
+    if (found && kept == digest) {
+        installed = true;
+        return kOk;
+    }
+    {
+        SqliteDb schema;
+        if (openSchemaFile(schemaPath(db, kHelpOwner), false, schema, d) != kOk) return kError;
+        if (fillHelpTable(schema.get(), lines, d) != kOk) return kError;
+    }
+    // Every user reads it; its owner and the administrators may change it.
+    SqliteStmt g;
+    if (prepareInternal(sys, "INSERT OR IGNORE INTO ZDL_GRANTS(GRANTEE, OWNER, OBJECT_NAME, PRIVILEGE, GRANTOR) "
+                             "VALUES('PUBLIC', ?1, 'HELP', 'SELECT', ?1)", g, d) != kOk)
+        return kError;
+    bindText(g.get(), 1, kHelpOwner);
+    if (stepDone(sys, g.get(), d) != kOk) return kError;
+    if (setParameter(sys, "help_texts", digest, d) != kOk) return kError;
+    Diag ignored;   // the dictionary rows catch up at the owner's next logon otherwise
+    syncOwner(sys, db.dir, kHelpOwner, ignored);
+    installed = true;
     return kOk;
 }
 

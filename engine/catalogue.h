@@ -18,6 +18,8 @@
 
 namespace zeng {
 
+struct Database;
+
 inline constexpr const char* kCatalogueFormat = "zendal-1";
 inline constexpr const char* kDefaultRelease = "23.1.0.0.0";
 inline constexpr int kDefaultFailedLoginAttempts = 10;
@@ -89,6 +91,12 @@ int removeRecycleBinEntries(sqlite3* sys, std::string_view owner, std::string_vi
 int renameObjectGrants(sqlite3* sys, std::string_view owner, std::string_view object, std::string_view newName,
                        Diag& d);
 int deleteObjectGrants(sqlite3* sys, std::string_view owner, std::string_view object, Diag& d);
+// The table SYSTEM.HELP, the texts of the client's HELP (helptext.h),
+// readable by every user: made in the schema of the user SYSTEM when it is
+// missing or holds other texts than these.  `installed` is false when the
+// database has no user SYSTEM (and so no help).
+int ensureHelp(Database& db, bool& installed, Diag& d);
+
 // Renames a constraint's rows, and the references of foreign keys to it.
 int renameConstraintRows(sqlite3* sys, std::string_view owner, std::string_view name, std::string_view newName,
                          Diag& d);

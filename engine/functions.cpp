@@ -551,6 +551,7 @@ std::string userenv(Session& s, std::string_view p) {
     if (iequal(p, "SESSION_USER") || iequal(p, "CURRENT_USER") || iequal(p, "CURRENT_SCHEMA")) return s.user();
     if (iequal(p, "DB_NAME") || iequal(p, "INSTANCE_NAME") || iequal(p, "SERVICE_NAME")) return databaseName(s);
     if (iequal(p, "CON_NAME")) return containerName(s);
+    if (iequal(p, "CURRENT_EDITION_NAME")) return kBaseEdition;
     if (iequal(p, "MODULE")) return s.module;
     if (iequal(p, "LANGUAGE")) return "AMERICAN_AMERICA.AL32UTF8";
     if (iequal(p, "NLS_DATE_FORMAT")) return s.dateFormat;

@@ -2,7 +2,8 @@
 // values in effect (the database's kept parameters as it read them, the
 // session's language settings as ALTER SESSION left them), V$SPPARAMETER
 // with what the database keeps, V$PDBS and SYS_CONTEXT's container keys
-// answering alike, and all three for administrators only.
+// answering alike (and the edition every session works in), and all three
+// views for administrators only.
 #include "engine/database.h"
 #include "zdx_test_support.h"
 
@@ -76,8 +77,8 @@ TEST_F(InstanceViews, TheDatabaseIsOneContainer) {
               (Rows{{"0", "db1", "READ WRITE", "NO"}}));
     for (Connection* c : {&admin, &user}) {
         EXPECT_EQ(c->rows("SELECT SYS_CONTEXT('USERENV', 'CON_ID'), SYS_CONTEXT('USERENV', 'CON_NAME'), "
-                          "SYS_CONTEXT('USERENV', 'DB_NAME') FROM DUAL"),
-                  (Rows{{"0", "db1", "db1"}}));
+                          "SYS_CONTEXT('USERENV', 'DB_NAME'), SYS_CONTEXT('USERENV', 'CURRENT_EDITION_NAME') FROM DUAL"),
+                  (Rows{{"0", "db1", "db1", "ZDL$BASE"}}));
     }
     EXPECT_EQ(admin.scalar("SELECT COUNT(*) FROM V$PDBS p WHERE p.CON_ID = SYS_CONTEXT('USERENV', 'CON_ID')"), "1");
 }
