@@ -29,10 +29,6 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- Small commands that need the internal statement runner (vqlhel) --- */
-int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
-
-
 /* ---- DESCRIBE, administration, COPY ------------------------------------ */
 int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }
 int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }

@@ -177,6 +177,11 @@ inline constexpr int32_t kCannotDropAllColumns = 12983;
 inline constexpr int32_t kMultiColumnConstraint = 12991;
 inline constexpr int32_t kParentKeyColumn = 12992;
 inline constexpr int32_t kCompiledWithErrors = 24344;
+// The recycle bin (engine/ddl.cpp).
+inline constexpr int32_t kRecycleBinObject = 38301;
+inline constexpr int32_t kNotInRecycleBinFlashback = 38305;
+inline constexpr int32_t kNotInRecycleBinPurge = 38307;
+inline constexpr int32_t kOriginalNameInUse = 38312;
 inline constexpr int32_t kFault = 99999;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;
