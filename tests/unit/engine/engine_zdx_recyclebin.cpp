@@ -51,12 +51,15 @@ TEST_F(RecycleBin, DropSetsTheTableAsideWithWhatBelongsToIt) {
            "INSERT INTO staff VALUES (1)"});
     // The rows are kept, readable by the bin name.
     EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM \"" + bin + "\""), "2");
-    // No definition reaches a table in the bin.
+    // No definition and no write reaches a table in the bin.
     for (std::string sql : {"DROP TABLE \"" + bin + "\"", "TRUNCATE TABLE \"" + bin + "\"",
-                            "ALTER TABLE \"" + bin + "\" ADD (x NUMBER)"}) {
+                            "ALTER TABLE \"" + bin + "\" ADD (x NUMBER)",
+                            "INSERT INTO \"" + bin + "\" (id, name, pay) VALUES (3, 'Cy', 5)",
+                            "UPDATE \"" + bin + "\" SET pay = 1", "DELETE FROM \"" + bin + "\""}) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(failure(sql), 38301) << c.text();
     }
+    EXPECT_EQ(c.scalar("SELECT SUM(pay) FROM \"" + bin + "\""), "30") << "the rows are as they were";
 }
 
 TEST_F(RecycleBin, FlashbackBringsTheTableBack) {
