@@ -212,7 +212,7 @@
 1646 ds         # HISTORY listing: the entry number and its first line
 1647 s          # HISTORY listing: a further line of an entry
 1648 ds         # HISTORY listing: the entry run last and its first line
-1662 s          # SET MARKUP CSV DELIMITER: the refused character
+1662 s          # SET MARKUP CSV: the delimiter that is the quote character
 5000 sss        # SHOW SERVEROUTPUT: name, size or UNLIMITED, format word
 5001 s          # XQUERY feedback: the row count as text
 5009 -          # terminal size unreadable
