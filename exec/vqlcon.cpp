@@ -21,6 +21,7 @@
 #include "foundation/vqlpoe.h"
 #include "report/vqlrpt.h"
 #include "exec/vqlses.h"
+#include "state/vqlset.h"
 #include "state/vqlvar.h"
 #include "vqlzdx.h"
 
@@ -417,6 +418,8 @@ int vqlcon(ClientContext *ctx, const char *text)
         else
             vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 701, 0);
     }
+    if (ctx->set.flagger != 0)
+        vqlsff(ctx, ctx->set.flagger); /* the new session checks at the level set before it */
     vqlconsfiles(ctx);
     return 1;
 }
