@@ -662,7 +662,9 @@ void vqlfmtp(ClientContext *ctx, uint32_t channel, const char *format, int count
         vqlfmti(ctx, channel, format, args);
         va_end(args);
     }
-    if (vqlhtmon(ctx))
+    /* A listing line takes its line break only where output is HTML: CSV,
+    ** when on, takes precedence and gets none in its rows. */
+    if (vqlhtmout(ctx))
         vqlhtm(ctx, 5);
 }
 
