@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "driver/vqlcmdtab.h"
+#include "driver/vqldrvi.h"
 #include "driver/vqlsmall.h"
 #include "exec/vqlses.h"
 #include "exec/vqlstm.h"
@@ -38,15 +39,9 @@ struct HelpFetchState {
     uint32_t savedTab;
 };
 
-/* HTML markup is on (the rule the markup writer's tags follow). */
-bool htmlMarkupOn(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) != 0;
-}
-
 void openPreformatted(ClientContext *ctx)
 {
-    if (htmlMarkupOn(ctx) && !ctx->markup->preOpen)
+    if (vqlhtmon(ctx) && !ctx->markup->preOpen)
         vqlhtm(ctx, HTML_TAG_PRE);
 }
 
@@ -152,13 +147,8 @@ char *topicPattern(ClientContext *ctx, const char *text, uint32_t *length)
 void finish(ClientContext *ctx, const HelpFetchState &state)
 {
     ctx->set.tab = state.savedTab;
-    if (htmlMarkupOn(ctx) && ctx->markup->preOpen)
+    if (vqlhtmon(ctx) && ctx->markup->preOpen)
         vqlhtmend(ctx, HTML_TAG_PRE);
-}
-
-bool interruptRaised(const ClientContext *ctx)
-{
-    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag == 1;
 }
 
 } // namespace
@@ -175,7 +165,7 @@ int vqlhelf(ClientContext *ctx, StatementContext *statement, void *argument)
         return 0;
     ctx->set.tab = 0;
     openPreformatted(ctx);
-    if (interruptRaised(ctx))
+    if (vqlsasinterrupted(ctx))
         return 0;
     state->rows += 1;
     if (ctx->set.pageSize != 0 && state->rows % ctx->set.pageSize == 0)
@@ -207,7 +197,7 @@ int vqlhel(ClientContext *ctx, const char *text)
     int ran = vqlssti(ctx, kHelpQuery, static_cast<uint32_t>(sizeof kHelpQuery), STATEMENT_INTERNAL_QUERY, bindTopic,
                       &state, defineInfo, &state, vqlhelf, &state, 1, &code, 1);
     vqlfre(ctx, topic);
-    if (!ran && !interruptRaised(ctx)) {
+    if (!ran && !vqlsasinterrupted(ctx)) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 171, 0);
         finish(ctx, state);
         return 0;
