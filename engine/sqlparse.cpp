@@ -7,6 +7,8 @@
 // parentheses and CASE before the parse starts, a run of NOT that reopens
 // an expression while it goes, and the depth of the finished tree, which
 // every walk of the generator follows, before anything else reads it.
+// Last, the finished tree is held to the shapes of the dialect's clauses
+// that SQLite would read otherwise (ShapeCheck).
 #include <algorithm>
 #include <unordered_set>
 

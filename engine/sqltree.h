@@ -89,7 +89,9 @@ struct Tree {
 // Parses the statement into `t` (t.text set, tokens read).  Errors: 936
 // missing expression, 911 a character outside the dialect, 3001 a construct
 // outside it, 3002 too deep (a tree deeper than `maxDepth`, or nesting past
-// kMaxNesting), with the offset in d.errorOffset.
+// kMaxNesting), 923 a select list without FROM, 925 an INSERT without INTO,
+// 905 and 933 a malformed OFFSET or FETCH, 913 a quantified comparison's
+// subquery of more than one column; the offset in d.errorOffset.
 int parseStatement(Tree& t, Diag& d, size_t maxDepth = kMaxNesting);
 
 // One column of a table or view, as the catalogue keeps it.

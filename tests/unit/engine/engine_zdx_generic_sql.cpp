@@ -163,6 +163,35 @@ TEST_F(ZdxGenericSql, OffsetAndFetchFirst) {
     for (const auto& k : cases) EXPECT_EQ(outcome(k.sql), k.answer) << k.sql;
 }
 
+// The rewrites put a quantified comparison's values, and an OFFSET, before
+// what the text has ahead of them: binds by position still follow the text.
+TEST_F(ZdxGenericSql, BindsByPositionFollowTheTextThroughTheRewrites) {
+    struct Case {
+        const char* sql;
+        int32_t first, second;
+        const char* answer;
+    } cases[] = {
+        {"select count(*) from q where :a > all (select v from q where v > :b)", 3, 1, "0"},
+        {"select count(*) from q where :a > all (select v from q where v > :b)", 4, 1, "3"},
+        {"select v from q order by v offset :a rows fetch next :b rows only", 2, 1, "3"},
+    };
+    for (const auto& k : cases) {
+        ZDXStmt* st = c.prepare(k.sql);
+        int32_t values[2] = {k.first, k.second};
+        for (uint32_t i = 0; i < 2; ++i) {
+            ZDXBind* b = nullptr;
+            ASSERT_EQ(ZDXBindByPos2(st, &b, c.err, i + 1, &values[i], 4, ZDX_EXT_INTEGER, nullptr, nullptr, nullptr, 0,
+                                    nullptr, 0),
+                      ZDX_SUCCESS)
+                << c.text();
+        }
+        auto rows = c.rowsOf(st, k.sql);
+        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+        ASSERT_EQ(rows.size(), 1u) << k.sql;
+        EXPECT_EQ(rows[0][0], k.answer) << k.sql;
+    }
+}
+
 TEST_F(ZdxGenericSql, AFromListGoesOnAfterAJoin) {
     Case cases[] = {
         {"select count(*) from q a join q b on a.v = b.v, q c", "9"},
