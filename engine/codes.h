@@ -137,6 +137,10 @@ inline constexpr int32_t kTrimSetTooLong = 30001;
 inline constexpr int32_t kTooManyValues = 913;
 inline constexpr int32_t kNotEnoughValues = 947;
 inline constexpr int32_t kNotGroupByExpression = 979;
+// The shape of a query or an INSERT (engine/sqlparse.cpp, engine/sqlgroup.cpp).
+inline constexpr int32_t kFromNotFound = 923;
+inline constexpr int32_t kMissingInto = 925;
+inline constexpr int32_t kNotSingleGroup = 937;
 inline constexpr int32_t kOrderByPosition = 1785;
 inline constexpr int32_t kSequenceNotAllowed = 2287;
 inline constexpr int32_t kUnitNotAllowed = 4044;
