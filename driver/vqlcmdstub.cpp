@@ -33,8 +33,7 @@ int notBuilt(ClientContext *ctx, const char *name)
 int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
 
 
-/* ---- DESCRIBE, administration, COPY ------------------------------------ */
-int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }
+/* ---- Administration, COPY --------------------------------------------- */
 int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }
 int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP"); }
 int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LOG"); }
