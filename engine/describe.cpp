@@ -62,6 +62,27 @@ bool visible(Session& s, const std::string& owner, const std::string& object, co
     return objectAccess(s, owner, object, privilege) != code::kTableNotFound;
 }
 
+// A view's column that is a table's column as it stands is NOT NULL when
+// that column is; the compiled view tells where each column comes from.
+// A view that does not compile now keeps its columns nullable.
+void viewNullability(Session& s, const std::string& dbName, const std::string& view, std::vector<ColumnInfo>& cols) {
+    // Both names are checked identifiers (letters, digits, _ $ #).
+    const std::string sql = "SELECT * FROM \"" + dbName + "\".\"" + view + "\"";
+    SqliteStmt st;
+    if (sqlite3_prepare_v2(s.conn.get(), sql.c_str(), -1, st.out(), nullptr) != SQLITE_OK) return;
+    const int n = sqlite3_column_count(st.get());
+    for (int i = 0; i < n && static_cast<size_t>(i) < cols.size(); ++i) {
+        const char* db = sqlite3_column_database_name(st.get(), i);
+        const char* table = sqlite3_column_table_name(st.get(), i);
+        const char* origin = sqlite3_column_origin_name(st.get(), i);
+        if (!db || !table || !origin) continue;
+        int notNull = 0, primaryKey = 0;
+        if (sqlite3_table_column_metadata(s.conn.get(), db, table, origin, nullptr, nullptr, &notNull, &primaryKey,
+                                          nullptr) == SQLITE_OK)
+            cols[static_cast<size_t>(i)].nullable = notNull == 0 && primaryKey == 0;
+    }
+}
+
 // The columns of table or view `object` in the schema file `dbName`.
 int readColumns(Session& s, const std::string& dbName, const std::string& owner, const std::string& object,
                 bool view, std::vector<ColumnInfo>& out, Diag& d) {
@@ -95,6 +116,7 @@ int readColumns(Session& s, const std::string& dbName, const std::string& owner,
         out.push_back(std::move(c));
     }
     if (rc != SQLITE_DONE) return raiseSqlite(d, s.conn.get(), rc);
+    if (view) viewNullability(s, dbName, object, out);
     return kOk;
 }
 
