@@ -138,6 +138,11 @@ void vqldesfretxt(ClientContext *ctx, DescribeEntry *entry);
 int32_t vqldesgetsz(ClientContext *ctx, DescribeEntry *entry, void *item);
 /* The character length of a national-character-set item; a call status. */
 int32_t vqldessiz(ClientContext *ctx, DescribeEntry *entry, void *item);
+/* The name a nested describe of the entry's type is given: a name with a
+** lower-case letter in double quotes, each part of a schema-qualified one
+** on its own ("SCOTT"."MyType", so that it names the type in SCOTT) with a
+** quote inside doubled; another as it is.  An allocation, or null. */
+char *vqldesnestnm(ClientContext *ctx, const DescribeEntry *entry);
 /* The column walk; tableLike 1 for tables, views, hierarchies and analytic
 ** views, 0 for the attributes of an object type. */
 int vqldesgat(ClientContext *ctx, void *list, uint16_t count, int tableLike, uint16_t *lineCounter,

@@ -127,7 +127,8 @@ char *vqldespls(ClientContext *ctx, const DescribeEntry *e, char *destination, u
         std::snprintf(destination, size, "%s%s", national, row->name);
     else if (e->charsetForm != 2 && e->dataType != 112 && e->dataType != 113 &&
              e->charSemantics != ctx->lengthSemantics && itemWithSemantics)
-        std::snprintf(destination, size, "%s%s(%u %s)", national, row->name, n, e->charSemantics == 0 ? "BYTE" : "CHAR");
+        std::snprintf(destination, size, "%s%s(%u %s)", national, row->name, n,
+                      e->charSemantics == 0 ? "BYTE" : "CHAR");
     else
         std::snprintf(destination, size, "%s%s(%u)", national, row->name, n);
     return destination;

@@ -80,11 +80,9 @@ int copyTypeName(ClientContext *ctx, DescribeEntry *e, const char *typeName, uin
     return vqldescpy(ctx, typeName, length, &e->typeName, &e->typeNameLength);
 }
 
-/* The name a nested describe of the type is given: each part of a
-** schema-qualified name is quoted on its own, with a quote inside it
-** doubled, so that "SCOTT"."MyType" names the type in SCOTT; a name
-** without lower-case letters goes as it is.  An allocation, or null. */
-char *nestedTypeName(ClientContext *ctx, const DescribeEntry *e)
+} // namespace
+
+char *vqldesnestnm(ClientContext *ctx, const DescribeEntry *e)
 {
     if (!vqlstrlwr(ctx, e->typeName)) {
         char *copy = nullptr;
@@ -119,6 +117,8 @@ char *nestedTypeName(ClientContext *ctx, const DescribeEntry *e)
     *p = '\0';
     return out;
 }
+
+namespace {
 
 /* Steps 3 to 15 of the walk for one column; the call status (0 after a
 ** failed copy, which the allocator reported). */
@@ -392,7 +392,7 @@ int vqldesgat(ClientContext *ctx, void *list, uint16_t count, int tableLike, uin
             vqlhtmend(ctx, HTML_TAG_TR);
         if ((e->dataType == 108 || e->dataType == 110) && e->typeNameLength != 0 &&
             uint32_t{level} + 1 < ctx->set.describe.depth) {
-            char *nested = nestedTypeName(ctx, e);
+            char *nested = vqldesnestnm(ctx, e);
             const int described = nested != nullptr &&
                                   vqldesany(ctx, nested, lineCounter, *lineCounter, static_cast<uint16_t>(level + 1),
                                             target);

@@ -213,8 +213,10 @@ std::string joined(const CatalogueNameRecord *record, uint32_t partCount)
         if (p.quoted)
             out += '"';
     }
-    if (record->link != nullptr)
-        out += "@" + std::string(record->link, record->linkLength);
+    if (record->link != nullptr) {
+        out += '@';
+        out.append(record->link, record->linkLength);
+    }
     return out;
 }
 
@@ -461,7 +463,8 @@ int vqldesv7(ClientContext *ctx, const char *text, CatalogueSession *session)
         if (resolved != 1) {
             bool relation = true;
             for (uint32_t i = 0; i < partCount; ++i)
-                relation = relation && record.part[i].kind >= CATALOGUE_UNKNOWN && record.part[i].kind <= CATALOGUE_TABLE;
+                relation = relation && record.part[i].kind >= CATALOGUE_UNKNOWN &&
+                           record.part[i].kind <= CATALOGUE_TABLE;
             if (relation) {
                 ok = listTable(ctx, session, &record);
             } else if (record.column != nullptr) {

@@ -91,8 +91,9 @@ int readColumns(Session& s, const std::string& dbName, const std::string& owner,
     std::vector<std::pair<std::string, std::string>> kept;
     if (view) viewColumnsOf(s.db->sys.get(), owner, object, kept);
     SqliteStmt cols;
-    if (prepareInternal(s.conn.get(), "SELECT name, type, \"notnull\", pk FROM pragma_table_xinfo(?1, ?2) WHERE hidden = 0",
-                        cols, d) != kOk)
+    if (prepareInternal(s.conn.get(),
+                        "SELECT name, type, \"notnull\", pk FROM pragma_table_xinfo(?1, ?2) WHERE hidden = 0", cols,
+                        d) != kOk)
         return kError;
     bindText(cols.get(), 1, object);
     bindText(cols.get(), 2, dbName);

@@ -50,7 +50,8 @@ int32_t legacyAreaOpen(ZDXSvcCtx* svc, LegacyHostArea** area) {
     *area = nullptr;
     auto a = std::make_unique<LegacyHostArea>();
     a->svc = svc;
-    if (svc == nullptr || ZDXHandleAlloc(svc, reinterpret_cast<void**>(&a->err), ZDX_HTYPE_ERROR, 0, nullptr) != ZDX_SUCCESS)
+    if (svc == nullptr ||
+        ZDXHandleAlloc(svc, reinterpret_cast<void**>(&a->err), ZDX_HTYPE_ERROR, 0, nullptr) != ZDX_SUCCESS)
         return kNotLoggedOn;
     ZDXSession* session = nullptr;
     if (ZDXAttrGet(svc, ZDX_HTYPE_SVCCTX, &session, nullptr, ZDX_ATTR_SESSION, a->err) != ZDX_SUCCESS ||

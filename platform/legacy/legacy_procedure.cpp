@@ -123,7 +123,8 @@ void addEntry(LegacyHostArea* a, Arrays& out, void* arg, uint16_t overload, uint
     uint8_t precision = num<uint8_t>(a, arg, ZDX_ATTR_PRECISION);
     out.precision[k] = precision;
     // The scale keeps its sign in the 16 bits: -2 is 0xFFFE, FLOAT's -127 0xFF81.
-    out.scale[k] = precision != 0 ? static_cast<uint16_t>(static_cast<int16_t>(num<int8_t>(a, arg, ZDX_ATTR_SCALE))) : 0;
+    const int8_t scale = precision != 0 ? num<int8_t>(a, arg, ZDX_ATTR_SCALE) : 0;
+    out.scale[k] = static_cast<uint16_t>(static_cast<int16_t>(scale));
     out.radix[k] = num<uint8_t>(a, arg, ZDX_ATTR_RADIX);
     out.spare[k] = 0;
     // A record's fields follow it.
@@ -200,8 +201,8 @@ int32_t legacyDescribeProcedure(LegacyHostArea* hda, const char* name, uint32_t 
                                 uint8_t* hasDefault, uint8_t* mode, uint32_t* size, uint16_t* precision,
                                 uint16_t* scale, uint8_t* radix, uint32_t* spare, uint32_t* count) {
     if (hda == nullptr) return kNotLoggedOn;
-    if (count == nullptr || overload == nullptr || position == nullptr || level == nullptr || argumentNames == nullptr ||
-        argumentNameLength == nullptr || dataType == nullptr || hasDefault == nullptr || mode == nullptr ||
+    if (count == nullptr || overload == nullptr || position == nullptr || level == nullptr ||
+        argumentNames == nullptr || argumentNameLength == nullptr || dataType == nullptr || hasDefault == nullptr || mode == nullptr ||
         size == nullptr || precision == nullptr || scale == nullptr || radix == nullptr || spare == nullptr)
         return raise(hda, kBadName, zdl(kBadName, "the arrays for the arguments are missing"));
     Arrays out{overload, position, level,     argumentNames, argumentNameLength, dataType, hasDefault, mode, size,

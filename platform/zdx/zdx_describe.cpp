@@ -118,7 +118,9 @@ int32_t describedParamGet(const ZDXParam* p, void* value, uint32_t* size, uint32
     case ZDX_ATTR_SUB_NAME: putText(value, size, p->subName); break;
     case ZDX_ATTR_LINK: putText(value, size, p->link); break;
     case ZDX_ATTR_LIST_ARGUMENTS: *static_cast<const ZDXParam**>(value) = p->hasArguments ? p : nullptr; break;
-    case ZDX_ATTR_LIST_SUBPROGRAMS: *static_cast<const ZDXParam**>(value) = p->ptype == ZDX_PTYPE_PKG ? p : nullptr; break;
+    case ZDX_ATTR_LIST_SUBPROGRAMS:
+        *static_cast<const ZDXParam**>(value) = p->ptype == ZDX_PTYPE_PKG ? p : nullptr;
+        break;
     case ZDX_ATTR_NUM_PARAMS: put<uint16_t>(value, static_cast<uint16_t>(p->list.size())); break;
     case ZDX_ATTR_LEVEL: put<uint16_t>(value, p->level); break;
     case ZDX_ATTR_HAS_DEFAULT: put<uint8_t>(value, p->hasDefault); break;

@@ -285,6 +285,36 @@ TEST_F(DescribeNames, VisitedSynonymsEndALoop)
         << testsupport::heap().output;
 }
 
+// The name a nested describe of a column's type is given: a
+// schema-qualified name is quoted part by part, never as a whole, with a
+// quote inside a part doubled; a name without lower-case letters goes as
+// it is.
+TEST_F(DescribeNames, NestedTypeNamesAreQuotedPartByPart)
+{
+    struct Case {
+        const char *schema;
+        const char *typeName;
+        const char *described;
+    } cases[] = {
+        {"SCOTT", "SCOTT.MyType", "\"SCOTT\".\"MyType\""},
+        {"Mixed", "Mixed.POINT_T", "\"Mixed\".\"POINT_T\""},
+        {"SCOTT", "SCOTT.My\"Type", "\"SCOTT\".\"My\"\"Type\""},
+        {"", "MyType", "\"MyType\""},
+        {"SCOTT", "SCOTT.ADDRESS_T", "SCOTT.ADDRESS_T"},
+        {"", "ADDRESS_T", "ADDRESS_T"},
+    };
+    for (const Case &c : cases) {
+        DescribeEntry e = entry(108);
+        named(e, c.typeName);
+        e.typeSchema = const_cast<char *>(c.schema);
+        e.typeSchemaLength = static_cast<uint32_t>(std::strlen(c.schema));
+        char *name = vqldesnestnm(ctx, &e);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, c.described) << c.typeName;
+        vqlfre(ctx, name);
+    }
+}
+
 class DescribeRows : public testsupport::InstanceTest {
 protected:
     void SetUp() override
@@ -375,17 +405,19 @@ TEST_F(DescribeRows, RoleAndHierarchyLayouts)
     keyed.role = "KEY";
     keyed.roleLength = 3;
     // N 41, role 4, type T - 4 = 24.
-    std::string underline = " " + std::string(41, '-') + " " + std::string(4, '-') + " " + std::string(80 - 48, '-');
-    EXPECT_EQ(print(keyed, 1, counter, 0, 0), " " + std::string("Name").append(37, ' ') + " Role Type\n" + underline +
-                                                  "\n MEMBER_NAME" + std::string(30, ' ') + " KEY  VARCHAR2(10)\n");
+    std::string expected = " Name";
+    expected.append(37, ' ').append(" Role Type\n ").append(41, '-').append(" ----").append(" ").append(80 - 48, '-');
+    expected.append("\n MEMBER_NAME").append(30, ' ').append(" KEY  VARCHAR2(10)\n");
+    EXPECT_EQ(print(keyed, 1, counter, 0, 0), expected);
     counter = 5;
     DescribeEntry measure = column("SALES", "", 2);
     measure.role = "BASE";
     measure.roleLength = 4;
     // P 80: N = (72 x 80) / 100 - 2 = 55, divided by 3 is 18; no dimension
     // or hierarchy name: 2N + 2 blanks stand for their cells.
-    EXPECT_EQ(print(measure, 1, counter, 0, 0), " " + std::string(38, ' ') + " SALES" + std::string(13, ' ') +
-                                                    " BASE NUMBER\n");
+    expected = " ";
+    expected.append(38, ' ').append(" SALES").append(13, ' ').append(" BASE NUMBER\n");
+    EXPECT_EQ(print(measure, 1, counter, 0, 0), expected);
 }
 
 } // namespace

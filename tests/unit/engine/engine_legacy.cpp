@@ -111,7 +111,8 @@ TEST_F(Legacy, DescribeColumnUntilTheEnd) {
 TEST_F(Legacy, DescribeProcedureEntriesAndErrors) {
     for (const char* sql :
          {"CREATE TABLE emp (empno NUMBER(4), ename VARCHAR2(10))",
-          "CREATE PROCEDURE p(a IN NUMBER, b OUT VARCHAR2, c IN OUT DATE, d NUMBER(5,-2) DEFAULT 1) IS BEGIN NULL; END;",
+          "CREATE PROCEDURE p(a IN NUMBER, b OUT VARCHAR2, c IN OUT DATE, d NUMBER(5,-2) DEFAULT 1) IS "
+          "BEGIN NULL; END;",
           "CREATE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END;",
           "CREATE PACKAGE pk AS PROCEDURE x(n NUMBER); PROCEDURE x(s VARCHAR2, r emp%ROWTYPE); END;",
           "CREATE SYNONYM ps FOR p", "CREATE SYNONYM loop1 FOR loop2", "CREATE SYNONYM loop2 FOR loop1",
