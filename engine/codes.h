@@ -65,6 +65,9 @@ inline constexpr int32_t kChildRecordFound = 2292;
 inline constexpr int32_t kUnimplemented = 3001;
 inline constexpr int32_t kNestedTooDeeply = 3002;
 inline constexpr int32_t kObjectNotFound = 4043;
+// Describe (engine/describe.cpp).
+inline constexpr int32_t kDatabaseLinkNotFound = 2019;
+inline constexpr int32_t kInvalidObjectForDescribe = 24372;
 inline constexpr int32_t kNotInSelectList = 1007;
 inline constexpr int32_t kNotConnected = 3114;
 inline constexpr int32_t kOutOfMemory = 4030;

@@ -83,6 +83,8 @@ constexpr TextEntry kTexts[] = {
     {code::kParentKeyNotFound, "integrity constraint (%s) violated - parent key not found"},
     {code::kChildRecordFound, "integrity constraint (%s) violated - child record found"},
     {code::kObjectNotFound, "object %s does not exist"},
+    {code::kDatabaseLinkNotFound, "database link %s does not exist: the engine has none"},
+    {code::kInvalidObjectForDescribe, "invalid object for describe: %s does not compile"},
     {code::kNotInSelectList, "variable not in select list"},
     {code::kUnimplemented, "not supported by this engine: %s"},
     {code::kNestedTooDeeply, "statement nested too deeply for this engine (%s)"},
