@@ -69,8 +69,10 @@ struct Parser {
     }
     bool isClause(size_t s) const {
         std::string w = word(s);
-        return !w.empty() && clauseWords().count(w);
+        return !w.empty() && clauseWords().count(w) && !replaceCall(s);
     }
+    // REPLACE( is the function; REPLACE alone a clause word (OR REPLACE).
+    bool replaceCall(size_t s) const { return word(s) == "REPLACE" && isOp(s + 1, "("); }
 
     int fail(size_t s, int32_t code, std::string_view detail = {}) {
         d.errorOffset = static_cast<int32_t>(t.offset(s));
@@ -138,7 +140,8 @@ struct Parser {
         case TokenKind::quoted: return true;
         case TokenKind::word: {
             std::string w = word(s);
-            return w == "NOT" || w == "CASE" || w == "EXISTS" || w == "PRIOR" || !clauseWords().count(w);
+            return w == "NOT" || w == "CASE" || w == "EXISTS" || w == "PRIOR" || !clauseWords().count(w) ||
+                   replaceCall(s);
         }
         case TokenKind::op: return isOp(s, "(") || isOp(s, "-") || isOp(s, "+") || isOp(s, "*");
         default: return false;
@@ -740,9 +743,9 @@ std::string_view Tree::source(const Node& n) const {
 
 SqlType sqlTypeOf(const ColumnType& c) {
     switch (c.type) {
-    case kTypeNumber:
+    case kTypeNumber: return c.nativeInteger ? SqlType::native : SqlType::number;
     case kTypeBinaryFloat:
-    case kTypeBinaryDouble: return SqlType::number;
+    case kTypeBinaryDouble: return SqlType::native;
     case kTypeDate: return SqlType::date;
     case kTypeTimestamp:
     case kTypeTimestampTz:
