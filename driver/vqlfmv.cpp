@@ -7,6 +7,7 @@
 */
 #include <cstring>
 
+#include "foundation/vqlnls.h"
 #include "platform/fp/fp.h"
 #include "platform/number/number.h"
 #include "vqlctx.h"
@@ -47,12 +48,12 @@ void formatNumber(ClientContext *ctx, const SubstitutionVariable *v, char *out, 
     if (model != nullptr && znum::numParseFormat(model, compiled) == znum::Status::ok) {
         char text[256];
         size_t n = 0;
-        if (znum::numFormat(number, compiled, znum::Settings{}, text, sizeof text, &n) == znum::Status::ok)
+        if (znum::numFormat(number, compiled, vqlnlsnumset(ctx), text, sizeof text, &n) == znum::Status::ok)
             place(out, w, text, n);
         return;
     }
-    if (w > 0)
-        znum::numToText(number, w, out, static_cast<size_t>(w) + 1);
+    if (w > 0 && znum::numToText(number, w, out, static_cast<size_t>(w) + 1) == znum::Status::ok)
+        vqlnlsdecimal(ctx, out, static_cast<size_t>(w));
 }
 
 template <typename T>
@@ -69,9 +70,9 @@ void formatFloat(ClientContext *ctx, const SubstitutionVariable *v, char *out, c
         size_t n = 0;
         zfp::Status status;
         if constexpr (sizeof(T) == 4)
-            status = zfp::fpFloatToTextFormatted(value, compiled, znum::Settings{}, text, sizeof text, &n);
+            status = zfp::fpFloatToTextFormatted(value, compiled, vqlnlsnumset(ctx), text, sizeof text, &n);
         else
-            status = zfp::fpDoubleToTextFormatted(value, compiled, znum::Settings{}, text, sizeof text, &n);
+            status = zfp::fpDoubleToTextFormatted(value, compiled, vqlnlsnumset(ctx), text, sizeof text, &n);
         if (status == zfp::Status::ok)
             place(out, w, text, n);
         return;
@@ -82,6 +83,7 @@ void formatFloat(ClientContext *ctx, const SubstitutionVariable *v, char *out, c
         zfp::fpFloatToText(value, w, out, static_cast<size_t>(w) + 1);
     else
         zfp::fpDoubleToText(value, w, out, static_cast<size_t>(w) + 1);
+    vqlnlsdecimal(ctx, out, static_cast<size_t>(w));
 }
 
 /* A value held as text: the NULL text for a double, the value itself for a

@@ -50,6 +50,12 @@ int vqlinisetcurdatefmt(ClientContext *ctx);
 SessionDateFormat *vqlinidefdate(ClientContext *ctx);
 void vqlinifreedate(ClientContext *ctx, SessionDateFormat *record);
 int vqlinisetsiso(ClientContext *ctx);
+/* Takes over the connected session's language (date format, number
+** characters, length semantics); 1, or 0 when the line buffer or the date
+** format could not be rebuilt or the messages could not be reopened. */
+int vqlinls(ClientContext *ctx);
+/* Reads the language's length semantics into lengthSemantics. */
+void vqlinisemupdate(ClientContext *ctx);
 
 int vqlcex(ClientContext *ctx, int mode);
 OsContext *vqlcexf(ClientContext *ctx);

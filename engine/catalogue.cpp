@@ -348,13 +348,21 @@ int updatePrivileges(sqlite3* sys, std::string_view name, uint32_t privileges, D
 
 int recordLogonAttempt(sqlite3* sys, std::string_view name, bool ok, int limit, Diag& d) {
     SqliteStmt s;
-    const char* sql = ok ? "UPDATE ZDL_USERS SET FAILED_LOGINS = 0, LAST_LOGIN = datetime('now') WHERE USER_NAME = ?1"
+    const char* sql = ok ? "UPDATE ZDL_USERS SET FAILED_LOGINS = 0 WHERE USER_NAME = ?1"
                          : "UPDATE ZDL_USERS SET FAILED_LOGINS = FAILED_LOGINS + 1, "
                            "ACCOUNT_STATUS = CASE WHEN ?2 > 0 AND FAILED_LOGINS + 1 >= ?2 THEN 'LOCKED(TIMED)' "
                            "ELSE ACCOUNT_STATUS END WHERE USER_NAME = ?1";
     if (prepareInternal(sys, sql, s, d) != kOk) return kError;
     bindText(s.get(), 1, name);
     if (!ok) sqlite3_bind_int(s.get(), 2, limit);
+    return stepDone(sys, s.get(), d);
+}
+
+int recordSuccessfulLogon(sqlite3* sys, std::string_view name, Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "UPDATE ZDL_USERS SET LAST_LOGIN = datetime('now') WHERE USER_NAME = ?1", s, d) != kOk)
+        return kError;
+    bindText(s.get(), 1, name);
     return stepDone(sys, s.get(), d);
 }
 

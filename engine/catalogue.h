@@ -62,8 +62,11 @@ int updatePassword(sqlite3* sys, std::string_view name, std::string_view hash, D
 int updateStatus(sqlite3* sys, std::string_view name, AccountStatus s, int graceDays, Diag& d);
 int updatePrivileges(sqlite3* sys, std::string_view name, uint32_t privileges, Diag& d);
 // After a logon attempt with the right password (`ok`) or a wrong one:
-// success clears the failure count and stamps the logon time; a failure
-// counts, and locks the account when the count reaches `limit` (0: never).
+// the right one clears the failure count; a failure counts, and locks the
+// account when the count reaches `limit` (0: never).
 int recordLogonAttempt(sqlite3* sys, std::string_view name, bool ok, int limit, Diag& d);
+// Stamps the user's last successful logon (UTC): only a logon that begins
+// its session counts, not one refused after the password check.
+int recordSuccessfulLogon(sqlite3* sys, std::string_view name, Diag& d);
 
 }  // namespace zeng

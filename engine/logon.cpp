@@ -75,6 +75,7 @@ int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag&
     if (checkEdition(req.edition, d) != kOk) return kError;
 
     int status = kOk;
+    std::string stamped;   // the user whose logon time this logon renews
     if (req.credentialKind == kCredentialExternal) {
         if (authenticateLocal(db, req, privilege, out, d) != kOk) return kError;
     } else if (req.credentialKind == kCredentialPassword) {
@@ -93,6 +94,7 @@ int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag&
         }
         out.privileges = u.privileges;
         out.previousLogon = u.lastLogin;
+        stamped = u.name;
         if (u.status == AccountStatus::grace) {
             int days = static_cast<int>(std::ceil(u.graceDaysLeft));
             status = warn(d, code::kPasswordWillExpire, std::to_string(days < 1 ? 1 : days));
@@ -109,6 +111,10 @@ int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag&
     if (!db.open) {
         d.records.clear();
         return raise(d, code::kNotAvailable);
+    }
+    if (!stamped.empty()) {
+        Diag ignored;   // a logon time that cannot be written must not refuse the logon
+        recordSuccessfulLogon(db.sys.get(), stamped, ignored);
     }
     return status;
 }

@@ -1,15 +1,18 @@
 /*
 ** Preparing a session that has just begun: the credentials kept in the
-** session record, _USER and _PRIVILEGE, and the per-connection settings;
-** then the profiles and the built-in COLUMN settings after CONNECT.
+** session record, _USER and _PRIVILEGE, and the per-connection settings
+** (SERVEROUTPUT, the session's language, APPINFO), ending with a commit so
+** that the session's work starts in a transaction of its own; then the
+** profiles and the built-in COLUMN settings after CONNECT.
 **
-** STAND-IN parts: the NLS adoption, the connect identifier and
-** ERRORLOGGING's properties are not built yet; those settings are not sent.
+** STAND-IN part: ERRORLOGGING's properties are not built yet and are not
+** reset here.
 */
 #include <cstring>
 
 #include "admin/vqladm.h"
 #include "exec/vqlcid.h"
+#include "driver/vqlini.h"
 #include "driver/vqlcmdtab.h"
 #include "driver/vqlsta.h"
 #include "exec/vqlcon.h"
@@ -148,6 +151,26 @@ int vqlconset(ClientContext *ctx)
     /* The read-only probe is for releases before 9.2; every release this
     ** library talks to is later. */
     s->readOnlyDatabase = 0;
+    /* SET SERVEROUTPUT ON given before the first connection takes effect
+    ** now; every later connection starts with it off. */
+    if (!s->connectedBefore && (s->mode & SESMODE_PRIVILEGED) == 0) {
+        if (!vqlsopset(ctx, ctx->set.serverOutput.on, ctx->set.serverOutput.size))
+            vqlsopinit(ctx);
+    } else {
+        vqlsopinit(ctx);
+    }
+    vqlserclear(ctx);
+    vqlinls(ctx);
+    if (AppInfoStack *stack = ctx->appInfoStack) {
+        if ((s->mode & SESMODE_PRIVILEGED) != 0) {
+            stack->on = 0;
+        } else {
+            int32_t depth = ctx->scriptDepth;
+            const char *script = depth >= 0 ? ctx->inputFrames[depth].scriptName : nullptr;
+            if (!vqlaiset(ctx, stack, static_cast<int>(stack->on), script, static_cast<uint32_t>(depth + 1)))
+                stack->on = 0;
+        }
+    }
     return 1;
 }
 
@@ -171,25 +194,8 @@ int vqlcntset(ClientContext *ctx, char *user, char *password, char *edition, con
     }
     if (!vqlconset(ctx))
         return 0;
-    /* SET SERVEROUTPUT ON given before the first connection takes effect
-    ** now; every later connection starts with it off. */
-    if (!s->connectedBefore && (s->mode & SESMODE_PRIVILEGED) == 0) {
-        if (!vqlsopset(ctx, ctx->set.serverOutput.on, ctx->set.serverOutput.size))
-            vqlsopinit(ctx);
-    } else {
-        vqlsopinit(ctx);
-    }
     s->connectedBefore = 1;
-    if (AppInfoStack *stack = ctx->appInfoStack) {
-        if ((s->mode & SESMODE_PRIVILEGED) != 0) {
-            stack->on = 0;
-        } else {
-            int32_t depth = ctx->scriptDepth;
-            const char *script = depth >= 0 ? ctx->inputFrames[depth].scriptName : nullptr;
-            if (!vqlaiset(ctx, stack, static_cast<int>(stack->on), script, static_cast<uint32_t>(depth + 1)))
-                stack->on = 0;
-        }
-    }
+    vql3com(ctx);
     return 1;
 }
 

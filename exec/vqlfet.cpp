@@ -533,6 +533,7 @@ static bool convertRow(ClientContext *ctx, StatementContext *statement)
             znum::numImageToText(reinterpret_cast<const uint8_t *>(c->currentValue), c->rowSize,
                                  static_cast<int>(c->valueWidth), c->displayBuffer,
                                  c->valueWidth + 1) == znum::Status::ok) {
+            vqlnlsdecimal(ctx, c->displayBuffer, c->valueWidth);
             c->displayValue = c->displayBuffer;
             c->displayLength = c->valueWidth;
             continue;
@@ -552,7 +553,7 @@ static bool convertRow(ClientContext *ctx, StatementContext *statement)
                 c->displayLength = c->valueWidth;
             } else if (c->formatText != nullptr) {
                 size_t length = 0;
-                znum::numFormat(n, *vqlxdpfmt(c), znum::Settings{}, c->displayBuffer, c->valueWidth + 1, &length);
+                znum::numFormat(n, *vqlxdpfmt(c), vqlnlsnumset(ctx), c->displayBuffer, c->valueWidth + 1, &length);
                 c->displayLength = static_cast<uint32_t>(length);
             } else {
                 vqlieri(ctx, 2630, 1, 0);
@@ -578,14 +579,15 @@ static bool convertRow(ClientContext *ctx, StatementContext *statement)
                                        c->valueWidth + 1);
                 else
                     zfp::fpDoubleToText(value, static_cast<int>(c->valueWidth), c->displayBuffer, c->valueWidth + 1);
+                vqlnlsdecimal(ctx, c->displayBuffer, c->valueWidth);
                 c->displayLength = c->valueWidth;
             } else if (c->formatText != nullptr) {
                 size_t length = 0;
                 if (c->displayType == DISPLAY_FLOAT)
-                    zfp::fpFloatToTextFormatted(static_cast<float>(value), *vqlxdpfmt(c), znum::Settings{},
+                    zfp::fpFloatToTextFormatted(static_cast<float>(value), *vqlxdpfmt(c), vqlnlsnumset(ctx),
                                                 c->displayBuffer, c->valueWidth + 1, &length);
                 else
-                    zfp::fpDoubleToTextFormatted(value, *vqlxdpfmt(c), znum::Settings{}, c->displayBuffer,
+                    zfp::fpDoubleToTextFormatted(value, *vqlxdpfmt(c), vqlnlsnumset(ctx), c->displayBuffer,
                                                  c->valueWidth + 1, &length);
                 c->displayLength = static_cast<uint32_t>(length);
             } else {

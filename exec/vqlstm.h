@@ -129,6 +129,11 @@ struct SelectColumn {
     ** variables themselves may be undefined while the report runs. */
     char *newValueName;
     char *oldValueName;
+    /* The variable type its values carry into those variables (NUMBER,
+    ** BINARY_FLOAT, BINARY_DOUBLE or CHAR, by the column's type), whatever
+    ** type a variable of that name had before: a NUMBER is kept in its
+    ** number form, never as a text variable holding the number's bytes. */
+    uint8_t valueVariableType;
 };
 
 /* The text of a column's format model compiled for the number services. */

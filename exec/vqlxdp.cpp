@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 #include "exec/vqlstm.h"
 #include "foundation/vqlerr.h"
@@ -18,6 +17,7 @@
 #include "foundation/vqlnls.h"
 #include "foundation/vqlpoe.h"
 #include "platform/nls/nls.h"
+#include "report/vqlbrk.h"
 #include "report/vqlcol.h"
 #include "report/vqlrpt.h"
 #include "state/vqlvar.h"
@@ -195,6 +195,18 @@ uint32_t widestPart(const ClientContext *ctx, const char *text, uint32_t length,
 
 /* A NEW_VALUE or OLD_VALUE variable is defined when it does not exist yet,
 ** with the type of the column's values; the column keeps its name. */
+/* The variable type of a column's values. */
+uint8_t variableTypeOf(uint16_t type)
+{
+    return type == ZDX_TYPE_NUMBER          ? uint8_t{VAR_NUMBER}
+           : type == ZDX_TYPE_BINARY_FLOAT  ? uint8_t{VAR_BINARY_FLOAT}
+           : type == ZDX_TYPE_BINARY_DOUBLE ? uint8_t{VAR_BINARY_DOUBLE}
+                                            : uint8_t{VAR_CHAR};
+}
+
+/* A variable that does not exist yet is made, of the column's type; one
+** that exists keeps its value until a row gives it one, so that a query
+** without rows leaves it as it was. */
 bool prepareVariable(ClientContext *ctx, const char *variable, uint16_t type, char **nameOut, const char *column)
 {
     size_t n = std::strlen(variable);
@@ -207,10 +219,7 @@ bool prepareVariable(ClientContext *ctx, const char *variable, uint16_t type, ch
     if (vqlfve(ctx, name) == nullptr) {
         VariableSpec spec{};
         spec.name = name;
-        spec.type = type == ZDX_TYPE_NUMBER         ? uint8_t{VAR_NUMBER}
-                    : type == ZDX_TYPE_BINARY_FLOAT ? uint8_t{VAR_BINARY_FLOAT}
-                    : type == ZDX_TYPE_BINARY_DOUBLE ? uint8_t{VAR_BINARY_DOUBLE}
-                                                    : uint8_t{VAR_CHAR};
+        spec.type = variableTypeOf(type);
         if (vqlpsv(ctx, &spec, "") != STORE_OK || vqlfve(ctx, name) == nullptr) {
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 258, 2, variable, column);
             vqlfre(ctx, name);
@@ -469,16 +478,18 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     std::memcpy(column->name, a.name, nameLength);
     column->valueLength = 0xFFFFFFFFu;
 
-    /* The BREAK element of the column: under the qualified name, then the name. */
-    for (BreakElement *e = ctx->breakElements; e != nullptr; e = e->next) {
-        if (e->name != nullptr &&
-            (strcasecmp(e->name, column->qualifiedName) == 0 || strcasecmp(e->name, column->name) == 0)) {
-            column->flags |= COLUMN_BREAK;
-            e->column = column;
-            e->chainNext = nullptr;
-            *breakOut = e;
-            break;
-        }
+    /* The BREAK element of the column: under the qualified name, then the
+    ** name, then the alias its COLUMN setting gives it. */
+    BreakElement *element = vqllbr(ctx, column->qualifiedName, nullptr);
+    if (element == nullptr)
+        element = vqllbr(ctx, column->name, nullptr);
+    if (element == nullptr && format != nullptr && format->alias != nullptr)
+        element = vqllbr(ctx, format->alias, nullptr);
+    if (element != nullptr) {
+        column->flags |= COLUMN_BREAK;
+        element->column = column;
+        element->chainNext = nullptr;
+        *breakOut = element;
     }
 
     if (type == ZDX_TYPE_LONG || lobType(type)) {
@@ -496,6 +507,7 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
         layout.linePosition = -static_cast<int32_t>(space);
     }
     bool variablesOk = true;
+    column->valueVariableType = variableTypeOf(type);
     if (format != nullptr && format->newValueVariable != nullptr) {
         variablesOk = prepareVariable(ctx, format->newValueVariable, type, &column->newValueName, column->name);
         if (variablesOk) {

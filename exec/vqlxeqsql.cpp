@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "admin/vqladm.h"
+#include "driver/vqlini.h"
 #include "exec/vqlexec.h"
 #include "exec/vqlpri.h"
 #include "exec/vqlses.h"
@@ -219,6 +220,15 @@ bool compilableUnit(uint16_t type)
                          216, 217, 243, 244, 246, 247, 249, 250});
 }
 
+/* A statement that succeeded may have changed the session's language
+** (ALTER SESSION, or a block or a query whose function runs one). */
+void adoptLanguage(ClientContext *ctx, StatementContext *statement)
+{
+    vqlinls(ctx);
+    if (statement->commandType == CT_ALTER_SESSION && vqlxeqsem(ctx, statement->text))
+        vqlinisemupdate(ctx);
+}
+
 /* The other path. */
 int other(ClientContext *ctx, StatementContext *statement)
 {
@@ -308,7 +318,8 @@ int other(ClientContext *ctx, StatementContext *statement)
         vqlpoezdxerr(ctx, statement, userError(ctx), ZDX_HTYPE_ERROR, status);
     }
 
-    /* STAND-IN: the session-language adoption (vqlinls) is not built yet. */
+    if (status == ZDX_SUCCESS)
+        adoptLanguage(ctx, statement);
     if (!warning && isKind(kind, {1, 7, 9})) {
         vqlsuc(ctx, type, rows, kind);
         vqlauceos(ctx, statement);
@@ -388,8 +399,8 @@ int vqlxeqsql(ClientContext *ctx, StatementContext *statement)
     int result;
     if (isQuery) {
         result = query(ctx, statement);
-        /* STAND-IN: the session-language adoption (vqlinls) is not built
-        ** yet. */
+        if (result)
+            adoptLanguage(ctx, statement);
         if (ctx->set.serverOutput.on && isKind(statement->kind, {1, 9, 5}))
             vqlsopdis(ctx);
         if (ctx->set.showRowship && statement->kind == STATEMENT_BUFFER && statement->statementHandle != nullptr) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "exec/vqlstm.h"
+#include "foundation/vqlnls.h"
 #include "report/vqlcom.h"
 #include "report/vqlqry.h"
 #include "report/vqlrpt.h"
@@ -83,23 +84,24 @@ void foldText(ComputeAccumulator *a, const SelectColumn *c)
 }
 
 /* A number result in the column's own display: its format, or NUMWIDTH. */
-uint32_t showNumber(const SelectColumn *c, const znum::Number &n, char *out, uint32_t size)
+uint32_t showNumber(const ClientContext *ctx, const SelectColumn *c, const znum::Number &n, char *out, uint32_t size)
 {
     const uint32_t width = std::min(c->valueWidth, size - 1);
     if ((c->flags & COLUMN_DEFAULT_NUMBER) || c->formatText == nullptr) {
         if (width == 0 || znum::numToText(n, static_cast<int>(width), out, size) != znum::Status::ok)
             return 0;
+        vqlnlsdecimal(ctx, out, size);
         return static_cast<uint32_t>(std::strlen(out));
     }
     size_t length = 0;
-    if (znum::numFormat(n, *vqlxdpfmt(const_cast<SelectColumn *>(c)), znum::Settings{}, out, size, &length) !=
+    if (znum::numFormat(n, *vqlxdpfmt(const_cast<SelectColumn *>(c)), vqlnlsnumset(ctx), out, size, &length) !=
         znum::Status::ok)
         return 0;
     return static_cast<uint32_t>(length);
 }
 
 template <class T>
-uint32_t showFloat(const SelectColumn *c, T v, char *out, uint32_t size)
+uint32_t showFloat(const ClientContext *ctx, const SelectColumn *c, T v, char *out, uint32_t size)
 {
     const uint32_t width = std::min(c->valueWidth, size - 1);
     zfp::Status s;
@@ -111,13 +113,14 @@ uint32_t showFloat(const SelectColumn *c, T v, char *out, uint32_t size)
             s = zfp::fpFloatToText(v, static_cast<int>(width), out, size);
         else
             s = zfp::fpDoubleToText(v, static_cast<int>(width), out, size);
+        vqlnlsdecimal(ctx, out, size);
         length = std::strlen(out);
     } else {
         const znum::Format &f = *vqlxdpfmt(const_cast<SelectColumn *>(c));
         if constexpr (sizeof(T) == sizeof(float))
-            s = zfp::fpFloatToTextFormatted(v, f, znum::Settings{}, out, size, &length);
+            s = zfp::fpFloatToTextFormatted(v, f, vqlnlsnumset(ctx), out, size, &length);
         else
-            s = zfp::fpDoubleToTextFormatted(v, f, znum::Settings{}, out, size, &length);
+            s = zfp::fpDoubleToTextFormatted(v, f, vqlnlsnumset(ctx), out, size, &length);
     }
     return s == zfp::Status::ok ? static_cast<uint32_t>(length) : 0;
 }
@@ -220,7 +223,7 @@ bool vqlcalapplies(const ComputeAccumulator *a, uint32_t function)
     return a->kind == ACCUM_TEXT && (function == COMPUTE_MINIMUM || function == COMPUTE_MAXIMUM);
 }
 
-int vqlcalval(ClientContext *, const ComputeAccumulator *a, uint32_t function, char *out, uint32_t size,
+int vqlcalval(ClientContext *ctx, const ComputeAccumulator *a, uint32_t function, char *out, uint32_t size,
               uint32_t *length)
 {
     const SelectColumn *c = a->column;
@@ -275,7 +278,7 @@ int vqlcalval(ClientContext *, const ComputeAccumulator *a, uint32_t function, c
         }
         if (v.len == 0)
             return 0;
-        *length = showNumber(c, v, out, size);
+        *length = showNumber(ctx, c, v, out, size);
         return 1;
     }
     case ACCUM_FLOAT:
@@ -314,7 +317,7 @@ int vqlcalval(ClientContext *, const ComputeAccumulator *a, uint32_t function, c
         }
         if (!ok)
             return 0;
-        *length = isFloat ? showFloat(c, f, out, size) : showFloat(c, d, out, size);
+        *length = isFloat ? showFloat(ctx, c, f, out, size) : showFloat(ctx, c, d, out, size);
         return 1;
     }
     case ACCUM_TEXT: {

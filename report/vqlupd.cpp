@@ -4,7 +4,8 @@
 ** latest value is held (HeldValue) and copied into its variable when a
 ** page or a break group starts and when the rows run out; an OLD_VALUE
 ** variable takes the value of the row just printed before the next row is
-** fetched.
+** fetched.  Each value goes in with its column's type (a NUMBER in its
+** number form), whatever the variable held before.
 */
 #include <cstring>
 
@@ -34,13 +35,6 @@ bool currentValue(const SelectColumn *c, const char **value, uint32_t *length, u
         return true;
     }
     return false;
-}
-
-/* The variable's type, or CHAR when it is gone. */
-uint8_t variableType(ClientContext *ctx, const char *name)
-{
-    const SubstitutionVariable *v = vqlfve(ctx, name);
-    return v != nullptr ? v->type : uint8_t{VAR_CHAR};
 }
 
 void store(ClientContext *ctx, const char *name, const char *value, uint64_t length, uint8_t type, uint8_t asText)
@@ -97,7 +91,7 @@ void vqlupdovl(ClientContext *ctx, SelectColumn *first)
         uint8_t asText = 0;
         if (c->oldValueName == nullptr || !currentValue(c, &value, &length, &asText))
             continue;
-        store(ctx, c->oldValueName, value, length, variableType(ctx, c->oldValueName), asText);
+        store(ctx, c->oldValueName, value, length, c->valueVariableType, asText);
     }
 }
 
@@ -113,7 +107,7 @@ void vqlupdnvl(ClientContext *ctx, SelectColumn *first)
             value = "";
             asText = 1;
         }
-        if (!hold(ctx, value, length, variableType(ctx, c->newValueName), c->newValueHold, asText)) {
+        if (!hold(ctx, value, length, c->valueVariableType, c->newValueHold, asText)) {
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 22, 1, c->newValueName);
             return;
         }

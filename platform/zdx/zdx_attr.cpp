@@ -46,6 +46,24 @@ uint16_t statementType(const zeng::Statement& st) {
     }
 }
 
+// Attribute 46: the description of the session's language as the engine
+// session holds it now.  The names come through the language table, so a
+// description never names a language the character-set services lack.
+const znls::Language* sessionLanguage(ZDXSession* ses) {
+    znls::Language l{};
+    znls::nlsLangDefault(l, znls::kUtf8Id);
+    if (const zeng::Session* e = ses->engine.get()) {
+        znls::Language named{};
+        if (znls::nlsLangParse(named, e->language + "_" + e->territory, l) == znls::Status::ok) l = named;
+        znls::nlsStrCopy(l, l.dateFormat, sizeof l.dateFormat, e->dateFormat.c_str(), znls::kToNul);
+        l.decimalChar = e->numberSettings.decimal;
+        l.groupChar = e->numberSettings.group;
+        znls::nlsStrCopy(l, l.lengthSemantics, sizeof l.lengthSemantics, e->lengthSemantics.c_str(), znls::kToNul);
+    }
+    ses->language = l;
+    return &ses->language;
+}
+
 int32_t getParam(const ZDXParam* p, void* value, uint32_t* size, uint32_t attr, ZDXError* err) {
     const zeng::ColumnType& t = p->column.type;
     switch (attr) {
@@ -124,7 +142,10 @@ int32_t ZDXAttrGet(const void* handle, uint32_t type, void* value, uint32_t* siz
         case ZDX_ATTR_DRIVER_NAME: putText(value, size, ses->driver); break;
         case ZDX_ATTR_LOBPREFETCH_SIZE: put<uint32_t>(value, ses->lobPrefetch); break;
         case ZDX_ATTR_SESSION_BANNER: putText(value, size, empty); break;
-        case ZDX_ATTR_LANGUAGE: putText(value, size, ses->language); break;
+        case ZDX_ATTR_LANGUAGE:
+            *static_cast<const znls::Language**>(value) = sessionLanguage(ses);
+            if (size) *size = static_cast<uint32_t>(sizeof(znls::Language));
+            break;
         case ZDX_ATTR_LAST_LOGON_TIME: *static_cast<ZDXDateTime**>(value) = ses->lastLogon; if (size) *size = 0; break;
         case ZDX_ATTR_DATE_FORMAT: putText(value, size, ses->engine ? ses->engine->dateFormat : defaultFormat); break;
         default: return badAttribute(err);

@@ -19,6 +19,7 @@
 #include "engine/session.h"
 #include "engine/statement.h"
 #include "platform/date/date.h"
+#include "platform/nls/nls.h"
 #include "platform/zdx/zdx.h"
 
 namespace zdxi {
@@ -60,7 +61,9 @@ struct ZDXSession : zdxi::Header {
     std::unique_ptr<zeng::Session> engine;
     ZDXServer* server = nullptr;
     ZDXDateTime* lastLogon = nullptr;           // owned
-    std::string language = "AMERICAN_AMERICA.AL32UTF8";
+    // The session's language description (attribute 46), rebuilt from the
+    // engine session at each read.
+    znls::Language language{};
     uint64_t generation = 0;                    // counts the sessions begun on this handle
     ~ZDXSession() override;
 };

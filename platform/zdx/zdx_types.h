@@ -79,7 +79,12 @@ inline constexpr uint32_t ZDX_ATTR_INSTANCE_TYPE = 207;  // u32, 1 (a database i
 // sessions
 inline constexpr uint32_t ZDX_ATTR_USERNAME = 22;        // text
 inline constexpr uint32_t ZDX_ATTR_PASSWORD = 23;        // text, set only; dropped when the session begins
-inline constexpr uint32_t ZDX_ATTR_LANGUAGE = 46;        // text "AMERICAN_AMERICA.AL32UTF8"
+// The session's language description: a `const znls::Language*` (size:
+// its byte size) valid until the next read of the attribute on the handle.
+// It holds the session's NLS_LANGUAGE and NLS_TERRITORY, NLS_DATE_FORMAT,
+// the characters of NLS_NUMERIC_CHARACTERS and NLS_LENGTH_SEMANTICS, in the
+// database character set (UTF8); before a session begins, the defaults.
+inline constexpr uint32_t ZDX_ATTR_LANGUAGE = 46;
 inline constexpr uint32_t ZDX_ATTR_EDITION = 288;        // text
 inline constexpr uint32_t ZDX_ATTR_SESSION_BANNER = 308; // text, empty
 inline constexpr uint32_t ZDX_ATTR_DRIVER_NAME = 424;    // text

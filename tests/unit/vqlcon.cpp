@@ -1,6 +1,7 @@
 // The session record and CONNECT / DISCONNECT over a real database: what is
-// stored (upper-cased names, complemented password), the release split, and
-// the states a good and a wrong logon leave.
+// stored (upper-cased names, complemented password), the release split, the
+// states a good and a wrong logon leave, and the commit a new session
+// begins with.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "vqlctx.h"
 #include "exec/vqlexec.h"
 #include "exec/vqlses.h"
+#include "exec/vqlstm.h"
+#include "vqlzdx.h"
 
 namespace {
 
@@ -112,6 +115,22 @@ TEST_F(ConnectTest, GoodThenWrongPassword)
     EXPECT_EQ(vqllof(ctx, ""), 1);
     EXPECT_EQ(heap().output, "");
 }
+
+#ifdef ZENDAL_TEST_HOOKS
+TEST_F(ConnectTest, TheNewSessionBeginsWithACommit)
+{
+    ASSERT_TRUE(vqlcntini(ctx));
+    // The first commit of the environment fails: the connection's own takes
+    // that failure (quietly), so a later one goes through.
+    ASSERT_EQ(ZDXTestInjectFault(static_cast<ZDXEnv *>(ctx->handles->environment), "ZDXTransCommit", 0, 1, ZDX_ERROR,
+                                 3113),
+              ZDX_SUCCESS);
+    std::string good = std::string("tester/") + enginetest::kTestPassword + "@db1";
+    ASSERT_EQ(vqlcon(ctx, good.c_str()), 1) << heap().output;
+    EXPECT_EQ(heap().output.find("ZDL-03113"), std::string::npos) << heap().output;
+    EXPECT_EQ(vql3com(ctx), ZDX_SUCCESS);
+}
+#endif
 
 TEST_F(ConnectTest, DisconnectEndsTheSessionWithItsBanner)
 {

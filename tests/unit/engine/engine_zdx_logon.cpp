@@ -1,11 +1,16 @@
 // Logons through the call interface: attach and session-begin failures
 // give their server codes as "ZDL-nnnnn: text" records, the expired-password
-// road begins the session with the new password, and releases and
-// attributes answer as the client expects.
+// road begins the session with the new password, releases and attributes
+// answer as the client expects, only a logon that begins its session renews
+// the user's last logon time, and the language description follows ALTER
+// SESSION.
 #include <unistd.h>
 
 #include <fstream>
 
+#include <sqlite3.h>
+
+#include "platform/nls/nls.h"
 #include "zdx_test_support.h"
 
 namespace {
@@ -46,6 +51,78 @@ TEST_F(ZdxLogon, SuccessAndReleaseAndAttributes) {
     uint32_t size = sizeof text;
     EXPECT_EQ(ZDXDateTimeToText(again.env, again.err, last, "YYYY", 4, 0, nullptr, 0, &size, text), ZDX_SUCCESS);
     EXPECT_EQ(size, 4u);
+}
+
+// The year of the session's last logon as the attribute gives it; "" for none.
+std::string lastLogonYear(Connection& c) {
+    ZDXDateTime* last = nullptr;
+    EXPECT_EQ(ZDXAttrGet(c.ses, ZDX_HTYPE_SESSION, &last, nullptr, ZDX_ATTR_LAST_LOGON_TIME, c.err), ZDX_SUCCESS);
+    if (last == nullptr) return "";
+    char text[8];
+    uint32_t size = sizeof text;
+    EXPECT_EQ(ZDXDateTimeToText(c.env, c.err, last, "YYYY", 4, 0, nullptr, 0, &size, text), ZDX_SUCCESS);
+    return std::string(text, size);
+}
+
+TEST_F(ZdxLogon, OnlyALogonThatBeginsItsSessionRenewsTheLastLogonTime) {
+    {
+        zeng::Diag d;
+        std::unique_ptr<zeng::Database> db;
+        ASSERT_EQ(zeng::openDatabase("db1", db, d), zeng::kOk);
+        ASSERT_EQ(sqlite3_exec(db->sys.get(),
+                               "UPDATE ZDL_USERS SET LAST_LOGIN = '2000-01-02 03:04:05' WHERE USER_NAME = 'TESTER'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(zeng::setUserStatus(*db, "tester", zeng::AccountStatus::locked, 0, d), zeng::kOk);
+    }
+    {
+        // The right password for a locked account, then a wrong one: both refused.
+        Connection locked;
+        EXPECT_EQ(locked.logon("db1", "tester", kTestPassword), ZDX_ERROR);
+        EXPECT_EQ(locked.code(), 28000);
+        zeng::Diag d;
+        std::unique_ptr<zeng::Database> db;
+        ASSERT_EQ(zeng::openDatabase("db1", db, d), zeng::kOk);
+        ASSERT_EQ(zeng::setUserStatus(*db, "tester", zeng::AccountStatus::open, 0, d), zeng::kOk);
+        Connection wrong;
+        EXPECT_EQ(wrong.logon("db1", "tester", "wrong"), ZDX_ERROR);
+    }
+    Connection first;
+    ASSERT_EQ(first.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << first.text();
+    EXPECT_EQ(lastLogonYear(first), "2000");
+    Connection second;
+    ASSERT_EQ(second.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << second.text();
+    EXPECT_NE(lastLogonYear(second), "2000");
+    EXPECT_NE(lastLogonYear(second), "");
+}
+
+// The language description of attribute 46: the defaults before a session
+// begins, then what ALTER SESSION sets.
+TEST_F(ZdxLogon, LanguageDescriptionFollowsTheSession) {
+    Connection c;
+    const znls::Language* lang = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(ZDXAttrGet(c.ses, ZDX_HTYPE_SESSION, &lang, &size, ZDX_ATTR_LANGUAGE, c.err), ZDX_SUCCESS);
+    ASSERT_NE(lang, nullptr);
+    EXPECT_EQ(size, sizeof(znls::Language));
+    EXPECT_STREQ(lang->language, "AMERICAN");
+    EXPECT_STREQ(lang->territory, "AMERICA");
+    EXPECT_STREQ(lang->dateFormat, "DD-MON-YY");
+    EXPECT_EQ(lang->charsetId, znls::kUtf8Id);
+    EXPECT_EQ(lang->decimalChar, '.');
+    EXPECT_STREQ(lang->lengthSemantics, "BYTE");
+    EXPECT_STREQ(lang->msgCode, "us");
+
+    ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
+    ASSERT_EQ(c.exec("ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI:SS'"), ZDX_SUCCESS) << c.text();
+    ASSERT_EQ(c.exec("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'"), ZDX_SUCCESS) << c.text();
+    ASSERT_EQ(c.exec("ALTER SESSION SET NLS_LENGTH_SEMANTICS = CHAR"), ZDX_SUCCESS) << c.text();
+    ASSERT_EQ(ZDXAttrGet(c.ses, ZDX_HTYPE_SESSION, &lang, &size, ZDX_ATTR_LANGUAGE, c.err), ZDX_SUCCESS);
+    EXPECT_STREQ(lang->dateFormat, "YYYY-MM-DD HH24:MI:SS");
+    EXPECT_EQ(lang->decimalChar, ',');
+    EXPECT_EQ(lang->groupChar, '.');
+    EXPECT_STREQ(lang->lengthSemantics, "CHAR");
+    EXPECT_STREQ(lang->language, "AMERICAN");
 }
 
 TEST_F(ZdxLogon, FailuresGiveRecordsWithTheirCodes) {
