@@ -1378,12 +1378,24 @@ struct Gen {
         return kOk;
     }
 
-    // Column p of query `seq` goes out as keys, in every branch.
+    // Column p of query `seq` goes out as keys, in every branch (a column
+    // a * stands for is the table's, as it is).
     void keyColumn(uint32_t seq, size_t p) {
         std::vector<std::vector<ItemRange>> lists;
         selectLists(seq, lists);
-        for (const auto& list : lists)
-            if (p < list.size()) asKey(node(list[p].block).kids[list[p].first]);
+        for (const auto& list : lists) {
+            size_t at = 0;
+            for (const ItemRange& r : list) {
+                uint32_t e = node(r.block).kids[r.first];
+                auto w = starWidths.find(e);
+                size_t width = w != starWidths.end() ? w->second : 1;
+                if (p < at + width) {
+                    if (w == starWidths.end()) asKey(e);
+                    break;
+                }
+                at += width;
+            }
+        }
         queryColumns[seq].items[p].type = SqlType::number;
     }
 
