@@ -138,6 +138,10 @@ inline constexpr int32_t kTrimSetTooLong = 30001;
 inline constexpr int32_t kTooManyValues = 913;
 inline constexpr int32_t kNotEnoughValues = 947;
 inline constexpr int32_t kNotGroupByExpression = 979;
+// The shape of a query or an INSERT (engine/sqlparse.cpp, engine/sqlgroup.cpp).
+inline constexpr int32_t kFromNotFound = 923;
+inline constexpr int32_t kMissingInto = 925;
+inline constexpr int32_t kNotSingleGroup = 937;
 inline constexpr int32_t kOrderByPosition = 1785;
 inline constexpr int32_t kSequenceNotAllowed = 2287;
 inline constexpr int32_t kUnitNotAllowed = 4044;
@@ -178,6 +182,11 @@ inline constexpr int32_t kCannotDropAllColumns = 12983;
 inline constexpr int32_t kMultiColumnConstraint = 12991;
 inline constexpr int32_t kParentKeyColumn = 12992;
 inline constexpr int32_t kCompiledWithErrors = 24344;
+// The recycle bin (engine/ddl.cpp).
+inline constexpr int32_t kRecycleBinObject = 38301;
+inline constexpr int32_t kNotInRecycleBinFlashback = 38305;
+inline constexpr int32_t kNotInRecycleBinPurge = 38307;
+inline constexpr int32_t kOriginalNameInUse = 38312;
 inline constexpr int32_t kFault = 99999;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;

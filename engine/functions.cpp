@@ -21,6 +21,7 @@
 
 #include "engine/codes.h"
 #include "engine/datefn.h"
+#include "engine/dictionary.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
 #include "engine/sqlfnargs.h"
@@ -523,17 +524,14 @@ void fnBitand(sqlite3_context* c, int, sqlite3_value** v) {
 // The USERENV values the engine knows; empty when the name is unknown.
 std::string userenv(Session& s, std::string_view p) {
     if (iequal(p, "SESSION_USER") || iequal(p, "CURRENT_USER") || iequal(p, "CURRENT_SCHEMA")) return s.user();
-    if (iequal(p, "DB_NAME") || iequal(p, "INSTANCE_NAME") || iequal(p, "SERVICE_NAME") || iequal(p, "CON_NAME")) {
-        std::string n = s.db->identifier;
-        auto slash = n.rfind('/');
-        if (slash != std::string::npos) n = n.substr(slash + 1);
-        return n;
-    }
+    if (iequal(p, "DB_NAME") || iequal(p, "INSTANCE_NAME") || iequal(p, "SERVICE_NAME")) return databaseName(s);
+    if (iequal(p, "CON_NAME")) return containerName(s);
+    if (iequal(p, "CURRENT_EDITION_NAME")) return kBaseEdition;
     if (iequal(p, "MODULE")) return s.module;
     if (iequal(p, "LANGUAGE")) return "AMERICAN_AMERICA.AL32UTF8";
     if (iequal(p, "NLS_DATE_FORMAT")) return s.dateFormat;
     if (iequal(p, "ISDBA")) return (s.logon.mode & 0x2) ? "TRUE" : "FALSE";
-    if (iequal(p, "CON_ID")) return "0";
+    if (iequal(p, "CON_ID")) return std::to_string(containerId(s));
     if (iequal(p, "AUTHENTICATION_METHOD")) return s.logon.mode ? "OS" : "PASSWORD";
     return {};
 }

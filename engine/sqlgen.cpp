@@ -11,12 +11,12 @@
 // Object names: a WITH query is seen in the block whose WITH names it (by
 // the queries after it in that WITH, by its own query when it is recursive,
 // and by the block's own query) and in the blocks under it, nowhere else;
-// a recursive one is written WITH RECURSIVE or with a column list, the
-// dialect's form.  Every other name is one schema object, checked for its
-// right and written out with its schema.  SQLite meets each WITH query
-// under a name of the engine's own (withQueryName), so that it never takes
-// a table for one nor one for a table, and its authorizer never takes one
-// for a view or a trigger.
+// a recursive one is written with a column list, the dialect's form (the
+// parser refuses SQLite's RECURSIVE).  Every other name is one schema
+// object, checked for its right and written out with its schema.  SQLite
+// meets each WITH query under a name of the engine's own (withQueryName),
+// so that it never takes a table for one nor one for a table, and its
+// authorizer never takes one for a view or a trigger.
 //
 // Types: each node is typed as soon as its kids are (typeNode), a query's
 // columns once its block is (typeQuery), so that every column, literal,
@@ -32,6 +32,7 @@
 #include "engine/functions.h"
 #include "engine/numeric.h"
 #include "engine/sqlgen.h"
+#include "engine/sqlgroup.h"
 #include "platform/date/date.h"
 
 namespace zeng {
@@ -68,6 +69,7 @@ struct Scope {
     std::vector<size_t> withs;          // the WITH queries seen here (Gen::Names::withs)
     const Scope* parent = nullptr;
     bool lenient = false;
+    uint32_t block = Node::kNoBlock;    // the seq of the block, for the names placed here (Node::block)
 };
 
 constexpr std::string_view kWithPrefix = "ZDL$W";
@@ -171,7 +173,7 @@ struct Gen {
     struct WithQuery {
         std::string name;        // as the dialect names it
         uint32_t head = 0;       // its name node (or name(columns) call)
-        bool recursive = false;  // WITH RECURSIVE, or with a column list: it sees itself
+        bool recursive = false;  // with a column list: it sees itself
         uint32_t body = kNoNode;     // its parenthesised query
         uint32_t columns = kNoNode;  // the sequence of its column list, when it has one
     };
@@ -250,6 +252,7 @@ struct Gen {
     // the WITH queries it defines.
     void buildScope(uint32_t seqNode, Scope& sc) {
         const auto& kids = node(seqNode).kids;
+        sc.block = seqNode;
         addSources(seqNode, collectWith(seqNode, sc), false, sc);
         for (const Source& s : sc.sources)
             if (!s.known) sc.lenient = true;
@@ -263,13 +266,18 @@ struct Gen {
     // not see the block's own WITH queries; kNoWith: every name does).
     void addSources(uint32_t seqNode, size_t withAt, bool inFrom, Scope& sc) {
         const auto& kids = node(seqNode).kids;
+        // A join's ON or USING condition is no source; a comma after it goes
+        // on with the FROM list.
+        bool fromList = inFrom;
         for (size_t i = 0; i < kids.size(); ++i) {
             Node& k = node(kids[i]);
             if (k.kind == NodeKind::word) {
-                if (k.op == "FROM" || k.op == "JOIN") inFrom = true;
-                else if (k.op != "," && k.op != "AS" && k.op != "INNER" && k.op != "LEFT" && k.op != "RIGHT" &&
-                         k.op != "FULL" && k.op != "OUTER" && k.op != "CROSS" && k.op != "NATURAL")
-                    inFrom = false;
+                if (k.op == "FROM" || k.op == "JOIN") inFrom = fromList = true;
+                else if (k.op == ",") inFrom = inFrom || fromList;
+                else if (k.op == "ON" || k.op == "USING") inFrom = false;
+                else if (k.op != "AS" && k.op != "INNER" && k.op != "LEFT" && k.op != "RIGHT" && k.op != "FULL" &&
+                         k.op != "OUTER" && k.op != "CROSS" && k.op != "NATURAL")
+                    inFrom = fromList = false;
                 continue;
             }
             if (k.kind == NodeKind::paren && inFrom && !isQuerySeq(k.kids[0])) {
@@ -323,7 +331,7 @@ struct Gen {
                node(kids[i]).parts.size() == 1 && node(kids[i - 1]).kind == NodeKind::paren;
     }
 
-    // WITH [RECURSIVE] name [(columns)] AS (query) [, ...] among the kids of
+    // WITH name [(columns)] AS (query) [, ...] among the kids of
     // block `seqNode`: its queries are seen in the block.  Returns the kid
     // index of the WITH word (names before it, an INSERT's table, do not
     // see them), kNoWith when the block has none.
@@ -336,8 +344,6 @@ struct Gen {
         size_t at = 0;
         while (at < kids.size() && !isWord(at, "WITH")) ++at;
         size_t j = at + 1;
-        bool recursive = isWord(j, "RECURSIVE");
-        if (recursive) ++j;
         size_t first = sc.withs.size();
         for (;;) {
             // name, or name(columns) read as a call
@@ -351,7 +357,7 @@ struct Gen {
             uint32_t list = columns != kNoWith ? node(kids[columns]).kids[0]
                             : node(kids[head]).kind == NodeKind::call ? node(kids[head]).kids[0]
                                                                       : kNoNode;
-            names.withs.push_back({node(kids[head]).parts[0], kids[head], recursive || listed, kids[j + 1], list});
+            names.withs.push_back({node(kids[head]).parts[0], kids[head], listed, kids[j + 1], list});
             names.heads[kids[head]] = q;
             if (columns != kNoWith) names.heads[kids[columns]] = q;
             names.bodies[kids[j + 1]] = q;
@@ -471,6 +477,21 @@ struct Gen {
         uint32_t refusedNode = 0;
     } rights;
 
+    // GROUP BY items that SQLite would read as a select-list position
+    // (sqlgroup.h): they go out as the constants they are.
+    std::unordered_set<uint32_t> groupConstants;
+
+    // OFFSET n ROWS and FETCH FIRST n ROWS ONLY of a query sequence (the
+    // parser checked their shape): the kids they span and their values.
+    static constexpr uint32_t kNoValue = UINT32_MAX;
+    struct RowLimit {
+        size_t start = 0, end = 0;
+        uint32_t offset = kNoValue;
+        uint32_t count = kNoValue;
+        bool fetch = false;
+    };
+    std::unordered_map<uint32_t, RowLimit> rowLimits;
+
     // Typing (typeNode, typeQuery): the typed columns of each query (by its
     // sequence), the FROM queries resolved before their blocks, the columns
     // each expanded * stands for, and an UPDATE's SET c = v (no comparison).
@@ -547,19 +568,20 @@ struct Gen {
                    const Scope** where = nullptr) {
         for (; sc; sc = sc->parent) {
             for (const Source& s : sc->sources) {
-                if (qualifier && s.alias != *qualifier && s.table != *qualifier) continue;
+                // A table with an alias is named by its alias alone: "g.m"
+                // beside "FROM g h" is a column of a g around the block.
+                if (qualifier && s.alias != *qualifier) continue;
                 if (!s.known) {
                     const QueryColumns* qc = sourceColumns(s);
-                    if (!qc) return -1;
+                    if (!qc) return placed(sc, where, -1);
                     for (const Item& c : qc->items) {
                         if (c.name != name) continue;
                         n.type = c.type;
                         n.declared = c.declared;
                         if (c.declared) n.column = c.column;
-                        if (where) *where = sc;
-                        return 1;
+                        return placed(sc, where, 1);
                     }
-                    if (qualifier || !qc->complete) return -1;
+                    if (qualifier || !qc->complete) return placed(sc, where, -1);
                     continue;
                 }
                 for (const CatalogColumn& c : s.columns) {
@@ -577,12 +599,18 @@ struct Gen {
             }
             if (!qualifier)
                 for (const std::string& a : sc->aliases)
-                    if (a == name) return -1;
+                    if (a == name) return placed(sc, where, -1);
             // A qualifier that names no source of a lenient block names one
             // of a block around it (a correlated subquery over a subquery).
-            if (sc->lenient && !qualifier) return -1;
+            if (sc->lenient && !qualifier) return placed(sc, where, -1);
         }
         return qualifier ? -1 : 0;
+    }
+
+    // A name taken leniently is still placed in the block that took it.
+    static int placed(const Scope* sc, const Scope** where, int r) {
+        if (where) *where = sc;
+        return r;
     }
 
     std::string quotedName(const Node& n) const {
@@ -646,6 +674,7 @@ struct Gen {
                     return kOk;
                 }
                 if (r == 0) return fail(i, code::kInvalidIdentifier, quotedName(n));
+                if (where) n.block = where->block;
                 return kOk;
             }
             if ((n.parts.size() == 2 || n.parts.size() == 3) && !n.quoted.back() &&
@@ -661,6 +690,7 @@ struct Gen {
                 int r = findColumn(&sc, &n.parts[0], n.parts[1], n, &where);
                 if (r == 0) return fail(i, code::kInvalidIdentifier, quotedName(n));
                 if (r == 1 && outsideCursor(where)) resolving->refs.push_back(i);
+                if (where) n.block = where->block;
             }
             return kOk;
         }
@@ -719,6 +749,7 @@ struct Gen {
             } else if (n.op == "EXTRACT" && extractField(n).empty()) {
                 Scope loose;
                 loose.parent = &sc;
+                loose.block = sc.block;
                 loose.lenient = true;
                 if (resolve(n.kids[0], loose) != kOk) return kError;
             } else if (resolve(n.kids[0], sc) != kOk) {
@@ -878,7 +909,8 @@ struct Gen {
             break;
         }
         case NodeKind::between: meetDatetimes({n.kids[0], n.kids[1], n.kids[2]}); break;
-        case NodeKind::in: {
+        case NodeKind::in:
+        case NodeKind::quantified: {
             const Node& list = node(node(n.kids[1]).kids[0]);
             if (!list.kids.empty() && node(list.kids[0]).kind == NodeKind::word) break;   // a subquery
             std::vector<uint32_t> items{n.kids[0]};
@@ -1081,7 +1113,8 @@ struct Gen {
             compareAsNumbers({m.kids[0], m.kids[1], m.kids[2]});
             return kOk;
         case NodeKind::isNull: m.type = SqlType::boolean; return kOk;
-        case NodeKind::in: m.type = SqlType::boolean; return typeIn(i);
+        case NodeKind::in:
+        case NodeKind::quantified: m.type = SqlType::boolean; return typeIn(i);
         case NodeKind::caseExpr: {
             std::vector<uint32_t> results, whens;
             bool simple = !m.kids.empty() && node(m.kids[0]).kind != NodeKind::word;
@@ -1136,17 +1169,20 @@ struct Gen {
                 if (node(k).kind != NodeKind::word) left.push_back(k);
         }
         for (size_t p = 0; p < left.size() && p < qc->second.items.size(); ++p) {
-            SqlType column = qc->second.items[p].type;
-            const Node& x = node(left[p]);
-            bool key = x.type == SqlType::number || column == SqlType::number;
-            bool plain = x.type == SqlType::native || column == SqlType::native;
-            bool foreign = foreignToNumbers(left[p]) || column == SqlType::text || column == SqlType::lob ||
-                           (column == SqlType::unknown && o.catalog);
-            if (!keysCompare(key, plain, foreign)) continue;
+            if (!meetAsKeys(left[p], qc->second.items[p].type)) continue;
             asKey(left[p]);
             keyColumn(listSeq, p);
         }
         return kOk;
+    }
+    // Whether node x and a query's column of type `column` compare as keys.
+    bool meetAsKeys(uint32_t x, SqlType column) {
+        const Node& n = node(x);
+        bool key = n.type == SqlType::number || column == SqlType::number;
+        bool plain = n.type == SqlType::native || column == SqlType::native;
+        bool foreign = foreignToNumbers(x) || column == SqlType::text || column == SqlType::lob ||
+                       (column == SqlType::unknown && o.catalog);
+        return keysCompare(key, plain, foreign);
     }
 
     // The result type of a call, and the arguments that go out as keys or as
@@ -1432,10 +1468,7 @@ struct Gen {
     bool containsAggregate(uint32_t i) {
         const Node& n = node(i);
         if (n.kind == NodeKind::paren && isQuerySeq(n.kids[0])) return false;
-        if (n.kind == NodeKind::call && n.kids.size() == 1 &&
-            (n.op == "COUNT" || n.op == "SUM" || n.op == "AVG" || n.op == "MIN" || n.op == "MAX" ||
-             n.op == "STDDEV" || n.op == "VARIANCE" || n.op == "LISTAGG"))
-            return true;
+        if (isAggregateCall(n)) return true;
         for (uint32_t k : n.kids)
             if (containsAggregate(k)) return true;
         return false;
@@ -1563,6 +1596,61 @@ struct Gen {
         return kOk;
     }
 
+    // --- OFFSET and FETCH ----------------------------------------------------------
+    // OFFSET n ROWS and FETCH FIRST | NEXT [n] ROWS ONLY become SQLite's
+    // LIMIT and OFFSET, counted as "ROWNUM <= n" counts (ZDL_ROWNUM_LIMIT):
+    // a fraction is dropped, below zero is zero, a NULL count takes no
+    // rows, and a NULL offset skips them all.  ROWNUM counts its rows before
+    // the block's ORDER BY and these after it, so the two do not share a
+    // block's LIMIT.
+    int planRowLimits() {
+        for (uint32_t i = 0; i < t.nodes.size(); ++i) {
+            const Node& seq = node(i);
+            if (seq.kind != NodeKind::seq) continue;
+            const auto& kids = seq.kids;
+            auto isWord = [&](size_t k, const char* w) {
+                return k < kids.size() && node(kids[k]).kind == NodeKind::word && node(kids[k]).op == w;
+            };
+            size_t k = 0;
+            while (k < kids.size() && !isWord(k, "OFFSET") && !isWord(k, "FETCH")) ++k;
+            if (k == kids.size()) continue;
+            RowLimit r;
+            r.start = k;
+            if (isWord(k, "OFFSET")) {
+                r.offset = kids[k + 1];
+                k += 3;   // OFFSET n ROWS
+            }
+            if (isWord(k, "FETCH")) {
+                r.fetch = true;
+                k += 2;   // FETCH FIRST
+                if (node(kids[k]).kind != NodeKind::word) r.count = kids[k++];
+                k += 2;   // ROWS ONLY
+            }
+            r.end = k;
+            auto rownum = rownumPlans.find(i);
+            if (rownum != rownumPlans.end() && !rownum->second.wrap)
+                return fail(kids[r.start], code::kUnimplemented, "ROWNUM with OFFSET or FETCH in one query block");
+            rowLimits[i] = r;
+        }
+        return kOk;
+    }
+    // LIMIT offset, count: SQLite's form that keeps the two in text order.
+    void emitRowLimit(const RowLimit& r, size_t tok) {
+        put("LIMIT", tok, false);
+        if (r.offset != kNoValue) {
+            put("ZDL_ROWNUM_LIMIT('<=', COALESCE(", tok, false);
+            emit(r.offset);
+            glue(", 1e19)),", tok);
+        }
+        if (r.count != kNoValue) {
+            put("ZDL_ROWNUM_LIMIT('<=',", tok, false);
+            emit(r.count);
+            glue(")", tok);
+        } else {
+            put(r.fetch ? "1" : "-1", tok, false);
+        }
+    }
+
     void emitRownumRest(const RownumPlan& p, size_t tok) {
         if (p.rest.empty()) return;
         put("WHERE", tok, false);
@@ -1641,6 +1729,10 @@ struct Gen {
             node(kids[x]).kind == NodeKind::name && node(kids[x]).role == NameRole::alias &&
             node(kids[x - 1]).kind == NodeKind::name && node(kids[x - 1]).role == NameRole::object)
             put("AS", node(kids[x]).tok, false);
+        if (auto rl = rowLimits.find(seqId); rl != rowLimits.end() && x >= rl->second.start && x < rl->second.end) {
+            if (x == rl->second.start) emitRowLimit(rl->second, node(kids[x]).tok);
+            return;
+        }
         auto it = rownumPlans.find(seqId);
         if (it == rownumPlans.end()) {
             emit(kids[x]);
@@ -1750,6 +1842,10 @@ struct Gen {
     }
 
     void emit(uint32_t i) {
+        if (groupConstants.count(i)) {
+            put("'" + std::string(t.source(node(i))) + "'", node(i).tok, false);
+            return;
+        }
         auto st = stores.find(i);
         if (st != stores.end()) {
             const ColumnType& ct = st->second.type;
@@ -2037,6 +2133,7 @@ struct Gen {
             emitKid(i, n.kids[0]);
             put(n.op, n.tok, false);
             return;
+        case NodeKind::quantified: emitQuantified(i); return;
         }
     }
 
@@ -2048,6 +2145,70 @@ struct Gen {
             if (e.kind == NodeKind::word && e.op != ",") inSet = e.op == "SET";
             if (inSet && e.kind == NodeKind::binary && e.op == "=") assignments.insert(x);
         }
+    }
+
+    // x op ANY | ALL (values), the values a subquery's or a list's, named
+    // as a WITH query's one column.  = ANY and <> ALL are IN and NOT IN.
+    // Otherwise x is compared with the least or the greatest of the values
+    // (or, for = ALL and <> ANY, with both), which decides but where the
+    // values are none (ANY false, ALL true) or the comparison leaves room
+    // for a NULL among them: then NULL, as comparing with each value would
+    // answer.  The comparison's own NULL (x NULL, or every value NULL) is
+    // the answer as it stands.  Keys meet keys (quantifiedKeys).
+    void emitQuantified(uint32_t i) {
+        const Node& n = node(i);
+        bool all = n.text == "ALL";
+        uint32_t x = n.kids[0], values = node(n.kids[1]).kids[0];
+        bool query = isQuerySeq(values);
+        bool keys = query && quantifiedKeys(x, values);
+        std::string c = keys ? "ZDL_KEY(\"ZDL$C\")" : "\"ZDL$C\"";
+        size_t tok = n.tok;
+        put("(WITH \"ZDL$Q\"(\"ZDL$C\") AS (", tok, false);
+        if (query) {
+            emit(values);
+        } else {
+            put("VALUES", tok, false);
+            bool first = true;
+            for (uint32_t k : node(values).kids) {
+                if (node(k).kind == NodeKind::word) continue;
+                if (!first) glue(",", node(k).tok);
+                first = false;
+                put("(", node(k).tok, false);
+                emit(k);
+                glue(")", node(k).end - 1);
+            }
+        }
+        bool in = n.op == (all ? "<>" : "=");
+        std::string none = all ? "1" : "0";   // the answer over no values
+        glue(in ? ") SELECT (" : ") SELECT CASE WHEN COUNT(*) = 0 THEN " + none + " ELSE CASE ((", tok);
+        bool wrap = keys && node(x).type != SqlType::number && !toKey.count(x);
+        if (wrap) put("ZDL_KEY(", node(x).tok, false);
+        emit(x);
+        if (wrap) glue(")", node(x).end - 1);
+        if (in) {
+            glue(std::string(") ") + (all ? "NOT IN" : "IN") + " (SELECT " + c + " FROM \"ZDL$Q\"))", n.end - 1);
+            return;
+        }
+        // x compared with the extreme: its answer `decides` decides that
+        // the whole is `answer`; the other leaves the rest to the spread of
+        // the values (= ALL, <> ANY) and their NULLs.
+        bool spread = n.op == "=" || n.op == "<>";
+        bool greater = n.op == ">" || n.op == ">=";
+        std::string extreme = (spread || greater != all ? "MIN(" : "MAX(") + c + ")";
+        std::string decides = spread || all ? "0" : "1", other = decides == "0" ? "1" : "0";
+        std::string answer = all ? "0" : "1";
+        std::string rest = ") " + std::string(spread ? "=" : n.op) + " " + extreme + ") WHEN " + decides + " THEN " +
+                           answer + " WHEN " + other + " THEN CASE ";
+        if (spread) rest += "WHEN MIN(" + c + ") <> MAX(" + c + ") THEN " + answer + " ";
+        rest += "WHEN COUNT(\"ZDL$C\") < COUNT(*) THEN NULL ELSE " + none + " END END END FROM \"ZDL$Q\")";
+        glue(rest, n.end - 1);
+    }
+    // Whether x and the first column of subquery `seq` meet as keys, as x
+    // and a column of IN (subquery) do (typeIn).
+    bool quantifiedKeys(uint32_t x, uint32_t seq) {
+        auto qc = queryColumns.find(seq);
+        bool known = qc != queryColumns.end() && qc->second.complete && !qc->second.items.empty();
+        return meetAsKeys(x, known ? qc->second.items[0].type : SqlType::unknown);
     }
 
     // INSERT ... [(columns)] VALUES (...) and UPDATE ... SET c = v: each
@@ -2152,8 +2313,10 @@ struct Gen {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
             Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText,
-                    dateCalls, toDatetime, dateToText, {}, {}, {}, {}, {}};
+                    dateCalls, toDatetime, dateToText, {}, {}, {}, {}, {}, {}, {}};
             sub.rownumPlans = rownumPlans;
+            sub.groupConstants = groupConstants;
+            sub.rowLimits = rowLimits;
             sub.names = names;
             sub.queryColumns = queryColumns;
             sub.starWidths = starWidths;
@@ -2316,7 +2479,7 @@ bool isWithQueryName(std::string_view name) {
 }
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     g.planRights();
@@ -2327,7 +2490,10 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
         (o.cls == StatementClass::query && g.typeQuery(t.root, top) != kOk))
         return g.rights.refused ? g.checkRights() : kError;
     if (g.checkRights() != kOk) return kError;
-    if (g.planRownums() != kOk) return kError;
+    std::vector<uint32_t> positional;
+    if (checkGrouping(t, positional, d) != kOk) return kError;
+    g.groupConstants.insert(positional.begin(), positional.end());
+    if (g.planRownums() != kOk || g.planRowLimits() != kOk) return kError;
     if (o.commandType == 6) {
         // SQLite names an UPDATE's columns without a qualifier.
         bool inSet = false;
@@ -2368,6 +2534,17 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
     for (uint32_t b : g.itemBindNodes) {
         auto slot = b ? g.slotOf.find(t.nodes[b].text) : g.slotOf.end();
         out.itemBinds.push_back(slot == g.slotOf.end() ? 0 : slot->second + 1);
+    }
+    // A rewrite may put a value ahead of one written before it (the values
+    // of a quantified comparison come before its operand): the placeholders
+    // stay in text order, which binding by position and the bind
+    // information follow, the first of each name in the text its first.
+    std::stable_sort(out.placeholders.begin(), out.placeholders.end(),
+                     [](const Placeholder& a, const Placeholder& b) { return a.offset < b.offset; });
+    std::vector<bool> seen(out.slotNames.size());
+    for (Placeholder& p : out.placeholders) {
+        p.duplicate = p.slot < seen.size() && seen[p.slot];
+        if (p.slot < seen.size()) seen[p.slot] = true;
     }
     return kOk;
 }

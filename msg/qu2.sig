@@ -77,6 +77,7 @@
 0265 s          # SET: ON/OFF option without ON or OFF: the option name
 0267 sddd       # SET: number out of range: option name, number, minimum, maximum
 0268 s          # SET: a value that is not a number: the option name
+0271 s          # SET BUFFER: a variable of another type: the name
 0272 s          # SET: refused special character: the option name
 0277 s          # title COL below 1: the word "column"
 0281 s          # SET: option without its value: the option name
@@ -90,6 +91,7 @@
 0292 sdd        # SHOW of a character option: name, character code twice
 0294 sss        # SHOW PAUSE: OFF or the lead of QU2-0295, the pause text, a closing quote
 0295 -          # SHOW PAUSE: lead before the pause text
+0306 - s        # bad option or value: nothing, or the refused option (ESCCHAR)
 0309 d          # START: scripts nested too deep: the limit (20)
 0310 s          # START: file or location not opened: its name
 0311 -          # string operand missing
@@ -113,6 +115,7 @@
 0381 s          # instance not running: the product name
 0382 s          # command not available in this client: its name
 0392 -          # UNDEFINE of the current buffer
+0394 s          # SET BUFFER: the new buffer variable is not there: the name
 0425 ss         # ACCEPT: the reply and the type name
 0426 d          # input line cut: the length read
 0427 d          # a source that yields no line that fits: the bytes read before giving it up
@@ -175,6 +178,7 @@
 0660 -          # prompt: old password
 0661 -          # prompt: new password
 0662 -          # prompt: new password again
+0665 s          # SET SHIFTINOUT usage: the option name
 0666 -          # SHIFTINOUT without a shift-sensitive character set
 0667 s          # message file missing after a language change: "qu1"
 0670 -          # EXIT with a NULL or non-numeric bind variable
@@ -212,8 +216,9 @@
 1646 ds         # HISTORY listing: the entry number and its first line
 1647 s          # HISTORY listing: a further line of an entry
 1648 ds         # HISTORY listing: the entry run last and its first line
-1662 s          # SET MARKUP CSV DELIMITER: the refused character
+1662 s          # SET MARKUP CSV: the delimiter that is the quote character
 5000 sss        # SHOW SERVEROUTPUT: name, size or UNLIMITED, format word
 5001 s          # XQUERY feedback: the row count as text
+5006 s          # SET ESCCHAR usage: the character $
 5009 -          # terminal size unreadable
 9201 s          # a command whose module is not built yet: its name

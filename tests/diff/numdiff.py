@@ -34,10 +34,6 @@ every parsed class except these, which the engine still gets wrong:
   order_nulls    NULLs sort first in ascending order and last in descending
   union_literal  right but where a NULL is among the values: NULLs sort as
                  in order_nulls
-  grouping       GROUP BY 1 is taken as a select-list position (ZDL-00600
-                 alone, one row per value beside a column), and a column
-                 neither grouped nor aggregated gives a row's value instead
-                 of ZDL-00979 / ZDL-00937
 
 tools/numdiff runs every class for as many cases as asked (1,000,000 by
 default, some minutes on four jobs) against the release build.
@@ -62,7 +58,7 @@ import numgen as G    # noqa: E402
 import numref as R    # noqa: E402
 import numtree as X   # noqa: E402
 
-SUITE_EXCLUDED = ["order_nulls", "union_literal", "grouping"]
+SUITE_EXCLUDED = ["order_nulls", "union_literal"]
 
 EPOCH_CASES = 400      # cases sharing one set of tables
 CHUNK_CASES = 2000     # cases per quillet session

@@ -112,11 +112,12 @@ TEST_F(ZdxTyping, AliasesAndTablesMadeFromQueriesKeepNumbers) {
         {"select max(i) as m from c", "7"},
         {"select max(i) m from c", "7"},
         {"select case when 1=0 then null else i end as x from c", "7"},
-        {"select decode(i, 7, i) as d, min(i) as x from c", "7, 7"},
+        {"select decode(i, 7, i) as d from c", "7"},
+        {"select min(i) as x, decode(max(i), 7, max(i)) as d from c", "7, 7"},
         {"select x from (select max(i) as x from c) where x = 7", "7"},
         {"with w (a) as (select max(i) from c) select a from w where a = 7", "7"},
         {"select * from (select max(i) as x from c)", "7"},
-        {"create table ct as select max(i) as m, cast(5 as number) n, decode(i, 7, i) as d, "
+        {"create table ct as select max(i) as m, cast(5 as number) n, decode(max(i), 7, max(i)) as d, "
          "cast(1.5 as number(4,1)) p, cast('ab' as varchar2(6)) v from c",
          "ok"},
         {"select column_name, data_type, data_precision, data_scale, data_length from user_tab_columns "
@@ -218,7 +219,7 @@ std::vector<std::pair<uint16_t, uint16_t>> described(zdxtest::Connection& c, con
 
 TEST_F(ZdxTyping, CastItemsAreDescribedWithTheirTypesSize) {
     auto items = described(c, "select cast(null as varchar2(30)), cast(null as char(4)), cast(null as number(5,2)), "
-                              "cast(c0 as varchar2(10)), max(c0) as m from nt");
+                              "cast(c0 as varchar2(10)), c0 + 0 as m from nt");
     std::vector<std::pair<uint16_t, uint16_t>> want{{1, 30}, {96, 4}, {2, 22}, {1, 10}, {2, 22}};
     EXPECT_EQ(items, want);
 }
