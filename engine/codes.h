@@ -24,6 +24,7 @@ inline constexpr int32_t kSavepointUnknown = 1086;
 inline constexpr int32_t kNumericOverflow = 1426;
 inline constexpr int32_t kConcatTooLong = 1489;
 inline constexpr int32_t kColumnCountMismatch = 1789;
+inline constexpr int32_t kSetOperandTypes = 1790;
 inline constexpr int32_t kGroupFunctionNotAllowed = 934;
 inline constexpr int32_t kTableNotFound = 942;
 inline constexpr int32_t kNameInUse = 955;

@@ -44,6 +44,7 @@ constexpr TextEntry kTexts[] = {
     {code::kNumericOverflow, "numeric overflow"},
     {code::kConcatTooLong, "result of string concatenation is too long"},
     {code::kColumnCountMismatch, "query block has incorrect number of result columns"},
+    {code::kSetOperandTypes, "expression must have same datatype as corresponding expression"},
     {code::kGroupFunctionNotAllowed, "group function is not allowed here"},
     {code::kTableNotFound, "table or view does not exist"},
     {code::kNameInUse, "name is already used by an existing object"},

@@ -898,9 +898,9 @@ std::string_view Tree::source(const Node& n) const {
 
 SqlType sqlTypeOf(const ColumnType& c) {
     switch (c.type) {
-    case kTypeNumber:
+    case kTypeNumber: return c.nativeInteger ? SqlType::native : SqlType::number;
     case kTypeBinaryFloat:
-    case kTypeBinaryDouble: return SqlType::number;
+    case kTypeBinaryDouble: return SqlType::native;
     case kTypeDate: return SqlType::date;
     case kTypeTimestamp:
     case kTypeTimestampTz:

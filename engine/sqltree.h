@@ -24,8 +24,15 @@
 
 namespace zeng {
 
-// What an expression yields.  `number` is the engine's exact NUMBER;
-// `native` a number SQLite computed itself (COUNT, LENGTH ...).
+// What an expression yields, and so the form its values have when the
+// statement runs.  `number` is the engine's exact NUMBER, and its values
+// are always number keys (numeric.h): a column that keeps keys, and every
+// number a function of the engine answers.  `native` is a number in
+// SQLite's own form, an integer or a double: one SQLite computed itself
+// (COUNT, LENGTH, ROWNUM ...), a whole literal, a column kept as SQLite
+// integers or doubles (BINARY_FLOAT, BINARY_DOUBLE).  `unknown` values
+// (binds, names no catalogue describes) may be of any form: where such a
+// value meets a number it goes through the engine's functions.
 enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean };
 
 enum class NodeKind : uint8_t {
@@ -63,8 +70,9 @@ struct Node {
     std::vector<std::string> parts;   // name parts (upper case unless quoted)
     std::vector<bool> quoted;
     std::vector<uint32_t> kids;
-    ColumnType column;            // a resolved column's declared type
+    ColumnType column;            // a resolved column's declared type, a CAST's type
     bool resolved = false;        // the name was found in the catalogue
+    bool declared = false;        // `column` holds a declared type (a column's, a CAST's)
     // A column name's query block: the seq whose FROM clause (or a
     // written table) the resolver placed it in, found or taken leniently
     // there; kNoBlock for a name placed in none (a pseudo-column, a name
