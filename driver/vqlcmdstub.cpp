@@ -38,7 +38,6 @@ int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP");
 int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LOG"); }
 int vqldbodb(ClientContext *ctx, const char *) { return notBuilt(ctx, "ZDLDEBUG"); }
 int vqldbre(ClientContext *ctx, const char *) { return notBuilt(ctx, "RECOVER"); }
-int vqlxqystart(ClientContext *ctx, const char *) { return notBuilt(ctx, "XQUERY"); }
 int vqlcpy(ClientContext *ctx, const char *) { return notBuilt(ctx, "COPY"); }
 
 /* ---- The statement starters (vqlsst, vqlkvl) --------------------------- */

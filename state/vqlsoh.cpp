@@ -940,13 +940,9 @@ int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
 {
     switch (row->identifier) {
     /* STAND-IN: these options' handlers need services not built yet
-    ** (the AUTOTRACE record, the error-log, instance and XQUERY services,
-    ** and LOGSOURCE's own handler). */
-    case SETOPT_AUTOTRACE:
-    case SETOPT_ERRORLOGGING:
+    ** (the instance services, and LOGSOURCE's own handler). */
     case SETOPT_INSTANCE:
-    case SETOPT_LOGSOURCE:
-    case SETOPT_XQUERY: {
+    case SETOPT_LOGSOURCE: {
         char name[64];
         std::snprintf(name, sizeof name, "SET %s", vqlsetname(row).text);
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, name);
@@ -982,6 +978,12 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return SET_CONTINUE;
     case SETOPT_APPINFO:
         return appInfo(ctx, row, position);
+    case SETOPT_AUTOTRACE:
+        return vqlsohautotrace(ctx, position);
+    case SETOPT_ERRORLOGGING:
+        return vqlsoherrorlogging(ctx, static_cast<uint32_t>(value.previous), position);
+    case SETOPT_XQUERY:
+        return vqlsohxquery(ctx, row, position);
     case SETOPT_AUTOPRINT:
         /* The AUTOPRINT list is made with the context and lives with it. */
         if (ctx->autoprint != nullptr)
