@@ -66,6 +66,11 @@ constexpr const char* kRecycleBinSelect =
     "SELECT OBJECT_NAME, ORIGINAL_NAME, OPERATION, TYPE, TS_NAME, CREATETIME, DROPTIME, DROPSCN, CAN_UNDROP, "
     "CAN_PURGE FROM ZDL_RECYCLEBIN WHERE OWNER = ZDL_USER()";
 
+constexpr const char* kSesstatShape =
+    "SELECT v.N SID, v.N \"STATISTIC#\", v.N VALUE FROM ZDL_DICT_VALUES v WHERE v.N IS NOT NULL";
+constexpr const char* kStatnameShape =
+    "SELECT v.N \"STATISTIC#\", v.V NAME, v.N CLASS FROM ZDL_DICT_VALUES v WHERE v.N IS NOT NULL";
+
 constexpr View kViews[] = {
     {"DICTIONARY", "Description of data dictionary tables and views",
      "SELECT TABLE_NAME, COMMENTS FROM ZDL_DICTIONARY"},
@@ -171,6 +176,15 @@ constexpr View kViews[] = {
      "CASE WHEN f.NAME IS NULL THEN 'FALSE' ELSE 'TRUE' END ISSPECIFIED, p.NUM ORDINAL, v.V UPDATE_COMMENT "
      "FROM ZDL_DICT_PARAMETERS p LEFT JOIN ZDL_PARAMETERS f ON f.NAME = p.STORED_NAME, ZDL_DICT_INSTANCE i, "
      "ZDL_DICT_VALUES v", false, true},
+    // The sessions' statistics (sessionstats.h).  These views give the
+    // columns and their types; a statement that names one reads the
+    // engine's own tables in its place (statisticsSource).
+    {"V$MYSTAT", "Statistics of the current session", kSesstatShape},
+    {"V_$MYSTAT", "Statistics of the current session", kSesstatShape},
+    {"V$SESSTAT", "Statistics of the sessions", kSesstatShape},
+    {"V_$SESSTAT", "Statistics of the sessions", kSesstatShape},
+    {"V$STATNAME", "Names of the session statistics", kStatnameShape},
+    {"V_$STATNAME", "Names of the session statistics", kStatnameShape},
     {"V$PDBS", "Containers of the database",
      "SELECT i.CON_ID, SYS_CONTEXT('USERENV', 'CON_NAME') NAME, i.OPEN_MODE, v.NO3 RESTRICTED, "
      "v.NO3 APPLICATION_ROOT, v.NO3 APPLICATION_PDB, v.NO3 APPLICATION_SEED, v.N APPLICATION_ROOT_CON_ID, "
@@ -965,6 +979,24 @@ bool isDictionaryView(const char* name, bool* dbaOnly) {
         }
     }
     return false;
+}
+
+const char* statisticsSource(std::string_view name) {
+    struct Source {
+        const char* view;
+        const char* select;
+    };
+    static constexpr Source kSources[] = {
+        {"V$MYSTAT", "SELECT SID, \"STATISTIC#\", VALUE FROM main.zdl_sesstat WHERE MINE = 'Y'"},
+        {"V_$MYSTAT", "SELECT SID, \"STATISTIC#\", VALUE FROM main.zdl_sesstat WHERE MINE = 'Y'"},
+        {"V$SESSTAT", "SELECT SID, \"STATISTIC#\", VALUE FROM main.zdl_sesstat"},
+        {"V_$SESSTAT", "SELECT SID, \"STATISTIC#\", VALUE FROM main.zdl_sesstat"},
+        {"V$STATNAME", "SELECT \"STATISTIC#\", NAME, CLASS FROM main.zdl_statname"},
+        {"V_$STATNAME", "SELECT \"STATISTIC#\", NAME, CLASS FROM main.zdl_statname"},
+    };
+    for (const Source& x : kSources)
+        if (iequals(x.view, name)) return x.select;
+    return nullptr;
 }
 
 int registerDictionaryFunctions(Session& s, Diag& d) {

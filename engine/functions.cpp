@@ -24,6 +24,7 @@
 #include "engine/dictionary.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
+#include "engine/sessionstats.h"
 #include "engine/sqlfnargs.h"
 #include "engine/utf8.h"
 #include "platform/number/number.h"
@@ -533,6 +534,7 @@ std::string userenv(Session& s, std::string_view p) {
     if (iequal(p, "ISDBA")) return (s.logon.mode & 0x2) ? "TRUE" : "FALSE";
     if (iequal(p, "CON_ID")) return std::to_string(containerId(s));
     if (iequal(p, "AUTHENTICATION_METHOD")) return s.logon.mode ? "OS" : "PASSWORD";
+    if (iequal(p, "SID") || iequal(p, "SESSIONID")) return std::to_string(sessionNumber(s));
     return {};
 }
 
@@ -543,7 +545,7 @@ void fnSysContext(sqlite3_context* c, int, sqlite3_value** v) {
 
 void fnUserenv(sqlite3_context* c, int, sqlite3_value** v) {
     std::string_view p = textOf(v[0]);
-    if (iequal(p, "SESSIONID")) return sqlite3_result_int64(c, 1);
+    if (iequal(p, "SESSIONID")) return sqlite3_result_int64(c, sessionNumber(sessionOf(c)));
     resultText(c, userenv(sessionOf(c), p));
 }
 

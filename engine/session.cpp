@@ -19,6 +19,7 @@
 #include "engine/privileges.h"
 #include "engine/rules.h"
 #include "engine/sequences.h"
+#include "engine/sessionstats.h"
 
 namespace zeng {
 namespace {
@@ -150,6 +151,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
         return kError;
     if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
     if (registerDictionaryFunctions(*s, d) != kOk) return kError;
+    if (startSessionStats(*s, d) != kOk) return kError;
     // The user's dictionary rows catch up with whatever changed its schema
     // since (a failure leaves them for the next time).
     Diag ignored;

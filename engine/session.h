@@ -27,6 +27,7 @@ namespace zeng {
 namespace kavel {
 struct State;
 }
+struct SessionStats;
 
 inline constexpr const char* kDefaultDateFormat = "DD-MON-YY";
 inline constexpr const char* kDefaultTimestampFormat = "DD-MON-YY HH.MI.SS.FF6 AM";
@@ -117,6 +118,8 @@ struct Session {
     // The block interpreter's state: server output, module names, package
     // variables (engine/kavel).
     std::shared_ptr<kavel::State> kavel;
+    // The session's number and statistics (sessionstats.h).
+    std::shared_ptr<SessionStats> stats;
 
     const std::string& user() const { return logon.sessionUser; }
     // Whether the session user manages users, as of the last refreshRights.

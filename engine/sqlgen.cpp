@@ -29,6 +29,7 @@
 #include <unordered_set>
 
 #include "engine/codes.h"
+#include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/numeric.h"
 #include "engine/sqlgen.h"
@@ -311,6 +312,7 @@ struct Gen {
                     if (!src.known && k.parts.size() == 1) resolveSynonym(kids, i, src);
                     checkObject(kids[i]);
                     if (k.parts.size() == 1 && k.op != "SYNONYM") qualify(kids[i]);
+                    statisticsReference(kids, i, schema);
                 }
             }
             // An alias right after it, with or without AS; a subquery's
@@ -391,6 +393,25 @@ struct Gen {
         std::string text = quotedIdentifier(withQueryName(q));
         if (!aliased) text += " " + quotedIdentifier(node(kids[i]).parts[0]);
         names.texts[kids[i]] = std::move(text);
+    }
+
+    // A view of the sessions' statistics is read from the engine's own
+    // tables, in a subquery under the view's name unless it has an alias.
+    void statisticsReference(const std::vector<uint32_t>& kids, size_t i, const std::string& schema) {
+        const Node& k = node(kids[i]);
+        const char* select = k.op == "SYNONYM" ? nullptr : statisticsSource(k.parts.back());
+        if (!select) return;
+        std::string owner = schema;
+        if (owner.empty() && (!o.catalog || !o.catalog->locate || !o.catalog->locate(o.catalog->ctx, k.parts[0], owner)))
+            return;
+        if (owner != "SYS") return;
+        size_t j = i + 1;
+        bool aliased = j < kids.size() && ((node(kids[j]).kind == NodeKind::word && node(kids[j]).op == "AS") ||
+                                           (node(kids[j]).kind == NodeKind::name && node(kids[j]).role == NameRole::alias));
+        std::string text = "(" + std::string(select) + ")";
+        if (!aliased) text += " " + quotedIdentifier(k.parts.back());
+        names.texts[kids[i]] = std::move(text);
+        out.engineTables = true;
     }
 
     // An unqualified name of a schema object goes out with its schema, so

@@ -236,8 +236,9 @@ int compile(Statement& st, Diag& d) {
     if (attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
     const char* tail = nullptr;
     // Compiled under the session's rules, which a recompile meets again.
+    unsigned flags = st.tr.engineTables ? kEngineTablePrepareFlags : kUserPrepareFlags;
     int rc = sqlite3_prepare_v3(s.conn.get(), st.tr.sql.data(), static_cast<int>(st.tr.sql.size()),
-                                SQLITE_PREPARE_PERSISTENT | kUserPrepareFlags, st.stmt.out(), &tail);
+                                SQLITE_PREPARE_PERSISTENT | flags, st.stmt.out(), &tail);
     if (rc != SQLITE_OK) {
         int off = sqlite3_error_offset(s.conn.get());
         bool syntax = std::strstr(sqlite3_errmsg(s.conn.get()), "syntax error") != nullptr;

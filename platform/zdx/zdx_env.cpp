@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/codes.h"
+#include "engine/sessionstats.h"
 #include "platform/zdx/zdx_internal.h"
 
 namespace zdxi {
@@ -60,6 +61,12 @@ zeng::Session* liveSession(ZDXStmt* st, ZDXError* err) {
         return nullptr;
     }
     return st->session->engine.get();
+}
+
+RoundTrip::~RoundTrip() {
+    if (!session_) return;
+    sqlite3_stmt* statement = statement_ && statement_->st ? statement_->st->stmt.get() : nullptr;
+    zeng::noteCall(*session_, statement, executes_, received_, sent_);
 }
 
 void setText(std::string& target, const void* value, uint32_t size) {
