@@ -474,7 +474,8 @@ int collectFile(sqlite3* sys, const std::string& dir, const std::string& owner, 
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         std::string type = columnText(q.get(), 0), name = columnText(q.get(), 1);
-        if (name == "DUAL" && !isSys) continue;
+        // DUAL and the plan table are the engine's in every schema.
+        if ((name == "DUAL" || name == "PLAN_TABLE") && !isSys) continue;
         if (std::find(binned.begin(), binned.end(), name) != binned.end()) continue;
         if (isSys && (name.rfind("ZDL_", 0) == 0 || isDictionaryView(name.c_str()))) continue;
         ObjectRow o;

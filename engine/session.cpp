@@ -20,6 +20,9 @@
 #include "engine/rules.h"
 #include "engine/sequences.h"
 #include "engine/sessionstats.h"
+#include "engine/explain.h"
+#include "engine/hierarchy.h"
+#include "engine/xmltable.h"
 
 namespace zeng {
 namespace {
@@ -152,6 +155,10 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
     if (registerDictionaryFunctions(*s, d) != kOk) return kError;
     if (startSessionStats(*s, d) != kOk) return kError;
+    if (registerXmlFunctions(*s, d) != kOk || registerPlanDisplay(*s, d) != kOk ||
+        registerHierarchyFunctions(*s, d) != kOk)
+        return kError;
+    ensurePlanTable(*s);
     // The user's dictionary rows catch up with whatever changed its schema
     // since (a failure leaves them for the next time).
     Diag ignored;

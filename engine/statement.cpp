@@ -15,6 +15,7 @@
 #include "engine/ddl.h"
 #include "engine/ddlcons.h"
 #include "engine/dictionary.h"
+#include "engine/explain.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/kavel/kavel.h"
@@ -745,6 +746,7 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
         if (rc == kOk || rc == kSuccessWithInfo) dictionaryChanged(s);
         return rc;
     }
+    case StatementClass::explain: st.executed = true; return runExplainPlan(st, binds, d);
     case StatementClass::transaction: st.executed = true; return runTransactionControl(st, d);
     case StatementClass::alterSession: st.executed = true; return runAlterSession(st, d);
     case StatementClass::userAdmin: st.executed = true; return runUserAdmin(st, d);
@@ -844,6 +846,20 @@ int statementPlaceholders(Statement& st, Diag& d) {
 
 int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
     return guarded(&st, d, [&] { return runStatement(st, binds, iterations, mode, d); });
+}
+
+const Translation* statementTranslation(Statement& st, Diag& d) {
+    const Translation* out = nullptr;
+    guarded(&st, d, [&] {
+        if (translateOnce(st) != kOk) {
+            copyDiag(st.translateError, d);
+            return fail(st, d, st.translateError.errorOffset >= 0 ? static_cast<size_t>(st.translateError.errorOffset)
+                                                                  : st.cls.verbOffset);
+        }
+        out = &st.tr;
+        return kOk;
+    });
+    return out;
 }
 
 int fetchRow(Statement& st, Diag& d) {
