@@ -278,25 +278,21 @@ int tableOption(ClientContext *ctx, const char **position)
     uint32_t offset = 0;
     int count = 0;
     int result = 1;
-    for (; count < 3; ++count) {
+    while (result > 0) {
         char component[kTextLimit + 1];
         uint32_t size = sizeof component;
         int seen = 0, isQuoted = 0;
         result = vqlnsym(ctx, component, &size, token, offset, &isQuoted, &seen);
-        if (result < 0 || count == 2 || size == 0)
-            break;
-        if (isQuoted)
-            std::snprintf(parts[count], sizeof parts[count], "\"%s\"", component);
-        else
-            std::snprintf(parts[count], sizeof parts[count], "%s", component);
-        if (result == 0) {
-            ++count;
+        if (result < 0 || size == 0 || count == 2) {
+            result = -1;
             break;
         }
+        std::snprintf(parts[count], sizeof parts[count], isQuoted ? "\"%s\"" : "%s", component);
+        ++count;
         offset += static_cast<uint32_t>(result);
     }
     vqlfre(ctx, token);
-    if (result != 0 || count < 1 || count > 2)
+    if (result != 0 || count < 1)
         return resetWith(ctx, 1509);
     const char *schema = count == 2 ? parts[0] : nullptr;
     const char *table = parts[count - 1];
@@ -462,8 +458,30 @@ uint32_t vqlelgstmt(ClientContext *ctx, const char *statement, uint32_t length, 
     return n;
 }
 
+namespace {
+
+int traceError(ClientContext *ctx, const char *message, uint32_t messageLength, const char *statement,
+               uint32_t statementLength);
+
+} // namespace
+
 int vqlelgTraceError(ClientContext *ctx, const char *message, uint32_t messageLength, const char *statement,
                      uint32_t statementLength)
+{
+    /* Nothing this prints (its own internal errors, the server's refusal of
+    ** the INSERT, the message that logging ended) goes to the log again. */
+    uint32_t suppressed = ctx->errorLogSuppressed;
+    ctx->errorLogSuppressed = 1;
+    int result = traceError(ctx, message, messageLength, statement, statementLength);
+    if (ctx->errorLogState)
+        ctx->errorLogSuppressed = suppressed;
+    return result;
+}
+
+namespace {
+
+int traceError(ClientContext *ctx, const char *message, uint32_t messageLength, const char *statement,
+               uint32_t statementLength)
 {
     if (message == nullptr || statement == nullptr || messageLength == 0 || statementLength == 0) {
         vqlieri(ctx, 2701, 1, 0);
@@ -507,6 +525,8 @@ int vqlelgTraceError(ClientContext *ctx, const char *message, uint32_t messageLe
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1519, 2, schema, table);
     return 0;
 }
+
+} // namespace
 
 int vqlelgset(ClientContext *ctx, const char **position, uint32_t previous)
 {

@@ -28,7 +28,9 @@ bool isWhite(char c)
 ** one only, the later ones are logged "as above". */
 void tracePiece(ClientContext *ctx, const char *piece, uint32_t length)
 {
-    if (!ctx->errorLogState || ctx->errorLogSuppressed)
+    /* An empty piece (a text that starts with its line break) has nothing
+    ** to log, and leaves the statement for the first piece that has. */
+    if (!ctx->errorLogState || ctx->errorLogSuppressed || length == 0)
         return;
     if (ctx->errorStatementCopy != nullptr) {
         vqlelgTraceError(ctx, piece, length, ctx->errorStatementCopy,
