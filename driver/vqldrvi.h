@@ -17,6 +17,11 @@ void vqlast(ClientContext *ctx);
 /* 1 while the interrupt flag is set (a user interrupt, a cancel or a failed
 ** allocation, until the read-execute loop clears it), else 0. */
 int vqlsasinterrupted(const ClientContext *ctx);
+/* The embedding program's cancel, safe from another thread: sets the flag
+** and the cancel word that a database call does not take up. */
+void vqlsascancel(ClientContext *ctx);
+/* Clears the flag and the cancel word (the instance's own thread). */
+void vqlsasclear(ClientContext *ctx);
 /* Removes the user-interrupt registration from the network layer. */
 void vqlsasremove(ClientContext *ctx);
 /* Closes an input source that the instance opened itself. */
