@@ -41,12 +41,13 @@ void vqlast(ClientContext *ctx)
         store(ctx->interruptFlag->flag, 1);
 }
 
-void vqlsascancel(ClientContext *ctx)
+void vqlsascancel(ClientContext *ctx, bool database)
 {
     if (ctx->interruptFlag == nullptr)
         return;
     store(ctx->interruptFlag->cancelled, 1);
-    store(ctx->interruptFlag->flag, 1);
+    if (database)
+        store(ctx->interruptFlag->flag, 1);
 }
 
 void vqlsasclear(ClientContext *ctx)

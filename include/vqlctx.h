@@ -60,12 +60,12 @@ constexpr uint32_t COMMAND_NAME_SIZE = 48;
 constexpr uint32_t FORMAT_BUFFER_SIZE = 10240;
 constexpr int32_t SCRATCH_ARENA_SIZE = 20000;
 
-/* The interrupt flag: 1 after a user interrupt, a cancel or a failed
-** allocation.  Written by the interrupt callback, read by long loops.  The
-** call environment polls the flag and clears it when a running call takes
-** it up; a cancel from the embedding program also sets the second word,
-** which only the instance's own thread clears, so that the text being run
-** stops even after the database call took the flag up. */
+/* The interrupt flag: 1 after a user interrupt or a failed allocation.
+** Written by the interrupt callback, read by long loops.  The call
+** environment polls the flag and clears it when a running call takes it up.
+** A cancel from the embedding program sets the second word, which only the
+** instance's own thread clears; the instance counts as interrupted while
+** either is set. */
 struct InterruptWord {
     uint32_t flag;
     uint32_t cancelled;

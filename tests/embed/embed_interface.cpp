@@ -510,7 +510,10 @@ TEST_F(Embedded, CancelFromAnotherThreadStopsALongQueryAndItsScript)
     {
         FILE *f = std::fopen(script.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fputs("prompt query running\n"
+        // SERVEROUTPUT makes a further call after the cancelled query: it
+        // must neither be cancelled too nor let the text go on.
+        std::fputs("set serveroutput on\n"
+                   "prompt query running\n"
                    "with r(n) as (select 1 from dual union all select n + 1 from r) select count(*) from r where n < 0;\n"
                    "prompt after the query\n",
                    f);
@@ -539,6 +542,8 @@ TEST_F(Embedded, CancelFromAnotherThreadStopsALongQueryAndItsScript)
     EXPECT_NE(out.find("ZDL-01013"), std::string::npos) << out;
     EXPECT_EQ(out.find("after the query"), std::string::npos) << out;
     EXPECT_EQ(out.find("after the script"), std::string::npos) << out;
+    // One cancel stops one call: the error is reported once.
+    EXPECT_EQ(out.find("ZDL-01013"), out.rfind("ZDL-01013")) << out;
 
     // The flag stays until it is reset; the next text clears it itself.
     svqlmRstIFlag(ctx);
