@@ -258,7 +258,10 @@ int vqlmGetVariable(ClientContext *ctx, GetVariableRequest *request)
         return 1;
     }
     GetVariableRequest &r = *request;
-    switch (r.code) {
+    /* Every record begins with its code, whichever member the caller filled. */
+    uint16_t code = 0;
+    std::memcpy(&code, request, sizeof code);
+    switch (code) {
     case QUILLET_GET_OPTION:
         return getOption(ctx, r.option);
     case QUILLET_GET_SESSION:
@@ -294,7 +297,7 @@ int vqlmGetVariable(ClientContext *ctx, GetVariableRequest *request)
     case QUILLET_GET_XQUERY:
         return getXquery(ctx, r.xquery);
     default:
-        vqlieri(ctx, 2392, 1, 1, static_cast<uint32_t>(r.code));
+        vqlieri(ctx, 2392, 1, 1, static_cast<uint32_t>(code));
         return 1;
     }
 }

@@ -119,10 +119,13 @@ int vqlmSetVariable(ClientContext *ctx, SetVariableRequest *request)
         return 1;
     }
     SetVariableRequest &r = *request;
-    switch (r.code) {
+    /* Every record begins with its code, whichever member the caller filled. */
+    uint16_t code = 0;
+    std::memcpy(&code, request, sizeof code);
+    switch (code) {
     case QUILLET_SET_OPTIONS:
         if (r.options.text == nullptr || vqlset(ctx, r.options.text) == 0)
-            return refused(ctx, r.code);
+            return refused(ctx, code);
         return 0;
     case QUILLET_SET_PASSWORD:
         return setPassword(ctx, r.password);
@@ -142,7 +145,7 @@ int vqlmSetVariable(ClientContext *ctx, SetVariableRequest *request)
         ctx->allowUrlScripts = r.flag.value == 1 ? 1 : 0;
         return 0;
     default:
-        return refused(ctx, r.code);
+        return refused(ctx, code);
     }
 }
 

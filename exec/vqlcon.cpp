@@ -282,6 +282,9 @@ int vqlconcon(ClientContext *ctx, const char *text)
 int vqlconconsplit(ClientContext *ctx, const char *user, uint32_t userLength, const char *password,
                    uint32_t passwordLength, const char *identifier, uint32_t identifierLength, uint32_t mode)
 {
+    /* Each part is held whole, with its NUL, in a buffer whose size is a u32. */
+    if (userLength == UINT32_MAX || passwordLength == UINT32_MAX || identifierLength == UINT32_MAX)
+        return 1;
     bool connected = false;
     if (!readServerStatus(ctx, &connected))
         return 1;
@@ -520,6 +523,8 @@ int vqlconsplit(ClientContext *ctx, const char *user, uint32_t userLength, const
                 uint32_t passwordLength, const char *identifier, uint32_t identifierLength, uint32_t mode)
 {
     flaggerNotice(ctx);
+    if (userLength == UINT32_MAX || passwordLength == UINT32_MAX || identifierLength == UINT32_MAX)
+        return 0;
     if (ctx->webEdition) {
         LogonBuffers b(ctx, partSize(userLength, passwordLength, identifierLength));
         if (!b.ok())
