@@ -32,8 +32,7 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- DESCRIBE, administration, COPY ------------------------------------ */
-int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }
+/* ---- Administration, COPY --------------------------------------------- */
 int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }
 int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP"); }
 int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LOG"); }
