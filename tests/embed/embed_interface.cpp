@@ -205,6 +205,9 @@ protected:
                                 input, mode),
                   0);
         ASSERT_NE(ctx, nullptr);
+        // The instance's own records came from the counting allocator, so
+        // the count at teardown means something.
+        ASSERT_GT(liveBlocks(), 0u);
         takeOutput();
     }
 
@@ -412,6 +415,52 @@ TEST_F(Embedded, GetRequestsNeverWritePastTheCallersBuffers)
     EXPECT_EQ(std::string(format.bytes), "");
     EXPECT_TRUE(format.intact(1));
 
+    // An option's value, and an unknown option: 1 and an empty buffer.
+    struct OptionCase {
+        uint32_t id, size;
+        int result;
+        const char *text;
+    };
+    const OptionCase options[] = {
+        {kLinesize, 3, 0, "80"},
+        {kLinesize, 1, 0, ""},
+        {kLinesize, 0, 0, nullptr},
+        {9999, 8, 1, ""},
+    };
+    for (const OptionCase &c : options) {
+        Guarded value;
+        std::memset(&r, 0, sizeof r);
+        r.option.code = QUILLET_GET_OPTION;
+        r.option.optionId = c.id;
+        r.option.buffer = value.bytes;
+        r.option.size = c.size;
+        EXPECT_EQ(svqlmGetVariable(ctx, &r), c.result) << c.id << " into " << c.size;
+        if (c.text != nullptr) {
+            EXPECT_EQ(std::string(value.bytes), c.text) << c.id << " into " << c.size;
+        }
+        EXPECT_TRUE(value.intact(c.size)) << c.id << " into " << c.size;
+    }
+
+    // The markup texts, each into its own small buffer.
+    ASSERT_EQ(setOptions("MARKUP HTML ON HEAD 'h-text' BODY 'b-text' TABLE 't-text'"), 0) << takeOutput();
+    Guarded head, body, table;
+    std::memset(&r, 0, sizeof r);
+    r.markup.code = QUILLET_GET_MARKUP;
+    r.markup.head = head.bytes;
+    r.markup.headSize = 2;
+    r.markup.body = body.bytes;
+    r.markup.bodySize = 3;
+    r.markup.table = table.bytes;
+    r.markup.tableSize = 7;
+    ASSERT_EQ(svqlmGetVariable(ctx, &r), 0);
+    EXPECT_EQ(std::string(head.bytes), "h");
+    EXPECT_EQ(std::string(body.bytes), "b-");
+    EXPECT_EQ(std::string(table.bytes), "t-text");
+    EXPECT_EQ(r.markup.headSize, 1u);
+    EXPECT_EQ(r.markup.tableSize, 6u);
+    EXPECT_TRUE(head.intact(2) && body.intact(3) && table.intact(7));
+    setOptions("MARKUP HTML OFF");
+
     // Unknown codes and the required buffers missing are refused.
     std::memset(&r, 0, sizeof r);
     r.code = 14;
@@ -498,27 +547,43 @@ TEST_F(Embedded, ConnectTakesThePartsAsGiven)
 TEST_F(Embedded, WebModeOneRefusesPrivilegedLogons)
 {
     start(QUILLET_MODE_WEB);
-    EXPECT_EQ(connect("tester", kPassword, "embeddb", QUILLET_PRIVILEGE_SYSDBA), 1);
-    std::string out = takeOutput();
-    EXPECT_NE(out.find("QU2-0902: connect string = tester/********@embeddb AS SYSDBA\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("QU2-0927"), std::string::npos) << out;
+    // The trace line names what is asked for (no "@" without an
+    // identifier), the password replaced.
+    struct Case {
+        const char *identifier;
+        uint32_t privilege;
+        const char *trace;
+    };
+    const Case cases[] = {
+        {"embeddb", QUILLET_PRIVILEGE_SYSDBA, "QU2-0902: connect string = tester/********@embeddb AS SYSDBA\n"},
+        {"", QUILLET_PRIVILEGE_SYSOPER, "QU2-0902: connect string = tester/******** AS SYSOPER\n"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(connect("tester", kPassword, c.identifier, c.privilege), 1) << c.trace;
+        std::string out = takeOutput();
+        EXPECT_NE(out.find(c.trace), std::string::npos) << out;
+        EXPECT_NE(out.find("QU2-0927"), std::string::npos) << out;
+    }
 }
 
-TEST_F(Embedded, CancelFromAnotherThreadStopsALongQueryAndItsScript)
+TEST_F(Embedded, CancelFromAnotherThreadStopsALongQueryAndItsScripts)
 {
-    std::string script = home_ + "/long.sql";
-    {
-        FILE *f = std::fopen(script.c_str(), "w");
+    auto write = [](const std::string &path, const char *lines) {
+        FILE *f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        // SERVEROUTPUT makes a further call after the cancelled query: it
-        // must neither be cancelled too nor let the text go on.
-        std::fputs("set serveroutput on\n"
-                   "prompt query running\n"
-                   "with r(n) as (select 1 from dual union all select n + 1 from r) select count(*) from r where n < 0;\n"
-                   "prompt after the query\n",
-                   f);
+        std::fputs(lines, f);
         std::fclose(f);
-    }
+    };
+    // Two script levels: the cancel gives up both.
+    std::string script = home_ + "/outer.sql";
+    write(script, ("@" + home_ + "/long.sql\nprompt after the inner script\n").c_str());
+    // SERVEROUTPUT makes a further call after the cancelled query: it must
+    // neither be cancelled too nor let the text go on.
+    write(home_ + "/long.sql",
+          "set serveroutput on\n"
+          "prompt query running\n"
+          "with r(n) as (select 1 from dual union all select n + 1 from r) select count(*) from r where n < 0;\n"
+          "prompt after the query\n");
     start(QUILLET_MODE_EMBEDDED);
     ASSERT_EQ(connect("tester", kPassword, "embeddb"), 0) << takeOutput();
     takeOutput();
@@ -541,13 +606,17 @@ TEST_F(Embedded, CancelFromAnotherThreadStopsALongQueryAndItsScript)
     std::string out = takeOutput();
     EXPECT_NE(out.find("ZDL-01013"), std::string::npos) << out;
     EXPECT_EQ(out.find("after the query"), std::string::npos) << out;
+    EXPECT_EQ(out.find("after the inner script"), std::string::npos) << out;
     EXPECT_EQ(out.find("after the script"), std::string::npos) << out;
     // One cancel stops one call: the error is reported once.
     EXPECT_EQ(out.find("ZDL-01013"), out.rfind("ZDL-01013")) << out;
 
-    // The flag stays until it is reset; the next text clears it itself.
+    // The next text runs from its own first line: no script level is left
+    // to read on from.
     svqlmRstIFlag(ctx);
-    EXPECT_EQ(run("select 'still here' as s from dual;\n").find("still here") != std::string::npos, true);
+    out = run("select 'still here' as s from dual;\n");
+    EXPECT_NE(out.find("still here"), std::string::npos) << out;
+    EXPECT_EQ(out.find("after"), std::string::npos) << out;
 }
 
 TEST_F(Embedded, VariablesSetAndReadBack)
