@@ -33,6 +33,10 @@ struct Seen {
     std::mutex lock;
     std::map<void *, uint64_t> live;
     long allocations = 0;
+    // Each allocate or reallocate call counts; the one numbered failAt
+    // (when not 0) fails as an exhausted heap would.
+    long attempts = 0;
+    long failAt = 0;
     std::string output;
     std::vector<std::pair<uint32_t, std::string>> pieces;
     std::condition_variable printed;
@@ -46,10 +50,18 @@ Seen &seen()
     return s;
 }
 
+bool failsNow()
+{
+    Seen &s = seen();
+    return ++s.attempts == s.failAt;
+}
+
 void *allocate(OsContext *, uint64_t size)
 {
-    void *p = std::malloc(size ? size : 1);
     std::lock_guard<std::mutex> g(seen().lock);
+    if (failsNow())
+        return nullptr;
+    void *p = std::malloc(size ? size : 1);
     seen().live[p] = size;
     seen().allocations++;
     return p;
@@ -57,10 +69,12 @@ void *allocate(OsContext *, uint64_t size)
 
 void *reallocate(OsContext *, void *block, uint64_t size)
 {
+    std::lock_guard<std::mutex> g(seen().lock);
+    if (failsNow())
+        return nullptr;
     void *p = std::realloc(block, size ? size : 1);
     if (p == nullptr)
         return nullptr;
-    std::lock_guard<std::mutex> g(seen().lock);
     if (block != nullptr)
         seen().live.erase(block);
     else
@@ -298,6 +312,36 @@ TEST_F(Embedded, InitiateRefusesEachInvalidArgumentAndMakesNothing)
     long before = seen().allocations;
     ASSERT_EQ(svqlmInitiate(&ctx, 0, 10, allocate, nullptr, release, output, input, 3), 0);
     EXPECT_EQ(seen().allocations, before);
+}
+
+TEST_F(Embedded, AnAllocationFailingWhileAnInstanceIsMadeLeavesNoBlock)
+{
+    // How many allocations a web instance takes to make, then each of them
+    // failing in turn: whichever step fails, the result is 1 and nothing
+    // is left, or the instance is made and terminates whole.
+    long before = seen().attempts;
+    ASSERT_EQ(svqlmInitiate(&ctx, 0, QUILLET_INTERFACE_11, allocate, reallocate, release, output, input,
+                            QUILLET_MODE_WEB),
+              0);
+    long needed = seen().attempts - before;
+    ASSERT_EQ(svqlmTerminate(ctx), 0);
+    ctx = nullptr;
+    ASSERT_EQ(liveBlocks(), 0u);
+    for (long k = 1; k <= needed; k++) {
+        seen().failAt = seen().attempts + k;
+        ClientContext *made = nullptr;
+        int result = svqlmInitiate(&made, 0, QUILLET_INTERFACE_11, allocate, reallocate, release, output, input,
+                                   QUILLET_MODE_WEB);
+        seen().failAt = 0;
+        if (result == 0) {
+            ASSERT_NE(made, nullptr) << "allocation " << k;
+            EXPECT_EQ(svqlmTerminate(made), 0);
+        } else {
+            EXPECT_EQ(made, nullptr) << "allocation " << k;
+        }
+        ASSERT_EQ(liveBlocks(), 0u) << "allocation " << k << " of " << needed;
+    }
+    takeOutput();
 }
 
 TEST_F(Embedded, WebDefaultsReadBackThroughGetRequests)
