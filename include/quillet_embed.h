@@ -355,8 +355,10 @@ QUILLET_EXPORT int svqlmInitiate(struct ClientContext **context, uint32_t restri
 
 /* Connects as CONNECT does and runs the profiles.  The user, the password
 ** and the identifier are taken as given, apart from each other: no
-** character of one is read as part of the logon syntax.  An empty password
-** is asked for through the input callback. */
+** character of one is read as part of the logon syntax.  A null record, or
+** one whose bytes hold a NUL, is refused, and so is an empty user.  An empty
+** password is asked for through the input callback, except in the web
+** modes, which refuse a logon without one. */
 QUILLET_EXPORT int svqlmConnect(struct ClientContext *context, const struct QuilletText *user,
                                 const struct QuilletText *password, const struct QuilletText *identifier,
                                 uint32_t privilege);

@@ -577,6 +577,14 @@ TEST_F(Embedded, ConnectTakesThePartsAsGiven)
     EXPECT_NE(run("select user from dual;\n").find("TESTER"), std::string::npos);
     ASSERT_TRUE(admin({"set-password", "embeddb", "tester", "--password-fd", "0"}, kPassword));
 
+    // The web takes no logon without a password: nothing is asked.
+    EXPECT_EQ(connect("tester", "", "embeddb"), 1);
+    EXPECT_NE(takeOutput().find("QU2-0306"), std::string::npos);
+    {
+        std::lock_guard<std::mutex> g(seen().lock);
+        EXPECT_TRUE(seen().inputModes.empty());
+    }
+
     // The records themselves are checked.
     QuilletText u{"tester", 6};
     EXPECT_EQ(svqlmConnect(ctx, &u, nullptr, &u, 0), 1);
@@ -586,6 +594,18 @@ TEST_F(Embedded, ConnectTakesThePartsAsGiven)
     QuilletText nul{withNul, 3};
     EXPECT_EQ(svqlmConnect(ctx, &nul, &u, &u, 0), 1);
     takeOutput();
+}
+
+TEST_F(Embedded, AnEmptyPasswordIsAskedForHidden)
+{
+    start(QUILLET_MODE_EMBEDDED);
+    {
+        std::lock_guard<std::mutex> g(seen().lock);
+        seen().replies = {kPassword};
+    }
+    ASSERT_EQ(connect("tester", "", "embeddb"), 0) << takeOutput();
+    std::lock_guard<std::mutex> g(seen().lock);
+    EXPECT_EQ(seen().inputModes, std::vector<uint32_t>{2});
 }
 
 TEST_F(Embedded, WebModeOneRefusesPrivilegedLogons)
