@@ -1722,7 +1722,45 @@ struct Gen {
     }
 
     // Kid x of sequence seqId, with a ROWNUM plan's changes.
+    // The dialect sorts NULLs after every value in ascending order and
+    // before them in descending order; SQLite the other way round.  So an
+    // ORDER BY item that does not say NULLS FIRST or LAST says it here.
     void emitSeqKid(uint32_t seqId, size_t x) {
+        emitSeqKidAsWritten(seqId, x);
+        if (const char* nulls = impliedNullsOrder(seqId, x)) glue(nulls, node(node(seqId).kids[x]).end - 1);
+    }
+
+    // " NULLS LAST" or " NULLS FIRST" when kid x of the seq ends an ORDER BY
+    // item that names no NULLS order; nullptr otherwise.
+    const char* impliedNullsOrder(uint32_t seqId, size_t x) {
+        const auto& kids = node(seqId).kids;
+        auto orderWord = [&](size_t k) {
+            const Node& w = node(kids[k]);
+            return w.kind == NodeKind::word &&
+                   (w.op == "ASC" || w.op == "DESC" || w.op == "NULLS" || w.op == "FIRST" || w.op == "LAST");
+        };
+        const Node& last = node(kids[x]);
+        if (last.kind == NodeKind::word && last.op != "ASC" && last.op != "DESC") return nullptr;
+        if (x + 1 < kids.size() && orderWord(x + 1)) return nullptr;
+        bool descending = last.kind == NodeKind::word && last.op == "DESC";
+        bool itemOwn = true;   // still within the item that ends at x
+        for (size_t j = x; j-- > 0;) {
+            const Node& w = node(kids[j]);
+            if (w.kind != NodeKind::word) continue;
+            if (w.op == "NULLS" && itemOwn) return nullptr;
+            if (w.op == ",") {
+                itemOwn = false;
+                continue;
+            }
+            if (orderWord(j)) continue;
+            if (w.op == "BY" && j > 0 && node(kids[j - 1]).kind == NodeKind::word && node(kids[j - 1]).op == "ORDER")
+                return descending ? " NULLS FIRST" : " NULLS LAST";
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    void emitSeqKidAsWritten(uint32_t seqId, size_t x) {
         const auto& kids = node(seqId).kids;
         // SQLite takes the alias of an UPDATE's or DELETE's table after AS only.
         if (seqId == t.root && (o.commandType == 6 || o.commandType == 7) && x > 0 &&
