@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,13 +191,24 @@ protected:
         ::setenv("ZENDAL_HOME", home_.c_str(), 1);
         ::unsetenv("TWO_TASK");
         ::unsetenv("ZENDAL_SID");
-        ASSERT_TRUE(admin({"create-test", "embeddb", "--password-fd", "0"}, kPassword));
-        ASSERT_TRUE(admin({"create-test", "otherdb", "--password-fd", "0"}, kPassword));
     }
     static void TearDownTestSuite()
     {
         std::error_code ec;
         std::filesystem::remove_all(home_, ec);
+        made_.clear();
+    }
+
+    // The databases embeddb and otherdb (user tester, kPassword) are made
+    // when a test first names them: making one takes a while, and most
+    // tests need none.
+    static void need(const std::string &database)
+    {
+        if (database != "embeddb" && database != "otherdb")
+            return;
+        if (made_.insert(database).second) {
+            ASSERT_TRUE(admin({"create-test", database, "--password-fd", "0"}, kPassword)) << database;
+        }
     }
 
     void TearDown() override
@@ -228,6 +240,7 @@ protected:
     int connect(const std::string &user, const std::string &password, const std::string &identifier,
                 uint32_t privilege = QUILLET_PRIVILEGE_NONE)
     {
+        need(identifier);
         QuilletText u = text(user), p = text(password), d = text(identifier);
         return svqlmConnect(ctx, &u, &p, &d, privilege);
     }
@@ -271,9 +284,11 @@ protected:
 
     ClientContext *ctx = nullptr;
     static std::string home_;
+    static std::set<std::string> made_;
 };
 
 std::string Embedded::home_;
+std::set<std::string> Embedded::made_;
 
 // Option identifiers of the SET options read back here.
 enum : uint32_t {
@@ -556,6 +571,7 @@ TEST_F(Embedded, ConnectTakesThePartsAsGiven)
     // A password with what a logon text would read as an identifier, a
     // privilege and a second password.
     const std::string tricky = "p@otherdb as sysdba/x y";
+    need("embeddb");
     ASSERT_TRUE(admin({"set-password", "embeddb", "tester", "--password-fd", "0"}, tricky));
     start(QUILLET_MODE_WEB_PRIVILEGED);
     ASSERT_EQ(connect("tester", tricky, "embeddb"), 0) << takeOutput();
@@ -900,6 +916,7 @@ TEST_F(Embedded, SettingsOfTheOtherGetRequests)
 
 TEST_F(Embedded, PasswordChangedThroughASetRequest)
 {
+    need("embeddb");
     ASSERT_TRUE(admin({"add-user", "embeddb", "changer", "--password-fd", "0"}, "old-pw"));
     start(QUILLET_MODE_EMBEDDED);
     ASSERT_EQ(connect("changer", "old-pw", "embeddb"), 0) << takeOutput();
