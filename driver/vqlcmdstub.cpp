@@ -32,7 +32,7 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- DESCRIBE, administration, COPY ------------------------------------ */
+/* ---- DESCRIBE and administration ------------------------------------- */
 int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }
 int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }
 int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP"); }
@@ -40,7 +40,6 @@ int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LO
 int vqldbodb(ClientContext *ctx, const char *) { return notBuilt(ctx, "ZDLDEBUG"); }
 int vqldbre(ClientContext *ctx, const char *) { return notBuilt(ctx, "RECOVER"); }
 int vqlxqystart(ClientContext *ctx, const char *) { return notBuilt(ctx, "XQUERY"); }
-int vqlcpy(ClientContext *ctx, const char *) { return notBuilt(ctx, "COPY"); }
 
 /* ---- The statement starters (vqlsst, vqlkvl) --------------------------- */
 namespace {

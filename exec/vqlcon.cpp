@@ -261,21 +261,10 @@ int vqlconcon(ClientContext *ctx, const char *text)
 
     /* 8. */
     bool failed = false;
-    if (ctx->webEdition && identifier.p[0] != '\0') {
-        char upper[LOGON_PART_SIZE];
-        size_t n = std::strlen(identifier.p);
-        if (n >= sizeof upper)
-            n = sizeof upper - 1;
-        for (size_t i = 0; i < n; i++)
-            upper[i] = static_cast<char>(identifier.p[i] >= 'a' && identifier.p[i] <= 'z' ? identifier.p[i] - 32
-                                                                                              : identifier.p[i]);
-        upper[n] = '\0';
-        static constexpr const char *kRefused[] = {"(PROTOCOL=BEQ)", "(PRO=BEQ)", "(COMMAND=", "(CMD="};
-        for (const char *word : kRefused)
-            if (std::strstr(upper, word) != nullptr)
-                failed = true;
-        if (failed)
-            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 931, 0);
+    if (ctx->webEdition && identifier.p[0] != '\0' &&
+        !vqlconcidchk(ctx, identifier.p, static_cast<uint32_t>(std::strlen(identifier.p)))) {
+        failed = true;
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 931, 0);
     }
 
     /* 9. */

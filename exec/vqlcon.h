@@ -42,6 +42,20 @@ int vqllof(ClientContext *ctx, const char *text);
 /* Detaches the server handle at teardown; the status. */
 int vqlcntdetach(ClientContext *ctx);
 
+/* One entry of the connect identifiers an embedding program allows. */
+struct AllowedConnectNode {
+    char *text;
+    AllowedConnectNode *next;
+};
+/* Nonzero when a web-edition instance may use the identifier: 0 for a null
+** or empty one, when memory is short, and for one that names a local
+** (bequeath) protocol or a command. */
+int vqlconcidchk(ClientContext *ctx, const char *identifier, uint32_t length);
+/* 1 when the identifier is in the AllowedConnectList (any case; an empty one
+** stands for the INSTANCE text unless that is "local"); 0 otherwise, also
+** when there is no list. */
+int vqlconcil(ClientContext *ctx, const char *identifier);
+
 /* The ten-digit decimal of a packed server release. */
 uint32_t vqlcntrelease(uint32_t packed, uint32_t parts[5]);
 
