@@ -44,26 +44,6 @@ bool transferType(uint16_t described, const CopyRequestRecord *request, uint16_t
     }
 }
 
-bool resetsIndicators(uint16_t type)
-{
-    return type == zesql::kExtVarchar || type == zesql::kExtLongVarchar;
-}
-
-/* A cut value's indicator holds its full length; the insert takes the
-** value as it is.  A NULL stays NULL: a LONG, LONG RAW or length-prefixed
-** VARCHAR2 value must not arrive as an empty one, which the engine keeps
-** apart from NULL. */
-void resetIndicators(zesql::Descriptor *d, uint32_t rows)
-{
-    for (uint32_t i = 0; i < d->capacity; ++i) {
-        if (!resetsIndicators(d->types[i]) || d->indicators[i] == nullptr)
-            continue;
-        for (uint32_t r = 0; r < rows; ++r)
-            if (d->indicators[i][r] != -1)
-                d->indicators[i][r] = 0;
-    }
-}
-
 void closeBoth(CopyEngineRecord *engine, CopyDatabase source, CopyDatabase destination)
 {
     cpyrun(engine, destination, COPY_CLOSE_DESTINATION, {});
@@ -71,6 +51,17 @@ void closeBoth(CopyEngineRecord *engine, CopyDatabase source, CopyDatabase desti
 }
 
 } // namespace
+
+void cpyind(zesql::Descriptor *d, uint32_t rows)
+{
+    for (uint32_t i = 0; i < d->capacity; ++i) {
+        if ((d->types[i] != zesql::kExtVarchar && d->types[i] != zesql::kExtLongVarchar) || d->indicators[i] == nullptr)
+            continue;
+        for (uint32_t r = 0; r < rows; ++r)
+            if (d->indicators[i][r] != -1)
+                d->indicators[i][r] = 0;
+    }
+}
 
 int cpyahv(CopyEngineRecord *engine, zesql::Descriptor *d, CopyRequestRecord *request)
 {
@@ -208,7 +199,7 @@ int cpyins(CopyEngineRecord *engine, zesql::Descriptor *d, CopyRequestRecord *re
             return failed();
         request->rowsSelected += rows;
         afterLastFull = zesql::esqlStatus().rowsProcessed;
-        resetIndicators(d, rows);
+        cpyind(d, rows);
         if (cpyrun(engine, destination, COPY_INSERT_DESTINATION, batch) < 0)
             return failed();
         request->rowsInserted += rows;
@@ -224,7 +215,7 @@ int cpyins(CopyEngineRecord *engine, zesql::Descriptor *d, CopyRequestRecord *re
     /* 3. */
     auto last = static_cast<uint32_t>(zesql::esqlStatus().rowsProcessed - afterLastFull);
     if (last > 0) {
-        resetIndicators(d, last);
+        cpyind(d, last);
         request->rowsSelected += last;
         zesql::Call tail = batch;
         tail.rows = last;

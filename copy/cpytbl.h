@@ -92,6 +92,12 @@ void cpytoa(CopyEngineRecord *engine, int32_t number, char *text);
 /* Builds the INSERT text into insertText; 0, or -1 when memory is short. */
 int cpyinstxt(CopyEngineRecord *engine, const char *tableName, CopyColumnDescriptor **columns, uint32_t count,
               uint32_t placeholders);
+/* Before the insert of a fetched batch: the indicators of the
+** length-prefixed text and LONG columns that hold a cut value's full length
+** become 0, so that the insert takes the value as it is.  A NULL stays NULL:
+** such a value must never arrive as an empty one, which the engine may keep
+** apart from NULL. */
+void cpyind(zesql::Descriptor *descriptor, uint32_t rows);
 int cpyins(CopyEngineRecord *engine, zesql::Descriptor *descriptor, CopyRequestRecord *request, CopyDatabase source,
            CopyDatabase destination);
 

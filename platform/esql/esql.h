@@ -156,4 +156,14 @@ void scpygm(char* text, size_t* size, size_t* length);
 // connection and forgets its handles (the named connections stay).
 void esqlFinish(void* context, void* unused1, void* unused2);
 
+#ifdef ZENDAL_TEST_HOOKS
+// Test builds: the call of statement kind `kind` ("connect", "prepare",
+// "describe", "open", "close", "fetch", "execute-using", "execute",
+// "execute-immediate", "commit", "commit-release", "rollback-release") after
+// `skip` calls of that kind that pass fails with the engine's text of error
+// `code`; a null kind clears every armed fault.  The environment variable
+// ZENDAL_ESQL_FAULT="kind:skip:code" arms one when the runtime starts.
+void esqlTestInjectFault(const char* kind, uint32_t skip, int32_t code);
+#endif
+
 }  // namespace zesql

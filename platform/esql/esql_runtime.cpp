@@ -286,6 +286,24 @@ void esqlFinish(void*, void*, void*) {
     rt.haveDefault = false;
 }
 
+#ifdef ZENDAL_TEST_HOOKS
+void esqlTestInjectFault(const char* kind, uint32_t skip, int32_t code) {
+    Runtime& rt = runtime();
+    std::lock_guard<std::recursive_mutex> lock(rt.mutex);
+    if (!kind) {
+        rt.faults.clear();
+        return;
+    }
+    zeng::FaultRule r;
+    r.function = kind;
+    r.skip = skip;
+    r.times = 1;
+    r.status = -1;
+    r.code = code;
+    rt.faults.arm(std::move(r));
+}
+#endif
+
 int32_t esqlExecute(void*, const Unit* unit, const Call* call, const TableEntry* table) {
     Runtime& rt = runtime();
     std::lock_guard<std::recursive_mutex> lock(rt.mutex);
