@@ -32,8 +32,7 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- DESCRIBE and administration ------------------------------------- */
-int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }
+/* ---- Administration ------------------------------------------------- */
 int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }
 int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP"); }
 int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LOG"); }

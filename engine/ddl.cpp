@@ -685,6 +685,11 @@ struct Ddl {
                     c.type.nativeInteger = false;
                     c.storage = storageDeclaration(c.type);
                 }
+            } else if (static_cast<size_t>(i) < tr.itemColumns.size() && tr.itemColumns[static_cast<size_t>(i)].type != 0) {
+                // A column of a declared type (a CAST) is made of that type.
+                c.type = tr.itemColumns[static_cast<size_t>(i)];
+                c.type.nativeInteger = false;
+                c.storage = storageDeclaration(c.type);
             } else {
                 SqlType it = static_cast<size_t>(i) < tr.itemTypes.size() ? tr.itemTypes[static_cast<size_t>(i)] : SqlType::unknown;
                 c.type = ColumnType{};
@@ -1056,6 +1061,12 @@ struct Ddl {
                 std::string name = names.empty() ? std::string(nm ? nm : "") : names[i];
                 if (decl && *decl) {
                     decls.emplace_back(name, decl);
+                    continue;
+                }
+                if (tr.itemColumns.size() == n && tr.itemColumns[i].type != 0) {
+                    ColumnType declared = tr.itemColumns[i];
+                    declared.nativeInteger = false;
+                    decls.emplace_back(name, storageDeclaration(declared));
                     continue;
                 }
                 ColumnType ct;

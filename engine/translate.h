@@ -54,6 +54,9 @@ struct Translation {
     std::vector<std::string> schemas;        // qualifiers seen (upper case)
     bool noOp = false;                       // nothing to run (COMMENT ON)
     std::vector<SqlType> itemTypes;          // types of the top-level select list
+    // Per item: the type it was declared (a CAST's, a column's through a
+    // subquery), type 0 when it has none.
+    std::vector<ColumnType> itemColumns;
     std::vector<size_t> itemBinds;           // per item: 1 + the slot of an item that is a bind alone, else 0
     std::vector<CursorItem> cursorItems;     // CURSOR(...) items of the select list
     size_t hiddenColumns = 0;                // columns after the select list (their references)

@@ -112,7 +112,7 @@
 0342 dds        # VERIFY: line number, old length, old text
 0343 dds        # VERIFY: line number, new length, new text
 0357 -          # no memory for a text copy
-0381 s          # instance not running: the product name
+0381 s          # not available: the product name, or "DESCRIBE sequence"
 0382 s          # command not available in this client: its name
 0392 -          # UNDEFINE of the current buffer
 0394 s          # SET BUFFER: the new buffer variable is not there: the name
@@ -156,6 +156,7 @@
 0575 s          # flagging level name
 0576 s          # flagger notice: ""
 0578 dddd       # elapsed time: hours, minutes, seconds, hundredths
+0581 s          # DESCRIBE of a package by the catalogue: the name
 0582 -          # EXIT usage, first line
 0583 -          # EXIT usage, second line
 0584 s          # EXIT operand or variable name that is not a status
@@ -168,6 +169,7 @@
 0605 s          # STORE SET CREATE: the existing file
 0606 ss         # a file that cannot be created: the command and the file name
 0607 ss         # a file that cannot be closed: the command and the file name
+0608 s          # DESCRIBE of a remote object by the catalogue: the name
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
 0622 -          # line range: first above last
 0625 s          # PRINT of a cursor variable: the name
@@ -206,6 +208,7 @@
 0738 s          # refused command: its name
 0745 -          # SET QUILLETCOMPATIBILITY: not a version
 0746 sss        # compatibility out of range: option name, lowest, highest
+0749 s          # DESCRIBE: a synonym loop, the name first described
 0750 -          # hint about ZENDAL_HOME
 0752 -          # -C: not a version
 0756 dd         # COPY: the FROM connect text's length, the most bytes

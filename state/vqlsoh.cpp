@@ -4,10 +4,10 @@
 ** inverted word, ECHO's pending restore, PAUSE's text, SPACE's separator);
 ** a few read words of their own (COMPATIBILITY, RECSEP, SHOWMODE, SQLCASE,
 ** NEWPAGE, BUFFER, COLSEP, ENDBUFTOKEN, SECUREDCOL, SHIFTINOUT, FLAGGER,
-** XMLOPTIMIZATIONCHECK); FLAGGER and XMLOPTIMIZATIONCHECK also tell the
-** server.  A handler that fails leaves its option as it was, so that SHOW
-** never reports a value that is not in force.  The handlers of options whose
-** services live in modules not built yet are refused up front by
+** XMLOPTIMIZATIONCHECK, DESCRIBE); FLAGGER and XMLOPTIMIZATIONCHECK also tell
+** the server.  A handler that fails leaves its option as it was, so that
+** SHOW never reports a value that is not in force.  The handlers of options
+** whose services live in modules not built yet are refused up front by
 ** vqlsohstandin, so that nothing of such an option is half stored.
 */
 #include <cstdio>
@@ -622,6 +622,80 @@ int serverOutput(ClientContext *ctx, const SetOptionDescriptor *row, const SetPa
 
 constexpr KeywordEntry kOnOffWords[] = {{"on", 0}, {"off", 0}, {nullptr, 0}};
 
+/* SET DESCRIBE: DEPTH, LINENUM and INDENT in any order, each at most once
+** and at least one.  Each value is stored as soon as it is read; a word
+** that is none of them is the next option of the SET command. */
+enum : int { DS_DEPTH = 1, DS_LINENUM, DS_INDENT };
+constexpr KeywordEntry kDescribe[] = {{"depth", 0}, {"linenum", 3}, {"indent", 3}, {nullptr, 0}};
+constexpr KeywordEntry kAll[] = {{"all", 0}, {nullptr, 0}};
+constexpr uint32_t kDepthMax = 50;
+
+int describeUsage(ClientContext *ctx)
+{
+    vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 737, 0);
+    return 0;
+}
+
+int describe(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
+{
+    DescribeSetting &d = ctx->set.describe;
+    const char *p = vqlwsk(ctx, *position);
+    if (*p == '\0') {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 281, 1, vqlsetname(row).text);
+        return describeUsage(ctx);
+    }
+    bool seen[4] = {};
+    bool any = false;
+    for (;;) {
+        p = vqlwsk(ctx, p);
+        uint32_t used = 0;
+        const int word = vqlkwd(ctx, p, kDescribe, &used);
+        if (word <= 0)
+            break;
+        if (seen[word])
+            return describeUsage(ctx);
+        seen[word] = true;
+        if (!any)
+            vqlshb(ctx, row->keyword);
+        any = true;
+        p = vqlwsk(ctx, p + used);
+        if (word == DS_DEPTH) {
+            if (vqlkwd(ctx, p, kAll, &used) == 1) {
+                d.depth = kDepthMax;
+                p += used;
+                continue;
+            }
+            const char *end = vqlwfi(ctx, p);
+            char digits[16] = {};
+            const size_t length = static_cast<size_t>(end - p);
+            uint32_t n = 0;
+            if (length == 0 || length >= sizeof digits)
+                return describeUsage(ctx);
+            std::memcpy(digits, p, length);
+            if (!vqlvar4atoi(ctx, digits, &n))
+                return describeUsage(ctx);
+            if (n < 1 || n > kDepthMax) {
+                vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 547, 4, "depth", static_cast<int>(n), 1,
+                        static_cast<int>(kDepthMax));
+                return 0;
+            }
+            d.depth = n;
+            p = end;
+            continue;
+        }
+        const int onOff = vqlkwd(ctx, p, kOnOffWords, &used);
+        if (onOff <= 0)
+            return describeUsage(ctx);
+        (word == DS_LINENUM ? d.lineNumbers : d.indent) = onOff == 1 ? 1 : 0;
+        p += used;
+    }
+    if (!any)
+        return describeUsage(ctx);
+    vqlsha(ctx, row->keyword);
+    *position = p;
+    return SET_CONTINUE;
+}
+
 /* SET APPINFO: ON, OFF or a module text of at most 48 characters. */
 int appInfo(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
 {
@@ -866,10 +940,10 @@ int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
 {
     switch (row->identifier) {
     /* STAND-IN: these options' handlers need services not built yet
-    ** (the AUTOTRACE record, the describe, error-log, instance and XQUERY
-    ** services, and LOGSOURCE's own handler). */
+    ** (the AUTOTRACE record, the error-log, instance and XQUERY services,
+    ** and LOGSOURCE's own handler). */
     case SETOPT_AUTOTRACE:
-    case SETOPT_DESCRIBE: case SETOPT_ERRORLOGGING:
+    case SETOPT_ERRORLOGGING:
     case SETOPT_INSTANCE:
     case SETOPT_LOGSOURCE:
     case SETOPT_XQUERY: {
@@ -977,6 +1051,8 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return endBufToken(ctx, value);
     case SETOPT_EDITFILE:
         return editFile(ctx, position);
+    case SETOPT_DESCRIBE:
+        return describe(ctx, row, position);
     case SETOPT_HISTORY:
         /* Any change, OFF too, starts the history afresh. */
         if (vqlhisset(ctx))

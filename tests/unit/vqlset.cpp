@@ -249,10 +249,8 @@ TEST_F(SetCommand, BufferSwitchesKeepEachText)
 TEST_F(SetCommand, RefusalsBeforeAnythingIsStored)
 {
     EXPECT_NE(set("constraints deferred", 0).find("2055"), std::string::npos);
-    const uint32_t depth = ctx->set.describe.depth;
-    std::string out = set("linesize 90 describe depth 7", 0);
-    EXPECT_NE(out.find("SET DESCRIBE"), std::string::npos) << out;
-    EXPECT_EQ(ctx->set.describe.depth, depth) << "a handler not built stores nothing";
+    std::string out = set("linesize 90 errorlogging on", 0);
+    EXPECT_NE(out.find("SET ERRORLOGGING"), std::string::npos) << out;
     EXPECT_EQ(ctx->set.lineSize, 90u);
     ctx->webEdition = 1;
     out = set("tab off", 0);
