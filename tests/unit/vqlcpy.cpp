@@ -9,6 +9,7 @@
 
 #include "admin/vqladm.h"
 #include "copy/vqlcpy.h"
+#include "exec/vqlcon.h"
 #include "support_counting_os.h"
 #include "vqlctx.h"
 
@@ -152,11 +153,47 @@ TEST_F(CopyCommand, TheParserReportsEachWrongForm)
     EXPECT_EQ(run(logon.c_str()), "QU2-0756: The FROM logon text (305 bytes) is too long: 318 bytes at most\n");
     std::string longColumn = "from $HOST1 create t (" + std::string(129, 'c') + ") using select 1 from dual";
     EXPECT_EQ(run(longColumn.c_str()).substr(0, 26), "QU2-0516: The column name ");
+    // A table name must leave room for the fixed statements around it.
+    std::string longTable = "from $HOST1 create " + std::string(492, 't') + " using select 1 from dual";
+    EXPECT_EQ(run(longTable.c_str()).substr(0, 25), "QU2-0516: The table name ");
     std::string columns = "from $HOST1 create t (c";
     for (int i = 1; i < 1001; ++i)
         columns += ",c";
     columns += ") using select 1 from dual";
     EXPECT_EQ(run(columns.c_str()), "QU2-0515: A column list holds at most 1000 names\n");
+}
+
+// A restricted instance checks the connect identifier of each side before
+// any logon: the web edition refuses a local protocol or a command, and an
+// embedding program's list of identifiers refuses any other one.
+TEST_F(CopyCommand, RestrictedInstancesCheckTheIdentifierOfEachSide)
+{
+    struct Case {
+        uint8_t webEdition;
+        bool listed;   // the instance allows only "db1"
+        const char *text;
+        const char *output;
+    } cases[] = {
+        {1, false, "from u/p@(protocol=beq) create t using select 1 from dual",
+         "QU2-0931: This connect identifier is not allowed here\n"},
+        {1, false, "from $HOST0 to u/p@x(CMD=sh) create t using select 1 from dual",
+         "QU2-0931: This connect identifier is not allowed here\n"},
+        {0, true, "from u/p@db2 create t using select 1 from dual",
+         "QU2-0884: The connect identifier db2 is not in the list of those allowed\n"},
+        {0, true, "to u/p@db3 create t using select 1 from dual",
+         "QU2-0884: The connect identifier db3 is not in the list of those allowed\n"},
+        {0, true, "from u/p@DB1 to u/p@other create t using select 1 from dual",
+         "QU2-0884: The connect identifier other is not in the list of those allowed\n"},
+    };
+    char allowed[] = "db1";
+    AllowedConnectNode only{allowed, nullptr};
+    for (const Case &c : cases) {
+        ctx->webEdition = c.webEdition;
+        ctx->allowedConnectList = c.listed ? &only : nullptr;
+        EXPECT_EQ(run(c.text), c.output) << c.text;
+    }
+    ctx->webEdition = 0;
+    ctx->allowedConnectList = nullptr;
 }
 
 TEST_F(CopyCommand, TableNamesGoIntoStatementsQuotedPartByPart)
