@@ -300,9 +300,10 @@ TEST_F(Esql, ArrayFetchAndInsertMoveRowsBetweenDatabasesThroughTheSameBuffers) {
                          "case when n is null and v is null and d is null and l is null and r is null "
                          "then 'all null' end from s order by n");
     ASSERT_EQ(rows.size(), 8u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"<null>", "<null>", "<null>", "<null>", "all null"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "v1", "2020-01-02 00:00:00", "long", "<null>"}));
-    EXPECT_EQ(rows[7], (std::vector<std::string>{"7", "v7", "2020-01-08 00:00:00", "long", "<null>"}));
+    // NULLs sort after every value.
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "v1", "2020-01-02 00:00:00", "long", "<null>"}));
+    EXPECT_EQ(rows[6], (std::vector<std::string>{"7", "v7", "2020-01-08 00:00:00", "long", "<null>"}));
+    EXPECT_EQ(rows[7], (std::vector<std::string>{"<null>", "<null>", "<null>", "<null>", "all null"}));
 }
 
 TEST_F(Esql, TheDefaultConnectionIsTheProgramsSessionUntilTheUnitOfWorkEnds) {
