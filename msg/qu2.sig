@@ -206,6 +206,7 @@
 0851 s          # web edition: unknown command, cut to 10 columns
 0852 -          # SET option refused in the web edition
 0860 -          # web edition: the fourth unknown command in a row
+0884 s          # web edition: a connect identifier outside the allowed list
 0916 s          # START: a location that is not a network URL here: the scheme or the name
 0920 s          # START: URL fetch failed: the reason
 0936 -          # its text is the reason a fetch was refused
