@@ -159,6 +159,10 @@ int vqlelgCheckObjectForExistance(ClientContext *ctx, const char *schema, const 
 ** caller frees it) and *logged 1; nothing for a CONNECT, or when memory is
 ** short (*logged 0).  The length kept. */
 uint32_t vqlelgstmt(ClientContext *ctx, const char *statement, uint32_t length, char **out, int *logged);
+/* While logging is on: `statement` becomes the failing statement the next
+** logged error text goes with (as vqlelgstmt keeps it), for a command whose
+** errors are printed as server texts. */
+void vqlelgkeep(ClientContext *ctx, const char *statement, uint32_t length);
 /* Writes one entry to the error log for a failing statement; 1 when it was
 ** logged or is not to be, 0 otherwise. */
 int vqlelgTraceError(ClientContext *ctx, const char *message, uint32_t messageLength, const char *statement,

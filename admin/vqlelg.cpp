@@ -458,6 +458,19 @@ uint32_t vqlelgstmt(ClientContext *ctx, const char *statement, uint32_t length, 
     return n;
 }
 
+void vqlelgkeep(ClientContext *ctx, const char *statement, uint32_t length)
+{
+    if (!ctx->errorLogState || ctx->errorLogSuppressed || statement == nullptr)
+        return;
+    char *kept = nullptr;
+    int logged = 0;
+    vqlelgstmt(ctx, statement, length, &kept, &logged);
+    if (!logged)
+        return;
+    vqlfre(ctx, ctx->errorStatementCopy);
+    ctx->errorStatementCopy = kept;
+}
+
 namespace {
 
 int traceError(ClientContext *ctx, const char *message, uint32_t messageLength, const char *statement,

@@ -123,7 +123,10 @@ void vqlerrp(ClientContext *ctx, int facility, uint32_t kind, uint32_t number, i
         std::memcpy(trace + traceLength, line, take);
         traceLength += static_cast<uint32_t>(take);
         trace[traceLength] = '\0';
-        const char *statement = ctx->errorStatementCopy != nullptr ? ctx->errorStatementCopy : ctx->scratch.base;
+        /* A copy emptied after an earlier text of the same error counts as none. */
+        const char *statement = ctx->errorStatementCopy != nullptr && ctx->errorStatementCopy[0] != '\0'
+                                    ? ctx->errorStatementCopy
+                                    : ctx->scratch.base;
         uint32_t statementLength = statement != nullptr ? static_cast<uint32_t>(std::strlen(statement)) : 0;
         vqlelgTraceError(ctx, trace, traceLength, statement, statementLength);
         if (ctx->errorStatementCopy != nullptr) {

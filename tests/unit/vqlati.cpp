@@ -91,6 +91,7 @@ TEST_F(Autotrace, WithoutAPlanTableOnlyTheStatisticsRemain)
     EXPECT_EQ(ctx->autotrace->mode, AUTOTRACE_ON | AUTOTRACE_STATISTICS);
 }
 
+#ifdef ZENDAL_TEST_HOOKS
 TEST_F(Autotrace, ALostStatisticsSessionIsOpenedAgainBeforeTheNextStatement)
 {
     ASSERT_EQ(vqlset(ctx, "autotrace traceonly statistics"), 1) << testsupport::heap().output;
@@ -124,5 +125,6 @@ TEST_F(Autotrace, ALostStatisticsSessionIsOpenedAgainBeforeTheNextStatement)
     EXPECT_NE(out.find("QU2-0612: AUTOTRACE STATISTICS could not report on the statement"), std::string::npos) << out;
     EXPECT_EQ(out.find("rows processed"), std::string::npos) << out;
 }
+#endif
 
 } // namespace

@@ -184,6 +184,7 @@ TEST_F(Statistics, EachSessionHasItsNumberAndCountersThatItsUserReads) {
     EXPECT_EQ(value("sorts (memory)"), sorts + 1);
 }
 
+#ifdef ZENDAL_TEST_HOOKS
 TEST(StatisticsSession, ThePingTellsAnEndedSessionFromAMissingOne) {
     enginetest::TempHome home;
     enginetest::createTestDatabase("db1");
@@ -197,6 +198,7 @@ TEST(StatisticsSession, ThePingTellsAnEndedSessionFromAMissingOne) {
     EXPECT_EQ(ZDXPing(a.svc, a.err, 0), ZDX_ERROR);
     EXPECT_EQ(a.code(), 1012);
 }
+#endif
 
 class Xml : public TesterTest {};
 
