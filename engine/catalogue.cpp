@@ -4,6 +4,7 @@
 #include "engine/codes.h"
 #include "engine/dictionary.h"
 #include "engine/kavel/kavel.h"
+#include "engine/objtype.h"
 #include "engine/sqlite_util.h"
 
 namespace zeng {
@@ -167,7 +168,8 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk ||
         setParameter(sys, "system_privileges", "1", d) != kOk ||
         kavel::ensureCatalogue(sys, d) != kOk ||
-        execInternal(sys, kLaterTablesSql, d) != kOk || execInternal(sys, kRightsSql, d) != kOk ||
+        execInternal(sys, kLaterTablesSql, d) != kOk || ensureTypeCatalogue(sys, d) != kOk ||
+        execInternal(sys, kRightsSql, d) != kOk ||
         setParameter(sys, "user_identity", "1", d) != kOk || ensureDictionary(sys, remade, d) != kOk) {
         Diag ignored;
         execInternal(sys, "ROLLBACK", ignored);
@@ -193,7 +195,7 @@ int checkCatalogue(sqlite3* sys, Diag& d) {
 }
 
 int upgradeCatalogue(sqlite3* sys, Diag& d) {
-    if (execInternal(sys, kLaterTablesSql, d) != kOk) return kError;
+    if (execInternal(sys, kLaterTablesSql, d) != kOk || ensureTypeCatalogue(sys, d) != kOk) return kError;
     return ensureRights(sys, d);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,12 @@
 
 namespace zeng {
 
+struct TypeInfo;
+
 // What an expression yields.  `number` is the engine's exact NUMBER;
 // `native` a number SQLite computed itself (COUNT, LENGTH ...).
-enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean };
+enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean,
+                               object };   // an object, collection or REF (Node::column has its type)
 
 enum class NodeKind : uint8_t {
     seq,       // words and expressions in text order (a clause list)
@@ -110,6 +114,14 @@ struct Catalog {
     // user's own, else SYS's), as `access` reads it; false when there is
     // none.  Without it, unqualified names are left to SQLite.
     bool (*locate)(void* ctx, const std::string& object, std::string& owner) = nullptr;
+    // User-defined types (objtype.h): the type `name` of `schema` (empty:
+    // the user's, then SYS's) that the statement may use, the type of a
+    // number, and the object table schema.table (its type, 0 when it is
+    // none, and in `number` the table's number).
+    bool (*objectType)(void* ctx, const std::string& schema, const std::string& name,
+                       std::shared_ptr<const TypeInfo>& out) = nullptr;
+    bool (*objectTypeById)(void* ctx, uint32_t id, std::shared_ptr<const TypeInfo>& out) = nullptr;
+    uint32_t (*objectTable)(void* ctx, const std::string& schema, const std::string& table, uint32_t& number) = nullptr;
 };
 
 SqlType sqlTypeOf(const ColumnType& c);

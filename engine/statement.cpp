@@ -21,6 +21,7 @@
 #include "engine/lexer.h"
 #include "engine/merge.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
 #include "engine/rules.h"
 #include "engine/synonyms.h"
 
@@ -108,6 +109,27 @@ bool catalogColumns(void* ctx, const std::string& schema, const std::string& tab
     return !out.empty();
 }
 
+bool catalogObjectType(void* ctx, const std::string& schema, const std::string& name, TypeRef& out) {
+    Diag ignored;
+    return findType(*static_cast<Session*>(ctx), schema, name, out, ignored) == kOk && out;
+}
+
+bool catalogObjectTypeById(void* ctx, uint32_t id, TypeRef& out) {
+    Diag ignored;
+    return typeById(*static_cast<Session*>(ctx), id, out, ignored) == kOk && out;
+}
+
+uint32_t catalogObjectTable(void* ctx, const std::string& schema, const std::string& table, uint32_t& number) {
+    Session& s = *static_cast<Session*>(ctx);
+    return objectTableType(s, schema.empty() ? s.user() : schema, table, &number);
+}
+
+void withObjectTypes(Catalog& c) {
+    c.objectType = catalogObjectType;
+    c.objectTypeById = catalogObjectTypeById;
+    c.objectTable = catalogObjectTable;
+}
+
 bool catalogSynonym(void* ctx, const std::string& name, std::string& owner, std::string& object) {
     return findSynonym(*static_cast<Session*>(ctx), name, owner, object);
 }
@@ -137,6 +159,7 @@ int translateOnce(Statement& st) {
         return kError;
     }
     Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess, catalogLocate};
+    withObjectTypes(catalog);
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -328,6 +351,11 @@ void describeColumns(Statement& st) {
         c.type = ColumnType{};
         if (decl && typeFromDeclaration(decl, c.type)) {
             // declared
+        } else if (st.tr.itemNamedTypes.size() == static_cast<size_t>(n) &&
+                   st.tr.itemNamedTypes[static_cast<size_t>(i)].type != 0) {
+            // An object, collection or REF an expression builds.
+            c.type = st.tr.itemNamedTypes[static_cast<size_t>(i)];
+            c.computed = true;
         } else if (st.tr.itemTypes.size() == static_cast<size_t>(n) &&
                    (st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::number ||
                     st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::native)) {
@@ -808,6 +836,7 @@ int recheckHeldCursor(Statement& st, Diag& d) {
         // What the text names, resolved and checked as now; the cursor
         // itself goes on reading what it was compiled to read.
         Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess};
+        withObjectTypes(catalog);
         TranslateOptions o;
         o.catalog = &catalog;
         o.sessionUser = s.user();

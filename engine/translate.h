@@ -60,6 +60,9 @@ struct Translation {
     // Per slot: date or timestamp when the placeholder meets one, so that
     // bound text reads through the session's format (datefn.h).
     std::vector<SqlType> slotTypes;
+    // Per item of the top-level select list: the named type or REF an
+    // object item yields (objtype.h), type 0 for every other item.
+    std::vector<ColumnType> itemNamedTypes;
 
     // Offset in the original text of an offset in `sql`.
     size_t originalOffset(size_t outOffset) const;

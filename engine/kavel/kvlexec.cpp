@@ -18,6 +18,8 @@
 #include "engine/kavel/kavel.h"
 #include "engine/nesting.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
+#include "engine/objvalue.h"
 #include "engine/session.h"
 #include "engine/statement.h"
 
@@ -158,6 +160,27 @@ size_t charCount(std::string_view t) {
 
 // The value `v` made to fit the declared type `t`: numbers from text,
 // text from numbers, the length and precision checked (6502).
+// An object variable holds an encoded value of its type (objvalue.h), an
+// XMLTYPE one the XML text.
+int coerceObject(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
+    bool xml = t.name == "XMLTYPE" && (t.owner.empty() || t.owner == "SYS");
+    if (xml) {
+        if (v.type != SQLITE_TEXT) return raise(d, code::kInconsistentTypes, "expected SYS.XMLTYPE");
+        out = v;
+        return kOk;
+    }
+    char kind = 0;
+    uint32_t id = 0;
+    TypeRef held;
+    if (v.type == SQLITE_BLOB && encodedHeader(v.bytes, kind, id) && kind != 'R' && typeById(s, id, held, d) == kOk && held &&
+        held->name == t.name && (t.owner.empty() ? (held->owner == s.user() || held->owner == kSysSchema) : held->owner == t.owner)) {
+        out = v;
+        out.tag = ValueTag::none;
+        return kOk;
+    }
+    return raise(d, code::kInconsistentTypes, "expected " + (t.owner.empty() ? t.name : t.owner + "." + t.name));
+}
+
 int coerce(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
     if (isNull(v)) {
         out = Value{};
@@ -225,6 +248,8 @@ int coerce(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
         out = (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) && !isNumberKey(v) ? v : textValue(toText(s, v));
         out.tag = ValueTag::clob;
         return kOk;
+    case BaseType::object:
+        return coerceObject(s, t, v, out, d);
     default:
         out = v;
         return kOk;
@@ -1791,6 +1816,62 @@ int callFunctionForSql(Session& s, const std::string& name, const std::vector<Va
         reportUnhandled(in2, d);
         return kError;
     }
+    return kOk;
+}
+
+int callMethod(Session& s, const TypeInfo& t, const std::string& name, bool statik, const std::vector<Value>& args,
+               Value& out, Value* self, Diag& d) {
+    State& ks = stateOf(s);
+    CachedUnit* cu = nullptr;
+    if (loadUnit(s, t.owner, t.name, "TYPE BODY", cu, d) != kOk) return kError;
+    std::string qualified = t.owner + "." + t.name;
+    if (!cu) return raise(d, kCompileFailed, compileText(201, qualified + " body"));
+    if (!cu->unit) return raise(d, kCompileFailed, compileText(905, qualified + " body is invalid"));
+    Invocation inv;
+    for (const auto& sp : cu->unit->subs)
+        if (sp.name == name && sp.params.size() == args.size() && (sp.role == MethodRole::statik) == statik) inv.sub = &sp;
+    if (!inv.sub) return raise(d, kCompileFailed, compileText(306, name));
+    inv.unit = cu->unit;
+    inv.label = "\"" + qualified + "\", ";
+    // The arguments arrive as values: a small source of placeholders, whose
+    // binds take SELF back.
+    std::string text;
+    for (size_t k = 0; k < args.size(); ++k) text += (k ? ", :A" : ":A") + std::to_string(k + 1);
+    std::shared_ptr<Source> src;
+    if (makeSource(text, src, d) != kOk) return kError;
+    std::vector<std::string> slots;
+    for (size_t k = 0; k < args.size(); ++k) slots.push_back("A" + std::to_string(k + 1));
+    std::vector<Value> values = args;
+    BindSource b;
+    b.ctx = &values;
+    b.get = [](void* c, size_t slot, uint32_t, Value& o, Diag&) -> int {
+        auto* v = static_cast<std::vector<Value>*>(c);
+        if (slot >= v->size()) return kNoData;
+        o = (*v)[slot];
+        return kOk;
+    };
+    b.put = [](void* c, size_t slot, const Value& x, Diag&) -> int {
+        auto* v = static_cast<std::vector<Value>*>(c);
+        if (slot < v->size()) (*v)[slot] = x;
+        return kOk;
+    };
+    Interp in(s, ks, b);
+    in.slotNames = &slots;
+    Frame top;
+    std::vector<CallArg> ca;
+    for (size_t k = 0; k < args.size(); ++k) {
+        CallArg a;
+        a.src = src.get();
+        a.frame = &top;
+        a.r = Range{2 * k, 2 * k + 1};
+        ca.push_back(std::move(a));
+    }
+    Flow fl = invoke(in, inv, ca, &out, nullptr, 0, *src);
+    if (fl == Flow::raised) {
+        reportUnhandled(in, d);
+        return kError;
+    }
+    if (self && !statik && !values.empty()) *self = values[0];
     return kOk;
 }
 
