@@ -287,6 +287,41 @@ int checkXml(const std::string& text, std::string& why) {
     return 1;
 }
 
+int indentXml(const std::string& text, uint32_t indent, std::string& out) {
+    std::string why;
+    if (checkXml(text, why) != 0) return 1;
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "value", nullptr, options);
+    if (!doc) return 1;
+    xmlChar* dumped = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemory(doc, &dumped, &size, 1);
+    xmlFreeDoc(doc);
+    if (!dumped) return 1;
+    std::string laid(reinterpret_cast<const char*>(dumped), static_cast<size_t>(size));
+    xmlFree(dumped);
+    // The parser's layout indents by two blanks a level; the declaration
+    // it adds stays out unless the text had one.
+    if (text.compare(0, 5, "<?xml") != 0 && laid.compare(0, 5, "<?xml") == 0) {
+        size_t nl = laid.find('\n');
+        laid.erase(0, nl == std::string::npos ? laid.size() : nl + 1);
+    }
+    out.clear();
+    size_t at = 0;
+    while (at < laid.size()) {
+        size_t nl = laid.find('\n', at);
+        std::string line = laid.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        size_t blanks = line.find_first_not_of(' ');
+        if (blanks == std::string::npos) blanks = line.size();
+        out.append((blanks / 2) * indent, ' ');
+        out.append(line, blanks, std::string::npos);
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+        if (at < laid.size()) out.push_back('\n');
+    }
+    return 0;
+}
+
 int registerObjectFunctions(Session& s, Diag& d) { return sqlfn::registerFunctionTable(s, kFunctions, d); }
 
 bool isObjectFunction(const char* name) { return name && sqlfn::inFunctionTable(kFunctions, name); }

@@ -15,6 +15,7 @@
 //                                  a method of the type, run in Kavel
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/diag.h"
@@ -30,5 +31,9 @@ bool isObjectFunction(const char* name);
 // 0 when the text is an XML document; else the parser's complaint in
 // `why` (ZDL-31011 is the caller's to raise).
 int checkXml(const std::string& text, std::string& why);
+
+// The XML document in `text` laid out one element a line, each level
+// indented by `indent` blanks more; 0, or 1 when the text is no document.
+int indentXml(const std::string& text, uint32_t indent, std::string& out);
 
 }  // namespace zeng

@@ -1885,9 +1885,9 @@ struct Gen {
             out.itemTypes.push_back(only.type);
             out.itemNamedTypes.push_back(namedTypeOf(kids[a]));
             if (b - a == 1 && only.kind == NodeKind::star) return;
-            if (b - a == 1 && only.kind == NodeKind::name && !(!only.resolved && only.parts.size() == 1 &&
-                                                              isPseudoColumn(only.parts[0]) &&
-                                                              only.type != SqlType::unknown))
+            if (b - a == 1 && only.kind == NodeKind::name && !objects.count(kids[a]) &&
+                !(!only.resolved && only.parts.size() == 1 && isPseudoColumn(only.parts[0]) &&
+                  only.type != SqlType::unknown))
                 return;
             std::string_view src = t.text.substr(t.offset(only.tok),
                                                  t.offset(last.end - 1) + t.toks[t.sig[last.end - 1]].len -

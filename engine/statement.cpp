@@ -48,7 +48,7 @@ bool iequal(const char* a, const std::string& b) {
 
 // CREATE, ALTER and DROP of stored units (and of what blocks define).
 bool definesUnit(uint16_t commandType) {
-    constexpr uint16_t kTypes[] = {24, 25, 59, 60, 68, 77, 78, 81, 91, 92, 94, 95, 97, 98};
+    constexpr uint16_t kTypes[] = {24, 25, 59, 60, 68, 77, 78, 81, 83, 91, 92, 94, 95, 97, 98};
     for (uint16_t t : kTypes)
         if (t == commandType) return true;
     return false;

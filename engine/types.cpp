@@ -336,6 +336,10 @@ uint32_t displaySize(const ColumnType& t) {
     case kTypeBlob:
     case kTypeLong:
     case kTypeLongRaw: return 0;
+    // An object, collection or XMLTYPE value is shown as text of its own
+    // length; a REF as the hexadecimal text of its 18 bytes (objvalue.h).
+    case kTypeNamed: return 4000;
+    case kTypeRef: return 36;
     default: return t.size;
     }
 }

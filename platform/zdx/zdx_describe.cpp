@@ -2,7 +2,9 @@
 // and views.
 #include "engine/codes.h"
 #include "engine/describe.h"
+#include "platform/zdx/zdx_describe_type.h"
 #include "platform/zdx/zdx_internal.h"
+#include "platform/zdx/zdx_objects.h"
 
 using namespace zdxi;
 
@@ -22,6 +24,8 @@ int32_t ZDXParamGet(const void* handle, uint32_t type, ZDXError* err, void** par
     if (type == ZDX_DTYPE_PARAM) {
         auto* p = as<ZDXParam>(handle, type);
         if (!p) return ZDX_INVALID_HANDLE;
+        int32_t typeStatus = ZDX_SUCCESS;
+        if (p->typeParam && typeParamItem(p, position, parameter, err, typeStatus)) return typeStatus;
         if (position == 0 || position > p->list.size()) return fail(err, zeng::code::kArgumentInvalid, "position");
         *parameter = p->list[position - 1].get();
         return ZDX_SUCCESS;
@@ -46,6 +50,9 @@ int32_t ZDXDescribeAny(ZDXSvcCtx* svc, ZDXError* err, void* object, uint32_t obj
     // What the session may see is what its user holds now.
     zeng::Diag rights;
     if (zeng::refreshRights(*s, rights) != zeng::kOk) return report(err, rights, ZDX_ERROR);
+    int32_t typeStatus = ZDX_SUCCESS;
+    if (describeTypeAny(svc, *s, object, objectLength, objectKind, objectType, describe, err, typeStatus))
+        return typeStatus;
     if (objectKind != ZDX_OTYPE_NAME || !object) return fail(err, zeng::code::kUnimplemented, "describe by reference");
     describe->object.reset();
     std::string_view name(static_cast<const char*>(object), objectLength);
@@ -66,6 +73,7 @@ int32_t ZDXDescribeAny(ZDXSvcCtx* svc, ZDXError* err, void* object, uint32_t obj
         p->env = svc->env;
         p->ptype = ZDX_PTYPE_COL;
         p->column = c;
+        nameObjectParam(*p, *s);
         top->list.push_back(std::move(p));
     }
     describe->object = std::move(top);
