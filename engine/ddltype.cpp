@@ -365,12 +365,13 @@ void resolveSpec(Session& s, Spec& sp, uint32_t selfId, SpecParser& p) {
         bool self = (words.size() == (ref ? 2u : 1u) && last == sp.name) ||
                     (words.size() == (ref ? 4u : 3u) && last == sp.name && words[ref ? 1 : 0] == sp.owner);
         if (self) {
-            if (!ref) {
+            // A method may take and give the type itself.
+            if (!ref && attribute) {
                 p.note(t.at, compileText(318, "the type " + sp.name + " holds itself; only a REF may"));
                 return;
             }
             out = ColumnType{};
-            out.type = kTypeRef;
+            out.type = ref ? kTypeRef : kTypeNamed;
             out.typeId = selfId;
             out.sizeKnown = true;
             return;

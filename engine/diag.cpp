@@ -205,6 +205,7 @@ constexpr TextEntry kTexts[] = {
     {1001, "invalid cursor"},
     {6503, "function returned without value"},
     {6510, "unhandled user-defined exception"},
+    {6530, "reference to an uninitialized composite"},
     {24344, "success with compilation error"},
     {20000, "%s"},
 };

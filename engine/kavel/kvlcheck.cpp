@@ -76,6 +76,14 @@ struct Checker {
         } else if (parts.size() == 2) {
             if (isPackage(parts[0])) return;
             if (parts[0] == s.user() && unitKnown(parts[1], false)) return;
+        }
+        // A method of an object variable's type, or a static one of a type:
+        // told when it runs.
+        if (parts.size() >= 2 && declared(parts[0])) return;
+        if (parts.size() == 2) {
+            TypeRef t;
+            Diag ignored;
+            if (findType(s, "", parts[0], t, ignored) == kOk && t) return;
         } else if (parts.size() == 3 && parts[0] == s.user() && isPackage(parts[1])) {
             return;
         }
