@@ -740,6 +740,18 @@ struct Ddl {
         if (kind == "view") typeViewColumns(self->s, owner, table, out);
         return true;
     }
+    static bool queryObjectType(void* ctx, const std::string& schema, const std::string& name, TypeRef& out) {
+        Diag ignored;
+        return findType(static_cast<Ddl*>(ctx)->s, schema, name, out, ignored) == kOk && out;
+    }
+    static bool queryObjectTypeById(void* ctx, uint32_t id, TypeRef& out) {
+        Diag ignored;
+        return typeById(static_cast<Ddl*>(ctx)->s, id, out, ignored) == kOk && out;
+    }
+    static uint32_t queryObjectTable(void* ctx, const std::string& schema, const std::string& table, uint32_t& number) {
+        Session& s = static_cast<Ddl*>(ctx)->s;
+        return objectTableType(s, schema.empty() ? s.user() : schema, table, &number);
+    }
     static bool querySynonym(void* ctx, const std::string& name, std::string& owner, std::string& object) {
         return findSynonym(static_cast<Ddl*>(ctx)->s, name, owner, object);
     }
@@ -761,6 +773,9 @@ struct Ddl {
         if (q.empty()) return fail(k, code::kMissingExpression);
         if (t.word(k) != "SELECT" && t.word(k) != "WITH" && !t.op(k, "(")) return fail(k, code::kMissingSelect);
         Catalog catalog{this, queryColumns, querySynonym, runs ? queryAccess : nullptr, runs ? queryLocate : nullptr};
+        catalog.objectType = queryObjectType;
+        catalog.objectTypeById = queryObjectTypeById;
+        catalog.objectTable = queryObjectTable;
         TranslateOptions o;
         o.sessionUser = s.user();
         o.cls = StatementClass::query;

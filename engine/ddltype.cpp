@@ -9,6 +9,7 @@
 #include "engine/database.h"
 #include "engine/kavel/kavel.h"
 #include "engine/kavel/kvlint.h"
+#include "engine/numeric.h"
 #include "engine/objtype.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
@@ -23,6 +24,43 @@ using kavel::compileText;
 
 void bindText(sqlite3_stmt* q, int i, std::string_view t) {
     sqlite3_bind_text(q, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
+// A NUMBER column of the catalogue holds number keys (numeric.h).
+void bindNumber(sqlite3_stmt* q, int i, int64_t v) {
+    znum::Number n;
+    if (znum::numFromInt(v, n) != znum::Status::ok) {
+        sqlite3_bind_null(q, i);
+        return;
+    }
+    uint8_t key[kNumberKeyBytes];
+    size_t len = numberKey(n, key);
+    sqlite3_bind_blob(q, i, key, static_cast<int>(len), SQLITE_TRANSIENT);
+}
+
+// How the dictionary shows a declared type: its modifier (REF), owner and
+// name, length, precision and scale (columns ?first .. ?first+5).
+void bindTypeColumns(sqlite3* sys, sqlite3_stmt* q, int first, const ColumnType& t) {
+    for (int k = 0; k < 6; ++k) sqlite3_bind_null(q, first + k);
+    if (t.type == kTypeNamed || t.type == kTypeRef) {
+        std::string owner, name;
+        if (t.type == kTypeRef) bindText(q, first, "REF");
+        if (typeNameOf(sys, t.typeId, owner, name)) {
+            bindText(q, first + 1, owner);
+            bindText(q, first + 2, name);
+        }
+        return;
+    }
+    std::string shown = typeDisplayName(t);
+    bool timestamp = t.type == kTypeTimestamp || t.type == kTypeTimestampTz || t.type == kTypeTimestampLtz;
+    if (!timestamp && shown.find('(') != std::string::npos) shown.resize(shown.find('('));
+    bindText(q, first + 2, shown);
+    if (t.type == kTypeVarchar2 || t.type == kTypeChar || t.type == kTypeRaw)
+        bindNumber(q, first + 3, t.charSemantics ? t.charLength : t.size);
+    if (t.type == kTypeNumber && t.precision > 0) {
+        bindNumber(q, first + 4, t.precision);
+        if (t.scale != -127) bindNumber(q, first + 5, t.scale);
+    }
 }
 
 int stepDone(sqlite3* sys, sqlite3_stmt* q, Diag& d) {
@@ -415,9 +453,26 @@ int insertType(sqlite3* sys, const Spec& sp, uint32_t id, Diag& d) {
                                                     : "INCOMPLETE";
     SqliteStmt q;
     if (prepareInternal(sys, "UPDATE ZDL_TYPES SET KIND = ?2, FINAL = ?3, INSTANTIABLE = ?4, ELEM_DECL = ?5, "
-                             "ELEM_TYPE_ID = ?6, UPPER_BOUND = ?7 WHERE TYPE_ID = ?1",
+                             "ELEM_TYPE_ID = ?6, UPPER_BOUND = ?7, TYPECODE = ?8, ATTRIBUTES = ?9, METHODS = ?10, "
+                             "FINAL_FLAG = ?11, INSTANTIABLE_FLAG = ?12, INCOMPLETE = ?13, COLL_TYPE = ?14, "
+                             "COLL_UPPER_BOUND = ?15, ELEM_TYPE_MOD = ?16, ELEM_TYPE_OWNER = ?17, "
+                             "ELEM_TYPE_NAME = ?18, ELEM_LENGTH = ?19, ELEM_PRECISION = ?20, ELEM_SCALE = ?21 "
+                             "WHERE TYPE_ID = ?1",
                         q, d) != kOk)
         return kError;
+    bindText(q.get(), 8, sp.isCollection() ? "COLLECTION" : "OBJECT");
+    bindNumber(q.get(), 9, static_cast<int64_t>(sp.attrs.size()));
+    bindNumber(q.get(), 10, static_cast<int64_t>(sp.methods.size()));
+    bindText(q.get(), 11, sp.final ? "YES" : "NO");
+    bindText(q.get(), 12, sp.instantiable ? "YES" : "NO");
+    bindText(q.get(), 13, sp.kind == TypeKind::incomplete ? "YES" : "NO");
+    for (int k = 14; k <= 21; ++k) sqlite3_bind_null(q.get(), k);
+    if (sp.kind == TypeKind::incomplete) sqlite3_bind_null(q.get(), 8);
+    if (sp.isCollection()) {
+        bindText(q.get(), 14, sp.kind == TypeKind::varray ? "VARYING ARRAY" : "TABLE");
+        if (sp.kind == TypeKind::varray) bindNumber(q.get(), 15, sp.limit);
+        bindTypeColumns(sys, q.get(), 16, sp.elementType);
+    }
     sqlite3_bind_int64(q.get(), 1, id);
     bindText(q.get(), 2, kind);
     sqlite3_bind_int(q.get(), 3, sp.final ? 1 : 0);
@@ -435,8 +490,9 @@ int insertType(sqlite3* sys, const Spec& sp, uint32_t id, Diag& d) {
     }
     if (stepDone(sys, q.get(), d) != kOk) return kError;
     q.reset();
-    if (prepareInternal(sys, "INSERT INTO ZDL_TYPE_ATTRS(TYPE_ID, POSITION, NAME, DECL, ATTR_TYPE_ID) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5)",
+    if (prepareInternal(sys, "INSERT INTO ZDL_TYPE_ATTRS(TYPE_ID, POSITION, NAME, DECL, ATTR_TYPE_ID, ATTR_TYPE_MOD, "
+                             "ATTR_TYPE_OWNER, ATTR_TYPE_NAME, LENGTH, PRECISION, SCALE, ATTR_NO) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
                         q, d) != kOk)
         return kError;
     for (size_t k = 0; k < sp.attrs.size(); ++k) {
@@ -448,12 +504,16 @@ int insertType(sqlite3* sys, const Spec& sp, uint32_t id, Diag& d) {
         bindText(q.get(), 4, storageDeclaration(a.resolved));
         if (a.resolved.typeId) sqlite3_bind_int64(q.get(), 5, a.resolved.typeId);
         else sqlite3_bind_null(q.get(), 5);
+        bindTypeColumns(sys, q.get(), 6, a.resolved);
+        bindNumber(q.get(), 12, static_cast<int64_t>(k + 1));
         if (stepDone(sys, q.get(), d) != kOk) return kError;
     }
     q.reset();
     SqliteStmt mq, pq;
     if (prepareInternal(sys, "INSERT INTO ZDL_TYPE_METHODS(TYPE_ID, METHOD_NO, NAME, KIND, ORDERING, IS_FUNCTION, "
-                             "RESULT_DECL, FINAL, INSTANTIABLE) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                             "RESULT_DECL, FINAL, INSTANTIABLE, METHOD_TYPE, PARAMETERS, RESULTS, FINAL_FLAG, "
+                             "INSTANTIABLE_FLAG, METHOD_NUMBER) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)",
                         mq, d) != kOk ||
         prepareInternal(sys, "INSERT INTO ZDL_TYPE_PARAMS(TYPE_ID, METHOD_NO, POSITION, NAME, MODE, DECL, DEFAULTED) "
                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
@@ -478,6 +538,14 @@ int insertType(sqlite3* sys, const Spec& sp, uint32_t id, Diag& d) {
         } else sqlite3_bind_null(mq.get(), 7);
         sqlite3_bind_int(mq.get(), 8, m.final ? 1 : 0);
         sqlite3_bind_int(mq.get(), 9, m.instantiable ? 1 : 0);
+        bindText(mq.get(), 10, m.ordering == MethodOrdering::map     ? "MAP"
+                               : m.ordering == MethodOrdering::order ? "ORDER"
+                                                                     : "PUBLIC");
+        bindNumber(mq.get(), 11, static_cast<int64_t>(m.params.size() + (m.kind == MethodKind::statik ? 0 : 1)));
+        bindNumber(mq.get(), 12, m.isFunction ? 1 : 0);
+        bindText(mq.get(), 13, m.final ? "YES" : "NO");
+        bindText(mq.get(), 14, m.instantiable ? "YES" : "NO");
+        bindNumber(mq.get(), 15, static_cast<int64_t>(k + 1));
         if (stepDone(sys, mq.get(), d) != kOk) return kError;
         for (size_t j = 0; j < m.params.size(); ++j) {
             const Param& pm = m.params[j];
