@@ -51,23 +51,18 @@ constexpr ErrorKind kKinds[] = {
     {"ANALYTIC", "VIEW", "ANALYTIC VIEW", false},
 };
 
-bool blank(char c)
+const char *skipBlanks(const ClientContext *ctx, const char *p)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-const char *skipBlanks(const char *p)
-{
-    while (blank(*p))
+    while (vqlstrspace(ctx, *p))
         ++p;
     return p;
 }
 
 /* A word runs to a blank, "(", ")", "," or the end; a double-quoted run
 ** belongs to it whatever it holds. */
-const char *wordEnd(const char *p)
+const char *wordEnd(const ClientContext *ctx, const char *p)
 {
-    while (*p != '\0' && !blank(*p) && *p != '(' && *p != ')' && *p != ',') {
+    while (*p != '\0' && !vqlstrspace(ctx, *p) && *p != '(' && *p != ')' && *p != ',') {
         if (*p == '"') {
             ++p;
             while (*p != '\0' && *p != '"')
@@ -300,7 +295,7 @@ int vqlser(ClientContext *ctx, const char *argument)
             vqlbndctxfree(ctx, &binds);
         return 0;
     }
-    const char *p = skipBlanks(argument != nullptr ? argument : "");
+    const char *p = skipBlanks(ctx, argument != nullptr ? argument : "");
     if (*p == '\0') {
         /* The remembered unit reads as if it had been typed here. */
         if (ctx->lastObject == nullptr || ctx->lastObject->text == nullptr || ctx->lastObject->text[0] == '\0') {
@@ -308,7 +303,7 @@ int vqlser(ClientContext *ctx, const char *argument)
             vqlbndctxfree(ctx, &binds);
             return 1;
         }
-        p = skipBlanks(ctx->lastObject->text);
+        p = skipBlanks(ctx, ctx->lastObject->text);
         if (*p == '\0') {
             vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 571, 0);
             vqlbndctxfree(ctx, &binds);
@@ -317,7 +312,7 @@ int vqlser(ClientContext *ctx, const char *argument)
     }
 
     const ErrorKind *kind = nullptr;
-    const char *firstEnd = wordEnd(p);
+    const char *firstEnd = wordEnd(ctx, p);
     size_t firstLength = static_cast<size_t>(firstEnd - p);
     const char *afterKind = firstEnd;
     for (const ErrorKind &k : kKinds) {
@@ -327,8 +322,8 @@ int vqlser(ClientContext *ctx, const char *argument)
             kind = &k;
             break;
         }
-        const char *second = skipBlanks(firstEnd);
-        const char *secondEnd = wordEnd(second);
+        const char *second = skipBlanks(ctx, firstEnd);
+        const char *secondEnd = wordEnd(ctx, second);
         if (*second != '"' && sameWord(second, static_cast<size_t>(secondEnd - second), k.second)) {
             kind = &k;
             afterKind = secondEnd;
@@ -341,19 +336,19 @@ int vqlser(ClientContext *ctx, const char *argument)
         return 0;
     }
 
-    const char *name = skipBlanks(afterKind);
+    const char *name = skipBlanks(ctx, afterKind);
     const char *nameEnd;
     bool quoted;
     if (kind->java) {
         nameEnd = name;
-        while (*nameEnd != '\0' && !blank(*nameEnd) && *nameEnd != '(' && *nameEnd != ')' && *nameEnd != ',')
+        while (*nameEnd != '\0' && !vqlstrspace(ctx, *nameEnd) && *nameEnd != '(' && *nameEnd != ')' && *nameEnd != ',')
             ++nameEnd;
         quoted = std::memchr(name, '"', static_cast<size_t>(nameEnd - name)) != nullptr;
     } else {
-        nameEnd = wordEnd(name);
+        nameEnd = wordEnd(ctx, name);
         quoted = *name == '"';
     }
-    if (nameEnd == name || *skipBlanks(nameEnd) != '\0') {
+    if (nameEnd == name || *skipBlanks(ctx, nameEnd) != '\0') {
         usage(ctx);
         vqlbndctxfree(ctx, &binds);
         return 0;

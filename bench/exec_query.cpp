@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         return 1;
     if (!run(svc, err, "CREATE TABLE t (id NUMBER(10) NOT NULL, name VARCHAR2(30), code VARCHAR2(12), "
                        "amount NUMBER(8,2), created DATE)") ||
-        !run(svc, err, "INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        !run(svc, err, "INSERT INTO t WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < " +
                            std::to_string(rows) +
                            ") SELECT i, 'name ' || i, 'C' || MOD(i, 1000), MOD(i, 100000) * 1.25, "
                            "'2024-01-01 12:00:00' FROM n"))

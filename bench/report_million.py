@@ -86,7 +86,7 @@ def main():
         login = f"connect runner/{password}@bench\n"
         fill = (login + "set feedback off\n"
                 "create table r (a number, b number, c varchar2(24), d varchar2(24), e number);\n"
-                f"insert into r with recursive s(i) as (select 1 union all select i + 1 from s where i < {opts.rows}) "
+                f"insert into r with s(i) as (select 1 from dual union all select i + 1 from s where i < {opts.rows}) "
                 "select i, i * 2, 'text ' || i, 'value ' || MOD(i, 1000), i / 7.0 from s;\n"
                 "commit;\nexit\n")
         subprocess.run([quillet, "-S", "/nolog"], input=fill.encode(), env=env, check=True,

@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
     bool filled =
         run("CREATE TABLE t (id NUMBER(10) NOT NULL, name VARCHAR2(30), amount NUMBER(10,2), created DATE, "
             "note VARCHAR2(40))") &&
-        run("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        run("INSERT INTO t WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < " +
             std::to_string(rows) +
             ") SELECT i, 'name ' || i, i * 1.25, '2024-01-1' || (MOD(i, 9) + 1) || ' 12:00:00', "
             "CASE WHEN MOD(i, 10) = 0 THEN NULL ELSE 'note for row ' || i END FROM n");

@@ -20,6 +20,7 @@
 #include "foundation/vqlfmt.h"
 #include "foundation/vqllex.h"
 #include "state/vqlhis.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 
@@ -28,23 +29,18 @@ int collectLine(ClientContext *ctx, char *line);
 constexpr uint32_t kLineSize = 4999; /* a logical line: 4998 characters and the NUL */
 constexpr size_t kNumberedPromptSize = 16; /* "%3d%s " of any line number */
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool allBlank(const char *p)
+bool allBlank(const ClientContext *ctx, const char *p)
 {
     for (; *p != '\0'; p++)
-        if (!isBlank(*p))
+        if (!vqlstrblank(ctx, *p))
             return false;
     return true;
 }
 
 /* The line holds the character c in its first column and blanks after it. */
-bool aloneInFirstColumn(const char *line, char c)
+bool aloneInFirstColumn(const ClientContext *ctx, const char *line, char c)
 {
-    return c != '\0' && line[0] == c && allBlank(line + 1);
+    return c != '\0' && line[0] == c && allBlank(ctx, line + 1);
 }
 
 bool isEndBufToken(const ClientContext *ctx, const char *line)
@@ -95,7 +91,7 @@ int runHostLine(ClientContext *ctx, const char *text)
         return 1;
     }
     size_t n = std::strlen(text);
-    while (n > 0 && isBlank(text[n - 1]))
+    while (n > 0 && vqlstrblank(ctx, text[n - 1]))
         n--;
     if (n > 0 && ctx->special.sqlTerminator != '\0' && text[n - 1] == ctx->special.sqlTerminator)
         n--;
@@ -114,10 +110,10 @@ int runHostLine(ClientContext *ctx, const char *text)
 /* A line at command level, already joined and cleaned. */
 int commandLine(ClientContext *ctx, char *line)
 {
-    if (allBlank(line) || aloneInFirstColumn(line, ctx->set.blockTerminator) || isEndBufToken(ctx, line))
+    if (allBlank(ctx, line) || aloneInFirstColumn(ctx, line, ctx->set.blockTerminator) || isEndBufToken(ctx, line))
         return 1;
     const char *first = line;
-    while (isBlank(*first))
+    while (vqlstrblank(ctx, *first))
         first++;
     if (ctx->special.hostCommand != '\0' && *first == ctx->special.hostCommand) {
         runHostLine(ctx, first + 1);
@@ -152,7 +148,7 @@ int commandLevel(ClientContext *ctx)
             result = 0;
             goto done;
         }
-        if (r == NLI_INTERRUPT || ctx->interruptFlag->flag)
+        if (r == NLI_INTERRUPT || vqlsasinterrupted(ctx))
             goto done;
         if (r == NLI_TOO_LONG) {
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 27, 1, 4999);
@@ -163,7 +159,7 @@ int commandLevel(ClientContext *ctx)
         ** below rather than end the line here. */
         const char *chunk = line + used;
         const char *lead = chunk;
-        while (isBlank(*lead))
+        while (vqlstrblank(ctx, *lead))
             lead++;
         bool comment = lead[0] == '-' && lead[1] == '-' && std::strlen(lead) > 1;
         if (n > 0 && chunk[n - 1] == '-' && !comment) {
@@ -223,7 +219,7 @@ int statementLevel(ClientContext *ctx)
         if (ctx->callerTextEnded)
             runBuffer(ctx);
         result = 0;
-    } else if (r == NLI_INTERRUPT || ctx->interruptFlag->flag) {
+    } else if (r == NLI_INTERRUPT || vqlsasinterrupted(ctx)) {
         result = 1;
     } else if (r == NLI_TOO_LONG) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 27, 1, 4999);
@@ -262,7 +258,7 @@ int collectLine(ClientContext *ctx, char *line)
 {
     if (!ctx->kavelBlock && vqlscankvl(ctx, line))
         ctx->kavelBlock = 1;
-    bool blank = allBlank(line);
+    bool blank = allBlank(ctx, line);
     if (blank && !ctx->kavelBlock && !ctx->set.sqlBlankLines) {
         ctx->inputState = 2;
         return 1;
@@ -272,15 +268,15 @@ int collectLine(ClientContext *ctx, char *line)
             runBuffer(ctx);
             return 1;
         }
-        if (aloneInFirstColumn(line, ctx->set.blockTerminator)) {
+        if (aloneInFirstColumn(ctx, line, ctx->set.blockTerminator)) {
             ctx->inputState = 2;
             return 1;
         }
         const char *p = line;
         if (!ctx->compatAtLeast9)
-            while (isBlank(*p))
+            while (vqlstrblank(ctx, *p))
                 p++;
-        if (aloneInFirstColumn(p, '/')) {
+        if (aloneInFirstColumn(ctx, p, '/')) {
             runBuffer(ctx);
             return 1;
         }
@@ -334,7 +330,7 @@ int vqlcfd(ClientContext *ctx)
 int vqlcdr(ClientContext *ctx)
 {
     for (;;) {
-        if (ctx->interruptFlag->flag) {
+        if (vqlsasinterrupted(ctx)) {
             if (ctx->libraryInstance)
                 return 1;
             if (ctx->set.trimSpool)

@@ -16,11 +16,6 @@ namespace {
 
 constexpr uint32_t kValueLimit = 512;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 } // namespace
 
 char *vqlcfdp(ClientContext *ctx, const char *prompt)
@@ -30,7 +25,7 @@ char *vqlcfdp(ClientContext *ctx, const char *prompt)
     size_t length = std::strlen(prompt);
     size_t words = 0;
     for (size_t i = 0; i < length; i++)
-        if (!isBlank(prompt[i]) && (i == 0 || isBlank(prompt[i - 1])))
+        if (!vqlstrblank(ctx, prompt[i]) && (i == 0 || vqlstrblank(ctx, prompt[i - 1])))
             words++;
     /* Room for every blank as it stands and every word at its largest value. */
     size_t capacity = length + words * kValueLimit + 1;
@@ -40,12 +35,12 @@ char *vqlcfdp(ClientContext *ctx, const char *prompt)
     size_t used = 0;
     const char *p = prompt;
     while (*p != '\0') {
-        if (isBlank(*p)) {
+        if (vqlstrblank(ctx, *p)) {
             out[used++] = *p++;
             continue;
         }
         const char *end = p;
-        while (*end != '\0' && !isBlank(*end))
+        while (*end != '\0' && !vqlstrblank(ctx, *end))
             end++;
         char word[kValueLimit + 1];
         size_t n = static_cast<size_t>(end - p) < kValueLimit ? static_cast<size_t>(end - p) : kValueLimit;

@@ -21,6 +21,7 @@
 #include "foundation/vqlfmt.h"
 #include "foundation/vqlkwd.h"
 #include "foundation/vqlstr.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -414,7 +415,7 @@ int vqlcmd(ClientContext *ctx, const char *line)
                 return finish(result);
         }
 
-        if (ctx->interruptFlag != nullptr && ctx->interruptFlag->flag == 1)
+        if (vqlsasinterrupted(ctx))
             return finish(1);
         if (pieceEnd >= end)
             break;

@@ -1,14 +1,17 @@
 /*
-** STAND-IN: the command handlers of modules that are not built yet.  Each
-** reports that its command is not available in this build (QU2-9201) and
-** returns 0, so the command table can be dispatched and tested now.  A
-** module that is built takes its handler out of this file.
+** The command handlers of modules that are not built yet, and the statement
+** starters.
+**
+** STAND-IN: each handler in the first two groups reports that its command is
+** not available in this build (QU2-9201) and returns 0, so the command table
+** can be dispatched; a module that is built takes its handler out of this
+** file.
 **
 ** The statement starters (the SQL words and the Kavel block starters) are
-** real: they do to the context what the read-execute loop relies on (put the
-** line into statementLine, hand it back as the pending line and enter the
-** in-statement state), and move to their own modules with statement
-** execution.
+** not stand-ins: they do to the context what the read-execute loop relies on
+** (put the line into statementLine, hand it back as the pending line, which
+** the line input reads and echoes as any other, and enter the in-statement
+** state).
 */
 #include <cstring>
 
@@ -29,12 +32,7 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- Small commands that need the internal statement runner (vqlhel) --- */
-int vqlhel(ClientContext *ctx, const char *) { return notBuilt(ctx, "HELP"); }
-
-
-/* ---- DESCRIBE, administration, COPY ------------------------------------ */
-int vqldes(ClientContext *ctx, const char *) { return notBuilt(ctx, "DESCRIBE"); }
+/* ---- Administration, COPY --------------------------------------------- */
 int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }
 int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP"); }
 int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LOG"); }
@@ -106,7 +104,6 @@ int vqlsst(ClientContext *ctx, const char *text)
     if (ctx->reportState & kReportRunning)
         return 0;
     startInSqlBuffer(ctx);
-    /* The pending line's echo belongs to the line input, not built yet. */
     if (!takeStatementLine(ctx, text, ctx->terminatorCut != 0))
         return 0;
     ctx->lex.withScanState = 0;

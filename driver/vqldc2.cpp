@@ -14,27 +14,16 @@
 #include "foundation/vqlmem.h"
 #include "foundation/vqlstr.h"
 #include "foundation/vqlvcu.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
 constexpr uint32_t kCommentLineSize = 5001;
 
-bool interrupted(const ClientContext *ctx)
-{
-    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0;
-}
-
-bool blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 /* Runs the text after the closing mark; 0 when EXIT ran in it. */
 int runTail(ClientContext *ctx, const char *rest)
 {
-    const char *p = rest;
-    while (blank(*p))
-        p++;
+    const char *p = vqlwsk(ctx, rest);
     if (*p == '\0')
         return 1;
     if (ctx->special.hostCommand != '\0' && *rest == ctx->special.hostCommand) {
@@ -93,7 +82,7 @@ int vqldc2(ClientContext *ctx, const char *text)
     line[length] = '\0';
 
     const char *close = nullptr;
-    if (!interrupted(ctx)) {
+    if (!vqlsasinterrupted(ctx)) {
         for (;;) {
             close = vqlstrstr(ctx, line, static_cast<int32_t>(std::strlen(line)), "*/", 2);
             if (close != nullptr)
@@ -103,7 +92,7 @@ int vqldc2(ClientContext *ctx, const char *text)
                 vqlcex(ctx, 0);
                 break;
             }
-            if (got == NLI_INTERRUPT || interrupted(ctx))
+            if (got == NLI_INTERRUPT || vqlsasinterrupted(ctx))
                 break;
             if (got == NLI_TOO_LONG)
                 line[0] = '\0';
@@ -116,7 +105,7 @@ int vqldc2(ClientContext *ctx, const char *text)
     if (echoChanged)
         ctx->set.echo = keptEcho;
     int result = 1;
-    if (!interrupted(ctx) && close != nullptr)
+    if (!vqlsasinterrupted(ctx) && close != nullptr)
         result = runTail(ctx, close + 2);
     vqlfre(ctx, line);
     return result;

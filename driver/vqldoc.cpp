@@ -8,15 +8,11 @@
 #include "vqlctx.h"
 #include "driver/vqldrv.h"
 #include "driver/vqlini.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
 constexpr uint32_t kBlockLineSize = 5001;
-
-bool interrupted(const ClientContext *ctx)
-{
-    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0;
-}
 
 } // namespace
 
@@ -25,7 +21,7 @@ int vqldoc(ClientContext *ctx, const char *)
     uint32_t keptEcho = ctx->set.echo;
     ctx->set.echo = ctx->set.document;
     char line[kBlockLineSize];
-    while (!interrupted(ctx)) {
+    while (!vqlsasinterrupted(ctx)) {
         int got = vqlnli(ctx, "DOC>", line, sizeof line, 1);
         if (got == NLI_END) {
             vqlcex(ctx, 0);

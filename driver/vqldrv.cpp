@@ -268,7 +268,7 @@ void printBanner(ClientContext *ctx, StartUp &s)
     if (ctx->set.trimSpool)
         ctx->printedLength = static_cast<uint32_t>(std::strlen(s.banner));
     HtmlMarkupState *m = ctx->markup;
-    if (m != nullptr && (m->markupFlags & 1) && m->stdoutBegin && !ctx->csvMarkup)
+    if (vqlhtmout(ctx) && m->stdoutBegin)
         vqlhtm(ctx, 4);
     vqlfmt(ctx, CHANNEL_BANNER, "%s", s.banner);
     ctx->set.tab = tab;
@@ -307,7 +307,7 @@ Outcome logonLoop(ClientContext *ctx, StartUp &s)
 {
     for (int attempt = 0; attempt < s.attempts && !vqlsesconnected(ctx->session); attempt++) {
         int r = vqllon(ctx, "", s.attempts);
-        if (r == 2 || ctx->interruptFlag->flag)
+        if (r == 2 || vqlsasinterrupted(ctx))
             return Outcome::End;
     }
     if (vqlsesconnected(ctx->session))
@@ -450,7 +450,7 @@ extern "C" QUILLET_EXPORT int vqldrv(int argc, char **argv, OsContext *os, Clien
         afterLogon(ctx);
     }
     HtmlMarkupState *m = ctx->markup;
-    if (m != nullptr && (m->markupFlags & 1) && m->stdoutBegin && !ctx->csvMarkup && m->preOpen)
+    if (vqlhtmout(ctx) && m->stdoutBegin && m->preOpen)
         vqlhtmend(ctx, 4);
     if (s.haveLogon && s.haveScript)
         pushScript(ctx, s.script);

@@ -14,6 +14,9 @@ int vqlret(ClientContext *ctx);
 int vqlsas(ClientContext *ctx);
 /* The user-interrupt callback: sets the instance's interrupt flag. */
 void vqlast(ClientContext *ctx);
+/* 1 while the interrupt flag is set (a user interrupt, a cancel or a failed
+** allocation, until the read-execute loop clears it), else 0. */
+int vqlsasinterrupted(const ClientContext *ctx);
 /* Removes the user-interrupt registration from the network layer. */
 void vqlsasremove(ClientContext *ctx);
 /* Closes an input source that the instance opened itself. */

@@ -15,6 +15,7 @@
 #include "foundation/vqlkwd.h"
 #include "foundation/vqlmsgf.h"
 #include "foundation/vqlstr.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ constexpr KeywordEntry kLogonKeywords[] = {
 };
 constexpr const char *kLogonAppend[] = {" AS", " SYSDBA", " SYSOPER", " SYSSTG", " SYSBACKUP",
                                         " SYSSBY", " SYSKM", " SYSCLU"};
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 bool append(LogonText &logon, const char *text, size_t n)
 {
@@ -70,10 +66,10 @@ int vqldrvcontk(ClientContext *ctx, const char *text, char *token, uint32_t size
     *status = 0;
     *keyword = 0;
     const char *p = text;
-    while (isBlank(*p))
+    while (vqlstrblank(ctx, *p))
         p++;
     const char *start = p;
-    while (*p != '\0' && !isBlank(*p))
+    while (*p != '\0' && !vqlstrblank(ctx, *p))
         p++;
     *consumed = static_cast<uint32_t>(p - text);
     size_t n = static_cast<size_t>(p - start);
@@ -121,7 +117,7 @@ int vqldrvlogonfirst(ClientContext *ctx, char *word, LogonText &logon)
         ok = append(logon, word, afterAt) && append(logon, "'");
         size_t close = n;
         for (size_t i = afterAt; i < n; i++)
-            if (isBlank(word[i]) && clauseFollows(ctx, word + i)) {
+            if (vqlstrblank(ctx, word[i]) && clauseFollows(ctx, word + i)) {
                 close = i;
                 break;
             }
@@ -137,7 +133,7 @@ int vqldrvlogonword(ClientContext *ctx, const char *word, LogonText &logon, bool
 {
     const char *p = word;
     while (*p != '\0') {
-        while (isBlank(*p))
+        while (vqlstrblank(ctx, *p))
             p++;
         if (*p == '\0')
             break;
@@ -172,7 +168,7 @@ int vqldrvedition(ClientContext *, const char *word, LogonText &logon)
 int vqllon(ClientContext *ctx, const char *text, int tries)
 {
     const char *p = text;
-    while (isBlank(*p))
+    while (vqlstrblank(ctx, *p))
         p++;
     if (*p != '\0')
         return vqlconcon(ctx, text) == 0 ? 0 : 1;
@@ -194,13 +190,13 @@ int vqllon(ClientContext *ctx, const char *text, int tries)
             if (read == NLI_TOO_LONG) {
                 vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 232, 1, 4998);
                 ctx->sqlcode = 1017;
-                if (ctx->interruptFlag->flag)
+                if (vqlsasinterrupted(ctx))
                     break;
                 if (remaining == 1)
                     vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 233, 1, 3);
                 continue;
             }
-            if (read < 0 || ctx->interruptFlag->flag)
+            if (read < 0 || vqlsasinterrupted(ctx))
                 break;
             result = vqlconcon(ctx, reply) == 0 ? 0 : 1;
             break;

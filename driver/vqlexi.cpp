@@ -36,11 +36,6 @@ enum class Mode { Commit, Rollback };
 constexpr uint32_t kOperandSize = 512;
 constexpr int32_t kVariableWidth = 240;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 int end(ClientContext *ctx, int32_t status)
 {
     ctx->exitStatus = status;
@@ -63,13 +58,13 @@ int badValue(ClientContext *ctx, const char *what)
 
 } // namespace
 
-int vqlexinum(const char *text, int32_t *status)
+int vqlexinum(const ClientContext *ctx, const char *text, int32_t *status)
 {
     char *stop = nullptr;
     float value = std::strtof(text, &stop);
     if (stop == text)
         return 0;
-    while (isBlank(*stop))
+    while (vqlstrspace(ctx, *stop))
         ++stop;
     if (*stop != '\0')
         return 0;
@@ -110,7 +105,7 @@ int vqlexi(ClientContext *ctx, const char *text)
             vqlstr(ctx, operand, sizeof operand, p, &ok);
             if (!ok)
                 return usageFailure(ctx);
-            if (!vqlexinum(operand, &status))
+            if (!vqlexinum(ctx, operand, &status))
                 return badValue(ctx, operand);
             p = vqlwfi(ctx, p);
         } else {
@@ -120,7 +115,7 @@ int vqlexi(ClientContext *ctx, const char *text)
             if (name[0] != '\0' && vqlgvv(ctx, name, &variable)) {
                 char area[kVariableWidth + 1] = {};
                 vqlfmv(ctx, &variable, area, "9999999990", kVariableWidth);
-                if (vqlgnm(ctx, area, nullptr) == 0 || !vqlexinum(area, &status))
+                if (vqlgnm(ctx, area, nullptr) == 0 || !vqlexinum(ctx, area, &status))
                     return badValue(ctx, name);
                 p = after;
             } else if (*p == ':') {

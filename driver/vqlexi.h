@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct ClientContext;
 struct OsContext;
 
 /* Runs the first line of the text in a child shell ($SHELL, else /bin/sh)
@@ -25,7 +26,9 @@ int32_t svqldclrc(int status);
 /* The EXIT status of a number text: read as a single-precision float and
 ** truncated toward zero, saturating at the 32-bit limits (NaN gives the
 ** lowest).  1 when the whole text, blanks around the value included, is
-** the number; else 0 and *status is unchanged. */
-int vqlexinum(const char *text, int32_t *status);
+** the number (blanks as the client character set classes white space,
+** ASCII before an instance has its language); else 0 and *status is
+** unchanged. */
+int vqlexinum(const ClientContext *ctx, const char *text, int32_t *status);
 
 #endif

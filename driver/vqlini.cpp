@@ -341,5 +341,11 @@ int vqlinisetcurdatefmt(ClientContext *ctx)
 int vqlinisetsiso(ClientContext *ctx)
 {
     ctx->wideDisplay = 0;
+    if (ctx->set.shiftInOut == 0)
+        return 1;
+    if (ctx->nlsLanguage != nullptr && (ctx->nlsLanguage->flags & znls::kCsShiftSensitive) != 0)
+        ctx->wideDisplay = 1;
+    else
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 666, 0);
     return 1;
 }

@@ -24,16 +24,6 @@ namespace {
 
 constexpr uint32_t kRawLineSize = 15000;
 
-bool htmlOn(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
-}
-
-bool spooling(const ClientContext *ctx)
-{
-    return ctx->spool != nullptr && ctx->spool->spooling;
-}
-
 void showPrompt(ClientContext *ctx, const char *prompt)
 {
     char time[16];
@@ -41,7 +31,7 @@ void showPrompt(ClientContext *ctx, const char *prompt)
     bool withTime = ctx->set.time &&
                     vqlgdtgdate(ctx, time, &timeLength, "HH24:MI:SS", sizeof "HH24:MI:SS" - 1) == 0;
     if (ctx->set.trimSpool)
-        ctx->printedLength = static_cast<uint32_t>(std::strlen(prompt)) + (htmlOn(ctx) ? 4 : 0);
+        ctx->printedLength = static_cast<uint32_t>(std::strlen(prompt)) + (vqlhtmout(ctx) ? 4 : 0);
     if (withTime)
         vqlfmt(ctx, CHANNEL_PROMPT, "%s %s", time, prompt);
     else
@@ -82,7 +72,7 @@ void echoLine(ClientContext *ctx, const char *line, uint32_t length, uint32_t pr
 /* A typed line goes into the spool file as the user typed it. */
 bool spoolTypedLine(ClientContext *ctx, const char *line, uint32_t length)
 {
-    if (htmlOn(ctx) && ctx->markup->entmapOn) {
+    if (vqlhtmout(ctx) && ctx->markup->entmapOn) {
         auto *mapped = static_cast<char *>(vqlaloe(ctx, 30000));
         if (mapped == nullptr) {
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 1, 5000);
@@ -135,7 +125,7 @@ int readFailed(ClientContext *ctx)
 
 int vqlnligtl(ClientContext *ctx, char *buffer, uint32_t size)
 {
-    if (ctx->interruptFlag->flag)
+    if (vqlsasinterrupted(ctx))
         return NLI_INTERRUPT;
     if (size == 0)
         return 0;
@@ -181,10 +171,10 @@ int vqlnligtl(ClientContext *ctx, char *buffer, uint32_t size)
             frame->unfitRun = 0;
             ctx->endOfInput = 1;
             buffer[0] = '\0';
-            return ctx->interruptFlag->flag ? NLI_INTERRUPT : 0;
+            return vqlsasinterrupted(ctx) ? NLI_INTERRUPT : 0;
         }
     }
-    if (ctx->interruptFlag->flag)
+    if (vqlsasinterrupted(ctx))
         return NLI_INTERRUPT;
     if (failed && status == 1)
         return 0;
@@ -202,7 +192,7 @@ int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size,
         *lineLength = 0;
     if (size > 0)
         buffer[0] = '\0';
-    if (ctx->interruptFlag->flag)
+    if (vqlsasinterrupted(ctx))
         return NLI_INTERRUPT;
 
     auto *raw = static_cast<char *>(vqlaloe(ctx, kRawLineSize));
@@ -259,14 +249,14 @@ int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size,
         if ((shown || (echoDue && (ctx->scriptDepth < 0 || ctx->set.echo))) && echoWanted) {
             echoLine(ctx, raw, length, shown ? static_cast<uint32_t>(std::strlen(prompt)) : 0);
             echoed = true;
-        } else if (spooling(ctx) && shown) {
+        } else if (vqlspoon(ctx) && shown) {
             if (!spoolTypedLine(ctx, raw, length)) {
                 result = NLI_END;
                 break;
             }
         }
         echoDue = false;
-        if ((echoed || shown) && htmlOn(ctx) && !(ctx->webEdition && !ctx->set.echo))
+        if ((echoed || shown) && vqlhtmout(ctx) && !(ctx->webEdition && !ctx->set.echo))
             vqlhtm(ctx, 5);
 
         const char *first = raw;

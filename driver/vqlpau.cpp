@@ -13,13 +13,9 @@
 #include "driver/vqlini.h"
 #include "foundation/vqlinp.h"
 #include "driver/vqlsmall.h"
+#include "driver/vqldrvi.h"
 
 namespace {
-
-bool interrupted(const ClientContext *ctx)
-{
-    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0;
-}
 
 /* The key is read only from a real terminal: when the terminal input is a
 ** redirected script, a key read would take the script's next byte. */
@@ -59,7 +55,7 @@ int vqlpau(ClientContext *ctx)
             uint32_t length = 0;
             uint32_t status = 0;
             int failed = vqlinp(ctx, nullptr, 0, &length, nullptr, 0, INPUT_MODE_KEY, ctx->terminalInput, &status);
-            if (failed && status == INPUT_STATUS_READ_ERROR && !interrupted(ctx))
+            if (failed && status == INPUT_STATUS_READ_ERROR && !vqlsasinterrupted(ctx))
                 vqlcex(ctx, 0);
         }
         svqlpaub(ctx->os);

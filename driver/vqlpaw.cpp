@@ -13,15 +13,6 @@
 #include "foundation/vqlmem.h"
 #include "vqlspool.h"
 
-namespace {
-
-bool spooling(const ClientContext *ctx)
-{
-    return ctx->spool != nullptr && ctx->spool->spooling && ctx->spool->file != nullptr;
-}
-
-} // namespace
-
 int vqlpaw(ClientContext *ctx, const char *text)
 {
     uint32_t size = ctx->lineBufferSize;
@@ -65,7 +56,7 @@ int vqlpaw(ClientContext *ctx, const char *text)
         size_t n = std::strlen(reply);
         if (n > 0 && reply[n - 1] == '\n')
             reply[n - 1] = '\0';
-        if (spooling(ctx))
+        if (vqlspoon(ctx))
             vqlfmtf(ctx, ctx->spool->file, CHANNEL_OUTPUT, "%s\n", reply);
     }
     vqlfre(ctx, reply);

@@ -25,6 +25,7 @@
 #include "foundation/vqlmem.h"
 #include "report/vqlrpt.h"
 #include "state/vqlvar.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -41,11 +42,6 @@ struct Pass {
     uint32_t *emptyOk;
     uint32_t *aborted;
 };
-
-bool htmlOn(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
-}
 
 /* The prompt text: the message with the name put in place of its %s (the
 ** text is the message file's, so it is not used as a format). */
@@ -79,7 +75,7 @@ char *buildPrompt(ClientContext *ctx, const char *name, uint32_t *length)
 /* Copies the reply into the spool file as the user typed it. */
 void spoolReply(ClientContext *ctx, const char *reply, size_t length)
 {
-    if (htmlOn(ctx) && ctx->markup->entmapOn) {
+    if (vqlhtmout(ctx) && ctx->markup->entmapOn) {
         uint64_t mappedSize = 6 * static_cast<uint64_t>(length) + 1;
         auto *mapped = static_cast<char *>(vqlalo(ctx, mappedSize));
         if (mapped != nullptr) {
@@ -148,7 +144,7 @@ bool prompt(Pass &p, const char *name, bool doubled)
         stop(p, true, true);
         return false;
     }
-    if (ctx->interruptFlag->flag) {
+    if (vqlsasinterrupted(ctx)) {
         stop(p, false, true);
         return false;
     }
@@ -156,9 +152,9 @@ bool prompt(Pass &p, const char *name, bool doubled)
     if (length > 0 && reply[length - 1] == '\n')
         reply[--length] = '\0';
 
-    if (ctx->spool != nullptr && ctx->spool->spooling)
+    if (vqlspoon(ctx))
         spoolReply(ctx, reply, length);
-    if (htmlOn(ctx))
+    if (vqlhtmout(ctx))
         vqlhtm(ctx, 5);
 
     if (static_cast<int64_t>(length) > p.size - p.written) {

@@ -16,7 +16,7 @@ int vqlpro(ClientContext *ctx, const char *text)
     if (ctx->set.trimSpool)
         ctx->printedLength = static_cast<uint32_t>(std::strlen(text)) + 3;
     vqlfmt(ctx, ctx->webEdition ? CHANNEL_OUTPUT : CHANNEL_PROMPT, "%s\n", text);
-    if (ctx->markup != nullptr && (ctx->markup->markupFlags & 0x1) && !ctx->csvMarkup)
+    if (vqlhtmout(ctx))
         vqlhtm(ctx, 5);
     return 1;
 }

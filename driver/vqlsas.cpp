@@ -23,6 +23,11 @@ void vqlast(ClientContext *ctx)
         ctx->interruptFlag->flag = 1;
 }
 
+int vqlsasinterrupted(const ClientContext *ctx)
+{
+    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0 ? 1 : 0;
+}
+
 int vqlsas(ClientContext *ctx)
 {
     ctx->interruptRegistration = znet::netSetInterruptHandler(interruptCallback, ctx);

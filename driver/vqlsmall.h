@@ -25,4 +25,13 @@ int svqlcsc(OsContext *os, int32_t lines);
 /* Reports that no help is available (QU2-0176); 1. */
 int vqlhlp(ClientContext *ctx);
 
+/* The operating-system layer's say before HELP runs: nonzero ends HELP at
+** once.  This layer has nothing to say: 0. */
+int svqlhel(OsContext *os);
+
+struct StatementContext;
+/* HELP's row step: prints the fetched line on the help channel; 0 stops
+** the fetching (an interrupt). */
+int vqlhelf(ClientContext *ctx, StatementContext *statement, void *argument);
+
 #endif

@@ -1,9 +1,14 @@
 // SYS catalogue tables and their queries; see catalogue.h.
 #include "engine/catalogue.h"
 
+#include <cstdlib>
+
 #include "engine/codes.h"
+#include "engine/database.h"
 #include "engine/dictionary.h"
+#include "engine/helptext.h"
 #include "engine/kavel/kavel.h"
+#include "engine/numeric.h"
 #include "engine/objtype.h"
 #include "engine/sqlite_util.h"
 
@@ -52,6 +57,11 @@ CREATE TABLE IF NOT EXISTS ZDL_CONS_COLUMNS(OWNER VARCHAR2(128) NOT NULL, CONSTR
   PRIMARY KEY(OWNER, CONSTRAINT_NAME, POSITION));
 CREATE TABLE IF NOT EXISTS ZDL_VIEW_COLUMNS(OWNER TEXT NOT NULL, VIEW_NAME TEXT NOT NULL, COLUMN_NAME TEXT NOT NULL,
   DECLARATION TEXT NOT NULL, POSITION INTEGER NOT NULL, PRIMARY KEY(OWNER, VIEW_NAME, COLUMN_NAME));
+CREATE TABLE IF NOT EXISTS ZDL_RECYCLEBIN(OWNER VARCHAR2(128) NOT NULL, OBJECT_NAME VARCHAR2(128) NOT NULL,
+  ORIGINAL_NAME VARCHAR2(128) NOT NULL, OPERATION VARCHAR2(9) NOT NULL, TYPE VARCHAR2(25) NOT NULL,
+  TS_NAME VARCHAR2(30), CREATETIME VARCHAR2(19), DROPTIME VARCHAR2(19), DROPSCN NUMBER,
+  CAN_UNDROP VARCHAR2(3) NOT NULL, CAN_PURGE VARCHAR2(3) NOT NULL, BASE_NAME VARCHAR2(128) NOT NULL,
+  SERIAL INTEGER NOT NULL, PRIMARY KEY(OWNER, OBJECT_NAME));
 )sql";
 
 // Who holds what, kept for open sessions.  Every user row gets an identity
@@ -295,6 +305,7 @@ int deleteUser(sqlite3* sys, std::string_view name, Diag& d) {
         "DELETE FROM ZDL_CONS_COLUMNS WHERE OWNER = ?1",
         "DELETE FROM ZDL_CONSTRAINTS WHERE OWNER = ?1",
         "DELETE FROM ZDL_VIEW_COLUMNS WHERE OWNER = ?1",
+        "DELETE FROM ZDL_RECYCLEBIN WHERE OWNER = ?1",
     };
     if (execInternal(sys, "SAVEPOINT ZDL_DROP_USER", d) != kOk) return kError;
     for (const char* sql : kOwned) {
@@ -366,6 +377,244 @@ int recordSuccessfulLogon(sqlite3* sys, std::string_view name, Diag& d) {
         return kError;
     bindText(s.get(), 1, name);
     return stepDone(sys, s.get(), d);
+}
+
+// --- the recycle bin ------------------------------------------------------------
+
+namespace {
+
+// 16 bytes in the base64 alphabet: 22 characters and "==".
+std::string base64Of(const uint8_t (&bytes)[16]) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < 16; i += 3) {
+        uint32_t v = uint32_t{bytes[i]} << 16;
+        if (i + 1 < 16) v |= uint32_t{bytes[i + 1]} << 8;
+        if (i + 2 < 16) v |= bytes[i + 2];
+        out.push_back(kAlphabet[(v >> 18) & 63]);
+        out.push_back(kAlphabet[(v >> 12) & 63]);
+        out.push_back(i + 1 < 16 ? kAlphabet[(v >> 6) & 63] : '=');
+        out.push_back(i + 2 < 16 ? kAlphabet[v & 63] : '=');
+    }
+    return out;
+}
+
+RecycleBinEntry entryOf(sqlite3_stmt* q) {
+    RecycleBinEntry e;
+    e.owner = columnText(q, 0);
+    e.objectName = columnText(q, 1);
+    e.originalName = columnText(q, 2);
+    e.type = columnText(q, 3);
+    e.baseName = columnText(q, 4);
+    e.serial = sqlite3_column_int64(q, 5);
+    e.canUndrop = columnText(q, 6) == "YES";
+    return e;
+}
+
+constexpr const char* kEntryColumns =
+    "SELECT OWNER, OBJECT_NAME, ORIGINAL_NAME, TYPE, BASE_NAME, SERIAL, CAN_UNDROP FROM ZDL_RECYCLEBIN ";
+
+}  // namespace
+
+int nextRecycleBinName(sqlite3* sys, std::string& name, int64_t& serial, Diag& d) {
+    std::string value;
+    bool found = false;
+    if (getParameter(sys, "recyclebin_serial", value, found, d) != kOk) return kError;
+    serial = found ? std::atoll(value.c_str()) + 1 : 1;
+    if (setParameter(sys, "recyclebin_serial", std::to_string(serial), d) != kOk) return kError;
+    // The serial makes the name unique in the database; its mix spreads
+    // the names over the alphabet, as the server's look.
+    uint64_t mix = 1469598103934665603ull;
+    for (int i = 0; i < 8; ++i) {
+        mix ^= static_cast<uint8_t>(static_cast<uint64_t>(serial) >> (8 * i));
+        mix *= 1099511628211ull;
+    }
+    uint8_t bytes[16];
+    for (int i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<uint8_t>(mix >> (56 - 8 * i));
+        bytes[8 + i] = static_cast<uint8_t>(static_cast<uint64_t>(serial) >> (56 - 8 * i));
+    }
+    name = "BIN$" + base64Of(bytes) + "$0";
+    return kOk;
+}
+
+int addRecycleBinEntry(sqlite3* sys, const RecycleBinEntry& e, Diag& d) {
+    SqliteStmt s;
+    // Times in the form the server's recycle bin shows them; CREATETIME is
+    // the object's own, from the dictionary.
+    if (prepareInternal(sys, "INSERT INTO ZDL_RECYCLEBIN(OWNER, OBJECT_NAME, ORIGINAL_NAME, OPERATION, TYPE, TS_NAME, "
+                             "CREATETIME, DROPTIME, DROPSCN, CAN_UNDROP, CAN_PURGE, BASE_NAME, SERIAL) "
+                             "VALUES(?1, ?2, ?3, 'DROP', ?4, 'USERS', (SELECT replace(CREATED, ' ', ':') FROM ZDL_OBJECTS "
+                             "WHERE OWNER = ?1 AND OBJECT_NAME = ?3 AND OBJECT_TYPE = ?4), "
+                             "strftime('%Y-%m-%d:%H:%M:%S', 'now', 'localtime'), ?5, ?6, 'YES', ?7, ?8)",
+                        s, d) != kOk)
+        return kError;
+    bindText(s.get(), 1, e.owner);
+    bindText(s.get(), 2, e.objectName);
+    bindText(s.get(), 3, e.originalName);
+    bindText(s.get(), 4, e.type);
+    znum::Number n;
+    uint8_t key[kNumberKeyBytes];
+    if (znum::numFromInt(e.serial, n) == znum::Status::ok)
+        sqlite3_bind_blob(s.get(), 5, key, static_cast<int>(numberKey(n, key)), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s.get(), 6, e.canUndrop ? "YES" : "NO", -1, SQLITE_STATIC);
+    bindText(s.get(), 7, e.baseName);
+    sqlite3_bind_int64(s.get(), 8, e.serial);
+    return stepDone(sys, s.get(), d);
+}
+
+int recycleBinEntries(sqlite3* sys, std::string_view owner, std::vector<RecycleBinEntry>& out, Diag& d) {
+    out.clear();
+    SqliteStmt s;
+    std::string sql = std::string(kEntryColumns) + "WHERE OWNER = ?1 ORDER BY SERIAL";
+    if (prepareInternal(sys, sql.c_str(), s, d) != kOk) return kError;
+    bindText(s.get(), 1, owner);
+    int rc;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) out.push_back(entryOf(s.get()));
+    if (rc != SQLITE_DONE) return raiseSqlite(d, sys, rc, "SYS catalogue");
+    return kOk;
+}
+
+int removeRecycleBinEntries(sqlite3* sys, std::string_view owner, std::string_view baseName, Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "DELETE FROM ZDL_RECYCLEBIN WHERE OWNER = ?1 AND BASE_NAME = ?2", s, d) != kOk)
+        return kError;
+    bindText(s.get(), 1, owner);
+    bindText(s.get(), 2, baseName);
+    return stepDone(sys, s.get(), d);
+}
+
+int renameObjectGrants(sqlite3* sys, std::string_view owner, std::string_view object, std::string_view newName,
+                       Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "UPDATE ZDL_GRANTS SET OBJECT_NAME = ?3 WHERE OWNER = ?1 AND OBJECT_NAME = ?2", s, d) != kOk)
+        return kError;
+    bindText(s.get(), 1, owner);
+    bindText(s.get(), 2, object);
+    bindText(s.get(), 3, newName);
+    return stepDone(sys, s.get(), d);
+}
+
+int deleteObjectGrants(sqlite3* sys, std::string_view owner, std::string_view object, Diag& d) {
+    SqliteStmt s;
+    if (prepareInternal(sys, "DELETE FROM ZDL_GRANTS WHERE OWNER = ?1 AND OBJECT_NAME = ?2", s, d) != kOk) return kError;
+    bindText(s.get(), 1, owner);
+    bindText(s.get(), 2, object);
+    return stepDone(sys, s.get(), d);
+}
+
+int renameConstraintRows(sqlite3* sys, std::string_view owner, std::string_view name, std::string_view newName,
+                         Diag& d) {
+    constexpr const char* kRows[] = {
+        "UPDATE ZDL_CONSTRAINTS SET CONSTRAINT_NAME = ?3 WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2",
+        "UPDATE ZDL_CONS_COLUMNS SET CONSTRAINT_NAME = ?3 WHERE OWNER = ?1 AND CONSTRAINT_NAME = ?2",
+        "UPDATE ZDL_CONSTRAINTS SET R_CONSTRAINT_NAME = ?3 WHERE R_OWNER = ?1 AND R_CONSTRAINT_NAME = ?2",
+    };
+    for (const char* sql : kRows) {
+        SqliteStmt s;
+        if (prepareInternal(sys, sql, s, d) != kOk) return kError;
+        bindText(s.get(), 1, owner);
+        bindText(s.get(), 2, name);
+        bindText(s.get(), 3, newName);
+        if (stepDone(sys, s.get(), d) != kOk) return kError;
+    }
+    return kOk;
+}
+
+// --- the help texts -----------------------------------------------------------
+
+namespace {
+
+constexpr const char* kHelpOwner = "SYSTEM";
+
+// A digest of the texts: the database keeps the one its table was made
+// from, so that a later engine's texts replace an earlier one's.
+std::string helpDigest(const std::vector<std::pair<std::string, std::string>>& lines) {
+    uint64_t h = 1469598103934665603ull;
+    for (const auto& [topic, line] : lines)
+        for (const std::string* part : {&topic, &line}) {
+            for (unsigned char c : *part) {
+                h ^= c;
+                h *= 1099511628211ull;
+            }
+            h ^= 0xff;
+            h *= 1099511628211ull;
+        }
+    return std::to_string(lines.size()) + ":" + std::to_string(h);
+}
+
+int fillHelpTable(sqlite3* schema, const std::vector<std::pair<std::string, std::string>>& lines, Diag& d) {
+    if (execInternal(schema, "BEGIN IMMEDIATE; DROP TABLE IF EXISTS MAIN.HELP; "
+                             "CREATE TABLE MAIN.HELP(TOPIC VARCHAR2(50), SEQ NUMBER, INFO VARCHAR2(80))",
+                     d) != kOk)
+        return kError;
+    auto undo = [&] {
+        Diag ignored;
+        execInternal(schema, "ROLLBACK", ignored);
+        return kError;
+    };
+    SqliteStmt q;
+    if (prepareInternal(schema, "INSERT INTO MAIN.HELP(TOPIC, SEQ, INFO) VALUES(?1, ?2, ?3)", q, d) != kOk)
+        return undo();
+    std::string topic;
+    int64_t seq = 0;
+    for (const auto& [t, line] : lines) {
+        seq = t == topic ? seq + 1 : 1;
+        topic = t;
+        sqlite3_reset(q.get());
+        sqlite3_clear_bindings(q.get());
+        bindText(q.get(), 1, t);
+        znum::Number n;
+        uint8_t key[kNumberKeyBytes];
+        if (znum::numFromInt(seq, n) != znum::Status::ok) return undo();
+        sqlite3_bind_blob(q.get(), 2, key, static_cast<int>(numberKey(n, key)), SQLITE_TRANSIENT);
+        // An empty line is NULL, as the server keeps an empty text.
+        if (!line.empty()) bindText(q.get(), 3, line);
+        int rc = sqlite3_step(q.get());
+        if (rc != SQLITE_DONE) {
+            raiseSqlite(d, schema, rc, "SYSTEM.HELP");
+            return undo();
+        }
+    }
+    q.reset();
+    if (execInternal(schema, "COMMIT", d) != kOk) return undo();
+    return kOk;
+}
+
+}  // namespace
+
+int ensureHelp(Database& db, bool& installed, Diag& d) {
+    installed = false;
+    sqlite3* sys = db.sys.get();
+    bool found = false;
+    UserRecord owner;
+    if (findUser(sys, kHelpOwner, owner, found, d) != kOk) return kError;
+    if (!found) return kOk;
+    std::vector<std::pair<std::string, std::string>> lines = helpLines();
+    std::string digest = helpDigest(lines);
+    std::string kept;
+    if (getParameter(sys, "help_texts", kept, found, d) != kOk) return kError;
+    if (found && kept == digest) {
+        installed = true;
+        return kOk;
+    }
+    {
+        SqliteDb schema;
+        if (openSchemaFile(schemaPath(db, kHelpOwner), false, schema, d) != kOk) return kError;
+        if (fillHelpTable(schema.get(), lines, d) != kOk) return kError;
+    }
+    // Every user reads it; its owner and the administrators may change it.
+    SqliteStmt g;
+    if (prepareInternal(sys, "INSERT OR IGNORE INTO ZDL_GRANTS(GRANTEE, OWNER, OBJECT_NAME, PRIVILEGE, GRANTOR) "
+                             "VALUES('PUBLIC', ?1, 'HELP', 'SELECT', ?1)", g, d) != kOk)
+        return kError;
+    bindText(g.get(), 1, kHelpOwner);
+    if (stepDone(sys, g.get(), d) != kOk) return kError;
+    if (setParameter(sys, "help_texts", digest, d) != kOk) return kError;
+    Diag ignored;   // the dictionary rows catch up at the owner's next logon otherwise
+    syncOwner(sys, db.dir, kHelpOwner, ignored);
+    installed = true;
+    return kOk;
 }
 
 }  // namespace zeng

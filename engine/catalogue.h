@@ -1,7 +1,7 @@
 // The SYS catalogue: the tables of the SYS schema file that describe the
 // database (parameters, users, stored units and their errors, synonyms,
 // sequences, object grants, the counters of user identities and of changes
-// to who holds what) and
+// to who holds what, the recycle bin) and
 // DUAL.  All access goes through these functions with bound values; no
 // outside text is ever put into catalogue SQL.
 #pragma once
@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/diag.h"
 #include "engine/sqlite_util.h"
 
 namespace zeng {
+
+struct Database;
 
 inline constexpr const char* kCatalogueFormat = "zendal-1";
 inline constexpr const char* kDefaultRelease = "23.1.0.0.0";
@@ -68,5 +71,37 @@ int recordLogonAttempt(sqlite3* sys, std::string_view name, bool ok, int limit, 
 // Stamps the user's last successful logon (UTC): only a logon that begins
 // its session counts, not one refused after the password check.
 int recordSuccessfulLogon(sqlite3* sys, std::string_view name, Diag& d);
+
+// The recycle bin: the tables DROP TABLE set aside under a name of the
+// bin's own (BIN$, 24 characters, $0), and their indexes, each row with
+// the name of the table it belongs to (`baseName`, the table's own for the
+// table).  The rows go with the table when it is purged or flashed back.
+struct RecycleBinEntry {
+    std::string owner, objectName, originalName, type, baseName;
+    int64_t serial = 0;       // the order of the drops
+    bool canUndrop = false;   // FLASHBACK TABLE brings it back (the table)
+};
+// The next name of the bin, unique in the database, with its serial.
+int nextRecycleBinName(sqlite3* sys, std::string& name, int64_t& serial, Diag& d);
+int addRecycleBinEntry(sqlite3* sys, const RecycleBinEntry& e, Diag& d);
+// The owner's rows, oldest drop first.
+int recycleBinEntries(sqlite3* sys, std::string_view owner, std::vector<RecycleBinEntry>& out, Diag& d);
+// The rows of the table whose bin name is `baseName`, its own included.
+int removeRecycleBinEntries(sqlite3* sys, std::string_view owner, std::string_view baseName, Diag& d);
+
+// The object grants on owner.object: moved to another name of the object
+// (they follow a table into the recycle bin and back), or removed with it.
+int renameObjectGrants(sqlite3* sys, std::string_view owner, std::string_view object, std::string_view newName,
+                       Diag& d);
+int deleteObjectGrants(sqlite3* sys, std::string_view owner, std::string_view object, Diag& d);
+// The table SYSTEM.HELP, the texts of the client's HELP (helptext.h),
+// readable by every user: made in the schema of the user SYSTEM when it is
+// missing or holds other texts than these.  `installed` is false when the
+// database has no user SYSTEM (and so no help).
+int ensureHelp(Database& db, bool& installed, Diag& d);
+
+// Renames a constraint's rows, and the references of foreign keys to it.
+int renameConstraintRows(sqlite3* sys, std::string_view owner, std::string_view name, std::string_view newName,
+                         Diag& d);
 
 }  // namespace zeng

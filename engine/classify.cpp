@@ -68,7 +68,7 @@ Words firstWords(std::string_view t) {
 
 struct Rule {
     const char* w0;
-    const char* w1;     // nullptr: any
+    const char* w1;     // nullptr: any (the first rule that matches wins)
     StatementClass cls;
     uint16_t type;
 };
@@ -137,8 +137,16 @@ constexpr Rule kVerbRules[] = {
     {"AUDIT", nullptr, StatementClass::unsupported, 30},
     {"NOAUDIT", nullptr, StatementClass::unsupported, 31},
     {"EXPLAIN", nullptr, StatementClass::unsupported, 50},
-    {"PURGE", nullptr, StatementClass::unsupported, 195},
-    {"FLASHBACK", nullptr, StatementClass::unsupported, 190},
+    // The recycle bin (engine/ddl.cpp); the other forms are named in
+    // their error.
+    {"PURGE", "RECYCLEBIN", StatementClass::ddl, 197},
+    {"PURGE", "DBA_RECYCLEBIN", StatementClass::unsupported, 198},
+    {"PURGE", "TABLESPACE", StatementClass::unsupported, 199},
+    {"PURGE", "TABLE", StatementClass::ddl, 200},
+    {"PURGE", "INDEX", StatementClass::unsupported, 201},
+    {"PURGE", nullptr, StatementClass::unsupported, 197},
+    {"FLASHBACK", "TABLE", StatementClass::ddl, 205},
+    {"FLASHBACK", nullptr, StatementClass::unsupported, 204},
     {"CALL", nullptr, StatementClass::block, 170},
     {"BEGIN", nullptr, StatementClass::block, 47},
     {"DECLARE", nullptr, StatementClass::block, 47},
@@ -155,7 +163,7 @@ Classification classify(std::string_view text) {
         return c;
     }
     for (const auto& r : kVerbRules) {
-        if (w.w[0] == r.w0) {
+        if (w.w[0] == r.w0 && (!r.w1 || w.w[1] == r.w1)) {
             c.cls = r.cls;
             c.commandType = r.type;
             return c;

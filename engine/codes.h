@@ -24,6 +24,7 @@ inline constexpr int32_t kSavepointUnknown = 1086;
 inline constexpr int32_t kNumericOverflow = 1426;
 inline constexpr int32_t kConcatTooLong = 1489;
 inline constexpr int32_t kColumnCountMismatch = 1789;
+inline constexpr int32_t kSetOperandTypes = 1790;
 inline constexpr int32_t kGroupFunctionNotAllowed = 934;
 inline constexpr int32_t kTableNotFound = 942;
 inline constexpr int32_t kNameInUse = 955;
@@ -65,6 +66,9 @@ inline constexpr int32_t kChildRecordFound = 2292;
 inline constexpr int32_t kUnimplemented = 3001;
 inline constexpr int32_t kNestedTooDeeply = 3002;
 inline constexpr int32_t kObjectNotFound = 4043;
+// Describe (engine/describe.cpp).
+inline constexpr int32_t kDatabaseLinkNotFound = 2019;
+inline constexpr int32_t kInvalidObjectForDescribe = 24372;
 inline constexpr int32_t kNotInSelectList = 1007;
 inline constexpr int32_t kNotConnected = 3114;
 inline constexpr int32_t kOutOfMemory = 4030;
@@ -137,6 +141,10 @@ inline constexpr int32_t kTrimSetTooLong = 30001;
 inline constexpr int32_t kTooManyValues = 913;
 inline constexpr int32_t kNotEnoughValues = 947;
 inline constexpr int32_t kNotGroupByExpression = 979;
+// The shape of a query or an INSERT (engine/sqlparse.cpp, engine/sqlgroup.cpp).
+inline constexpr int32_t kFromNotFound = 923;
+inline constexpr int32_t kMissingInto = 925;
+inline constexpr int32_t kNotSingleGroup = 937;
 inline constexpr int32_t kOrderByPosition = 1785;
 inline constexpr int32_t kSequenceNotAllowed = 2287;
 inline constexpr int32_t kUnitNotAllowed = 4044;
@@ -177,6 +185,11 @@ inline constexpr int32_t kCannotDropAllColumns = 12983;
 inline constexpr int32_t kMultiColumnConstraint = 12991;
 inline constexpr int32_t kParentKeyColumn = 12992;
 inline constexpr int32_t kCompiledWithErrors = 24344;
+// The recycle bin (engine/ddl.cpp).
+inline constexpr int32_t kRecycleBinObject = 38301;
+inline constexpr int32_t kNotInRecycleBinFlashback = 38305;
+inline constexpr int32_t kNotInRecycleBinPurge = 38307;
+inline constexpr int32_t kOriginalNameInUse = 38312;
 inline constexpr int32_t kFault = 99999;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;

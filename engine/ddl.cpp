@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/catalogue.h"
 #include "engine/codes.h"
 #include "engine/commands.h"
+#include "engine/database.h"
 #include "engine/ddlcons.h"
 #include "engine/lexer.h"
 #include "engine/objtype.h"
@@ -823,6 +825,11 @@ struct Ddl {
                     c.type.nativeInteger = false;
                     c.storage = storageDeclaration(c.type);
                 }
+            } else if (static_cast<size_t>(i) < tr.itemColumns.size() && tr.itemColumns[static_cast<size_t>(i)].type != 0) {
+                // A column of a declared type (a CAST) is made of that type.
+                c.type = tr.itemColumns[static_cast<size_t>(i)];
+                c.type.nativeInteger = false;
+                c.storage = storageDeclaration(c.type);
             } else {
                 SqlType it = static_cast<size_t>(i) < tr.itemTypes.size() ? tr.itemTypes[static_cast<size_t>(i)] : SqlType::unknown;
                 c.type = ColumnType{};
@@ -873,6 +880,11 @@ struct Ddl {
         size_t at = k;
         if (objectName(k, owner, table) != kOk) return kError;
         if (objectKind(owner, table) != "table") return fail(at, code::kTableNotFound);
+        // A table in the recycle bin keeps the shape FLASHBACK brings back.
+        RecycleBinEntry e;
+        bool binned = false;
+        if (binEntry(owner, table, false, e, binned) != kOk) return kError;
+        if (binned) return fail(at, code::kRecycleBinObject);
         return kOk;
     }
 
@@ -880,12 +892,13 @@ struct Ddl {
         size_t k = 2;
         std::string owner, table;
         if (existingTable(k, owner, table) != kOk) return kError;
-        bool cascade = false;
+        bool cascade = false, purge = false;
         while (k < t.n()) {
             if (t.word(k) == "CASCADE" && t.word(k + 1) == "CONSTRAINTS") {
                 cascade = true;
                 k += 2;
             } else if (t.word(k) == "PURGE") {
+                purge = true;
                 ++k;
             } else {
                 return fail(k, code::kNotProperlyEnded);
@@ -896,12 +909,206 @@ struct Ddl {
         if (!children.empty() && !cascade) return fail(2, code::kReferencedByForeignKeys);
         for (const auto& c : children)
             if (dropConstraint(s, c, false, d) != kOk) return kError;
+        // SYS's tables are the database's own: they leave no copy behind.
+        if (!purge && owner != kSysSchema) return moveToRecycleBin(owner, table);
         std::vector<Constraint> own;
         if (tableConstraints(s, owner, table, own, d) != kOk) return kError;
         for (const auto& c : own)
             if (dropConstraint(s, c, false, d) != kOk) return kError;
         if (forgetTableTypes(s, owner, table, d) != kOk) return kError;
+        if (deleteObjectGrants(s.db->sys.get(), owner, table, d) != kOk) return kError;
         return run("DROP TABLE " + target(owner, table), SqlRules::definition);
+    }
+
+    // --- the recycle bin (catalogue.h) ----------------------------------------------------
+    // DROP TABLE renames the table into the bin.  Its indexes and its
+    // constraints other than foreign keys go with it under bin names of
+    // their own, their grants follow it; FLASHBACK renames the table back
+    // (the indexes and constraints keep their bin names, as the server's
+    // do) and PURGE drops it for good.  Foreign keys of the table are
+    // dropped: they would tie the bin to tables outside it.
+
+    // The owner's bin entry `name`: a bin name, or (byOriginal) the original
+    // name of a table, the newest drop first unless `oldest`.
+    int binEntry(const std::string& owner, const std::string& name, bool byOriginal, RecycleBinEntry& out, bool& found,
+                 bool oldest = false) {
+        found = false;
+        std::vector<RecycleBinEntry> all;
+        if (recycleBinEntries(s.db->sys.get(), owner, all, d) != kOk) return kError;
+        for (const auto& e : all)
+            if (e.objectName == name) {
+                out = e;
+                found = true;
+                return kOk;
+            }
+        if (!byOriginal) return kOk;
+        for (const auto& e : all) {
+            if (e.type != "TABLE" || e.originalName != name) continue;
+            if (!found || !oldest) out = e;
+            found = true;
+        }
+        return kOk;
+    }
+
+    // Runs an ALTER TABLE ... RENAME that leaves views and other tables'
+    // text alone: a view over the old name follows whatever table has it.
+    int renameTable(const std::string& owner, const std::string& from, const std::string& to) {
+        if (run("PRAGMA legacy_alter_table = ON") != kOk) return kError;
+        int rc = run("ALTER TABLE " + target(owner, from) + " RENAME TO " + quoteName(to));
+        Diag keep;
+        std::swap(keep, d);
+        run("PRAGMA legacy_alter_table = OFF");
+        std::swap(keep, d);
+        return rc;
+    }
+
+    // The kept constraints of `table` move to `newTable`: their enforcement
+    // is made again there, under `newNames` (empty: the names they have).
+    int moveConstraints(std::vector<Constraint>& kept, const std::string& owner, const std::string& table,
+                        const std::string& newTable, const std::vector<std::string>& newNames) {
+        if (renameInCatalogue(s, owner, table, newTable, "", "", d) != kOk) return kError;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            Constraint& c = kept[i];
+            if (i < newNames.size()) {
+                if (renameConstraintRows(s.db->sys.get(), owner, c.name, newNames[i], d) != kOk) return kError;
+                c.name = newNames[i];
+            }
+            c.table = newTable;
+            if (buildEnforcement(s, c, d) != kOk) return kError;
+        }
+        return kOk;
+    }
+
+    int moveToRecycleBin(const std::string& owner, const std::string& table) {
+        sqlite3* sys = s.db->sys.get();
+        std::vector<Constraint> own, kept;
+        if (tableConstraints(s, owner, table, own, d) != kOk) return kError;
+        for (const auto& c : own) {
+            if (c.type == 'R') {
+                if (dropConstraint(s, c, false, d) != kOk) return kError;
+            } else {
+                if (removeEnforcement(s, c, d) != kOk) return kError;
+                kept.push_back(c);
+            }
+        }
+        // The other indexes, as SQLite keeps their text: made again on the
+        // bin table under bin names.
+        std::vector<std::pair<std::string, std::string>> indexes;
+        {
+            SqlRulesScope engine(s, SqlRules::engine);
+            std::string db = owner == s.user() ? std::string("main") : owner;
+            SqliteStmt q;
+            std::string sql = "SELECT name, sql FROM " + quoteName(db) +
+                              ".sqlite_schema WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL";
+            if (prepareInternal(s.conn.get(), sql.c_str(), q, d) != kOk) return kError;
+            sqlite3_bind_text(q.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(q.get()) == SQLITE_ROW) indexes.emplace_back(columnText(q.get(), 0), columnText(q.get(), 1));
+        }
+        for (const auto& ix : indexes)
+            if (run("DROP INDEX " + target(owner, ix.first)) != kOk) return kError;
+        std::string bin;
+        int64_t serial = 0;
+        if (nextRecycleBinName(sys, bin, serial, d) != kOk) return kError;
+        if (renameTable(owner, table, bin) != kOk) return kError;
+        std::vector<std::string> names;
+        std::vector<RecycleBinEntry> entries;
+        entries.push_back({owner, bin, table, "TABLE", bin, serial, true});
+        for (const auto& c : kept) {
+            std::string name;
+            int64_t n = 0;
+            if (nextRecycleBinName(sys, name, n, d) != kOk) return kError;
+            names.push_back(name);
+            if (c.type == 'P' || c.type == 'U') entries.push_back({owner, name, c.name, "INDEX", bin, n, false});
+        }
+        if (moveConstraints(kept, owner, table, bin, names) != kOk) return kError;
+        for (const auto& [name, sql] : indexes) {
+            // The engine's own text: CREATE [UNIQUE] INDEX "name" ON "table"(...).
+            bool unique = sql.rfind("CREATE UNIQUE INDEX ", 0) == 0;
+            std::string lead = unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+            std::string head = lead + quoteName(name) + " ON " + quoteName(table);
+            if (sql.compare(0, head.size(), head) != 0) continue;   // not of our making: it goes for good
+            std::string newName;
+            int64_t n = 0;
+            if (nextRecycleBinName(sys, newName, n, d) != kOk) return kError;
+            if (run(lead + target(owner, newName) + " ON " + quoteName(bin) + sql.substr(head.size())) != kOk)
+                return kError;
+            entries.push_back({owner, newName, name, "INDEX", bin, n, false});
+        }
+        for (const auto& e : entries)
+            if (addRecycleBinEntry(sys, e, d) != kOk) return kError;
+        return renameObjectGrants(sys, owner, table, bin, d);
+    }
+
+    // Drops a table of the bin for good, with what went into the bin with it.
+    int purgeEntry(const RecycleBinEntry& e) {
+        std::vector<Constraint> kept;
+        if (tableConstraints(s, e.owner, e.objectName, kept, d) != kOk) return kError;
+        for (const auto& c : kept)
+            if (dropConstraint(s, c, false, d) != kOk) return kError;
+        if (run("DROP TABLE " + target(e.owner, e.objectName)) != kOk) return kError;
+        if (deleteObjectGrants(s.db->sys.get(), e.owner, e.objectName, d) != kOk) return kError;
+        return removeRecycleBinEntries(s.db->sys.get(), e.owner, e.objectName, d);
+    }
+
+    // PURGE RECYCLEBIN | PURGE TABLE [schema.]name
+    int purge() {
+        std::string what = t.word(1);
+        if (what == "RECYCLEBIN") {
+            if (t.n() > 2) return fail(2, code::kNotProperlyEnded);
+            std::vector<RecycleBinEntry> all;
+            if (recycleBinEntries(s.db->sys.get(), s.user(), all, d) != kOk) return kError;
+            for (const auto& e : all)
+                if (e.type == "TABLE" && purgeEntry(e) != kOk) return kError;
+            return kOk;
+        }
+        if (what != "TABLE") return fail(1, code::kUnimplemented, "PURGE " + what);
+        size_t k = 2, at = 2;
+        std::string owner, name;
+        if (objectName(k, owner, name) != kOk) return kError;
+        if (k < t.n()) return fail(k, code::kNotProperlyEnded);
+        RecycleBinEntry e;
+        bool found = false;
+        if (binEntry(owner, name, true, e, found, true) != kOk) return kError;
+        if (!found || e.type != "TABLE") return fail(at, code::kNotInRecycleBinPurge);
+        return purgeEntry(e);
+    }
+
+    // FLASHBACK TABLE [schema.]name TO BEFORE DROP [RENAME TO new]
+    int flashback() {
+        if (t.word(1) != "TABLE") return fail(1, code::kUnimplemented, "FLASHBACK " + t.word(1));
+        size_t k = 2, at = 2;
+        std::string owner, name;
+        if (objectName(k, owner, name) != kOk) return kError;
+        if (t.word(k) != "TO") return fail(k, code::kMissingKeyword);
+        if (t.word(k + 1) != "BEFORE" || t.word(k + 2) != "DROP")
+            return fail(k + 1, code::kUnimplemented, "FLASHBACK TABLE other than TO BEFORE DROP");
+        k += 3;
+        std::string newName;
+        size_t renameAt = kNone;
+        if (t.word(k) == "RENAME") {
+            if (t.word(k + 1) != "TO") return fail(k + 1, code::kMissingKeyword);
+            renameAt = k + 2;
+            if (!t.isName(renameAt)) return fail(renameAt, code::kInvalidIdentifier, t.name(renameAt));
+            newName = t.name(renameAt);
+            if (reserved(renameAt, newName) != kOk) return kError;
+            k += 3;
+        }
+        if (k < t.n()) return fail(k, code::kNotProperlyEnded);
+        RecycleBinEntry e;
+        bool found = false;
+        if (binEntry(owner, name, true, e, found) != kOk) return kError;
+        if (!found || e.type != "TABLE") return fail(at, code::kNotInRecycleBinFlashback);
+        std::string back = newName.empty() ? e.originalName : newName;
+        if (!objectKind(owner, back).empty())
+            return renameAt == kNone ? fail(at, code::kOriginalNameInUse) : fail(renameAt, code::kNameInUse);
+        std::vector<Constraint> kept;
+        if (tableConstraints(s, owner, e.objectName, kept, d) != kOk) return kError;
+        for (const auto& c : kept)
+            if (removeEnforcement(s, c, d) != kOk) return kError;
+        if (renameTable(owner, e.objectName, back) != kOk) return kError;
+        if (moveConstraints(kept, owner, e.objectName, back, {}) != kOk) return kError;
+        if (renameObjectGrants(s.db->sys.get(), owner, e.objectName, back, d) != kOk) return kError;
+        return removeRecycleBinEntries(s.db->sys.get(), owner, e.objectName, d);
     }
 
     int truncateTable() {
@@ -995,6 +1202,12 @@ struct Ddl {
                 std::string name = names.empty() ? std::string(nm ? nm : "") : names[i];
                 if (decl && *decl) {
                     decls.emplace_back(name, decl);
+                    continue;
+                }
+                if (tr.itemColumns.size() == n && tr.itemColumns[i].type != 0) {
+                    ColumnType declared = tr.itemColumns[i];
+                    declared.nativeInteger = false;
+                    decls.emplace_back(name, storageDeclaration(declared));
                     continue;
                 }
                 ColumnType ct;
@@ -1650,6 +1863,7 @@ struct Ddl {
 bool handlesDefinition(uint16_t commandType) {
     switch (commandType) {
     case 1: case 9: case 10: case 12: case 15: case 21: case 22: case 85: return true;
+    case 197: case 200: case 205: return true;   // PURGE RECYCLEBIN, PURGE TABLE, FLASHBACK TABLE
     default: return false;
     }
 }
@@ -1684,6 +1898,8 @@ int runDefinition(Statement& st, Diag& d) {
     case 21: rc = x.createView(); break;
     case 22: rc = x.dropView(); break;
     case 85: rc = x.truncateTable(); break;
+    case 197: case 200: rc = x.purge(); break;
+    case 205: rc = x.flashback(); break;
     default: rc = raise(d, code::kInvalidStatement); break;
     }
     // The table and the catalogue rows stand together: the catalogue is

@@ -577,13 +577,27 @@ int expressionSql(Session& s, std::string_view text, size_t from, size_t to, con
         return raise(d, code::kInvalidStatement);
     }
     out = tr.sql.substr(p + marker.size());
+    if (named) {
+        for (const Node& n : t.nodes) {
+            if (n.kind != NodeKind::name || n.role != NameRole::column || !n.resolved) continue;
+            bool seen = false;
+            for (const auto& x : *named) seen = seen || x == n.parts.back();
+            if (!seen) named->push_back(n.parts.back());
+        }
+    }
     // Compiled once under the user rules, so that nothing the rules refuse
-    // reaches a definition the engine runs for itself.
+    // reaches a definition the engine runs for itself; over the columns it
+    // names when those are what it will see (a check's row), so that a
+    // definition that compiles here compiles wherever it runs.
     {
+        std::vector<std::string> sees;
+        if (named) sees = *named;
+        else
+            for (const auto& c : columns) sees.push_back(c.name);
         std::string probe = "SELECT (" + out + ")";
-        if (!columns.empty()) {
+        if (!sees.empty()) {
             probe += " FROM (SELECT ";
-            for (size_t i = 0; i < columns.size(); ++i) probe += (i ? ", NULL AS " : "NULL AS ") + quoteName(columns[i].name);
+            for (size_t i = 0; i < sees.size(); ++i) probe += (i ? ", NULL AS " : "NULL AS ") + quoteName(sees[i]);
             probe += ")";
         }
         SqlRulesScope user(s, SqlRules::user);
@@ -593,14 +607,6 @@ int expressionSql(Session& s, std::string_view text, size_t from, size_t to, con
             raiseStatementSqlite(s, d, rc);
             at(0);
             return kError;
-        }
-    }
-    if (named) {
-        for (const Node& n : t.nodes) {
-            if (n.kind != NodeKind::name || n.role != NameRole::column || !n.resolved) continue;
-            bool seen = false;
-            for (const auto& x : *named) seen = seen || x == n.parts.back();
-            if (!seen) named->push_back(n.parts.back());
         }
     }
     return kOk;

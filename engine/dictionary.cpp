@@ -3,6 +3,7 @@
 // read through connections of their own, opened read-only.
 #include "engine/dictionary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -43,6 +44,10 @@ CREATE TABLE IF NOT EXISTS ZDL_DICT_VALUES(N NUMBER, D DATE TEXT, V VARCHAR2(128
   TEMP_TABLESPACE VARCHAR2(30), N1 VARCHAR2(1), Y1 VARCHAR2(1), NO3 VARCHAR2(3), YES3 VARCHAR2(3),
   NORMAL VARCHAR2(27), TAB VARCHAR2(11));
 CREATE TABLE IF NOT EXISTS ZDL_SYS_PRIVILEGE_NAMES(BIT INTEGER NOT NULL, PRIVILEGE VARCHAR2(40) NOT NULL);
+CREATE TABLE IF NOT EXISTS ZDL_DICT_PARAMETERS(NUM NUMBER, NAME VARCHAR2(80), TYPE NUMBER, TYPE_NAME VARCHAR2(11),
+  DEFAULT_VALUE VARCHAR2(255), ISSES_MODIFIABLE VARCHAR2(5), ISSYS_MODIFIABLE VARCHAR2(9),
+  DESCRIPTION VARCHAR2(255), STORED_NAME TEXT);
+CREATE TABLE IF NOT EXISTS ZDL_DICT_INSTANCE(SID VARCHAR2(80), CON_ID NUMBER, OPEN_MODE VARCHAR2(10));
 INSERT INTO ZDL_DICT_VALUES SELECT NULL, NULL, NULL, 'USERS', 'TEMP', 'N', 'Y', 'NO', 'YES', 'NORMAL', 'TABLE'
   WHERE NOT EXISTS (SELECT 1 FROM ZDL_DICT_VALUES);
 )sql";
@@ -55,7 +60,12 @@ struct View {
     const char* comment;
     const char* select;   // nullptr: made elsewhere (stored units)
     bool withDba = false;
+    bool adminOnly = false;   // read by administrators only, as the DBA_ views
 };
+
+constexpr const char* kRecycleBinSelect =
+    "SELECT OBJECT_NAME, ORIGINAL_NAME, OPERATION, TYPE, TS_NAME, CREATETIME, DROPTIME, DROPSCN, CAN_UNDROP, "
+    "CAN_PURGE FROM ZDL_RECYCLEBIN WHERE OWNER = ZDL_USER()";
 
 constexpr View kViews[] = {
     {"DICTIONARY", "Description of data dictionary tables and views",
@@ -149,10 +159,30 @@ constexpr View kViews[] = {
     {"SESSION_PRIVS", "Privileges which the user currently has set",
      "SELECT p.PRIVILEGE FROM ZDL_SYS_PRIVILEGE_NAMES p WHERE ZDL_KVL_SEES_ALL() = 1 OR EXISTS (SELECT 1 "
      "FROM ZDL_USERS u WHERE u.USER_NAME = ZDL_USER() AND (u.PRIVILEGES & p.BIT) <> 0)"},
-    // DROP removes for good: the recycle bin is always empty.
-    {"USER_RECYCLEBIN", "User view of his recyclebin",
-     "SELECT v.V OBJECT_NAME, v.V ORIGINAL_NAME, v.V OPERATION, v.V TYPE, v.V DROPTIME, v.N1 CAN_UNDROP, "
-     "v.N1 CAN_PURGE FROM ZDL_DICT_VALUES v WHERE 1 = 0"},
+    // The instance: its parameters (those the database keeps, the session's
+    // language settings, facts of the database) and its one container.
+    {"V$PARAMETER", "Parameters in effect for the session",
+     "SELECT p.NUM, p.NAME, p.TYPE, ZDL_DICT_PARAMETER(p.NAME) VALUE, ZDL_DICT_PARAMETER(p.NAME) DISPLAY_VALUE, "
+     "p.DEFAULT_VALUE, CASE WHEN f.NAME IS NULL THEN 'TRUE' ELSE 'FALSE' END ISDEFAULT, p.ISSES_MODIFIABLE, "
+     "p.ISSYS_MODIFIABLE, CASE WHEN p.ISSES_MODIFIABLE = 'TRUE' AND ZDL_DICT_PARAMETER(p.NAME) IS NOT p.DEFAULT_VALUE "
+     "THEN 'MODIFIED' ELSE 'FALSE' END ISMODIFIED, p.DESCRIPTION FROM ZDL_DICT_PARAMETERS p "
+     "LEFT JOIN ZDL_PARAMETERS f ON f.NAME = p.STORED_NAME", false, true},
+    {"V$SPPARAMETER", "Parameters kept by the database",
+     "SELECT i.SID, p.NAME, p.TYPE_NAME TYPE, f.VALUE, f.VALUE DISPLAY_VALUE, "
+     "CASE WHEN f.NAME IS NULL THEN 'FALSE' ELSE 'TRUE' END ISSPECIFIED, p.NUM ORDINAL, v.V UPDATE_COMMENT "
+     "FROM ZDL_DICT_PARAMETERS p LEFT JOIN ZDL_PARAMETERS f ON f.NAME = p.STORED_NAME, ZDL_DICT_INSTANCE i, "
+     "ZDL_DICT_VALUES v", false, true},
+    {"V$PDBS", "Containers of the database",
+     "SELECT i.CON_ID, SYS_CONTEXT('USERENV', 'CON_NAME') NAME, i.OPEN_MODE, v.NO3 RESTRICTED, "
+     "v.NO3 APPLICATION_ROOT, v.NO3 APPLICATION_PDB, v.NO3 APPLICATION_SEED, v.N APPLICATION_ROOT_CON_ID, "
+     "v.NO3 APPLICATION_ROOT_CLONE, v.NO3 PROXY_PDB FROM ZDL_DICT_INSTANCE i, ZDL_DICT_VALUES v", false, true},
+    // The recycle bin (catalogue.h): the tables DROP TABLE set aside, and
+    // their indexes.
+    {"USER_RECYCLEBIN", "User view of his recyclebin", kRecycleBinSelect},
+    {"RECYCLEBIN", "Synonym for USER_RECYCLEBIN", kRecycleBinSelect},
+    {"DBA_RECYCLEBIN", "Description of the Recyclebin view accessible to the user",
+     "SELECT OWNER, OBJECT_NAME, ORIGINAL_NAME, OPERATION, TYPE, TS_NAME, CREATETIME, DROPTIME, DROPSCN, "
+     "CAN_UNDROP, CAN_PURGE FROM ZDL_RECYCLEBIN"},
     // Made with the stored units (engine/kavel): listed, and readable.
     {"USER_SOURCE", "Source of stored objects accessible to the user", nullptr},
     {"ALL_SOURCE", "Current source on stored objects that user is allowed to create", nullptr},
@@ -451,6 +481,17 @@ int collectFile(sqlite3* sys, const std::string& dir, const std::string& owner, 
         sqlite3_busy_timeout(own.get(), kBusyTimeoutMs);
         file = own.get();
     }
+    // What DROP TABLE set aside belongs to the recycle bin, not to the
+    // owner's objects.
+    std::vector<std::string> binned;
+    {
+        SqliteStmt b;
+        if (sqlite3_prepare_v2(sys, "SELECT OBJECT_NAME FROM ZDL_RECYCLEBIN WHERE OWNER = ?1", -1, b.out(), nullptr) ==
+            SQLITE_OK) {
+            bindText(b.get(), 1, owner);
+            while (sqlite3_step(b.get()) == SQLITE_ROW) binned.push_back(columnText(b.get(), 0));
+        }
+    }
     SqliteStmt q;
     if (sqlite3_prepare_v2(file, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND "
                                  "name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name", -1, q.out(),
@@ -460,6 +501,7 @@ int collectFile(sqlite3* sys, const std::string& dir, const std::string& owner, 
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         std::string type = columnText(q.get(), 0), name = columnText(q.get(), 1);
         if (name == "DUAL" && !isSys) continue;
+        if (std::find(binned.begin(), binned.end(), name) != binned.end()) continue;
         if (isSys && (name.rfind("ZDL_", 0) == 0 || isDictionaryView(name.c_str()))) continue;
         ObjectRow o;
         o.name = name;
@@ -710,12 +752,147 @@ int syncOwnerIn(sqlite3* sys, const std::string& dir, const std::string& owner, 
     return writeOwner(sys, owner, rows, digest, d);
 }
 
+// --- the instance's parameters ----------------------------------------------
+
+// The parameters V$PARAMETER and V$SPPARAMETER list: those the database
+// keeps (zdladmin set-parameter; `stored` names their catalogue row, the
+// database's parameter file), the session's language settings (ALTER
+// SESSION), and facts of the database.  Each value is the one in effect:
+// a stored one as the database read it at open, a session one as the
+// session has it now.
+enum : uint8_t { kParamString = 2, kParamInteger = 3 };
+
+struct Parameter {
+    const char* name;
+    uint8_t type;
+    const char* stored;   // nullptr: not kept by the database
+    bool sessionModifiable;
+    const char* description;
+    std::string (*defaultValue)();
+    std::string (*value)(const Session&);
+};
+
+std::string text(const char* t) { return t; }
+
+constexpr Parameter kParameters[] = {
+    {"db_name", kParamString, nullptr, false, "Name of the database",
+     [] { return std::string(); }, [](const Session& s) { return databaseName(s); }},
+    {"failed_login_attempts", kParamInteger, "failed_login_attempts", false,
+     "Wrong passwords in a row that lock an account (0: never)",
+     [] { return std::to_string(kDefaultFailedLoginAttempts); },
+     [](const Session& s) { return std::to_string(s.db->failedLoginLimit); }},
+    {"lock_wait_ms", kParamInteger, "lock_wait_ms", false,
+     "Milliseconds a writer waits for another session's transaction",
+     [] { return std::to_string(kBusyTimeoutMs); }, [](const Session& s) { return std::to_string(s.db->lockWaitMs); }},
+    {"nls_comp", kParamString, nullptr, true, "How text is compared", [] { return text("BINARY"); },
+     [](const Session& s) { return s.comparison; }},
+    {"nls_currency", kParamString, nullptr, true, "The local currency symbol", [] { return text("$"); },
+     [](const Session& s) { return std::string(s.numberSettings.localCurrency); }},
+    {"nls_date_format", kParamString, nullptr, true, "The date format of the session",
+     [] { return text(kDefaultDateFormat); }, [](const Session& s) { return s.dateFormat; }},
+    {"nls_date_language", kParamString, nullptr, true, "The language of day and month names",
+     [] { return text("AMERICAN"); }, [](const Session& s) { return s.dateLanguage; }},
+    {"nls_dual_currency", kParamString, nullptr, true, "The second currency symbol", [] { return text("$"); },
+     [](const Session& s) { return std::string(s.numberSettings.dualCurrency); }},
+    {"nls_iso_currency", kParamString, nullptr, true, "The ISO currency name", [] { return text("USD"); },
+     [](const Session& s) { return std::string(s.numberSettings.isoCurrency); }},
+    {"nls_language", kParamString, nullptr, true, "The language of the session", [] { return text("AMERICAN"); },
+     [](const Session& s) { return s.language; }},
+    {"nls_length_semantics", kParamString, nullptr, true, "Whether text lengths count bytes or characters",
+     [] { return text("BYTE"); }, [](const Session& s) { return s.lengthSemantics; }},
+    {"nls_numeric_characters", kParamString, nullptr, true, "The decimal character and the group separator",
+     [] { return text(".,"); },
+     [](const Session& s) { return std::string{s.numberSettings.decimal, s.numberSettings.group}; }},
+    {"nls_sort", kParamString, nullptr, true, "How text is sorted", [] { return text("BINARY"); },
+     [](const Session& s) { return s.sort; }},
+    {"nls_territory", kParamString, nullptr, true, "The territory of the session", [] { return text("AMERICA"); },
+     [](const Session& s) { return s.territory; }},
+    {"nls_timestamp_format", kParamString, nullptr, true, "The timestamp format of the session",
+     [] { return text(kDefaultTimestampFormat); }, [](const Session& s) { return s.timestampFormat; }},
+    {"nls_timestamp_tz_format", kParamString, nullptr, true, "The format of timestamps with a time zone",
+     [] { return text(kDefaultTimestampTzFormat); }, [](const Session& s) { return s.timestampTzFormat; }},
+    {"open_mode", kParamString, "open_mode", false, "OPEN, or MOUNTED to keep users out", [] { return text("OPEN"); },
+     [](const Session& s) { return text(s.db->open ? "OPEN" : "MOUNTED"); }},
+    {"recyclebin", kParamString, nullptr, false, "Whether DROP TABLE keeps the table in the recycle bin",
+     [] { return text("on"); }, [](const Session&) { return text("on"); }},
+    {"release", kParamString, "release", false, "The release the database reports", [] { return text(kDefaultRelease); },
+     [](const Session& s) { return s.db->release; }},
+    {"temp_space_mb", kParamInteger, "temp_space_mb", false,
+     "MiB of temporary space the statements of a session may hold",
+     [] { return std::to_string(kDefaultTempSpaceMb); }, [](const Session& s) { return std::to_string(s.db->tempSpaceMb); }},
+};
+
+const char* typeName(uint8_t type) { return type == kParamInteger ? "integer" : "string"; }
+
+// The instance's one row: a session that can read it finds the database
+// open for reading and writing (MOUNTED keeps users out).
+int fillInstance(sqlite3* sys, Diag& d) {
+    if (execInternal(sys, "DELETE FROM ZDL_DICT_INSTANCE", d) != kOk) return kError;
+    SqliteStmt q;
+    if (prepareInternal(sys, "INSERT INTO ZDL_DICT_INSTANCE(SID, CON_ID, OPEN_MODE) VALUES('*', ?1, 'READ WRITE')", q,
+                        d) != kOk)
+        return kError;
+    bindNumber(q.get(), 1, kContainerId);
+    int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_DONE) return raiseSqlite(d, sys, rc, "SYS catalogue");
+    return kOk;
+}
+
+int fillParameters(sqlite3* sys, Diag& d) {
+    if (execInternal(sys, "DELETE FROM ZDL_DICT_PARAMETERS", d) != kOk) return kError;
+    SqliteStmt q;
+    if (prepareInternal(sys, "INSERT INTO ZDL_DICT_PARAMETERS(NUM, NAME, TYPE, TYPE_NAME, DEFAULT_VALUE, "
+                             "ISSES_MODIFIABLE, ISSYS_MODIFIABLE, DESCRIPTION, STORED_NAME) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, 'FALSE', ?7, ?8)", q, d) != kOk)
+        return kError;
+    int64_t num = 0;
+    for (const Parameter& p : kParameters) {
+        sqlite3_reset(q.get());
+        sqlite3_clear_bindings(q.get());
+        bindNumber(q.get(), 1, ++num);
+        bindText(q.get(), 2, p.name);
+        bindNumber(q.get(), 3, p.type);
+        bindText(q.get(), 4, typeName(p.type));
+        bindOptText(q.get(), 5, p.defaultValue());
+        bindText(q.get(), 6, p.sessionModifiable ? "TRUE" : "FALSE");
+        bindText(q.get(), 7, p.description);
+        if (p.stored) bindText(q.get(), 8, p.stored);
+        int rc = sqlite3_step(q.get());
+        if (rc != SQLITE_DONE) return raiseSqlite(d, sys, rc, "SYS catalogue");
+    }
+    return kOk;
+}
+
+// ZDL_DICT_PARAMETER(name): the value in effect, NULL for no name listed.
+void parameterValue(sqlite3_context* c, int, sqlite3_value** v) {
+    const unsigned char* name = sqlite3_value_text(v[0]);
+    if (!name) return sqlite3_result_null(c);
+    for (const Parameter& p : kParameters) {
+        if (std::strcmp(p.name, reinterpret_cast<const char*>(name)) != 0) continue;
+        std::string value = p.value(sqlfn::sessionOf(c));
+        if (value.empty()) return sqlite3_result_null(c);
+        return sqlite3_result_text(c, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+    sqlite3_result_null(c);
+}
+
 // An administrator sees every object, and so (for reading) does a holder
 // of SELECT ANY TABLE.
 void seesAll(sqlite3_context* c, int, sqlite3_value**) {
     Session& s = sqlfn::sessionOf(c);
     sqlite3_result_int(c, s.manageUsers() || (s.systemPrivileges & priv::kSelectAnyTable) != 0 ? 1 : 0);
 }
+
+// The functions the views call, each with its argument count.
+struct DictionaryFunction {
+    const char* name;
+    int arguments;
+    sqlfn::ScalarFn scalar;
+};
+constexpr DictionaryFunction kFunctions[] = {
+    {"ZDL_DICT_SEES_ALL", 0, seesAll},
+    {"ZDL_DICT_PARAMETER", 1, parameterValue},
+};
 
 }  // namespace
 
@@ -779,6 +956,7 @@ int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
         if (rc != SQLITE_DONE) { raiseSqlite(d, sys, rc, "SYS catalogue"); return undo(); }
     }
     names.reset();
+    if (fillParameters(sys, d) != kOk || fillInstance(sys, d) != kOk) return undo();
     if (setParameter(sys, "dictionary", std::to_string(kDictionaryVersion), d) != kOk) return undo();
     if (execInternal(sys, "RELEASE ZDL_DICTIONARY", d) != kOk) return undo();
     remade = true;
@@ -818,7 +996,7 @@ bool isDictionaryView(const char* name, bool* dbaOnly) {
     if (!name) return false;
     for (const View& v : kViews) {
         if (iequals(name, v.name)) {
-            if (dbaOnly) *dbaOnly = std::strncmp(v.name, "DBA_", 4) == 0;
+            if (dbaOnly) *dbaOnly = v.adminOnly || std::strncmp(v.name, "DBA_", 4) == 0;
             return true;
         }
         if (v.withDba && iequals(name, dbaName(v.name))) {
@@ -830,14 +1008,31 @@ bool isDictionaryView(const char* name, bool* dbaOnly) {
 }
 
 int registerDictionaryFunctions(Session& s, Diag& d) {
-    sqlfn::Callbacks cb;
-    cb.data = &s;
-    cb.scalar = seesAll;
-    int rc = sqlfn::createFunction(s.conn.get(), "ZDL_DICT_SEES_ALL", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, cb);
-    if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
+    for (const DictionaryFunction& f : kFunctions) {
+        sqlfn::Callbacks cb;
+        cb.data = &s;
+        cb.scalar = f.scalar;
+        int rc = sqlfn::createFunction(s.conn.get(), f.name, f.arguments, SQLITE_UTF8 | SQLITE_INNOCUOUS, cb);
+        if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
+    }
     return kOk;
 }
 
-bool isDictionaryFunction(const char* name) { return name && iequals(name, "ZDL_DICT_SEES_ALL"); }
+bool isDictionaryFunction(const char* name) {
+    if (!name) return false;
+    for (const DictionaryFunction& f : kFunctions)
+        if (iequals(name, f.name)) return true;
+    return false;
+}
+
+std::string databaseName(const Session& s) {
+    std::string_view dir = s.db->dir;
+    size_t slash = dir.rfind('/');
+    return std::string(slash == std::string_view::npos ? dir : dir.substr(slash + 1));
+}
+
+int64_t containerId(const Session&) { return kContainerId; }
+
+std::string containerName(const Session& s) { return databaseName(s); }
 
 }  // namespace zeng

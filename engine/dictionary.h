@@ -39,6 +39,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -74,8 +75,18 @@ void dictionaryChanged(Session& s);
 // tells whether it is a DBA_ view.
 bool isDictionaryView(const char* name, bool* dbaOnly = nullptr);
 
-// The SQL functions the views call: ZDL_DICT_SEES_ALL().
+// The SQL functions the views call: ZDL_DICT_SEES_ALL() and the value of a
+// parameter in effect (V$PARAMETER).
 int registerDictionaryFunctions(Session& s, Diag& d);
 bool isDictionaryFunction(const char* name);
+
+// The database's name: the last part of its directory.
+std::string databaseName(const Session& s);
+// The container a session works in.  A database is one container, its
+// whole self, numbered kContainerId and named as the database; SYS_CONTEXT's
+// CON_ID and CON_NAME and V$PDBS all answer from here.
+inline constexpr int64_t kContainerId = 0;
+int64_t containerId(const Session& s);
+std::string containerName(const Session& s);
 
 }  // namespace zeng

@@ -21,6 +21,7 @@
 
 #include "engine/codes.h"
 #include "engine/datefn.h"
+#include "engine/dictionary.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
 #include "engine/sqlfnargs.h"
@@ -45,26 +46,11 @@ void resultValue(sqlite3_context* c, sqlite3_value* v) {
 
 bool numberOf(sqlite3_value* v, znum::Number& out) { return numberOfValue(v, out); }
 
-// Number results are keys (numeric.h): exact, and ordered like stored values.
+// Number results are keys (numeric.h), whatever the arguments were: exact,
+// ordered like stored values, and of the one form the generator gives
+// every NUMBER expression (sqltree.h).
 void resultNumber(sqlite3_context* c, const znum::Number& n) { resultNumberKey(c, n); }
 bool isNumberKey(sqlite3_value* v);
-
-// The result of an operation on `args`: a key when an operand was one (the
-// statement compares it with keys) or when SQLite's own numbers cannot hold
-// it exactly; otherwise the integer or double, as SQLite's own numbers
-// would be, so that an expression over plain numbers compares with them.
-void resultNumberOf(sqlite3_context* c, const znum::Number& n, int argc, sqlite3_value** args) {
-    for (int i = 0; i < argc; ++i)
-        if (isNumberKey(args[i])) return resultNumberKey(c, n);
-    int64_t i = 0;
-    znum::Number back;
-    if (znum::numToInt(n, i) == znum::Status::ok && znum::numFromInt(i, back) == znum::Status::ok && back == n)
-        return sqlite3_result_int64(c, i);
-    double d = 0;
-    if (znum::numToDouble(n, d) == znum::Status::ok && znum::numFromDouble(d, back) == znum::Status::ok && back == n)
-        return sqlite3_result_double(c, d);
-    resultNumberKey(c, n);
-}
 
 // An integer argument (a key too), the fraction cut off; beyond 64 bits
 // it stops at the nearest end.
@@ -397,20 +383,16 @@ void fnTrunc(sqlite3_context* c, int n, sqlite3_value** v) {
     if (!numberOf(v[0], num)) return resultError(c, code::kInvalidNumber);
     int places = n > 1 ? placesArg(v[1]) : 0;
     if (znum::numTrunc(num, places, out) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
-    resultNumberOf(c, out, 1, v);
+    resultNumber(c, out);
 }
 
-// MOD(a, b) = a - b * FLOOR(a / b) taken toward zero: the sign of a; b = 0
-// gives a.
+// MOD(a, b): the sign of a; b = 0 gives a (platform/number, exact).
 void fnMod(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
-    znum::Number a, b, q, t, r;
+    znum::Number a, b, r;
     if (!numberOf(v[0], a) || !numberOf(v[1], b)) return resultError(c, code::kInvalidNumber);
-    if (znum::numIsZero(b)) return resultNumberOf(c, a, 2, v);
-    if (znum::numDivide(a, b, q) != znum::Status::ok || znum::numTrunc(q, 0, q) != znum::Status::ok ||
-        znum::numMultiply(b, q, t) != znum::Status::ok || znum::numSubtract(a, t, r) != znum::Status::ok)
-        return resultError(c, code::kNumericOverflow);
-    resultNumberOf(c, r, 2, v);
+    if (znum::numMod(a, b, r) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+    resultNumber(c, r);
 }
 
 // CEIL and FLOOR: the whole number at or above (below) the argument.
@@ -427,7 +409,7 @@ void ceilFloor(sqlite3_context* c, sqlite3_value** v, bool up) {
         znum::Status st = up ? znum::numAdd(whole, one, r) : znum::numSubtract(whole, one, r);
         if (st != znum::Status::ok) return resultError(c, code::kNumericOverflow);
     }
-    resultNumberOf(c, r, 1, v);
+    resultNumber(c, r);
 }
 void fnCeil(sqlite3_context* c, int, sqlite3_value** v) { ceilFloor(c, v, true); }
 void fnFloor(sqlite3_context* c, int, sqlite3_value** v) { ceilFloor(c, v, false); }
@@ -436,7 +418,9 @@ void fnSign(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
     znum::Number a;
     if (!numberOf(v[0], a)) return resultError(c, code::kInvalidNumber);
-    sqlite3_result_int(c, znum::numIsZero(a) ? 0 : znum::numIsNegative(a) ? -1 : 1);
+    znum::Number r;
+    znum::numFromInt(znum::numIsZero(a) ? 0 : znum::numIsNegative(a) ? -1 : 1, r);
+    resultNumber(c, r);
 }
 
 void fnSqrt(sqlite3_context* c, int, sqlite3_value** v) {
@@ -445,35 +429,25 @@ void fnSqrt(sqlite3_context* c, int, sqlite3_value** v) {
     if (!numberOf(v[0], a)) return resultError(c, code::kInvalidNumber);
     if (znum::numIsNegative(a)) return resultError(c, code::kArgumentOutOfRange, znum::numToString(a));
     if (znum::numSqrt(a, r) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
-    resultNumberOf(c, r, 1, v);
+    resultNumber(c, r);
 }
 
-// POWER(x, n): decimal for a whole n of up to 1000 (by squaring), binary
-// doubles otherwise; a negative x with a fractional n is out of range.
+// POWER(x, n): decimal for a whole n of up to kMaxWholePower (exact to
+// the 38th digit), binary doubles otherwise; a negative x with a
+// fractional n is out of range.
 void fnPower(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
     znum::Number x, e, whole, r;
     if (!numberOf(v[0], x) || !numberOf(v[1], e)) return resultError(c, code::kInvalidNumber);
     int64_t n = 0;
     bool integral = znum::numTrunc(e, 0, whole) == znum::Status::ok && whole == e &&
-                    znum::numToInt(e, n) == znum::Status::ok && n >= -1000 && n <= 1000;
+                    znum::numToInt(e, n) == znum::Status::ok && n >= -znum::kMaxWholePower &&
+                    n <= znum::kMaxWholePower;
     if (integral) {
-        znum::numFromInt(1, r);
-        znum::Number base = x;
-        uint64_t k = static_cast<uint64_t>(n < 0 ? -n : n);
-        while (k) {
-            if ((k & 1) && znum::numMultiply(r, base, r) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
-            k >>= 1;
-            if (k && znum::numMultiply(base, base, base) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
-        }
-        if (n < 0) {
-            znum::Number one;
-            znum::numFromInt(1, one);
-            znum::Status st = znum::numDivide(one, r, r);
-            if (st == znum::Status::divideByZero) return resultError(c, code::kDivisorZero);
-            if (st != znum::Status::ok) return resultError(c, code::kNumericOverflow);
-        }
-        return resultNumberOf(c, r, 2, v);
+        znum::Status st = znum::numPower(x, static_cast<int>(n), r);
+        if (st == znum::Status::divideByZero) return resultError(c, code::kDivisorZero);
+        if (st != znum::Status::ok) return resultError(c, code::kNumericOverflow);
+        return resultNumber(c, r);
     }
     double dx = 0, de = 0;
     znum::numToDouble(x, dx);
@@ -481,7 +455,7 @@ void fnPower(sqlite3_context* c, int, sqlite3_value** v) {
     if (dx < 0) return resultError(c, code::kArgumentOutOfRange, znum::numToString(x));
     double p = std::pow(dx, de);
     if (!std::isfinite(p) || znum::numFromDouble(p, r) != znum::Status::ok) return resultError(c, code::kNumericOverflow);
-    resultNumberOf(c, r, 2, v);
+    resultNumber(c, r);
 }
 
 // GREATEST and LEAST compare as the first argument's type: as numbers when
@@ -507,7 +481,7 @@ void extreme(sqlite3_context* c, int n, sqlite3_value** v, bool greatest) {
         }
         if (greatest ? cmp > 0 : cmp < 0) best = i;
     }
-    if (numbers) return resultNumberOf(c, bestNum, n, v);
+    if (numbers) return resultNumber(c, bestNum);
     if (sqlite3_value_type(v[best]) == SQLITE_TEXT) return resultValue(c, v[best]);
     resultText(c, textOf(v[best]));
 }
@@ -540,7 +514,9 @@ void fnAscii(sqlite3_context* c, int, sqlite3_value** v) {
 
 void fnBitand(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
-    sqlite3_result_int64(c, intArg(v[0]) & intArg(v[1]));
+    znum::Number r;
+    znum::numFromInt(intArg(v[0]) & intArg(v[1]), r);
+    resultNumber(c, r);
 }
 
 // --- session context ------------------------------------------------------------------
@@ -548,17 +524,14 @@ void fnBitand(sqlite3_context* c, int, sqlite3_value** v) {
 // The USERENV values the engine knows; empty when the name is unknown.
 std::string userenv(Session& s, std::string_view p) {
     if (iequal(p, "SESSION_USER") || iequal(p, "CURRENT_USER") || iequal(p, "CURRENT_SCHEMA")) return s.user();
-    if (iequal(p, "DB_NAME") || iequal(p, "INSTANCE_NAME") || iequal(p, "SERVICE_NAME") || iequal(p, "CON_NAME")) {
-        std::string n = s.db->identifier;
-        auto slash = n.rfind('/');
-        if (slash != std::string::npos) n = n.substr(slash + 1);
-        return n;
-    }
+    if (iequal(p, "DB_NAME") || iequal(p, "INSTANCE_NAME") || iequal(p, "SERVICE_NAME")) return databaseName(s);
+    if (iequal(p, "CON_NAME")) return containerName(s);
+    if (iequal(p, "CURRENT_EDITION_NAME")) return kBaseEdition;
     if (iequal(p, "MODULE")) return s.module;
     if (iequal(p, "LANGUAGE")) return "AMERICAN_AMERICA.AL32UTF8";
     if (iequal(p, "NLS_DATE_FORMAT")) return s.dateFormat;
     if (iequal(p, "ISDBA")) return (s.logon.mode & 0x2) ? "TRUE" : "FALSE";
-    if (iequal(p, "CON_ID")) return "0";
+    if (iequal(p, "CON_ID")) return std::to_string(containerId(s));
     if (iequal(p, "AUTHENTICATION_METHOD")) return s.logon.mode ? "OS" : "PASSWORD";
     return {};
 }
@@ -597,12 +570,68 @@ void arithmetic(sqlite3_context* c, sqlite3_value** v, char op) {
     }
     if (st == znum::Status::divideByZero) return resultError(c, code::kDivisorZero);
     if (st != znum::Status::ok) return resultError(c, code::kNumericOverflow);
-    resultNumberOf(c, r, 2, v);
+    resultNumber(c, r);
 }
 void fnAdd(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '+'); }
 void fnSub(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '-'); }
 void fnMul(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '*'); }
 void fnDiv(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '/'); }
+
+// A declaration's numbers as ZDL_STORE and ZDL_CAST take them (type,
+// size, charLength, precision, scale from args[0..4]); false for anything
+// outside what a declaration holds.
+struct Declared {
+    int64_t type = 0, size = 0, chars = 0;
+    int precision = 0, scale = 0;
+};
+bool declaredOf(sqlite3_value** args, Declared& out) {
+    out.type = intArg(args[0]);
+    out.size = intArg(args[1]);
+    out.chars = intArg(args[2]);
+    int64_t precision = intArg(args[3]), scale = intArg(args[4]);
+    auto within = [](int64_t x, int64_t lo, int64_t hi) { return x >= lo && x <= hi; };
+    if (!within(out.size, 0, kMaxVarchar2) || !within(out.chars, 0, kMaxVarchar2) || !within(precision, 0, 126) ||
+        !within(scale, -127, 127))
+        return false;
+    out.precision = static_cast<int>(precision);
+    out.scale = static_cast<int>(scale);
+    return true;
+}
+
+// n held to NUMBER(p,s): rounded half away from zero at scale s, and false
+// when more than p - s integer digits remain.  FLOAT(b) (scale -127) keeps
+// the decimal digits its b binary ones hold, b x log10(2) rounded up.
+bool fitNumber(znum::Number& n, int precision, int scale) {
+    if (precision <= 0) return true;
+    znum::Number r;
+    if (scale == -127) {
+        int digits = (precision * 30103 + 99999) / 100000;
+        if (znum::numRoundDigits(n, digits, r) != znum::Status::ok) return false;
+        n = r;
+        return true;
+    }
+    if (znum::numRound(n, scale, r) != znum::Status::ok) return false;
+    // |r| must stay below 10^(precision - scale).
+    znum::Number limit, absR;
+    std::string bound = "1E" + std::to_string(precision - scale);
+    if (znum::numFromText(bound, limit) != znum::Status::ok || znum::numAbs(r, absR) != znum::Status::ok) return false;
+    int cmp = 0;
+    znum::numCompare(absR, limit, cmp);
+    if (cmp >= 0) return false;
+    n = r;
+    return true;
+}
+
+// The text of a value where text is wanted: a number as its canonical
+// text (a key, or a number SQLite holds), anything else as it is.
+std::string textOfValue(sqlite3_value* v) {
+    znum::Number n;
+    int t = sqlite3_value_type(v);
+    if ((t == SQLITE_INTEGER || t == SQLITE_FLOAT || t == SQLITE_BLOB) && numberOf(v, n) &&
+        (t != SQLITE_BLOB || isNumberKey(v)))
+        return znum::numToString(n);
+    return std::string(textOf(v));
+}
 
 // A value on its way into a column: ZDL_STORE(value, type, size,
 // charLength, precision, scale, name).  Text is held to the declared
@@ -613,45 +642,28 @@ void fnDiv(sqlite3_context* c, int, sqlite3_value** v) { arithmetic(c, v, '/'); 
 // refused before it is used.
 void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNull(v[0])) return sqlite3_result_null(c);
-    int64_t type = intArg(v[1]), size = intArg(v[2]), chars = intArg(v[3]);
-    int64_t precision64 = intArg(v[4]), scale64 = intArg(v[5]);
-    auto within = [](int64_t x, int64_t lo, int64_t hi) { return x >= lo && x <= hi; };
-    if (!within(size, 0, kMaxVarchar2) || !within(chars, 0, kMaxVarchar2) || !within(precision64, 0, 126) ||
-        !within(scale64, -127, 127))
-        return resultError(c, code::kArgumentInvalid, "ZDL_STORE");
-    int precision = static_cast<int>(precision64), scale = static_cast<int>(scale64);
+    Declared t;
+    if (!declaredOf(v + 1, t)) return resultError(c, code::kArgumentInvalid, "ZDL_STORE");
     std::string_view name = textOf(v[6]);
-    if (type == 1 || type == 96) {
+    if (t.type == 1 || t.type == 96) {
         if (sqlite3_value_type(v[0]) == SQLITE_BLOB) return resultValue(c, v[0]);
         std::string text(textOf(v[0]));
-        int64_t actual = chars > 0 ? static_cast<int64_t>(utf8::length(text)) : static_cast<int64_t>(text.size());
-        int64_t maximum = chars > 0 ? chars : size;
+        int64_t actual = t.chars > 0 ? static_cast<int64_t>(utf8::length(text)) : static_cast<int64_t>(text.size());
+        int64_t maximum = t.chars > 0 ? t.chars : t.size;
         if (maximum > 0 && actual > maximum)
             return resultError(c, code::kValueTooLarge,
                                std::string(name) + " (actual: " + std::to_string(actual) + ", maximum: " +
                                    std::to_string(maximum) + ")");
-        if (type == 96 && maximum > actual) text.append(static_cast<size_t>(maximum - actual), ' ');
+        if (t.type == 96 && maximum > actual) text.append(static_cast<size_t>(maximum - actual), ' ');
         return resultText(c, text, sqlite3_value_subtype(v[0]));
     }
-    if (type == 2 || type == kStoreNativeInteger) {
+    if (t.type == 2 || t.type == kStoreNativeInteger) {
         znum::Number n;
         if (!numberOf(v[0], n)) return resultError(c, code::kInvalidNumber);
-        if (precision > 0) {
-            znum::Number r;
-            if (znum::numRound(n, scale, r) != znum::Status::ok) return resultError(c, code::kValueTooLargeForPrecision);
-            // |r| must stay below 10^(precision - scale).
-            znum::Number limit, absR;
-            std::string bound = "1E" + std::to_string(precision - scale);
-            if (znum::numFromText(bound, limit) != znum::Status::ok || znum::numAbs(r, absR) != znum::Status::ok)
-                return resultError(c, code::kValueTooLargeForPrecision);
-            int cmp = 0;
-            znum::numCompare(absR, limit, cmp);
-            if (cmp >= 0) return resultError(c, code::kValueTooLargeForPrecision);
-            n = r;
-        }
+        if (!fitNumber(n, t.precision, t.scale)) return resultError(c, code::kValueTooLargeForPrecision);
         // A column kept as SQLite integers (types.h) takes only what one
         // holds exactly: a double would lose digits.
-        if (type == kStoreNativeInteger) {
+        if (t.type == kStoreNativeInteger) {
             int64_t i = 0;
             if (znum::numToInt(n, i) != znum::Status::ok) return resultError(c, code::kValueTooLargeForPrecision);
             return sqlite3_result_int64(c, i);
@@ -659,6 +671,48 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
         return resultNumber(c, n);
     }
     resultValue(c, v[0]);
+}
+
+// CAST(x AS type) for the types that are not dates: ZDL_CAST(value, type,
+// size, charLength, precision, scale).  A number rounds and is checked as
+// a column of the type holds it (ZDL-01438); text, and a number's text, is
+// cut to the type's length (characters or bytes) and CHAR padded to it;
+// BINARY_FLOAT and BINARY_DOUBLE are the nearest binary value.
+void fnCast(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0])) return sqlite3_result_null(c);
+    Declared t;
+    if (!declaredOf(v + 1, t)) return resultError(c, code::kArgumentInvalid, "ZDL_CAST");
+    switch (t.type) {
+    case kTypeNumber: {
+        znum::Number n;
+        if (!numberOf(v[0], n)) return resultError(c, code::kInvalidNumber);
+        if (!fitNumber(n, t.precision, t.scale)) return resultError(c, code::kValueTooLargeForPrecision);
+        return resultNumber(c, n);
+    }
+    case kTypeBinaryFloat:
+    case kTypeBinaryDouble: {
+        znum::Number n;
+        double d = 0;
+        if (!numberOf(v[0], n) || znum::numToDouble(n, d) != znum::Status::ok)
+            return resultError(c, code::kInvalidNumber);
+        if (t.type == kTypeBinaryFloat) d = static_cast<float>(d);
+        return sqlite3_result_double(c, d);
+    }
+    case kTypeVarchar2:
+    case kTypeChar: {
+        std::string text = textOfValue(v[0]);
+        size_t keep = t.chars > 0 ? utf8::offsetOf(text, static_cast<size_t>(t.chars))
+                                  : utf8::cutAt(text, static_cast<size_t>(t.size));
+        text.resize(keep);
+        int64_t have = t.chars > 0 ? static_cast<int64_t>(utf8::length(text)) : static_cast<int64_t>(text.size());
+        int64_t width = t.chars > 0 ? t.chars : t.size;
+        if (t.type == kTypeChar && width > have) text.append(static_cast<size_t>(width - have), ' ');
+        return resultText(c, text);
+    }
+    case kTypeClob:
+    case kTypeLong: return resultText(c, textOfValue(v[0]));
+    default: return resultValue(c, v[0]);
+    }
 }
 
 // ZDL_ROWNUM_LIMIT(op, v): how many rows a block takes under the condition
@@ -703,6 +757,7 @@ constexpr FunctionEntry kFunctions[] = {
     {"ZDL_MUL", 2, true, fnMul},
     {"ZDL_DIV", 2, true, fnDiv},
     {"ZDL_STORE", 7, true, fnStore},
+    {"ZDL_CAST", 6, true, fnCast},
     {"DECODE", -1, true, fnDecode, 3},
     {"NVL", 2, true, fnNvl},
     {"NVL2", 3, true, fnNvl2},

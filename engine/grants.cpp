@@ -136,8 +136,25 @@ int32_t objectRefusal(const Session& s, std::string_view owner, std::string_view
     return grantedAny(s, owner, object) ? code::kInsufficientPrivileges : code::kTableNotFound;
 }
 
+namespace {
+
+// Whether owner's object is a dropped table waiting in the recycle bin.
+bool inRecycleBin(Session& s, const std::string& owner, const std::string& object) {
+    if (object.rfind("BIN$", 0) != 0) return false;
+    std::vector<RecycleBinEntry> all;
+    Diag ignored;
+    if (recycleBinEntries(s.db->sys.get(), owner, all, ignored) != kOk) return false;
+    for (const auto& e : all)
+        if (e.objectName == object) return true;
+    return false;
+}
+
+}  // namespace
+
 int32_t objectAccess(Session& s, const std::string& owner, const std::string& object, const char* privilege) {
     bool read = std::string_view(privilege) == "SELECT";
+    // A dropped table may be read by its recycle-bin name, never changed.
+    if (!read && inRecycleBin(s, owner, object)) return code::kRecycleBinObject;
     if (owner == kSysSchema) {
         if (object.size() >= 4 && sqlite3_strnicmp(object.c_str(), "ZDL_", 4) == 0)
             return read ? code::kTableNotFound : 0;

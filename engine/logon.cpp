@@ -27,7 +27,7 @@ const char* privilegedSchema(uint32_t privilege) {
 }
 
 int checkEdition(std::string_view edition, Diag& d) {
-    if (edition.empty() || edition == "ZDL$BASE") return kOk;
+    if (edition.empty() || edition == kBaseEdition) return kOk;
     return raise(d, code::kEditionNotFound, edition);
 }
 

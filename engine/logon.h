@@ -13,6 +13,8 @@
 namespace zeng {
 
 inline constexpr int kCredentialPassword = 1;
+// The one edition the engine has: every session works in it.
+inline constexpr const char* kBaseEdition = "ZDL$BASE";
 inline constexpr int kCredentialExternal = 2;
 
 struct LogonRequest {

@@ -29,22 +29,6 @@ bool isNullValue(sqlite3_value* v) {
     return t == SQLITE_NULL || (t == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
 }
 
-// Keys in, a key out; plain numbers in, a plain number out when SQLite's
-// own numbers hold the result exactly (see resultNumberOf in functions.cpp).
-void resultLike(sqlite3_context* c, const znum::Number& n, sqlite3_value* arg) {
-    if (sqlite3_value_type(arg) != SQLITE_BLOB) {
-        int64_t i = 0;
-        znum::Number back;
-        if (znum::numToInt(n, i) == znum::Status::ok && znum::numFromInt(i, back) == znum::Status::ok && back == n)
-            return sqlite3_result_int64(c, i);
-        double d = 0;
-        if (znum::numToDouble(n, d) == znum::Status::ok && znum::numFromDouble(d, back) == znum::Status::ok &&
-            back == n)
-            return sqlite3_result_double(c, d);
-    }
-    resultNumberKey(c, n);
-}
-
 void fnKey(sqlite3_context* c, int, sqlite3_value** v) {
     if (isNullValue(v[0])) return sqlite3_result_null(c);
     znum::Number n;
@@ -53,12 +37,15 @@ void fnKey(sqlite3_context* c, int, sqlite3_value** v) {
 }
 
 // The canonical text of a number, for the places that want text
-// (concatenation, LIKE, SQLite's own text functions).
+// (concatenation, LIKE, SQLite's own text functions): a key's, or an
+// integer's or a double's as the server writes the number.
 void fnNumText(sqlite3_context* c, int, sqlite3_value** v) {
-    if (sqlite3_value_type(v[0]) != SQLITE_BLOB) return sqlite3_result_value(c, v[0]);
     znum::Number n;
-    if (!numberFromKey(sqlite3_value_blob(v[0]), static_cast<size_t>(sqlite3_value_bytes(v[0])), n))
-        return sqlite3_result_value(c, v[0]);
+    int t = sqlite3_value_type(v[0]);
+    bool number = t == SQLITE_INTEGER || t == SQLITE_FLOAT ||
+                  (t == SQLITE_BLOB &&
+                   numberFromKey(sqlite3_value_blob(v[0]), static_cast<size_t>(sqlite3_value_bytes(v[0])), n));
+    if (!number || !numberOfValue(v[0], n)) return sqlite3_result_value(c, v[0]);
     char text[200];
     size_t len = 0;
     znum::numToTextCanonical(n, text, sizeof text, &len);
@@ -70,7 +57,7 @@ void fnAbs(sqlite3_context* c, int, sqlite3_value** v) {
     znum::Number n, r;
     if (!numberOfValue(v[0], n)) return numericError(c, code::kInvalidNumber);
     znum::numAbs(n, r);
-    resultLike(c, r, v[0]);
+    resultNumberKey(c, r);
 }
 
 void fnRound(sqlite3_context* c, int argc, sqlite3_value** v) {
@@ -87,7 +74,7 @@ void fnRound(sqlite3_context* c, int argc, sqlite3_value** v) {
     }
     znum::Status st = znum::numRound(n, static_cast<int>(places), r);
     if (st != znum::Status::ok) return statusError(c, st);
-    resultLike(c, r, v[0]);
+    resultNumberKey(c, r);
 }
 
 // SUM and AVG: an exact running sum (38 digits, like every result).

@@ -11,12 +11,19 @@
 // Object names: a WITH query is seen in the block whose WITH names it (by
 // the queries after it in that WITH, by its own query when it is recursive,
 // and by the block's own query) and in the blocks under it, nowhere else;
-// a recursive one is written WITH RECURSIVE or with a column list, the
-// dialect's form.  Every other name is one schema object, checked for its
-// right and written out with its schema.  SQLite meets each WITH query
-// under a name of the engine's own (withQueryName), so that it never takes
-// a table for one nor one for a table, and its authorizer never takes one
-// for a view or a trigger.
+// a recursive one is written with a column list, the dialect's form (the
+// parser refuses SQLite's RECURSIVE).  Every other name is one schema
+// object, checked for its right and written out with its schema.  SQLite
+// meets each WITH query under a name of the engine's own (withQueryName),
+// so that it never takes a table for one nor one for a table, and its
+// authorizer never takes one for a view or a trigger.
+//
+// Types: each node is typed as soon as its kids are (typeNode), a query's
+// columns once its block is (typeQuery), so that every column, literal,
+// bind, call, operator, CASE, subquery and compound has the type sqltree.h
+// describes, and with it the form its values take.  Wherever a NUMBER
+// would meet one of SQLite's own comparisons, sorts, text functions or
+// CAST in another form, the generator writes the engine's conversion.
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,10 +33,14 @@
 #include "engine/numeric.h"
 #include "engine/objtype.h"
 #include "engine/sqlgen.h"
+#include "engine/sqlgroup.h"
 #include "platform/date/date.h"
 
 namespace zeng {
 namespace {
+
+constexpr size_t kNoWith = SIZE_MAX;
+constexpr uint32_t kNoNode = UINT32_MAX;
 
 struct Source {
     std::string alias;     // as written, or the table's own name
@@ -37,6 +48,21 @@ struct Source {
     std::string schema;    // empty: the user's (or an unqualified name's)
     bool known = false;
     std::vector<CatalogColumn> columns;
+    uint32_t query = kNoNode;   // FROM (query): the parenthesis, whose columns are typed once resolved
+    size_t with = kNoWith;      // a WITH query's number
+};
+
+// One column of a query: its name (the first branch's) and the type
+// every branch holds it to.
+struct Item {
+    std::string name;
+    SqlType type = SqlType::unknown;
+    bool declared = false;   // `column` is the type it was declared
+    ColumnType column;
+};
+struct QueryColumns {
+    std::vector<Item> items;
+    bool complete = true;    // false: a * the resolver could not expand
 };
 
 struct Scope {
@@ -45,9 +71,9 @@ struct Scope {
     std::vector<size_t> withs;          // the WITH queries seen here (Gen::Names::withs)
     const Scope* parent = nullptr;
     bool lenient = false;
+    uint32_t block = Node::kNoBlock;    // the seq of the block, for the names placed here (Node::block)
 };
 
-constexpr size_t kNoWith = SIZE_MAX;
 constexpr std::string_view kWithPrefix = "ZDL$W";
 
 // "x" with inner quotes doubled.
@@ -76,52 +102,9 @@ SqlType pseudoType(const std::string& w) {
     return SqlType::timestamp;
 }
 
-// The result type of a function of the dialect; unknown for the rest.
-SqlType functionType(const std::string& f, SqlType firstArg) {
-    static const std::unordered_map<std::string, SqlType> table = {
-        {"COUNT", SqlType::native}, {"LENGTH", SqlType::native}, {"INSTR", SqlType::native},
-        {"ROW_NUMBER", SqlType::native}, {"RANK", SqlType::native}, {"DENSE_RANK", SqlType::native},
-        {"NTILE", SqlType::native}, {"ASCII", SqlType::native}, {"ROUND", SqlType::number},
-        {"TRUNC", SqlType::number}, {"ABS", SqlType::number}, {"MOD", SqlType::number},
-        {"TO_NUMBER", SqlType::number}, {"CEIL", SqlType::number}, {"FLOOR", SqlType::number},
-        {"SIGN", SqlType::number}, {"POWER", SqlType::number}, {"SQRT", SqlType::number},
-        {"BITAND", SqlType::number}, {"TO_CHAR", SqlType::text}, {"UPPER", SqlType::text},
-        {"LOWER", SqlType::text}, {"INITCAP", SqlType::text}, {"SUBSTR", SqlType::text},
-        {"REPLACE", SqlType::text}, {"TRIM", SqlType::text}, {"LTRIM", SqlType::text},
-        {"RTRIM", SqlType::text}, {"LPAD", SqlType::text}, {"RPAD", SqlType::text}, {"CHR", SqlType::text},
-        {"CONCAT", SqlType::text}, {"TO_DATE", SqlType::date}, {"ADD_MONTHS", SqlType::date},
-        {"LAST_DAY", SqlType::date}, {"SYS_CONTEXT", SqlType::text}, {"USERENV", SqlType::text},
-        {"NEXT_DAY", SqlType::date}, {"MONTHS_BETWEEN", SqlType::number}, {"TO_TIMESTAMP", SqlType::timestamp},
-    };
-    auto it = table.find(f);
-    if (it != table.end()) {
-        if ((f == "ROUND" || f == "TRUNC") && (firstArg == SqlType::date || firstArg == SqlType::timestamp))
-            return SqlType::date;
-        return it->second;
-    }
-    if (f == "SUM" || f == "AVG") return firstArg == SqlType::native ? SqlType::native : SqlType::number;
-    if (f == "MIN" || f == "MAX" || f == "NVL" || f == "NVL2" || f == "COALESCE" || f == "NULLIF" ||
-        f == "GREATEST" || f == "LEAST" || f == "FIRST_VALUE" || f == "LAST_VALUE" || f == "LAG" || f == "LEAD")
-        return firstArg;
-    return SqlType::unknown;
-}
-
 // Text functions of SQLite that answer '' where the dialect has NULL.
 bool answersEmptyText(const std::string& f) {
     return f == "TRIM" || f == "LTRIM" || f == "RTRIM" || f == "UPPER" || f == "LOWER";
-}
-
-// True when SQLite's integer or double would not hold the literal exactly.
-bool literalNeedsKey(const std::string& text) {
-    znum::Number v, back;
-    int64_t whole = 0;
-    double d = 0;
-    if (znum::numFromText(text, v) != znum::Status::ok) return false;
-    if (text.find_first_of(".eE") == std::string::npos && znum::numToInt(v, whole) == znum::Status::ok &&
-        znum::numFromInt(whole, back) == znum::Status::ok && back == v)
-        return false;
-    return !(znum::numToDouble(v, d) == znum::Status::ok && znum::numFromDouble(d, back) == znum::Status::ok &&
-             back == v);
 }
 
 bool isArithmetic(const std::string& op) { return op == "+" || op == "-" || op == "*" || op == "/"; }
@@ -192,7 +175,9 @@ struct Gen {
     struct WithQuery {
         std::string name;        // as the dialect names it
         uint32_t head = 0;       // its name node (or name(columns) call)
-        bool recursive = false;  // WITH RECURSIVE, or with a column list: it sees itself
+        bool recursive = false;  // with a column list: it sees itself
+        uint32_t body = kNoNode;     // its parenthesised query
+        uint32_t columns = kNoNode;  // the sequence of its column list, when it has one
     };
     struct Names {
         std::vector<WithQuery> withs;
@@ -269,6 +254,7 @@ struct Gen {
     // the WITH queries it defines.
     void buildScope(uint32_t seqNode, Scope& sc) {
         const auto& kids = node(seqNode).kids;
+        sc.block = seqNode;
         addSources(seqNode, collectWith(seqNode, sc), false, sc);
         for (const Source& s : sc.sources)
             if (!s.known) sc.lenient = true;
@@ -282,13 +268,18 @@ struct Gen {
     // not see the block's own WITH queries; kNoWith: every name does).
     void addSources(uint32_t seqNode, size_t withAt, bool inFrom, Scope& sc) {
         const auto& kids = node(seqNode).kids;
+        // A join's ON or USING condition is no source; a comma after it goes
+        // on with the FROM list.
+        bool fromList = inFrom;
         for (size_t i = 0; i < kids.size(); ++i) {
             Node& k = node(kids[i]);
             if (k.kind == NodeKind::word) {
-                if (k.op == "FROM" || k.op == "JOIN") inFrom = true;
-                else if (k.op != "," && k.op != "AS" && k.op != "INNER" && k.op != "LEFT" && k.op != "RIGHT" &&
-                         k.op != "FULL" && k.op != "OUTER" && k.op != "CROSS" && k.op != "NATURAL")
-                    inFrom = false;
+                if (k.op == "FROM" || k.op == "JOIN") inFrom = fromList = true;
+                else if (k.op == ",") inFrom = inFrom || fromList;
+                else if (k.op == "ON" || k.op == "USING") inFrom = false;
+                else if (k.op != "AS" && k.op != "INNER" && k.op != "LEFT" && k.op != "RIGHT" && k.op != "FULL" &&
+                         k.op != "OUTER" && k.op != "CROSS" && k.op != "NATURAL")
+                    inFrom = fromList = false;
                 continue;
             }
             if (k.kind == NodeKind::paren && inFrom && !isQuerySeq(k.kids[0])) {
@@ -306,6 +297,7 @@ struct Gen {
                           (k.kind == NodeKind::paren && inFrom);
             if (!source || subqueryAlias(kids, i)) continue;
             Source src;
+            if (k.kind == NodeKind::paren && isQuerySeq(k.kids[0])) src.query = kids[i];
             if (k.kind == NodeKind::name) {
                 src.table = k.parts.back();
                 src.alias = src.table;
@@ -313,6 +305,7 @@ struct Gen {
                 size_t with = k.parts.size() == 1 ? findWith(&sc, own, k.parts[0]) : kNoWith;
                 if (with != kNoWith) {
                     withReference(kids, i, with);
+                    src.with = with;
                 } else {
                     std::string schema = k.parts.size() > 1 ? k.parts[k.parts.size() - 2] : std::string();
                     if (schema == o.sessionUser) schema.clear();
@@ -341,7 +334,7 @@ struct Gen {
                node(kids[i]).parts.size() == 1 && node(kids[i - 1]).kind == NodeKind::paren;
     }
 
-    // WITH [RECURSIVE] name [(columns)] AS (query) [, ...] among the kids of
+    // WITH name [(columns)] AS (query) [, ...] among the kids of
     // block `seqNode`: its queries are seen in the block.  Returns the kid
     // index of the WITH word (names before it, an INSERT's table, do not
     // see them), kNoWith when the block has none.
@@ -354,8 +347,6 @@ struct Gen {
         size_t at = 0;
         while (at < kids.size() && !isWord(at, "WITH")) ++at;
         size_t j = at + 1;
-        bool recursive = isWord(j, "RECURSIVE");
-        if (recursive) ++j;
         size_t first = sc.withs.size();
         for (;;) {
             // name, or name(columns) read as a call
@@ -366,7 +357,10 @@ struct Gen {
             if (!isWord(j, "AS") || !isKind(j + 1, NodeKind::paren)) break;
             size_t q = names.withs.size();
             bool listed = columns != kNoWith || node(kids[head]).kind == NodeKind::call;
-            names.withs.push_back({node(kids[head]).parts[0], kids[head], recursive || listed});
+            uint32_t list = columns != kNoWith ? node(kids[columns]).kids[0]
+                            : node(kids[head]).kind == NodeKind::call ? node(kids[head]).kids[0]
+                                                                      : kNoNode;
+            names.withs.push_back({node(kids[head]).parts[0], kids[head], listed, kids[j + 1], list});
             names.heads[kids[head]] = q;
             if (columns != kNoWith) names.heads[kids[columns]] = q;
             names.bodies[kids[j + 1]] = q;
@@ -424,7 +418,14 @@ struct Gen {
             w.withs.push_back(x);
             if (x == q) break;
         }
-        return resolve(paren, w);
+        if (resolve(paren, w) != kOk) return kError;
+        // A column list names the query's columns.
+        auto qc = queryColumns.find(node(paren).kids[0]);
+        if (names.withs[q].columns == kNoNode || qc == queryColumns.end()) return kOk;
+        size_t p = 0;
+        for (uint32_t k : node(names.withs[q].columns).kids)
+            if (node(k).kind == NodeKind::name && p < qc->second.items.size()) qc->second.items[p++].name = node(k).parts.back();
+        return kOk;
     }
 
     // A CURSOR item's query runs on its own: it cannot read a WITH query
@@ -479,6 +480,29 @@ struct Gen {
         uint32_t refusedNode = 0;
     } rights;
 
+    // GROUP BY items that SQLite would read as a select-list position
+    // (sqlgroup.h): they go out as the constants they are.
+    std::unordered_set<uint32_t> groupConstants;
+
+    // OFFSET n ROWS and FETCH FIRST n ROWS ONLY of a query sequence (the
+    // parser checked their shape): the kids they span and their values.
+    static constexpr uint32_t kNoValue = UINT32_MAX;
+    struct RowLimit {
+        size_t start = 0, end = 0;
+        uint32_t offset = kNoValue;
+        uint32_t count = kNoValue;
+        bool fetch = false;
+    };
+    std::unordered_map<uint32_t, RowLimit> rowLimits;
+
+    // Typing (typeNode, typeQuery): the typed columns of each query (by its
+    // sequence), the FROM queries resolved before their blocks, the columns
+    // each expanded * stands for, and an UPDATE's SET c = v (no comparison).
+    std::unordered_map<uint32_t, QueryColumns> queryColumns{};
+    std::unordered_set<uint32_t> early{};
+    std::unordered_map<uint32_t, size_t> starWidths{};
+    std::unordered_set<uint32_t> assignments{};
+
     void planRights() {
         // FROM (subquery) name: the name is the subquery's alias.
         for (const Node& n : t.nodes) {
@@ -530,19 +554,45 @@ struct Gen {
         return rights.refused ? fail(rights.refusedNode, rights.refused) : kOk;
     }
 
+    // The typed columns of a source the catalogue does not describe (a
+    // subquery's, a WITH query's), once its query is resolved; null when
+    // they are not known.
+    const QueryColumns* sourceColumns(const Source& s) const {
+        uint32_t paren = s.query != kNoNode ? s.query : s.with != kNoWith ? names.withs[s.with].body : kNoNode;
+        if (paren == kNoNode) return nullptr;
+        auto it = queryColumns.find(t.nodes[paren].kids[0]);
+        return it == queryColumns.end() ? nullptr : &it->second;
+    }
+
     // Finds column `name` of a source of the scope chain; 1 found, 0 not
-    // found, -1 not known (lenient).
+    // found, -1 not known (lenient).  A column of a subquery or a WITH
+    // query takes its type from there, and is not checked otherwise.
     int findColumn(const Scope* sc, const std::string* qualifier, const std::string& name, Node& n,
                    const Scope** where = nullptr) {
         for (; sc; sc = sc->parent) {
             for (const Source& s : sc->sources) {
-                if (qualifier && s.alias != *qualifier && s.table != *qualifier) continue;
-                if (!s.known) return -1;
+                // A table with an alias is named by its alias alone: "g.m"
+                // beside "FROM g h" is a column of a g around the block.
+                if (qualifier && s.alias != *qualifier) continue;
+                if (!s.known) {
+                    const QueryColumns* qc = sourceColumns(s);
+                    if (!qc) return placed(sc, where, -1);
+                    for (const Item& c : qc->items) {
+                        if (c.name != name) continue;
+                        n.type = c.type;
+                        n.declared = c.declared;
+                        if (c.declared) n.column = c.column;
+                        return placed(sc, where, 1);
+                    }
+                    if (qualifier || !qc->complete) return placed(sc, where, -1);
+                    continue;
+                }
                 for (const CatalogColumn& c : s.columns) {
                     if (c.name != name) continue;
                     if (c.typed) {
                         n.column = c.type;
                         n.type = sqlTypeOf(c.type);
+                        n.declared = true;
                     }
                     n.resolved = true;
                     if (where) *where = sc;
@@ -552,12 +602,18 @@ struct Gen {
             }
             if (!qualifier)
                 for (const std::string& a : sc->aliases)
-                    if (a == name) return -1;
+                    if (a == name) return placed(sc, where, -1);
             // A qualifier that names no source of a lenient block names one
             // of a block around it (a correlated subquery over a subquery).
-            if (sc->lenient && !qualifier) return -1;
+            if (sc->lenient && !qualifier) return placed(sc, where, -1);
         }
         return qualifier ? -1 : 0;
+    }
+
+    // A name taken leniently is still placed in the block that took it.
+    static int placed(const Scope* sc, const Scope** where, int r) {
+        if (where) *where = sc;
+        return r;
     }
 
     std::string quotedName(const Node& n) const {
@@ -570,14 +626,30 @@ struct Gen {
     }
 
     // --- resolution --------------------------------------------------------------
+    // Resolves node i's names, then types it (after its kids: typeNode).
     int resolve(uint32_t i, const Scope& sc) {
+        if (resolveNames(i, sc) != kOk) return kError;
+        return typeNode(i);
+    }
+
+    // The subqueries a block reads FROM are resolved first, so that the
+    // block's names of their columns find their types.
+    int resolveSources(Scope& sc) {
+        for (const Source& s : sc.sources) {
+            if (s.query == kNoNode || !early.insert(s.query).second) continue;
+            if (resolve(s.query, sc) != kOk) return kError;
+        }
+        return kOk;
+    }
+
+    int resolveNames(uint32_t i, const Scope& sc) {
         Node& n = node(i);
         if (cursorScope && n.kind == NodeKind::bind)
             return fail(i, code::kUnimplemented, "bind variables in a CURSOR expression");
         switch (n.kind) {
         case NodeKind::seq: {
             for (uint32_t k : std::vector<uint32_t>(n.kids)) {
-                if (names.heads.count(k)) continue;   // a WITH query's name and columns
+                if (names.heads.count(k) || early.count(k)) continue;   // a WITH query's name and columns; a FROM query
                 auto body = names.bodies.find(k);
                 if (body != names.bodies.end() ? resolveWithBody(k, body->second, sc) != kOk : resolve(k, sc) != kOk)
                     return kError;
@@ -605,6 +677,7 @@ struct Gen {
                     return kOk;
                 }
                 if (r == 0) return fail(i, code::kInvalidIdentifier, quotedName(n));
+                if (where) n.block = where->block;
                 return kOk;
             }
             if ((n.parts.size() == 2 || n.parts.size() == 3) && !n.quoted.back() &&
@@ -620,6 +693,7 @@ struct Gen {
                 int r = findColumn(&sc, &n.parts[0], n.parts[1], n, &where);
                 if (r == 0) return fail(i, code::kInvalidIdentifier, quotedName(n));
                 if (r == 1 && outsideCursor(where)) resolving->refs.push_back(i);
+                if (where) n.block = where->block;
             }
             if (n.parts.size() >= 3) return resolveAttribute(i, sc);
             return kOk;
@@ -636,20 +710,15 @@ struct Gen {
         }
         case NodeKind::paren: {
             uint32_t inner = n.kids[0];
-            const Node& s = node(inner);
-            bool query = !s.kids.empty() && node(s.kids[0]).kind == NodeKind::word &&
-                         (node(s.kids[0]).op == "SELECT" || node(s.kids[0]).op == "WITH");
-            if (query) {
+            if (isQuerySeq(inner)) {
                 Scope sub;
                 sub.parent = &sc;
                 buildScope(inner, sub);
-                if (rights.refused) return kError;
+                if (rights.refused || resolveSources(sub) != kOk) return kError;
                 if (resolve(inner, sub) != kOk) return kError;
-            } else if (resolve(inner, sc) != kOk) {
-                return kError;
+                return typeQuery(inner, sub);
             }
-            if (node(inner).kids.size() == 1) node(i).type = node(node(inner).kids[0]).type;
-            return kOk;
+            return resolve(inner, sc);
         }
         case NodeKind::call: {
             bool objectCall = false;
@@ -664,58 +733,43 @@ struct Gen {
                 Scope sub;
                 sub.parent = &sc;
                 buildScope(n.kids[0], sub);
-                if (rights.refused) return kError;
+                if (rights.refused || resolveSources(sub) != kOk) return kError;
                 resolving = plan;
                 cursorScope = &sub;
                 int rc = resolve(node(i).kids[0], sub);
+                if (rc == kOk) rc = typeQuery(node(i).kids[0], sub);
                 resolving = nullptr;
                 cursorScope = nullptr;
                 return rc == kOk ? checkCursorWiths(i) : rc;
             }
-            if ((n.op == "EXTRACT" && extractField(n).empty()) || n.op == "TRIM" || n.op == "CAST") {
+            if (uint32_t x = castOperand(n); x != kNoNode) {
+                // CAST(x AS type): the words of the type are no names.
+                if (resolve(x, sc) != kOk) return kError;
+            } else if (n.op == "TRIM") {
+                // TRIM([LEADING | TRAILING | BOTH] [c] FROM s): the first word is no name.
+                for (uint32_t k : std::vector<uint32_t>(node(n.kids[0]).kids)) {
+                    const Node& x = node(k);
+                    bool how = x.kind == NodeKind::name && x.parts.size() == 1 && !x.quoted[0] &&
+                               (x.parts[0] == "LEADING" || x.parts[0] == "TRAILING" || x.parts[0] == "BOTH");
+                    if (!how && resolve(k, sc) != kOk) return kError;
+                }
+            } else if (n.op == "EXTRACT" && extractField(n).empty()) {
                 Scope loose;
                 loose.parent = &sc;
+                loose.block = sc.block;
                 loose.lenient = true;
                 if (resolve(n.kids[0], loose) != kOk) return kError;
             } else if (resolve(n.kids[0], sc) != kOk) {
                 return kError;
             }
             if (node(i).kids.size() > 1 && resolve(node(i).kids[1], sc) != kOk) return kError;
-            SqlType first = SqlType::unknown;
-            for (uint32_t k : node(node(i).kids[0]).kids)
-                if (node(k).kind != NodeKind::word) { first = node(k).type; break; }
-            node(i).type = functionType(node(i).op, first);
-            if (node(i).op == "EXTRACT") return typeExtract(i);
-            if (SqlType to = castTarget(node(i)); to != SqlType::unknown) node(i).type = to;
             return kOk;
         }
         default: break;
         }
         for (uint32_t k : std::vector<uint32_t>(n.kids))
             if (resolve(k, sc) != kOk) return kError;
-        Node& m = node(i);
-        switch (m.kind) {
-        case NodeKind::binary:
-            m.type = isArithmetic(m.op) ? SqlType::number : SqlType::boolean;
-            if (isArithmetic(m.op) && typeDateArithmetic(i) != kOk) return kError;
-            break;
-        case NodeKind::unary:
-            m.type = m.op == "NOT" || m.op == "EXISTS" ? SqlType::boolean : node(m.kids[0]).type;
-            if (m.op == "PRIOR") return fail(i, code::kUnimplemented, "PRIOR");
-            break;
-        case NodeKind::concat: m.type = SqlType::text; break;
-        case NodeKind::between:
-        case NodeKind::in:
-        case NodeKind::isNull: m.type = SqlType::boolean; break;
-        case NodeKind::caseExpr:
-            for (size_t k = 0; k + 1 < m.kids.size(); ++k)
-                if (node(m.kids[k]).kind == NodeKind::word && node(m.kids[k]).op == "THEN") {
-                    m.type = node(m.kids[k + 1]).type;
-                    break;
-                }
-            break;
-        default: break;
-        }
+        if (node(i).kind == NodeKind::unary && node(i).op == "PRIOR") return fail(i, code::kUnimplemented, "PRIOR");
         return kOk;
     }
 
@@ -765,16 +819,34 @@ struct Gen {
             return {};
         return node(k[0]).op;
     }
-    // CAST(x AS DATE) and CAST(x AS TIMESTAMP): the implicit conversion;
-    // unknown for other casts.
-    SqlType castTarget(const Node& n) {
-        if (n.op != "CAST" || n.parts.size() != 1 || n.quoted[0]) return SqlType::unknown;
+    // CAST(x AS type): x, or kNoNode for a call of another shape.
+    uint32_t castOperand(const Node& n) {
+        if (n.kind != NodeKind::call || n.op != "CAST" || n.parts.size() != 1 || n.quoted[0]) return kNoNode;
         const auto& k = node(n.kids[0]).kids;
-        if (k.size() != 3 || node(k[1]).kind != NodeKind::word || node(k[1]).op != "AS" ||
-            node(k[2]).kind != NodeKind::name || node(k[2]).parts.size() != 1 || node(k[2]).quoted[0])
-            return SqlType::unknown;
-        const std::string& w = node(k[2]).parts[0];
-        return w == "DATE" ? SqlType::date : w == "TIMESTAMP" ? SqlType::timestamp : SqlType::unknown;
+        if (k.size() < 3 || node(k[1]).kind != NodeKind::word || node(k[1]).op != "AS" ||
+            node(k[2]).kind != NodeKind::name)
+            return kNoNode;
+        return k[0];
+    }
+    // The declared type a CAST names: the words after its AS, read as a
+    // column's declaration is (ZDL-00902 and its kin for what is none).
+    int castType(uint32_t i) {
+        Node& n = node(i);
+        uint32_t as = node(n.kids[0]).kids[1];
+        std::vector<std::string> words;
+        for (size_t s = node(as).tok + 1; s + 1 < n.end; ++s) {
+            const Token& k = t.toks[t.sig[s]];
+            if (k.kind == TokenKind::quoted) return fail(i, code::kInvalidDatatype);
+            words.push_back(k.kind == TokenKind::word ? upperWord(t.text, k) : std::string(t.raw(s)));
+        }
+        Diag why;
+        if (parseDeclaredType(words, n.column, why) != kOk) {
+            d.errorOffset = static_cast<int32_t>(t.offset(node(as).tok + 1));
+            return raise(d, why.firstCode());
+        }
+        n.declared = true;
+        n.type = sqlTypeOf(n.column);
+        return kOk;
     }
     int typeExtract(uint32_t i) {
         std::string f = extractField(node(i));
@@ -844,7 +916,8 @@ struct Gen {
             break;
         }
         case NodeKind::between: meetDatetimes({n.kids[0], n.kids[1], n.kids[2]}); break;
-        case NodeKind::in: {
+        case NodeKind::in:
+        case NodeKind::quantified: {
             const Node& list = node(node(n.kids[1]).kids[0]);
             if (!list.kids.empty() && node(list.kids[0]).kind == NodeKind::word) break;   // a subquery
             std::vector<uint32_t> items{n.kids[0]};
@@ -880,14 +953,17 @@ struct Gen {
         }
     }
 
-    // The conversion a value written into a DATE or TIMESTAMP column takes
-    // (text through the session's format; a timestamp with a zone loses
-    // it); null when it needs none.
+    // The conversion a value written into a column takes: into a DATE or
+    // TIMESTAMP column text through the session's format (a timestamp with
+    // a zone loses it); into text a date as the session shows it and a
+    // number as its text; null when it needs none.
     static const char* storeConversion(const ColumnType& c, const Node& v) {
         if (v.kind == NodeKind::null) return nullptr;
         if (c.type == kTypeDate && v.type != SqlType::date) return "ZDL_AS_DATE(";
         if (c.type == kTypeTimestamp) return "ZDL_AS_TIMESTAMP(";
-        if ((c.type == kTypeVarchar2 || c.type == kTypeChar) && isDatetime(v.type)) return "TO_CHAR(";
+        bool text = c.type == kTypeVarchar2 || c.type == kTypeChar || c.type == kTypeClob || c.type == kTypeLong;
+        if (text && isDatetime(v.type)) return "TO_CHAR(";
+        if (text && v.type == SqlType::number) return "ZDL_NUMTEXT(";
         return nullptr;
     }
 
@@ -905,20 +981,23 @@ struct Gen {
         return true;
     }
 
-    // --- exact numbers (numeric.h) ------------------------------------------------
+    // --- types and the form of numbers (sqltree.h) -------------------------------
+    // Each node is typed once its kids are (typeNode).  A NUMBER is a key
+    // wherever it goes, so where one meets what SQLite would compare, order
+    // or read in a form of its own (SQLite's own numbers, text, a bind, a
+    // name of unknown type) those go through ZDL_KEY, and where text is
+    // wanted the number goes through ZDL_NUMTEXT (toKey, toText).
     static bool isComparison(const std::string& op) {
         return op == "=" || op == "<>" || op == "!=" || op == "^=" || op == "<" || op == ">" || op == "<=" ||
                op == ">=";
     }
+    static bool numeric(SqlType t) { return t == SqlType::number || t == SqlType::native; }
+    // Functions of SQLite's that take keys as they are: they compare,
+    // count or pass their arguments, never read them as numbers or text.
     static bool passesKeys(const std::string& f) {
         return f == "ABS" || f == "ROUND" || f == "MIN" || f == "MAX" || f == "COUNT" || f == "SUM" || f == "AVG" ||
                f == "COALESCE" || f == "NULLIF" || f == "IFNULL" || f == "FIRST_VALUE" || f == "LAST_VALUE" ||
                f == "LAG" || f == "LEAD" || f == "NTH_VALUE" || isEngineFunction(f.c_str());
-    }
-    static bool followsFirst(const std::string& f) {
-        return f == "MIN" || f == "MAX" || f == "NVL" || f == "NVL2" || f == "COALESCE" || f == "NULLIF" ||
-               f == "GREATEST" || f == "LEAST" || f == "FIRST_VALUE" || f == "LAST_VALUE" || f == "LAG" ||
-               f == "LEAD" || f == "IFNULL";
     }
     std::vector<uint32_t> args(const Node& call) {
         std::vector<uint32_t> a;
@@ -931,122 +1010,438 @@ struct Gen {
         auto a = args(n);
         return !a.empty() && isDatetime(node(a[0]).type);
     }
-    bool sumsExactly(const Node& n) {
-        if (n.op != "SUM" && n.op != "AVG") return false;
-        auto a = args(n);
-        return !a.empty() && node(a[0]).type != SqlType::native;
+    static bool sumsExactly(const Node& n) {
+        return (n.op == "SUM" || n.op == "AVG") && n.parts.size() == 1 && !n.quoted[0];
     }
-    // True when the expression's values are number keys.
-    bool keyed(uint32_t i) {
-        const Node& n = node(i);
-        switch (n.kind) {
-        case NodeKind::name: return n.resolved && n.type == SqlType::number && keepsNumberKeys(n.column);
-        case NodeKind::number: return literalNeedsKey(n.text);
-        case NodeKind::binary: {
-            // Day counts of dates are keys; a date is never one.
-            auto dc = dateCalls.find(i);
-            if (dc != dateCalls.end()) return n.type == SqlType::number;
-            return isArithmetic(n.op) && (keyed(n.kids[0]) || keyed(n.kids[1]));
+
+    // True when SQLite would see a value of node k otherwise than a number
+    // it meets: text, a bind's value, a name or call of unknown type (names
+    // are taken as they come when there is no catalogue).
+    bool foreignToNumbers(uint32_t k) {
+        const Node& x = node(k);
+        if (x.kind == NodeKind::null) return false;
+        if (x.type == SqlType::text || x.type == SqlType::lob) return true;
+        return x.type == SqlType::unknown && (x.kind == NodeKind::bind || o.catalog != nullptr);
+    }
+    // Node k goes out as a key, unless it is one, a NULL, or of a type no
+    // number converts to here (dates are markDates', booleans and RAW no
+    // number's).
+    void asKey(uint32_t k) {
+        const Node& x = node(k);
+        if (x.kind == NodeKind::null || x.type == SqlType::number || isDatetime(x.type) ||
+            x.type == SqlType::boolean || x.type == SqlType::raw)
+            return;
+        toKey.insert(k);
+    }
+    void numberAsText(uint32_t k) {
+        if (node(k).type == SqlType::number) toText.insert(k);
+    }
+    // Whether values of these types, compared with each other, compare as
+    // keys: when a key is among them, or one of SQLite's own numbers meets
+    // what SQLite would order apart from numbers.
+    static bool keysCompare(bool key, bool plain, bool foreign) { return key || (plain && foreign); }
+
+    // Operands compared with each other (=, <, BETWEEN, an IN list, a
+    // simple CASE and its WHENs, NULLIF).
+    void compareAsNumbers(const std::vector<uint32_t>& items) {
+        bool key = false, plain = false, foreign = false;
+        for (uint32_t k : items) {
+            key = key || node(k).type == SqlType::number;
+            plain = plain || node(k).type == SqlType::native;
+            foreign = foreign || foreignToNumbers(k);
         }
-        case NodeKind::unary: return (n.op == "-" || n.op == "+") && keyedUnary(n);
+        if (!keysCompare(key, plain, foreign)) return;
+        for (uint32_t k : items) asKey(k);
+    }
+
+    // Values one of which is the result (CASE's, NVL's, COALESCE's, a
+    // compound query's column): the first typed one gives the type; numbers
+    // are keys unless all are SQLite's own, and a number becomes its text
+    // where the result is text.
+    SqlType unify(const std::vector<uint32_t>& items) {
+        SqlType first = SqlType::unknown;
+        bool anyNumber = false, allPlain = true;
+        for (uint32_t k : items) {
+            if (node(k).kind == NodeKind::null) continue;
+            SqlType t = node(k).type;
+            if (first == SqlType::unknown) first = t;
+            anyNumber = anyNumber || numeric(t);
+            allPlain = allPlain && t == SqlType::native;
+        }
+        if (numeric(first) || (first == SqlType::unknown && anyNumber)) {
+            if (allPlain) return SqlType::native;
+            for (uint32_t k : items) asKey(k);
+            return SqlType::number;
+        }
+        if (first == SqlType::text || first == SqlType::lob)
+            for (uint32_t k : items) numberAsText(k);
+        return first;
+    }
+
+    int typeNode(uint32_t i) {
+        Node& m = node(i);
+        switch (m.kind) {
+        case NodeKind::number: return typeLiteral(i);
         case NodeKind::paren: {
-            const Node& inner = node(n.kids[0]);
-            return inner.kids.size() == 1 && keyed(inner.kids[0]);
+            uint32_t inner = m.kids[0];
+            if (isQuerySeq(inner)) {
+                // A scalar subquery: its one column's type.
+                auto qc = queryColumns.find(inner);
+                if (qc != queryColumns.end() && qc->second.complete && qc->second.items.size() == 1)
+                    m.type = qc->second.items[0].type;
+            } else if (node(inner).kids.size() == 1) {
+                m.type = node(node(inner).kids[0]).type;
+            }
+            return kOk;
         }
-        case NodeKind::call: {
-            if (n.op == "TO_NUMBER" || n.op == "MONTHS_BETWEEN" || sumsExactly(n) || extractField(n) == "SECOND")
-                return true;
-            if (n.op == "ROUND" || n.op == "ABS" || n.op == "MOD" || n.op == "TRUNC" || n.op == "CEIL" ||
-                n.op == "FLOOR" || n.op == "POWER" || n.op == "SQRT" || followsFirst(n.op))
-                for (uint32_t a : args(n))
-                    if (keyed(a)) return true;
-            return false;
-        }
-        default: return false;
-        }
-    }
-    // -x of a literal stays a literal; of anything else it is decimal.
-    bool keyedUnary(const Node& n) {
-        const Node& k = node(n.kids[0]);
-        if (k.kind == NodeKind::number) return literalNeedsKey(k.text);
-        return keyed(n.kids[0]);
-    }
-    bool loose(uint32_t i) {
-        const Node& n = node(i);
-        return n.kind == NodeKind::name && n.role == NameRole::column && !n.resolved &&
-               !(n.parts.size() == 1 && !n.quoted[0] && isPseudoColumn(n.parts[0]));
-    }
-    bool numeric(uint32_t i) {
-        const Node& n = node(i);
-        return n.type == SqlType::number || (n.kind == NodeKind::unary && n.op == "-");
-    }
-    // Operands a key meets: numbers and binds become keys too.
-    void keyAlong(std::initializer_list<uint32_t> items) { keyAlong(std::vector<uint32_t>(items)); }
-    void keyAlong(const std::vector<uint32_t>& items) {
-        bool any = false;
-        for (uint32_t k : items) any = any || keyed(k);
-        if (!any) return;
-        for (uint32_t k : items)
-            if (!keyed(k) && node(k).kind != NodeKind::null) toKey.insert(k);
-    }
-    void markNumbers(uint32_t i) {
-        Node& n = node(i);
-        for (uint32_t k : n.kids) markNumbers(k);
-        switch (n.kind) {
+        case NodeKind::call: return typeCall(i);
         case NodeKind::binary:
-            if (isComparison(n.op)) {
-                keyAlong({n.kids[0], n.kids[1]});
-                // A name the catalogue could not describe (a subquery's or a
-                // common table expression's column) may hold keys: a number
-                // meeting it compares with both sides as keys.
-                uint32_t a = n.kids[0], b = n.kids[1];
-                if (o.catalog && !keyed(a) && !keyed(b) && ((loose(a) && numeric(b)) || (loose(b) && numeric(a)))) {
-                    toKey.insert(a);
-                    toKey.insert(b);
-                }
+            if (isArithmetic(m.op)) {
+                m.type = SqlType::number;
+                return typeDateArithmetic(i);
             }
-            else if ((n.op == "LIKE" || n.op == "NOT LIKE") && keyed(n.kids[0])) toText.insert(n.kids[0]);
-            break;
-        case NodeKind::between: keyAlong({n.kids[0], n.kids[1], n.kids[2]}); break;
-        case NodeKind::in: {
-            const Node& list = node(node(n.kids[1]).kids[0]);
-            bool query = !list.kids.empty() && node(list.kids[0]).kind == NodeKind::word;
-            if (query) break;
-            std::vector<uint32_t> items{n.kids[0]};
-            for (uint32_t k : list.kids)
-                if (node(k).kind != NodeKind::word) items.push_back(k);
-            keyAlong(items);
-            break;
-        }
+            m.type = SqlType::boolean;
+            if (isComparison(m.op) && !assignments.count(i)) compareAsNumbers({m.kids[0], m.kids[1]});
+            if (m.op == "LIKE" || m.op == "NOT LIKE")
+                for (uint32_t k : m.kids) numberAsText(k);
+            return kOk;
+        case NodeKind::unary:
+            if (m.op == "NOT" || m.op == "EXISTS") m.type = SqlType::boolean;
+            else if (m.op == "+") m.type = node(m.kids[0]).type;
+            // SQLite negates its own numbers; the engine every other value.
+            else m.type = node(m.kids[0]).type == SqlType::native ? SqlType::native : SqlType::number;
+            return kOk;
         case NodeKind::concat:
-            for (uint32_t k : n.kids)
-                if (keyed(k)) toText.insert(k);
-            break;
-        case NodeKind::call: {
-            auto a = args(n);
-            if (!passesKeys(n.op)) {
-                for (uint32_t k : a)
-                    if (keyed(k)) toText.insert(k);
-            } else if (followsFirst(n.op) && n.op != "NVL2" && n.op != "LAG" && n.op != "LEAD") {
-                keyAlong(a);
-            } else if (n.op == "NVL2" && a.size() == 3) {
-                keyAlong({a[1], a[2]});
-            }
-            break;
-        }
+            m.type = SqlType::text;
+            for (uint32_t k : m.kids) numberAsText(k);
+            return kOk;
+        case NodeKind::between:
+            m.type = SqlType::boolean;
+            compareAsNumbers({m.kids[0], m.kids[1], m.kids[2]});
+            return kOk;
+        case NodeKind::isNull: m.type = SqlType::boolean; return kOk;
+        case NodeKind::in:
+        case NodeKind::quantified: m.type = SqlType::boolean; return typeIn(i);
         case NodeKind::caseExpr: {
-            std::vector<uint32_t> results;
-            for (size_t k = 0; k + 1 < n.kids.size(); ++k) {
-                const Node& w = node(n.kids[k]);
-                if (w.kind == NodeKind::word && (w.op == "THEN" || w.op == "ELSE")) results.push_back(n.kids[k + 1]);
+            std::vector<uint32_t> results, whens;
+            bool simple = !m.kids.empty() && node(m.kids[0]).kind != NodeKind::word;
+            if (simple) whens.push_back(m.kids[0]);
+            for (size_t k = 0; k + 1 < m.kids.size(); ++k) {
+                const Node& w = node(m.kids[k]);
+                if (w.kind != NodeKind::word) continue;
+                if (w.op == "THEN" || w.op == "ELSE") results.push_back(m.kids[k + 1]);
+                else if (w.op == "WHEN" && simple) whens.push_back(m.kids[k + 1]);
             }
-            keyAlong(results);
-            break;
+            if (simple) compareAsNumbers(whens);
+            SqlType r = unify(results);
+            node(i).type = r;
+            return kOk;
         }
-        default: break;
+        default: return kOk;
         }
     }
 
+    // A numeric literal is read exactly: a whole number that SQLite's
+    // integers hold goes out as it is (SQLite's own number), every other
+    // one as the key of its exact value.
+    int typeLiteral(uint32_t i) {
+        Node& n = node(i);
+        znum::Number v;
+        if (znum::numFromText(n.text, v) != znum::Status::ok) return fail(i, code::kNumericOverflow);
+        int64_t whole = 0;
+        bool plain = n.text.find_first_of(".eE") == std::string::npos && znum::numToInt(v, whole) == znum::Status::ok;
+        n.type = plain ? SqlType::native : SqlType::number;
+        return kOk;
+    }
+
+    // x [NOT] IN (list) compares x with each item; x [NOT] IN (query)
+    // compares x (or each of a parenthesised list) with the query's columns.
+    int typeIn(uint32_t i) {
+        const Node& n = node(i);
+        uint32_t listSeq = node(n.kids[1]).kids[0];
+        if (!isQuerySeq(listSeq)) {
+            std::vector<uint32_t> items{n.kids[0]};
+            for (uint32_t k : node(listSeq).kids)
+                if (node(k).kind != NodeKind::word) items.push_back(k);
+            compareAsNumbers(items);
+            return kOk;
+        }
+        auto qc = queryColumns.find(listSeq);
+        if (qc == queryColumns.end() || !qc->second.complete) return kOk;
+        std::vector<uint32_t> left{n.kids[0]};
+        const Node& l = node(n.kids[0]);
+        if (l.kind == NodeKind::paren && !isQuerySeq(l.kids[0]) && node(l.kids[0]).kids.size() > 1) {
+            left.clear();
+            for (uint32_t k : node(l.kids[0]).kids)
+                if (node(k).kind != NodeKind::word) left.push_back(k);
+        }
+        for (size_t p = 0; p < left.size() && p < qc->second.items.size(); ++p) {
+            if (!meetAsKeys(left[p], qc->second.items[p].type)) continue;
+            asKey(left[p]);
+            keyColumn(listSeq, p);
+        }
+        return kOk;
+    }
+    // Whether node x and a query's column of type `column` compare as keys.
+    bool meetAsKeys(uint32_t x, SqlType column) {
+        const Node& n = node(x);
+        bool key = n.type == SqlType::number || column == SqlType::number;
+        bool plain = n.type == SqlType::native || column == SqlType::native;
+        bool foreign = foreignToNumbers(x) || column == SqlType::text || column == SqlType::lob ||
+                       (column == SqlType::unknown && o.catalog);
+        return keysCompare(key, plain, foreign);
+    }
+
+    // The result type of a call, and the arguments that go out as keys or as
+    // text.
+    int typeCall(uint32_t i) {
+        Node& n = node(i);
+        // A constructor or method call has its type from the type (resolveObjectCall).
+        if (isCursorCall(i) || names.heads.count(i) || objects.count(i)) return kOk;
+        std::vector<uint32_t> a = args(n);
+        bool dialect = n.parts.size() == 1 && !n.quoted[0];
+        if (dialect && castOperand(n) != kNoNode) {
+            if (castType(i) != kOk) return kError;
+            // A date cast to text is shown as the session shows it.
+            const Node& x = node(castOperand(node(i)));
+            if (node(i).type == SqlType::text && isDatetime(x.type)) dateToText.insert(castOperand(node(i)));
+            return kOk;
+        }
+        if (dialect && n.op == "EXTRACT" && !extractField(n).empty()) return typeExtract(i);
+        const std::string f = n.op;
+        SqlType first = a.empty() ? SqlType::unknown : node(a[0]).type;
+        SqlType type = SqlType::unknown;
+        if (dialect) type = callType(f, first);
+        if (dialect && (f == "NVL" || f == "COALESCE" || f == "IFNULL")) {
+            type = unify(a);
+        } else if (dialect && f == "NVL2" && a.size() == 3) {
+            type = unify({a[1], a[2]});
+        } else if (dialect && f == "NULLIF" && a.size() == 2) {
+            compareAsNumbers(a);
+        } else if (dialect && (f == "LAG" || f == "LEAD") && !a.empty()) {
+            type = a.size() > 2 ? unify({a[0], a[2]}) : first;
+        } else if (dialect && f == "DECODE" && a.size() >= 3) {
+            // DECODE(x, search, result, ..., default): the engine compares;
+            // the results are one value's.
+            std::vector<uint32_t> results;
+            for (size_t k = 2; k < a.size(); k += 2) results.push_back(a[k]);
+            if (a.size() % 2 == 0) results.push_back(a.back());
+            type = unify(results);
+        }
+        // Where text is wanted, a number is its text.
+        unsigned text = 0;
+        if (!dialect || !passesKeys(f)) text = ~0u;
+        else if (isEngineFunction(f.c_str())) text = textArguments(f, a.size());
+        for (size_t k = 0; k < a.size() && k < 32; ++k)
+            if (text & (1u << k)) numberAsText(a[k]);
+        node(i).type = type;
+        return kOk;
+    }
+
+    // The arguments of the engine's functions that are text (bit k for
+    // argument k): a number there is read as its text, as the server
+    // converts it.
+    static unsigned textArguments(const std::string& f, size_t count) {
+        if (f == "UPPER" || f == "LOWER" || f == "INITCAP" || f == "SUBSTR" || f == "ASCII") return 1;
+        if (f == "INSTR") return 3;
+        if (f == "LPAD" || f == "RPAD") return 5;
+        if (f == "TO_CHAR") return ~1u;
+        if (f == "TO_NUMBER") return count > 1 ? ~0u : 0;
+        if (f == "REPLACE" || f == "CONCAT" || f == "TO_DATE" || f == "TO_TIMESTAMP" || f == "SYS_CONTEXT" ||
+            f == "XS_SYS_CONTEXT" || f == "USERENV" || f == "NEXT_DAY")
+            return f == "NEXT_DAY" ? 2 : ~0u;
+        return 0;
+    }
+
+    // The result type of a function of the dialect by its name and its
+    // first argument's type; unknown for the rest (and for the ones typed
+    // from their arguments in typeCall).
+    static SqlType callType(const std::string& f, SqlType first) {
+        static const std::unordered_map<std::string, SqlType> table = {
+            {"COUNT", SqlType::native}, {"LENGTH", SqlType::native}, {"INSTR", SqlType::native},
+            {"ROW_NUMBER", SqlType::native}, {"RANK", SqlType::native}, {"DENSE_RANK", SqlType::native},
+            {"NTILE", SqlType::native}, {"ASCII", SqlType::native}, {"CUME_DIST", SqlType::native},
+            {"PERCENT_RANK", SqlType::native}, {"ROUND", SqlType::number}, {"TRUNC", SqlType::number},
+            {"ABS", SqlType::number}, {"MOD", SqlType::number}, {"TO_NUMBER", SqlType::number},
+            {"CEIL", SqlType::number}, {"FLOOR", SqlType::number}, {"SIGN", SqlType::number},
+            {"POWER", SqlType::number}, {"SQRT", SqlType::number}, {"BITAND", SqlType::number},
+            {"SUM", SqlType::number}, {"AVG", SqlType::number}, {"MONTHS_BETWEEN", SqlType::number},
+            {"TO_CHAR", SqlType::text}, {"UPPER", SqlType::text}, {"LOWER", SqlType::text},
+            {"INITCAP", SqlType::text}, {"SUBSTR", SqlType::text}, {"REPLACE", SqlType::text},
+            {"TRIM", SqlType::text}, {"LTRIM", SqlType::text}, {"RTRIM", SqlType::text}, {"LPAD", SqlType::text},
+            {"RPAD", SqlType::text}, {"CHR", SqlType::text}, {"CONCAT", SqlType::text},
+            {"SYS_CONTEXT", SqlType::text}, {"XS_SYS_CONTEXT", SqlType::text}, {"USERENV", SqlType::text},
+            {"TO_DATE", SqlType::date}, {"ADD_MONTHS", SqlType::date}, {"LAST_DAY", SqlType::date},
+            {"NEXT_DAY", SqlType::date}, {"TO_TIMESTAMP", SqlType::timestamp}, {"EMPTY_CLOB", SqlType::lob},
+            {"EMPTY_BLOB", SqlType::lob},
+        };
+        if ((f == "ROUND" || f == "TRUNC") && isDatetime(first)) return SqlType::date;
+        if (f == "GREATEST" || f == "LEAST") return numeric(first) ? SqlType::number : first;
+        if (f == "MIN" || f == "MAX" || f == "FIRST_VALUE" || f == "LAST_VALUE" || f == "NTH_VALUE" || f == "NULLIF")
+            return first;
+        auto it = table.find(f);
+        return it == table.end() ? SqlType::unknown : it->second;
+    }
+
+    // --- the columns of queries ---------------------------------------------------
+    // One item of a select list: kids[first..last) of sequence `block`, its
+    // expression first, an alias last when it has one.
+    struct ItemRange {
+        uint32_t block;
+        size_t first, last;
+    };
+
+    // The select lists of query `seq`: one per branch of a compound, a
+    // branch in parentheses by its own branches.
+    void selectLists(uint32_t seq, std::vector<std::vector<ItemRange>>& lists) {
+        const auto& kids = node(seq).kids;
+        bool expect = true;   // where a branch may start
+        for (size_t k = 0; k < kids.size(); ++k) {
+            const Node& x = node(kids[k]);
+            if (x.kind == NodeKind::word && x.type != SqlType::raw) {
+                if (x.op == "SELECT" && expect) {
+                    lists.push_back(selectList(seq, k + 1));
+                    expect = false;
+                } else if (x.op == "UNION" || x.op == "INTERSECT" || x.op == "MINUS" || x.op == "EXCEPT") {
+                    expect = true;
+                }
+            } else if (expect && x.kind == NodeKind::paren && isQuerySeq(x.kids[0]) && !names.bodies.count(kids[k])) {
+                selectLists(x.kids[0], lists);
+                expect = false;
+            }
+        }
+    }
+    std::vector<ItemRange> selectList(uint32_t seq, size_t k) {
+        const auto& kids = node(seq).kids;
+        auto word = [&](size_t j) { return node(kids[j]).kind == NodeKind::word && node(kids[j]).type != SqlType::raw; };
+        if (k < kids.size() && word(k) &&
+            (node(kids[k]).op == "DISTINCT" || node(kids[k]).op == "ALL" || node(kids[k]).op == "UNIQUE"))
+            ++k;
+        std::vector<ItemRange> items;
+        size_t start = k;
+        for (; k < kids.size(); ++k) {
+            if (!word(k)) continue;
+            if (node(kids[k]).op == ",") {
+                if (k > start) items.push_back({seq, start, k});
+                start = k + 1;
+            } else if (node(kids[k]).op != "AS") {
+                break;
+            }
+        }
+        if (k > start) items.push_back({seq, start, k});
+        return items;
+    }
+
+    Item itemOf(const ItemRange& r) {
+        const auto& kids = node(r.block).kids;
+        const Node& x = node(kids[r.first]);
+        const Node& last = node(kids[r.last - 1]);
+        Item it;
+        if (r.last - r.first > 1 && last.kind == NodeKind::name && last.role == NameRole::alias) it.name = last.parts.back();
+        else if (x.kind == NodeKind::name) it.name = x.parts.back();
+        else it.name = serverColumnName(t.source(x));
+        it.type = x.type;
+        it.declared = x.declared;
+        if (x.declared) it.column = x.column;
+        return it;
+    }
+
+    // The columns * or q.* stands for among the block's sources; false when
+    // a source's columns are not known.
+    bool expandStar(uint32_t star, const Scope& sc, std::vector<Item>& cols) {
+        const Node& s = node(star);
+        for (const Source& src : sc.sources) {
+            if (!s.parts.empty() && src.alias != s.parts.back() && src.table != s.parts.back()) continue;
+            if (src.known) {
+                for (const CatalogColumn& c : src.columns) {
+                    Item it;
+                    it.name = c.name;
+                    if (c.typed) {
+                        it.type = sqlTypeOf(c.type);
+                        it.declared = true;
+                        it.column = c.type;
+                    }
+                    cols.push_back(it);
+                }
+                continue;
+            }
+            const QueryColumns* qc = sourceColumns(src);
+            if (!qc || !qc->complete) return false;
+            cols.insert(cols.end(), qc->items.begin(), qc->items.end());
+        }
+        return !cols.empty();
+    }
+
+    // Types the columns of query `seq` (resolved in scope sc): the branches
+    // of a compound are held to one type per column (set operations compare
+    // them), which a number and text cannot share (ZDL-01790).
+    int typeQuery(uint32_t seq, const Scope& sc) {
+        std::vector<std::vector<ItemRange>> lists;
+        selectLists(seq, lists);
+        if (lists.empty()) return kOk;
+        QueryColumns qc;
+        bool joinsByName = false;
+        for (uint32_t k : node(seq).kids)
+            joinsByName = joinsByName || (node(k).kind == NodeKind::word && (node(k).op == "USING" || node(k).op == "NATURAL"));
+        std::vector<std::vector<uint32_t>> columns;   // per column: the expression of each branch
+        for (size_t b = 0; b < lists.size() && qc.complete; ++b) {
+            size_t p = 0;
+            for (const ItemRange& r : lists[b]) {
+                uint32_t e = node(r.block).kids[r.first];
+                if (node(e).kind == NodeKind::star) {
+                    std::vector<Item> cols;
+                    if (lists.size() > 1 || joinsByName || !expandStar(e, sc, cols)) {
+                        qc.complete = false;
+                        break;
+                    }
+                    starWidths[e] = cols.size();
+                    qc.items.insert(qc.items.end(), cols.begin(), cols.end());
+                    p += cols.size();
+                    columns.resize(p);
+                    continue;
+                }
+                if (b == 0) qc.items.push_back(itemOf(r));
+                if (columns.size() <= p) columns.resize(p + 1);
+                columns[p++].push_back(e);
+            }
+        }
+        for (size_t p = 0; p < columns.size() && p < qc.items.size(); ++p) {
+            if (columns[p].empty()) continue;
+            if (lists.size() > 1) {
+                uint32_t number = kNoNode, text = kNoNode;
+                for (uint32_t e : columns[p]) {
+                    if (numeric(node(e).type) && number == kNoNode) number = e;
+                    if ((node(e).type == SqlType::text || node(e).type == SqlType::lob) && text == kNoNode) text = e;
+                }
+                if (number != kNoNode && text != kNoNode)
+                    return fail(node(number).tok > node(text).tok ? number : text, code::kSetOperandTypes);
+            }
+            qc.items[p].type = unify(columns[p]);
+        }
+        queryColumns[seq] = std::move(qc);
+        return kOk;
+    }
+
+    // Column p of query `seq` goes out as keys, in every branch (a column
+    // a * stands for is the table's, as it is).
+    void keyColumn(uint32_t seq, size_t p) {
+        std::vector<std::vector<ItemRange>> lists;
+        selectLists(seq, lists);
+        for (const auto& list : lists) {
+            size_t at = 0;
+            for (const ItemRange& r : list) {
+                uint32_t e = node(r.block).kids[r.first];
+                auto w = starWidths.find(e);
+                size_t width = w != starWidths.end() ? w->second : 1;
+                if (p < at + width) {
+                    if (w == starWidths.end()) asKey(e);
+                    break;
+                }
+                at += width;
+            }
+        }
+        queryColumns[seq].items[p].type = SqlType::number;
+    }
 
     // --- ROWNUM --------------------------------------------------------------------
     // ROWNUM numbers the rows that pass a block's other conditions, in the
@@ -1081,10 +1476,7 @@ struct Gen {
     bool containsAggregate(uint32_t i) {
         const Node& n = node(i);
         if (n.kind == NodeKind::paren && isQuerySeq(n.kids[0])) return false;
-        if (n.kind == NodeKind::call && n.kids.size() == 1 &&
-            (n.op == "COUNT" || n.op == "SUM" || n.op == "AVG" || n.op == "MIN" || n.op == "MAX" ||
-             n.op == "STDDEV" || n.op == "VARIANCE" || n.op == "LISTAGG"))
-            return true;
+        if (isAggregateCall(n)) return true;
         for (uint32_t k : n.kids)
             if (containsAggregate(k)) return true;
         return false;
@@ -1212,6 +1604,61 @@ struct Gen {
         return kOk;
     }
 
+    // --- OFFSET and FETCH ----------------------------------------------------------
+    // OFFSET n ROWS and FETCH FIRST | NEXT [n] ROWS ONLY become SQLite's
+    // LIMIT and OFFSET, counted as "ROWNUM <= n" counts (ZDL_ROWNUM_LIMIT):
+    // a fraction is dropped, below zero is zero, a NULL count takes no
+    // rows, and a NULL offset skips them all.  ROWNUM counts its rows before
+    // the block's ORDER BY and these after it, so the two do not share a
+    // block's LIMIT.
+    int planRowLimits() {
+        for (uint32_t i = 0; i < t.nodes.size(); ++i) {
+            const Node& seq = node(i);
+            if (seq.kind != NodeKind::seq) continue;
+            const auto& kids = seq.kids;
+            auto isWord = [&](size_t k, const char* w) {
+                return k < kids.size() && node(kids[k]).kind == NodeKind::word && node(kids[k]).op == w;
+            };
+            size_t k = 0;
+            while (k < kids.size() && !isWord(k, "OFFSET") && !isWord(k, "FETCH")) ++k;
+            if (k == kids.size()) continue;
+            RowLimit r;
+            r.start = k;
+            if (isWord(k, "OFFSET")) {
+                r.offset = kids[k + 1];
+                k += 3;   // OFFSET n ROWS
+            }
+            if (isWord(k, "FETCH")) {
+                r.fetch = true;
+                k += 2;   // FETCH FIRST
+                if (node(kids[k]).kind != NodeKind::word) r.count = kids[k++];
+                k += 2;   // ROWS ONLY
+            }
+            r.end = k;
+            auto rownum = rownumPlans.find(i);
+            if (rownum != rownumPlans.end() && !rownum->second.wrap)
+                return fail(kids[r.start], code::kUnimplemented, "ROWNUM with OFFSET or FETCH in one query block");
+            rowLimits[i] = r;
+        }
+        return kOk;
+    }
+    // LIMIT offset, count: SQLite's form that keeps the two in text order.
+    void emitRowLimit(const RowLimit& r, size_t tok) {
+        put("LIMIT", tok, false);
+        if (r.offset != kNoValue) {
+            put("ZDL_ROWNUM_LIMIT('<=', COALESCE(", tok, false);
+            emit(r.offset);
+            glue(", 1e19)),", tok);
+        }
+        if (r.count != kNoValue) {
+            put("ZDL_ROWNUM_LIMIT('<=',", tok, false);
+            emit(r.count);
+            glue(")", tok);
+        } else {
+            put(r.fetch ? "1" : "-1", tok, false);
+        }
+    }
+
     void emitRownumRest(const RownumPlan& p, size_t tok) {
         if (p.rest.empty()) return;
         put("WHERE", tok, false);
@@ -1264,6 +1711,24 @@ struct Gen {
         return true;
     }
 
+    // CAST to a date or a timestamp converts as text meeting one does; to
+    // any other type through ZDL_CAST with the type's declaration.
+    void emitCast(const Node& n, uint32_t x) {
+        const ColumnType& c = n.column;
+        if (isDatetime(n.type)) {
+            put(n.type == SqlType::date ? "ZDL_AS_DATE(" : "ZDL_AS_TIMESTAMP(", n.tok, false);
+            emit(x);
+            glue(")", n.end - 1);
+            return;
+        }
+        put("ZDL_CAST(", n.tok, false);
+        emit(x);
+        glue(", " + std::to_string(c.type) + ", " + std::to_string(c.size) + ", " +
+                 std::to_string(c.charSemantics ? c.charLength : 0) + ", " + std::to_string(c.precision) + ", " +
+                 std::to_string(c.scale) + ")",
+             n.end - 1);
+    }
+
     // Kid x of sequence seqId, with a ROWNUM plan's changes.
     void emitSeqKid(uint32_t seqId, size_t x) {
         const auto& kids = node(seqId).kids;
@@ -1272,6 +1737,10 @@ struct Gen {
             node(kids[x]).kind == NodeKind::name && node(kids[x]).role == NameRole::alias &&
             node(kids[x - 1]).kind == NodeKind::name && node(kids[x - 1]).role == NameRole::object)
             put("AS", node(kids[x]).tok, false);
+        if (auto rl = rowLimits.find(seqId); rl != rowLimits.end() && x >= rl->second.start && x < rl->second.end) {
+            if (x == rl->second.start) emitRowLimit(rl->second, node(kids[x]).tok);
+            return;
+        }
         auto it = rownumPlans.find(seqId);
         if (it == rownumPlans.end()) {
             emit(kids[x]);
@@ -1382,6 +1851,10 @@ struct Gen {
 
     void emit(uint32_t i) {
         if (objectStores.count(i) && checkingStore != i) return emitObjectStore(i);
+        if (groupConstants.count(i)) {
+            put("'" + std::string(t.source(node(i))) + "'", node(i).tok, false);
+            return;
+        }
         auto st = stores.find(i);
         if (st != stores.end()) {
             const ColumnType& ct = st->second.type;
@@ -1496,14 +1969,11 @@ struct Gen {
             emitName(n);
             glue(".*", n.end - 1);
             return;
-        case NodeKind::number: {
-            // SQLite reads a literal as an integer or a double; one that
-            // neither holds exactly goes in as number text made a key.
-            bool exact = !literalNeedsKey(n.text);
-            if (exact) put(n.text, n.tok, true);
+        case NodeKind::number:
+            // SQLite reads only whole literals its integers hold (typeLiteral).
+            if (n.type == SqlType::native) put(n.text, n.tok, true);
             else put("ZDL_KEY('" + n.text + "')", n.tok, false);
             return;
-        }
         case NodeKind::string: {
             if (!n.op.empty()) {
                 std::string iso;
@@ -1542,8 +2012,8 @@ struct Gen {
             if (n.op == "EXISTS" || n.op == "NOT") {
                 put(n.op, n.tok, true);
                 emitKid(i, n.kids[0]);
-            } else if (keyedUnary(n)) {
-                put(n.op == "-" ? "ZDL_SUB(0," : "ZDL_ADD(0,", n.tok, false);
+            } else if (n.op == "-" && n.type == SqlType::number) {
+                put("ZDL_SUB(0,", n.tok, false);
                 emit(n.kids[0]);
                 glue(")", n.end ? n.end - 1 : n.tok);
             } else {
@@ -1616,10 +2086,8 @@ struct Gen {
                 put("NULL", n.tok, false);   // the row's nested query stands apart
                 return;
             }
-            if (SqlType to = castTarget(n); to != SqlType::unknown) {
-                put(to == SqlType::date ? "ZDL_AS_DATE(" : "ZDL_AS_TIMESTAMP(", n.tok, false);
-                emit(node(n.kids[0]).kids[0]);
-                glue(")", n.end - 1);
+            if (uint32_t x = castOperand(n); x != kNoNode && n.declared) {
+                emitCast(n, x);
                 return;
             }
             if (std::string f = extractField(n); !f.empty()) {
@@ -1676,7 +2144,82 @@ struct Gen {
             emitKid(i, n.kids[0]);
             put(n.op, n.tok, false);
             return;
+        case NodeKind::quantified: emitQuantified(i); return;
         }
+    }
+
+    // UPDATE ... SET c = v, (a, b) = (query): assignments, not comparisons.
+    void findAssignments() {
+        bool inSet = false;
+        for (uint32_t x : node(t.root).kids) {
+            const Node& e = node(x);
+            if (e.kind == NodeKind::word && e.op != ",") inSet = e.op == "SET";
+            if (inSet && e.kind == NodeKind::binary && e.op == "=") assignments.insert(x);
+        }
+    }
+
+    // x op ANY | ALL (values), the values a subquery's or a list's, named
+    // as a WITH query's one column.  = ANY and <> ALL are IN and NOT IN.
+    // Otherwise x is compared with the least or the greatest of the values
+    // (or, for = ALL and <> ANY, with both), which decides but where the
+    // values are none (ANY false, ALL true) or the comparison leaves room
+    // for a NULL among them: then NULL, as comparing with each value would
+    // answer.  The comparison's own NULL (x NULL, or every value NULL) is
+    // the answer as it stands.  Keys meet keys (quantifiedKeys).
+    void emitQuantified(uint32_t i) {
+        const Node& n = node(i);
+        bool all = n.text == "ALL";
+        uint32_t x = n.kids[0], values = node(n.kids[1]).kids[0];
+        bool query = isQuerySeq(values);
+        bool keys = query && quantifiedKeys(x, values);
+        std::string c = keys ? "ZDL_KEY(\"ZDL$C\")" : "\"ZDL$C\"";
+        size_t tok = n.tok;
+        put("(WITH \"ZDL$Q\"(\"ZDL$C\") AS (", tok, false);
+        if (query) {
+            emit(values);
+        } else {
+            put("VALUES", tok, false);
+            bool first = true;
+            for (uint32_t k : node(values).kids) {
+                if (node(k).kind == NodeKind::word) continue;
+                if (!first) glue(",", node(k).tok);
+                first = false;
+                put("(", node(k).tok, false);
+                emit(k);
+                glue(")", node(k).end - 1);
+            }
+        }
+        bool in = n.op == (all ? "<>" : "=");
+        std::string none = all ? "1" : "0";   // the answer over no values
+        glue(in ? ") SELECT (" : ") SELECT CASE WHEN COUNT(*) = 0 THEN " + none + " ELSE CASE ((", tok);
+        bool wrap = keys && node(x).type != SqlType::number && !toKey.count(x);
+        if (wrap) put("ZDL_KEY(", node(x).tok, false);
+        emit(x);
+        if (wrap) glue(")", node(x).end - 1);
+        if (in) {
+            glue(std::string(") ") + (all ? "NOT IN" : "IN") + " (SELECT " + c + " FROM \"ZDL$Q\"))", n.end - 1);
+            return;
+        }
+        // x compared with the extreme: its answer `decides` decides that
+        // the whole is `answer`; the other leaves the rest to the spread of
+        // the values (= ALL, <> ANY) and their NULLs.
+        bool spread = n.op == "=" || n.op == "<>";
+        bool greater = n.op == ">" || n.op == ">=";
+        std::string extreme = (spread || greater != all ? "MIN(" : "MAX(") + c + ")";
+        std::string decides = spread || all ? "0" : "1", other = decides == "0" ? "1" : "0";
+        std::string answer = all ? "0" : "1";
+        std::string rest = ") " + std::string(spread ? "=" : n.op) + " " + extreme + ") WHEN " + decides + " THEN " +
+                           answer + " WHEN " + other + " THEN CASE ";
+        if (spread) rest += "WHEN MIN(" + c + ") <> MAX(" + c + ") THEN " + answer + " ";
+        rest += "WHEN COUNT(\"ZDL$C\") < COUNT(*) THEN NULL ELSE " + none + " END END END FROM \"ZDL$Q\")";
+        glue(rest, n.end - 1);
+    }
+    // Whether x and the first column of subquery `seq` meet as keys, as x
+    // and a column of IN (subquery) do (typeIn).
+    bool quantifiedKeys(uint32_t x, uint32_t seq) {
+        auto qc = queryColumns.find(seq);
+        bool known = qc != queryColumns.end() && qc->second.complete && !qc->second.items.empty();
+        return meetAsKeys(x, known ? qc->second.items[0].type : SqlType::unknown);
     }
 
     // INSERT ... [(columns)] VALUES (...) and UPDATE ... SET c = v: each
@@ -1781,10 +2324,14 @@ struct Gen {
         for (const CursorPlan& c : cursors) {
             auto tr = std::make_shared<Translation>();
             Gen sub{t, o, *tr, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, synonymTargets, toKey, toText,
-                    dateCalls, toDatetime, dateToText, {}, {}, {}, {}, {}};
+                    dateCalls, toDatetime, dateToText, {}, {}, {}, {}, {}, {}, {}};
             sub.rownumPlans = rownumPlans;
+            sub.groupConstants = groupConstants;
+            sub.rowLimits = rowLimits;
             sub.names = names;
             sub.objects = objects;
+            sub.queryColumns = queryColumns;
+            sub.starWidths = starWidths;
             CursorItem item;
             item.fromEnd = c.fromEnd;
             for (size_t k = 0; k < c.refs.size(); ++k) {
@@ -1858,6 +2405,13 @@ struct Gen {
         }
     }
 
+    static ColumnType declaredColumn(bool declared, const ColumnType& c) {
+        if (declared) return c;
+        ColumnType none;
+        none.type = 0;
+        return none;
+    }
+
     // The top-level select list: items the server would name by their text
     // get that name as an alias.
     void aliasSelectList(std::vector<std::string>& aliases, std::vector<size_t>& after) {
@@ -1870,20 +2424,30 @@ struct Gen {
             (node(kids[k]).op == "DISTINCT" || node(kids[k]).op == "ALL" || node(kids[k]).op == "UNIQUE"))
             ++k;
         size_t start = k;
+        // The types of the columns: the query's, every branch held to them;
+        // item by item when a * could not be expanded.
+        auto typed = queryColumns.find(t.root);
+        bool complete = typed != queryColumns.end() && typed->second.complete;
+        if (complete)
+            for (const Item& c : typed->second.items) {
+                out.itemTypes.push_back(c.type);
+                out.itemColumns.push_back(declaredColumn(c.declared, c.column));
+            }
         auto item = [&](size_t a, size_t b) {
             if (a >= b) return;
             const Node& last = node(kids[b - 1]);
+            const Node& only = node(kids[a]);
             bool aliased = last.kind == NodeKind::name && last.role == NameRole::alias;
             size_t span = b - a - (aliased ? 1 : 0) - (aliased && b - a >= 3 && node(kids[b - 2]).kind == NodeKind::word ? 1 : 0);
-            itemBindNodes.push_back(span == 1 && node(kids[a]).kind == NodeKind::bind ? kids[a] : 0);
-            if (aliased) {
-                out.itemTypes.push_back(b - a >= 2 ? node(kids[b - 2]).type : SqlType::unknown);
-                out.itemNamedTypes.push_back(b - a >= 2 ? namedTypeOf(kids[b - 2]) : ColumnType{0});
-                return;
+            if (auto w = starWidths.find(kids[a]); w != starWidths.end() && complete)
+                itemBindNodes.insert(itemBindNodes.end(), w->second, 0);
+            else
+                itemBindNodes.push_back(span == 1 && only.kind == NodeKind::bind ? kids[a] : 0);
+            if (!complete) {
+                out.itemTypes.push_back(only.type);
+                out.itemColumns.push_back(declaredColumn(only.declared, only.column));
             }
-            const Node& only = node(kids[a]);
-            out.itemTypes.push_back(only.type);
-            out.itemNamedTypes.push_back(namedTypeOf(kids[a]));
+            if (aliased) return;
             if (b - a == 1 && only.kind == NodeKind::star) return;
             if (b - a == 1 && only.kind == NodeKind::name && !objects.count(kids[a]) &&
                 !(!only.resolved && only.parts.size() == 1 && isPseudoColumn(only.parts[0]) &&
@@ -1957,11 +2521,7 @@ struct Gen {
         n.column = c;
         n.type = sqlTypeOf(c);
         n.resolved = true;
-    }
-    ColumnType namedTypeOf(uint32_t i) {
-        const Node& n = node(i);
-        bool named = n.column.type == kTypeNamed || n.column.type == kTypeRef;
-        return named && (n.type == SqlType::object || n.resolved) ? n.column : ColumnType{0};
+        n.declared = true;   // an attribute's, constructor's or method result's declared type
     }
 
     // parts[first..] of `n` from an object-typed column's type down: the
@@ -2102,7 +2662,7 @@ struct Gen {
         }
         // [schema.]type(args) and [schema.]type.method(args)
         if (parts.size() > 3) return kOk;
-        bool builtin = parts.size() == 1 && (functionType(n.op, SqlType::unknown) != SqlType::unknown ||
+        bool builtin = parts.size() == 1 && (callType(n.op, SqlType::unknown) != SqlType::unknown ||
                                              isEngineFunction(n.op.c_str()));
         if (builtin) return kOk;
         std::shared_ptr<const TypeInfo> t;
@@ -2275,15 +2835,21 @@ bool isWithQueryName(std::string_view name) {
 }
 
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
-    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    Gen g{t, o, out, d, {}, {}, {}, {}, {}, {}, {}, nullptr, nullptr, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
     size_t listEnd = t.nodes[t.root].kids.size();
     if (o.cls == StatementClass::query && g.planCursors(listEnd) != kOk) return kError;
     g.planRights();
     Scope top;
     g.buildScope(t.root, top);
-    if (g.rights.refused || g.resolve(t.root, top) != kOk) return g.rights.refused ? g.checkRights() : kError;
+    if (o.commandType == 6) g.findAssignments();
+    if (g.rights.refused || g.resolveSources(top) != kOk || g.resolve(t.root, top) != kOk ||
+        (o.cls == StatementClass::query && g.typeQuery(t.root, top) != kOk))
+        return g.rights.refused ? g.checkRights() : kError;
     if (g.checkRights() != kOk) return kError;
-    if (g.planRownums() != kOk) return kError;
+    std::vector<uint32_t> positional;
+    if (checkGrouping(t, positional, d) != kOk) return kError;
+    g.groupConstants.insert(positional.begin(), positional.end());
+    if (g.planRownums() != kOk || g.planRowLimits() != kOk) return kError;
     if (o.commandType == 6) {
         // SQLite names an UPDATE's columns without a qualifier.
         bool inSet = false;
@@ -2297,7 +2863,6 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
     }
     if (o.cls == StatementClass::dml) g.findWrites();
     if (g.planObjectStores() != kOk) return kError;
-    g.markNumbers(t.root);
     g.markDates(t.root);
     g.cursorQueries();
     std::vector<std::string> aliases;
@@ -2326,6 +2891,17 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
     for (uint32_t b : g.itemBindNodes) {
         auto slot = b ? g.slotOf.find(t.nodes[b].text) : g.slotOf.end();
         out.itemBinds.push_back(slot == g.slotOf.end() ? 0 : slot->second + 1);
+    }
+    // A rewrite may put a value ahead of one written before it (the values
+    // of a quantified comparison come before its operand): the placeholders
+    // stay in text order, which binding by position and the bind
+    // information follow, the first of each name in the text its first.
+    std::stable_sort(out.placeholders.begin(), out.placeholders.end(),
+                     [](const Placeholder& a, const Placeholder& b) { return a.offset < b.offset; });
+    std::vector<bool> seen(out.slotNames.size());
+    for (Placeholder& p : out.placeholders) {
+        p.duplicate = p.slot < seen.size() && seen[p.slot];
+        if (p.slot < seen.size()) seen[p.slot] = true;
     }
     return kOk;
 }

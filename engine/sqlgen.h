@@ -14,7 +14,8 @@ namespace zeng {
 // Resolves `t` (parsed) and writes the SQLite text into `out`: the text,
 // its spans back to the user's text, the placeholders, the schemas named
 // and the types of the top-level select list.  Errors: 904 a name that is
-// not there, 3001 a construct outside the dialect.
+// not there, 3001 a construct outside the dialect, 979, 937 and 934 a
+// grouped block's value that the grouping rule refuses (sqlgroup.h).
 int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d);
 
 // The name SQLite meets WITH query number q of a statement under (its

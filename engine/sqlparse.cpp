@@ -7,6 +7,8 @@
 // parentheses and CASE before the parse starts, a run of NOT that reopens
 // an expression while it goes, and the depth of the finished tree, which
 // every walk of the generator follows, before anything else reads it.
+// Last, the finished tree is held to the shapes of the dialect's clauses
+// that SQLite would read otherwise (ShapeCheck).
 #include <algorithm>
 #include <unordered_set>
 
@@ -69,7 +71,10 @@ struct Parser {
     }
     bool isClause(size_t s) const {
         std::string w = word(s);
-        return !w.empty() && clauseWords().count(w);
+        if (w.empty() || !clauseWords().count(w)) return false;
+        // REPLACE(...) is the function, the word of CREATE OR REPLACE only
+        // where no parenthesis follows.
+        return !(w == "REPLACE" && isOp(s + 1, "("));
     }
 
     int fail(size_t s, int32_t code, std::string_view detail = {}) {
@@ -138,7 +143,7 @@ struct Parser {
         case TokenKind::quoted: return true;
         case TokenKind::word: {
             std::string w = word(s);
-            return w == "NOT" || w == "CASE" || w == "EXISTS" || w == "PRIOR" || !clauseWords().count(w);
+            return w == "NOT" || w == "CASE" || w == "EXISTS" || w == "PRIOR" || !isClause(s);
         }
         case TokenKind::op: return isOp(s, "(") || isOp(s, "-") || isOp(s, "+") || isOp(s, "*");
         default: return false;
@@ -207,8 +212,10 @@ struct Parser {
             } else if (isOp(p, ",")) {
                 st.objectNext = st.fromClause;
             } else if (!w.empty()) {
+                // A join's ON condition stays in the FROM list: a comma
+                // after it names the next table.
                 st.objectNext = false;
-                if (w != "AS") st.fromClause = false;
+                if (w != "AS" && w != "ON") st.fromClause = false;
             }
             st.kids.push_back(wordNode(p++));
             st.lastWasItem = false;
@@ -400,6 +407,9 @@ struct Parser {
             left = over(NodeKind::between, opTok, negated ? "NOT BETWEEN" : "BETWEEN", {left, lo, hi});
             return kOk;
         }
+        std::string quantifier = word(p + 1);
+        if (!op.empty() && (quantifier == "ANY" || quantifier == "SOME" || quantifier == "ALL") && isOp(p + 2, "("))
+            return quantified(opTok, quantifier == "ALL", left);
         ++p;
         uint32_t right;
         if (expr(prec + 1, right) != kOk) return kError;
@@ -438,6 +448,29 @@ struct Parser {
         std::string o = !w.empty() ? w : op;
         if (o == "^=" || o == "!=") o = "<>";
         left = over(NodeKind::binary, opTok, o, {left, right});
+        return kOk;
+    }
+
+    // x op ANY|SOME|ALL (subquery or list) at p, the operator's token:
+    // = ANY (list) is IN (list) and <> ALL (list) NOT IN (list), which
+    // answer the same in every case, NULLs included; the rest are a node of
+    // their own.
+    [[gnu::noinline]] int quantified(size_t opTok, bool all, uint32_t& left) {
+        std::string o(t.raw(p));
+        if (o == "^=" || o == "!=") o = "<>";
+        p += 2;
+        uint32_t list;
+        if (paren(list) != kOk) return kError;
+        const Node& values = at(at(list).kids[0]);
+        if (values.kids.empty()) return fail(p - 1, code::kMissingExpression);
+        bool query = at(values.kids[0]).kind == NodeKind::word;
+        if (!query && o == (all ? "<>" : "=")) {
+            left = over(NodeKind::in, opTok, all ? "NOT IN" : "IN", {left, list});
+            return kOk;
+        }
+        left = over(NodeKind::quantified, opTok, o, {left, list});
+        at(left).text = all ? "ALL" : "ANY";
+        at(left).type = SqlType::boolean;
         return kOk;
     }
 
@@ -729,6 +762,131 @@ int checkDepth(Tree& t, size_t maxDepth, Diag& d) {
     return kOk;
 }
 
+// The shapes of clauses that SQLite would take but the dialect does not,
+// and of those the generator rewrites: a select list goes on to FROM (or a
+// block's INTO), an INSERT names INTO, a WITH has no RECURSIVE, and OFFSET
+// and FETCH are written out in full.  The error is the first in the text.
+struct ShapeCheck {
+    const Tree& t;
+    size_t worst = SIZE_MAX;   // the token of the first fault
+    int32_t code = 0;
+    std::string detail;
+
+    const Node& node(uint32_t i) const { return t.nodes[i]; }
+    bool isWord(const std::vector<uint32_t>& k, size_t i, std::string_view w) const {
+        return i < k.size() && node(k[i]).kind == NodeKind::word && node(k[i]).op == w;
+    }
+    bool isExpr(const std::vector<uint32_t>& k, size_t i) const {
+        return i < k.size() && node(k[i]).kind != NodeKind::word;
+    }
+    // The token of kid i, or of the sequence's end past its last kid.
+    size_t tokenAt(const Node& seq, size_t i) const { return i < seq.kids.size() ? node(seq.kids[i]).tok : seq.end; }
+    void note(size_t tok, int32_t c, std::string d = {}) {
+        if (tok >= worst) return;
+        worst = tok;
+        code = c;
+        detail = std::move(d);
+    }
+
+    void check(const Node& seq, bool root) {
+        const auto& k = seq.kids;
+        // INSERT OR REPLACE, INSERT t: the dialect's INSERT names INTO
+        // (INSERT ALL and FIRST, which it has and the engine does not, are
+        // left to their own answer).
+        if (root && isWord(k, 0, "INSERT") && !isWord(k, 1, "INTO") && !isWord(k, 1, "ALL") && !isWord(k, 1, "FIRST"))
+            note(tokenAt(seq, 1), code::kMissingInto);
+        for (size_t i = 0; i < k.size(); ++i) {
+            if (isWord(k, i, "SELECT")) selectList(seq, i);
+            else if (isWord(k, i, "WITH") && isWord(k, i + 1, "RECURSIVE"))
+                note(node(k[i + 1]).tok, code::kUnimplemented, "WITH RECURSIVE (a recursive WITH query has a column list)");
+            else if (isWord(k, i, "OFFSET")) offset(seq, i);
+            else if (isWord(k, i, "FETCH")) fetch(seq, i);
+            else if (isWord(k, i, "GROUP") && isWord(k, i + 1, "BY")) groupBy(seq, i + 2);
+        }
+    }
+
+    // GROUP BY items, none of ROLLUP, CUBE and GROUPING SETS.
+    void groupBy(const Node& seq, size_t i) {
+        const auto& k = seq.kids;
+        for (; i < k.size() && (isExpr(k, i) || isWord(k, i, ",")); ++i) {
+            const Node& x = node(k[i]);
+            bool plain = x.parts.size() == 1 && !x.quoted[0];
+            if (x.kind == NodeKind::call && plain && (x.op == "ROLLUP" || x.op == "CUBE"))
+                note(x.tok, code::kUnimplemented, "GROUP BY " + x.op);
+            else if (x.kind == NodeKind::name && plain && x.parts[0] == "GROUPING" && i + 1 < k.size() &&
+                     node(k[i + 1]).kind == NodeKind::name && node(k[i + 1]).parts == std::vector<std::string>{"SETS"})
+                note(x.tok, code::kUnimplemented, "GROUP BY GROUPING SETS");
+        }
+    }
+
+    // SELECT [DISTINCT | UNIQUE | ALL] item [[AS] alias], ... FROM (or a
+    // block's INTO): anything else where FROM should come (a misspelt
+    // FROM, an alias after *, the end) is the server's "FROM keyword not
+    // found".
+    void selectList(const Node& seq, size_t i) {
+        const auto& k = seq.kids;
+        size_t j = i + 1;
+        if (isWord(k, j, "DISTINCT") || isWord(k, j, "UNIQUE") || isWord(k, j, "ALL")) ++j;
+        while (isExpr(k, j)) {
+            bool star = node(k[j]).kind == NodeKind::star;
+            ++j;
+            if (!star && isWord(k, j, "AS") && isExpr(k, j + 1)) j += 2;
+            else if (!star && isExpr(k, j) && node(k[j]).kind == NodeKind::name && node(k[j]).role == NameRole::alias) ++j;
+            if (!isWord(k, j, ",")) break;
+            ++j;
+        }
+        if (!isWord(k, j, "FROM") && !isWord(k, j, "INTO") && !isWord(k, j, "BULK"))
+            note(tokenAt(seq, j), code::kFromNotFound);
+    }
+
+    // The subquery of a quantified comparison gives one column: a second
+    // item of its first select list is too many values.
+    void oneColumn(const Node& paren) {
+        const Node& seq = node(paren.kids[0]);
+        const auto& k = seq.kids;
+        size_t i = 0;
+        while (i < k.size() && !isWord(k, i, "SELECT")) ++i;
+        for (++i; i < k.size() && !isWord(k, i, "FROM"); ++i)
+            if (isWord(k, i, ",")) return note(tokenAt(seq, i + 1), code::kTooManyValues);
+    }
+
+    // OFFSET n ROW | ROWS, then FETCH or the end.
+    void offset(const Node& seq, size_t i) {
+        const auto& k = seq.kids;
+        if (!isExpr(k, i + 1)) note(tokenAt(seq, i + 1), code::kMissingExpression);
+        else if (!isWord(k, i + 2, "ROW") && !isWord(k, i + 2, "ROWS")) note(tokenAt(seq, i + 2), code::kMissingKeyword);
+        else if (i + 3 < k.size() && !isWord(k, i + 3, "FETCH")) note(tokenAt(seq, i + 3), code::kNotProperlyEnded);
+    }
+
+    // FETCH FIRST | NEXT [n] ROW | ROWS ONLY, the query's end; PERCENT and
+    // WITH TIES are not taken.
+    void fetch(const Node& seq, size_t i) {
+        const auto& k = seq.kids;
+        size_t j = i + 1;
+        if (!isWord(k, j, "FIRST") && !isWord(k, j, "NEXT")) return note(tokenAt(seq, j), code::kMissingKeyword);
+        ++j;
+        if (isExpr(k, j)) ++j;
+        if (isWord(k, j, "PERCENT")) return note(node(k[j]).tok, code::kUnimplemented, "FETCH FIRST ... PERCENT");
+        if (!isWord(k, j, "ROW") && !isWord(k, j, "ROWS")) return note(tokenAt(seq, j), code::kMissingKeyword);
+        ++j;
+        if (isWord(k, j, "WITH") && isWord(k, j + 1, "TIES"))
+            return note(node(k[j]).tok, code::kUnimplemented, "FETCH FIRST ... WITH TIES");
+        if (!isWord(k, j, "ONLY")) note(tokenAt(seq, j), code::kMissingKeyword);
+        else if (j + 1 < k.size()) note(tokenAt(seq, j + 1), code::kNotProperlyEnded);
+    }
+};
+
+int checkShapes(Tree& t, Diag& d) {
+    ShapeCheck c{t, SIZE_MAX, 0, {}};
+    for (uint32_t i = 0; i < t.nodes.size(); ++i) {
+        if (t.nodes[i].kind == NodeKind::seq) c.check(t.nodes[i], i == t.root);
+        else if (t.nodes[i].kind == NodeKind::quantified) c.oneColumn(t.nodes[t.nodes[i].kids[1]]);
+    }
+    if (c.worst == SIZE_MAX) return kOk;
+    d.errorOffset = static_cast<int32_t>(t.offset(c.worst));
+    return c.detail.empty() ? raise(d, c.code) : raise(d, c.code, c.detail);
+}
+
 }  // namespace
 
 std::string_view Tree::source(const Node& n) const {
@@ -740,9 +898,9 @@ std::string_view Tree::source(const Node& n) const {
 
 SqlType sqlTypeOf(const ColumnType& c) {
     switch (c.type) {
-    case kTypeNumber:
+    case kTypeNumber: return c.nativeInteger ? SqlType::native : SqlType::number;
     case kTypeBinaryFloat:
-    case kTypeBinaryDouble: return SqlType::number;
+    case kTypeBinaryDouble: return SqlType::native;
     case kTypeDate: return SqlType::date;
     case kTypeTimestamp:
     case kTypeTimestampTz:
@@ -770,7 +928,8 @@ int parseStatement(Tree& t, Diag& d, size_t maxDepth) {
     Parser ps{t, d};
     if (ps.seq(t.root) != kOk) return kError;
     if (ps.p < t.sig.size()) return ps.fail(ps.p, code::kNotProperlyEnded);   // a ")" too many
-    return checkDepth(t, maxDepth, d);
+    if (checkDepth(t, maxDepth, d) != kOk) return kError;
+    return checkShapes(t, d);
 }
 
 }  // namespace zeng

@@ -27,10 +27,17 @@ namespace zeng {
 
 struct TypeInfo;
 
-// What an expression yields.  `number` is the engine's exact NUMBER;
-// `native` a number SQLite computed itself (COUNT, LENGTH ...).
-enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean,
-                               object };   // an object, collection or REF (Node::column has its type)
+// What an expression yields, and so the form its values have when the
+// statement runs.  `number` is the engine's exact NUMBER, and its values
+// are always number keys (numeric.h): a column that keeps keys, and every
+// number a function of the engine answers.  `native` is a number in
+// SQLite's own form, an integer or a double: one SQLite computed itself
+// (COUNT, LENGTH, ROWNUM ...), a whole literal, a column kept as SQLite
+// integers or doubles (BINARY_FLOAT, BINARY_DOUBLE).  `unknown` values
+// (binds, names no catalogue describes) may be of any form: where such a
+// value meets a number it goes through the engine's functions.  `object`
+// is an object, collection or REF value (Node::column has its type).
+enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean, object };
 
 enum class NodeKind : uint8_t {
     seq,       // words and expressions in text order (a clause list)
@@ -49,7 +56,8 @@ enum class NodeKind : uint8_t {
     star,      // * or qualifier.*
     between,   // kids: operand, low, high (op "BETWEEN" or "NOT BETWEEN")
     isNull,    // kid IS [NOT] NULL (op)
-    in,        // kid [NOT] IN paren (op)
+    in,        // kid [NOT] IN paren (op); also = ANY / = SOME (IN) and <> ALL (NOT IN)
+    quantified,  // kid op ANY|ALL paren: op the comparison, text "ANY" or "ALL" (SOME is ANY)
 };
 
 // How a name is used, told by where it stands.
@@ -66,8 +74,15 @@ struct Node {
     std::vector<std::string> parts;   // name parts (upper case unless quoted)
     std::vector<bool> quoted;
     std::vector<uint32_t> kids;
-    ColumnType column;            // a resolved column's declared type
+    ColumnType column;            // a resolved column's declared type, a CAST's type
     bool resolved = false;        // the name was found in the catalogue
+    bool declared = false;        // `column` holds a declared type (a column's, a CAST's)
+    // A column name's query block: the seq whose FROM clause (or a
+    // written table) the resolver placed it in, found or taken leniently
+    // there; kNoBlock for a name placed in none (a pseudo-column, a name
+    // left to SQLite).
+    uint32_t block = kNoBlock;
+    static constexpr uint32_t kNoBlock = UINT32_MAX;
 };
 
 struct Tree {
@@ -86,7 +101,9 @@ struct Tree {
 // Parses the statement into `t` (t.text set, tokens read).  Errors: 936
 // missing expression, 911 a character outside the dialect, 3001 a construct
 // outside it, 3002 too deep (a tree deeper than `maxDepth`, or nesting past
-// kMaxNesting), with the offset in d.errorOffset.
+// kMaxNesting), 923 a select list without FROM, 925 an INSERT without INTO,
+// 905 and 933 a malformed OFFSET or FETCH, 913 a quantified comparison's
+// subquery of more than one column; the offset in d.errorOffset.
 int parseStatement(Tree& t, Diag& d, size_t maxDepth = kMaxNesting);
 
 // One column of a table or view, as the catalogue keeps it.

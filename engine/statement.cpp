@@ -351,10 +351,12 @@ void describeColumns(Statement& st) {
         c.type = ColumnType{};
         if (decl && typeFromDeclaration(decl, c.type)) {
             // declared
-        } else if (st.tr.itemNamedTypes.size() == static_cast<size_t>(n) &&
-                   st.tr.itemNamedTypes[static_cast<size_t>(i)].type != 0) {
-            // An object, collection or REF an expression builds.
-            c.type = st.tr.itemNamedTypes[static_cast<size_t>(i)];
+        } else if (st.tr.itemColumns.size() == static_cast<size_t>(n) &&
+                   st.tr.itemColumns[static_cast<size_t>(i)].type != 0) {
+            // An expression of a declared type (a CAST): described as it.
+            c.type = st.tr.itemColumns[static_cast<size_t>(i)];
+            c.type.sizeKnown = true;
+            c.type.nativeInteger = false;
             c.computed = true;
         } else if (st.tr.itemTypes.size() == static_cast<size_t>(n) &&
                    (st.tr.itemTypes[static_cast<size_t>(i)] == SqlType::number ||

@@ -54,15 +54,16 @@ struct Translation {
     std::vector<std::string> schemas;        // qualifiers seen (upper case)
     bool noOp = false;                       // nothing to run (COMMENT ON)
     std::vector<SqlType> itemTypes;          // types of the top-level select list
+    // Per item: the type it was declared (a CAST's, a column's through a
+    // subquery, the named type or REF an object item yields), type 0 when
+    // it has none.
+    std::vector<ColumnType> itemColumns;
     std::vector<size_t> itemBinds;           // per item: 1 + the slot of an item that is a bind alone, else 0
     std::vector<CursorItem> cursorItems;     // CURSOR(...) items of the select list
     size_t hiddenColumns = 0;                // columns after the select list (their references)
     // Per slot: date or timestamp when the placeholder meets one, so that
     // bound text reads through the session's format (datefn.h).
     std::vector<SqlType> slotTypes;
-    // Per item of the top-level select list: the named type or REF an
-    // object item yields (objtype.h), type 0 for every other item.
-    std::vector<ColumnType> itemNamedTypes;
 
     // Offset in the original text of an offset in `sql`.
     size_t originalOffset(size_t outOffset) const;

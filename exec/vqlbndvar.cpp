@@ -263,11 +263,6 @@ void printEntry(ClientContext *ctx, const BindVariable *v, const char *label1, c
     }
 }
 
-bool htmlOn(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 0x1) != 0 && !ctx->csvMarkup;
-}
-
 } // namespace
 
 void vqlvarprint(ClientContext *ctx, const char *name)
@@ -284,10 +279,10 @@ void vqlvarprint(ClientContext *ctx, const char *name)
             continue;
         if (any)
             printPiece(ctx, "\n");
-        if (htmlOn(ctx))
+        if (vqlhtmout(ctx))
             vqlhtm(ctx, 5);
         printEntry(ctx, v, label1 != nullptr ? label1 : "", label2 != nullptr ? label2 : "");
-        if (htmlOn(ctx))
+        if (vqlhtmout(ctx))
             vqlhtm(ctx, 5);
         any = true;
     }

@@ -21,8 +21,10 @@
 #include "foundation/vqlpoe.h"
 #include "report/vqlrpt.h"
 #include "exec/vqlses.h"
+#include "state/vqlset.h"
 #include "state/vqlvar.h"
 #include "vqlzdx.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 
@@ -61,14 +63,6 @@ void clearUser(ClientContext *ctx)
     ctx->set.userVariableText[0] = '\0';
     vqldf1(ctx, "_USER", "");
     vqldf1(ctx, "_PRIVILEGE", "");
-}
-
-bool blank(const char *text)
-{
-    for (; *text != '\0'; text++)
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
-            return false;
-    return true;
 }
 
 uint32_t privilegeMode(ClientContext *ctx, int kind, char *user, char *password, uint32_t passwordSize)
@@ -217,7 +211,7 @@ int vqlconcon(ClientContext *ctx, const char *text)
 
     /* 2. */
     uint32_t mode = 0;
-    if (!blank(text) &&
+    if (*vqlwsk(ctx, text) != '\0' &&
         !vqlconpar(ctx, text, user.p, size, password.p, size, identifier.p, size, edition.p, size, &mode))
         return 1;
 
@@ -390,7 +384,7 @@ int vqlcon(ClientContext *ctx, const char *text)
 
     WorkBuffer reply(ctx, 5000);
     const char *logon = text;
-    if (blank(text)) {
+    if (*vqlwsk(ctx, text) == '\0') {
         if (reply.p == nullptr)
             return 0;
         const char *prompt = vqlmsgtext(ctx, FACILITY_QU2, 231);
@@ -417,6 +411,8 @@ int vqlcon(ClientContext *ctx, const char *text)
         else
             vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 701, 0);
     }
+    if (ctx->set.flagger != 0)
+        vqlsff(ctx, ctx->set.flagger); /* the new session checks at the level set before it */
     vqlconsfiles(ctx);
     return 1;
 }
@@ -435,7 +431,7 @@ int vqllof(ClientContext *ctx, const char *)
         const char *version = v != nullptr && v->type == VAR_CHAR && v->value != nullptr ? v->value : "ZENDAL";
         if (svqllof(ctx->os) != 0) {
             if (version[0] != '\0') {
-                bool html = ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
+                bool html = vqlhtmout(ctx);
                 if (html)
                     vqlhtm(ctx, 4);
                 const char *tail = "";

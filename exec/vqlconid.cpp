@@ -12,6 +12,7 @@
 #include "foundation/vqlinp.h"
 #include "foundation/vqlmem.h"
 #include "foundation/vqlmsgf.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ int vqlconid(ClientContext *ctx, char *user, uint32_t userSize, char *password, 
             uint32_t got = 0, status = 0;
             int failed = vqlinp(ctx, typed.p, kReplySize, &got, prompt, static_cast<uint32_t>(std::strlen(prompt)),
                                 INPUT_MODE_HIDDEN, nullptr, &status);
-            if (failed || ctx->interruptFlag->flag)
+            if (failed || vqlsasinterrupted(ctx))
                 return 1;
             if (got >= kReplySize)
                 got = kReplySize - 1;
@@ -139,5 +140,5 @@ int vqlconid(ClientContext *ctx, char *user, uint32_t userSize, char *password, 
     put(edition, editionSize, pe.p);
     if (mode != 0)
         *modeOut = mode;
-    return ctx->interruptFlag->flag ? 1 : 0;
+    return vqlsasinterrupted(ctx);
 }

@@ -691,8 +691,7 @@ int vqlfetlobnext(ClientContext *ctx, SelectColumn *c)
 int vqldet(ClientContext *ctx, StatementContext *statement)
 {
     const bool pieces = convertRow(ctx, statement);
-    const bool htmlOn = ctx->markup != nullptr && (ctx->markup->markupFlags & 1);
-    const bool htmlTable = htmlOn && !ctx->markup->preformatOn && !ctx->csvMarkup;
+    const bool htmlTable = vqlhtmout(ctx) && !ctx->markup->preformatOn;
     if (ctx->set.embedded && ctx->continuePage && ctx->set.heading && !ctx->csvMarkup) {
         if (!htmlTable)
             vqlqch(ctx, statement);

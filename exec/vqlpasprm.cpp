@@ -12,13 +12,9 @@
 #include "foundation/vqlinp.h"
 #include "foundation/vqlmsgf.h"
 #include "exec/vqlpas.h"
+#include "driver/vqldrvi.h"
 
 namespace {
-
-bool interrupted(const ClientContext *ctx)
-{
-    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0;
-}
 
 void wipe(char *buffer, uint32_t size)
 {
@@ -37,7 +33,7 @@ int svqlpasp(ClientContext *ctx, const char *prompt, char *buffer, uint32_t *len
     uint32_t got = 0, status = 0;
     int failed = vqlinp(ctx, buffer, capacity, &got, prompt, static_cast<uint32_t>(std::strlen(prompt)),
                         INPUT_MODE_HIDDEN, nullptr, &status);
-    if (failed || interrupted(ctx)) {
+    if (failed || vqlsasinterrupted(ctx)) {
         wipe(buffer, capacity);
         *length = 0;
         return 0;
@@ -63,10 +59,10 @@ int svqlpas(OsContext *os, const char *user, int askOld, char *oldPassword, uint
 
     bool answered = true;
     if (askOld)
-        answered = svqlpasp(ctx, vqlmsgtext(ctx, FACILITY_QU2, 660), oldPassword, oldLength) && !interrupted(ctx);
+        answered = svqlpasp(ctx, vqlmsgtext(ctx, FACILITY_QU2, 660), oldPassword, oldLength) && !vqlsasinterrupted(ctx);
     answered = answered && svqlpasp(ctx, vqlmsgtext(ctx, FACILITY_QU2, 661), newPassword, newLength) &&
-               !interrupted(ctx) &&
-               svqlpasp(ctx, vqlmsgtext(ctx, FACILITY_QU2, 662), repeated, repeatedLength) && !interrupted(ctx);
+               !vqlsasinterrupted(ctx) &&
+               svqlpasp(ctx, vqlmsgtext(ctx, FACILITY_QU2, 662), repeated, repeatedLength) && !vqlsasinterrupted(ctx);
     if (answered)
         return 1;
 

@@ -21,6 +21,7 @@
 #include "report/vqlnpr.h"
 #include "vqlctx.h"
 #include "vqlzdx.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ int report(ClientContext *ctx, int32_t status)
 {
     vqlpoezdxerr(ctx, nullptr, sideError(ctx), ZDX_HTYPE_ERROR, status);
     return 0;
-}
-
-bool interrupted(const ClientContext *ctx)
-{
-    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0;
 }
 
 uint32_t maxBytesPerChar(ClientContext *ctx)
@@ -171,11 +167,11 @@ int arrayMethod(ClientContext *ctx, uint32_t n, uint32_t s)
             result = 0;
             break;
         }
-        if (interrupted(ctx) || k == 0)
+        if (vqlsasinterrupted(ctx) || k == 0)
             break;
         if (k > n)
             k = n;
-        for (int64_t i = 0; i < k && !interrupted(ctx); ++i) {
+        for (int64_t i = 0; i < k && !vqlsasinterrupted(ctx); ++i) {
             uint32_t length = g.lengths[i] > s ? s : g.lengths[i];
             if (!printLine(ctx, length, g.lines + static_cast<uint64_t>(i) * s)) {
                 result = 0;
@@ -234,10 +230,10 @@ int collectionMethod(ClientContext *ctx)
             result = 0;
             break;
         }
-        if (interrupted(ctx) || k == 0)
+        if (vqlsasinterrupted(ctx) || k == 0)
             break;
         for (int64_t i = 0; i < k && result == 1; ++i) {
-            if (interrupted(ctx))
+            if (vqlsasinterrupted(ctx))
                 return g.release() ? 1 : 0;
             int exists = 0;
             void *element = nullptr;

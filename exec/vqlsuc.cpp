@@ -25,11 +25,6 @@ constexpr uint16_t kCodeToType[57] = {
 
 constexpr uint16_t kQuery = 3;
 
-bool htmlBreakWanted(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
-}
-
 bool countedType(uint16_t type)
 {
     return type == 2 || type == 6 || type == 7 || type == 47;
@@ -72,7 +67,7 @@ void vqlsuc(ClientContext *ctx, uint16_t commandType, uint64_t rows, uint32_t ki
         if (commandType == kQuery && ctx->set.rowLimit > 0 && ctx->set.rowLimit <= rows)
             vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 5011, 0);
     }
-    if (htmlBreakWanted(ctx))
+    if (vqlhtmout(ctx))
         vqlhtm(ctx, 5);
     vqlfmt(ctx, CHANNEL_OUTPUT, "\n\n");
     ctx->linesLeft -= 2;

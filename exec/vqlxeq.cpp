@@ -21,6 +21,7 @@
 #include "state/vqlset.h"
 #include "vqlctx.h"
 #include "state/vqltim.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -28,19 +29,6 @@ namespace {
 constexpr uint32_t kLineLimit = 3000;
 /* Report-state bits of a report in progress. */
 constexpr uint8_t kReportBusy = 0x20 | 0x40;
-
-bool interrupted(const ClientContext *ctx)
-{
-    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0;
-}
-
-bool blankLine(const char *text)
-{
-    for (; *text != '\0'; ++text)
-        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n')
-            return false;
-    return true;
-}
 
 /* An inline unit's statement ends with its terminator on the text: the one
 ** nearest the end goes, so the server sees the unit's own last semicolon. */
@@ -91,11 +79,11 @@ int substituteLine(ClientContext *ctx, const char *line, uint32_t length, uint32
         std::memcpy(work, line, length);
         work[length] = '\0';
     }
-    if (interrupted(ctx))
+    if (vqlsasinterrupted(ctx))
         return 0;
     if (ctx->set.sqlCase == 1 || ctx->set.sqlCase == 2)
         vqlcca(ctx, work, newLength, ctx->set.sqlCase == 1 ? CASE_UPPER : CASE_LOWER);
-    if (!blankLine(work) && !vqlins(ctx, work, static_cast<int32_t>(ctx->lineCount)))
+    if (*vqlwsk(ctx, work) != '\0' && !vqlins(ctx, work, static_cast<int32_t>(ctx->lineCount)))
         return 0;
     /* A line that took an ACCEPT HIDE reply is not shown, neither form. */
     if (changed && ctx->set.verify && !ctx->hiddenSubstituted) {

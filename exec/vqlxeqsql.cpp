@@ -27,6 +27,7 @@
 #include "state/vqlvar.h"
 #include "vqlctx.h"
 #include "vqlzdx.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -471,7 +472,7 @@ int vqlstmfre(ClientContext *ctx, StatementContext *statement, int release)
             vqlieri(ctx, 2221, 1, 2, static_cast<uint32_t>(status), 0u);
             result = 0;
         }
-        bool interrupted = ctx->interruptFlag != nullptr && ctx->interruptFlag->flag == 1;
+        bool interrupted = vqlsasinterrupted(ctx) != 0;
         if ((ctx->set.rowLimit > 0 || interrupted) && ctx->handles->serviceContext != nullptr)
             ZDXPing(static_cast<ZDXSvcCtx *>(ctx->handles->serviceContext), userError(ctx), 0);
     }

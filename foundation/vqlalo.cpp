@@ -9,12 +9,13 @@
 
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
 void reportFailure(ClientContext *ctx, uint64_t size)
 {
-    if (ctx->fatalCondition || (ctx->interruptFlag != nullptr && ctx->interruptFlag->flag == 1))
+    if (ctx->fatalCondition || vqlsasinterrupted(ctx))
         return;
     ctx->fatalCondition = 1;
     if (ctx->interruptFlag != nullptr)

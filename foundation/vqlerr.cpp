@@ -37,11 +37,6 @@ uint32_t channelOf(uint32_t kind)
     }
 }
 
-bool htmlLineBreakWanted(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
-}
-
 bool connected(const ClientContext *ctx)
 {
     return vqlsesconnected(ctx->session);
@@ -66,7 +61,7 @@ void vqlerrp(ClientContext *ctx, int facility, uint32_t kind, uint32_t number, i
     uint32_t channel = channelOf(kind);
     if (facility != FACILITY_QU1 && facility != FACILITY_QU2) {
         vqlieri(ctx, 2275, 1, 0);
-        if (htmlLineBreakWanted(ctx))
+        if (vqlhtmout(ctx))
             vqlhtm(ctx, 5);
         return;
     }
@@ -93,7 +88,7 @@ void vqlerrp(ClientContext *ctx, int facility, uint32_t kind, uint32_t number, i
         if (ctx->set.trimSpool)
             ctx->printedLength = static_cast<uint32_t>(std::strlen(text));
         vqlfmtmsg(ctx, channel, text);
-        if (htmlLineBreakWanted(ctx) && number != 701)
+        if (vqlhtmout(ctx) && number != 701)
             vqlhtm(ctx, 5);
     } else {
         bool suppress = connected(ctx) && ctx->errorLogState;
@@ -103,7 +98,7 @@ void vqlerrp(ClientContext *ctx, int facility, uint32_t kind, uint32_t number, i
         va_copy(copy, args);
         vqlfmti(ctx, channel, text, copy);
         va_end(copy);
-        if (htmlLineBreakWanted(ctx) && number != 153 && number != 229 && number != 240)
+        if (vqlhtmout(ctx) && number != 153 && number != 229 && number != 240)
             vqlhtm(ctx, 5);
         if (suppress)
             ctx->errorLogSuppressed = 0;

@@ -24,11 +24,6 @@
 
 namespace {
 
-bool spooling(const ClientContext *ctx)
-{
-    return ctx->spool != nullptr && ctx->spool->spooling;
-}
-
 void *spoolFile(const ClientContext *ctx)
 {
     return ctx->spool != nullptr ? ctx->spool->file : nullptr;
@@ -44,11 +39,6 @@ void *terminalFile(const ClientContext *ctx)
 bool terminalAllowed(const ClientContext *ctx)
 {
     return ctx->set.termOut || ctx->scriptDepth == -1 || ctx->libraryInstance;
-}
-
-bool htmlOn(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1);
 }
 
 void flushRule(ClientContext *ctx)
@@ -158,7 +148,7 @@ void writeTerminal(ClientContext *ctx, uint32_t channel, char *text, uint32_t le
 ** the settings of most reports (TRIMOUT ON, no spool). */
 bool plainTrimmedLine(const ClientContext *ctx)
 {
-    return ctx->set.trimOut && !ctx->csvMarkup && !ctx->webEdition && !spooling(ctx) && terminalAllowed(ctx);
+    return ctx->set.trimOut && !ctx->csvMarkup && !ctx->webEdition && !vqlspoon(ctx) && terminalAllowed(ctx);
 }
 
 /* Single-byte path: content and trailing newlines are told apart so that
@@ -430,7 +420,7 @@ int64_t formatIntoBuffer(ClientContext *ctx, const char *format, va_list args, b
         return -1;
     }
     HtmlMarkupState *m = ctx->markup;
-    if (htmlOn(ctx) && m->entmapOn && !ctx->csvMarkup) {
+    if (vqlhtmout(ctx) && m->entmapOn) {
         if (m->rowBuffer == nullptr || m->rowBufferSize == 0) {
             svqlexa(ctx->os, STARTUP_INTERNAL, 56);
             return -1;
@@ -465,7 +455,7 @@ int printBuffer(ClientContext *ctx, uint32_t channel, int64_t length, bool cut)
     uint32_t n = static_cast<uint32_t>(length);
 
     bool terminal = terminalAllowed(ctx);
-    bool spool = spooling(ctx);
+    bool spool = vqlspoon(ctx);
 
     if (ctx->csvMarkup) {
         if (n > 0) {
@@ -533,7 +523,7 @@ namespace {
 ** reported there). */
 bool lineFits(const ClientContext *ctx, uint32_t length, uint32_t pad)
 {
-    return ctx->formatBuffer != nullptr && !(htmlOn(ctx) && ctx->markup->entmapOn && !ctx->csvMarkup) &&
+    return ctx->formatBuffer != nullptr && !(vqlhtmout(ctx) && ctx->markup->entmapOn) &&
            uint64_t{length} + pad + 1 < ctx->formatBufferSize && length <= INT_MAX && pad <= INT_MAX;
 }
 
@@ -588,7 +578,7 @@ int printPlainLine(ClientContext *ctx, uint32_t channel, const char *text, uint3
 bool openPlainRoute(ClientContext *ctx)
 {
     zfile::FileWriteWindow window{};
-    if (!plainTrimmedLine(ctx) || ctx->formatBuffer == nullptr || htmlOn(ctx) ||
+    if (!plainTrimmedLine(ctx) || ctx->formatBuffer == nullptr || vqlhtmon(ctx) ||
         !terminalWindow(ctx, terminalFile(ctx), &window))
         return false;
     ctx->plainFile = terminalFile(ctx);
@@ -672,7 +662,9 @@ void vqlfmtp(ClientContext *ctx, uint32_t channel, const char *format, int count
         vqlfmti(ctx, channel, format, args);
         va_end(args);
     }
-    if (htmlOn(ctx))
+    /* A listing line takes its line break only where output is HTML: CSV,
+    ** when on, takes precedence and gets none in its rows. */
+    if (vqlhtmout(ctx))
         vqlhtm(ctx, 5);
 }
 
@@ -698,7 +690,7 @@ int vqlfmtibuf(ClientContext *ctx)
     vqlfre(ctx, ctx->formatBuffer);
     ctx->formatBuffer = nullptr;
     uint64_t size = workBufferSize(ctx);
-    if (htmlOn(ctx))
+    if (vqlhtmon(ctx))
         size *= 6;
     if (size <= UINT32_MAX)
         ctx->formatBuffer = static_cast<char *>(vqlaloe(ctx, size));

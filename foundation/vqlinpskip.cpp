@@ -10,6 +10,7 @@
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "state/vqlhis.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int vqlinpskip(ClientContext *ctx, void *file, uint64_t *run, uint32_t *status)
             result = INPUT_SKIP_GIVEN_UP;
             break;
         }
-        if (ctx->interruptFlag->flag)
+        if (vqlsasinterrupted(ctx))
             break;
         uint32_t length = 0;
         int failed = vqlinp(ctx, piece, sizeof piece, &length, nullptr, 0, INPUT_MODE_LINE, file, status);

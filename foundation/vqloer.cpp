@@ -21,11 +21,6 @@
 
 namespace {
 
-bool htmlOn(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1);
-}
-
 void printBlank(ClientContext *ctx)
 {
     if (ctx->set.trimSpool)
@@ -151,7 +146,7 @@ int vqloerp(ClientContext *ctx, const StatementContext *statement)
         }
     }
 
-    if (htmlOn(ctx) && !ctx->markup->preOpen && !ctx->csvMarkup)
+    if (vqlhtmout(ctx) && !ctx->markup->preOpen)
         vqlhtm(ctx, 4);
     keepStatementCopy(ctx, statement);
 
@@ -166,7 +161,7 @@ int vqloerp(ClientContext *ctx, const StatementContext *statement)
         ctx->printedLength = 4;
     vqlfmt(ctx, CHANNEL_ERROR, "*\n");
 
-    if (htmlOn(ctx) && ctx->markup->preOpen && !ctx->csvMarkup)
+    if (vqlhtmout(ctx) && ctx->markup->preOpen)
         vqlhtmend(ctx, 4);
     return ctx->errorLine + 1;
 }
@@ -190,6 +185,6 @@ void vqloerbln(ClientContext *ctx, int32_t line)
     if (ctx->set.trimSpool)
         ctx->printedLength = static_cast<uint32_t>(std::strlen(header));
     vqlfmt(ctx, CHANNEL_ERROR, "%s", header);
-    if (htmlOn(ctx) && !ctx->csvMarkup)
+    if (vqlhtmout(ctx))
         vqlhtm(ctx, 5);
 }

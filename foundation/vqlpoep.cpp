@@ -19,11 +19,6 @@
 
 namespace {
 
-bool htmlLineBreakWanted(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
-}
-
 bool isWhite(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -48,7 +43,7 @@ void tracePiece(ClientContext *ctx, const char *piece, uint32_t length)
 void endPiece(ClientContext *ctx, const char *piece, uint32_t length)
 {
     tracePiece(ctx, piece, length);
-    if (htmlLineBreakWanted(ctx))
+    if (vqlhtmout(ctx))
         vqlhtm(ctx, 5);
 }
 

@@ -49,6 +49,14 @@ uint32_t vqlstrlen(ClientContext *ctx, const char *text);
 
 /* ---- Scanning ---------------------------------------------------------- */
 
+/* The two classes of the client character set that separate words: a blank
+** (a space or a tab) and white space (a blank or any other spacing control:
+** line feed, carriage return, vertical tab, form feed).  Each is 1 for a
+** byte of its class and 0 for any other byte, a byte of a multibyte
+** character and the NUL included. */
+int vqlstrblank(const ClientContext *ctx, char c);
+int vqlstrspace(const ClientContext *ctx, char c);
+
 /* The first character that is not white space (the end when none is). */
 const char *vqlwsk(ClientContext *ctx, const char *text);
 /* The first white-space character or the end: the end of the word that

@@ -1,10 +1,36 @@
 /*
 ** Skipping white space: forward to the first character that is not white
 ** space, and backward from the end of a text to cut its trailing white
-** space.  White space is what the client character set classes as such.
+** space.  White space, and the narrower blank, are what the client
+** character set classes as such.
 */
 #include "vqlctx.h"
 #include "foundation/vqlstr.h"
+
+namespace {
+
+int inClass(const ClientContext *ctx, char c, uint16_t cls)
+{
+    /* Every byte of a multibyte character is 0x80 or above in the client
+    ** character sets, and none of those is a blank. */
+    const znls::Language &lang = vqlstrlang(ctx);
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 && !znls::nlsIsSingleByte(lang))
+        return 0;
+    return (lang.charset->classes[byte] & cls) != 0 ? 1 : 0;
+}
+
+} // namespace
+
+int vqlstrblank(const ClientContext *ctx, char c)
+{
+    return inClass(ctx, c, znls::kClsBlank);
+}
+
+int vqlstrspace(const ClientContext *ctx, char c)
+{
+    return inClass(ctx, c, znls::kClsSpace);
+}
 
 const char *vqlwsk(ClientContext *ctx, const char *text)
 {

@@ -355,6 +355,7 @@ struct ClientContext {
     uint8_t testMode;
     uint32_t printedLength;
     uint32_t windowSize;    /* LINESIZE and PAGESIZE follow the terminal size (set by the value WINDOW) */
+    uint32_t xmlDisplayOptions; /* 2 while XMLFORMAT is ON: read by the XML value display */
 
     /* The substitution variables' name index (state/vqlvaridx.cpp): null
     ** until the first variable is made */

@@ -77,6 +77,7 @@
 0265 s          # SET: ON/OFF option without ON or OFF: the option name
 0267 sddd       # SET: number out of range: option name, number, minimum, maximum
 0268 s          # SET: a value that is not a number: the option name
+0271 s          # SET BUFFER: a variable of another type: the name
 0272 s          # SET: refused special character: the option name
 0277 s          # title COL below 1: the word "column"
 0281 s          # SET: option without its value: the option name
@@ -90,6 +91,7 @@
 0292 sdd        # SHOW of a character option: name, character code twice
 0294 sss        # SHOW PAUSE: OFF or the lead of QU2-0295, the pause text, a closing quote
 0295 -          # SHOW PAUSE: lead before the pause text
+0306 - s        # bad option or value: nothing, or the refused option (ESCCHAR)
 0309 d          # START: scripts nested too deep: the limit (20)
 0310 s          # START: file or location not opened: its name
 0311 -          # string operand missing
@@ -110,9 +112,10 @@
 0342 dds        # VERIFY: line number, old length, old text
 0343 dds        # VERIFY: line number, new length, new text
 0357 -          # no memory for a text copy
-0381 s          # instance not running: the product name
+0381 s          # not available: the product name, or "DESCRIBE sequence"
 0382 s          # command not available in this client: its name
 0392 -          # UNDEFINE of the current buffer
+0394 s          # SET BUFFER: the new buffer variable is not there: the name
 0425 ss         # ACCEPT: the reply and the type name
 0426 d          # input line cut: the length read
 0427 d          # a source that yields no line that fits: the bytes read before giving it up
@@ -139,6 +142,7 @@
 0575 s          # flagging level name
 0576 s          # flagger notice: ""
 0578 dddd       # elapsed time: hours, minutes, seconds, hundredths
+0581 s          # DESCRIBE of a package by the catalogue: the name
 0582 -          # EXIT usage, first line
 0583 -          # EXIT usage, second line
 0584 s          # EXIT operand or variable name that is not a status
@@ -151,6 +155,7 @@
 0605 s          # STORE SET CREATE: the existing file
 0606 ss         # a file that cannot be created: the command and the file name
 0607 ss         # a file that cannot be closed: the command and the file name
+0608 s          # DESCRIBE of a remote object by the catalogue: the name
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
 0622 -          # line range: first above last
 0625 s          # PRINT of a cursor variable: the name
@@ -175,6 +180,7 @@
 0660 -          # prompt: old password
 0661 -          # prompt: new password
 0662 -          # prompt: new password again
+0665 s          # SET SHIFTINOUT usage: the option name
 0666 -          # SHIFTINOUT without a shift-sensitive character set
 0667 s          # message file missing after a language change: "qu1"
 0670 -          # EXIT with a NULL or non-numeric bind variable
@@ -188,6 +194,7 @@
 0738 s          # refused command: its name
 0745 -          # SET QUILLETCOMPATIBILITY: not a version
 0746 sss        # compatibility out of range: option name, lowest, highest
+0749 s          # DESCRIBE: a synonym loop, the name first described
 0750 -          # hint about ZENDAL_HOME
 0752 -          # -C: not a version
 0771 s          # SPOOL CREATE: the existing file
@@ -212,8 +219,9 @@
 1646 ds         # HISTORY listing: the entry number and its first line
 1647 s          # HISTORY listing: a further line of an entry
 1648 ds         # HISTORY listing: the entry run last and its first line
-1662 s          # SET MARKUP CSV DELIMITER: the refused character
+1662 s          # SET MARKUP CSV: the delimiter that is the quote character
 5000 sss        # SHOW SERVEROUTPUT: name, size or UNLIMITED, format word
 5001 s          # XQUERY feedback: the row count as text
+5006 s          # SET ESCCHAR usage: the character $
 5009 -          # terminal size unreadable
 9201 s          # a command whose module is not built yet: its name

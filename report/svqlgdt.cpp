@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kUnauthorised = 24530;
-constexpr uint16_t kUnknown = 24531;
-constexpr char kUnauthMask[] = "******************************";
-constexpr char kUnknownMask[] = "??????????????????????????????";
-
 /* Moves a multibyte line forward to display column `column`; the bytes
 ** skipped are blanks of the fill.  A line never moves back. */
 void moveTo(ReportLine *line, uint32_t column)
@@ -146,10 +141,8 @@ int svqlgdt(OsContext *os, const uint16_t *returnCode, SelectColumn *column, Rep
     ClientContext *ctx = os->context;
     *badByte = 0;
     const uint16_t code = returnCode != nullptr ? *returnCode : 0;
-    if (ctx->set.securedCol.on && (code == kUnauthorised || code == kUnknown)) {
-        const char *mask = code == kUnauthorised ? ctx->set.securedCol.unauthorized : ctx->set.securedCol.unknown;
-        if (mask[0] == '\0')
-            mask = code == kUnauthorised ? kUnauthMask : kUnknownMask;
+    if (vqlpdesecured(ctx, code)) {
+        const char *mask = vqlpdesecmask(ctx, code);
         uint32_t limit = column->valueWidth < 512 ? column->valueWidth : 512;
         uint32_t placed = vqlrlnput(ctx, line, position, mask, static_cast<uint32_t>(std::strlen(mask)), limit, nullptr);
         return placed > 0 ? 0 : 1;

@@ -229,7 +229,7 @@ void skipLines(ClientContext *ctx, BreakElement *e, StatementContext *statement)
             pageBreak = true;
         }
     }
-    if (!vqlrepHtmlOn(ctx) && n > 0) {
+    if (!vqlhtmon(ctx) && n > 0) {
         const uint32_t size = ctx->lineBufferSize;
         auto *blank = static_cast<char *>(vqlaloe(ctx, uint64_t{size} + 1));
         if (blank == nullptr)

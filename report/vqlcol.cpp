@@ -449,7 +449,7 @@ int listAll(ClientContext *ctx, int mode)
         return 1;
     }
     const bool wantAttribute = mode == COLFMT_MODE_ATTRIBUTE;
-    const bool htmlLines = ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && ctx->csvMarkup == 0;
+    const bool htmlLines = vqlhtmout(ctx);
     for (const ColumnFormatRecord *r = ctx->columnFormats; r != nullptr; r = r->next) {
         if (((r->recordFlags & COLFMT_ATTRIBUTE) != 0) != wantAttribute)
             continue;

@@ -19,11 +19,6 @@ namespace {
 /* The longest piece: a 512-byte text with its label. */
 constexpr size_t kPieceSize = 1100;
 
-bool htmlLines(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && ctx->csvMarkup == 0;
-}
-
 void piece(ClientContext *ctx, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 void piece(ClientContext *ctx, const char *format, ...)
@@ -45,7 +40,7 @@ void piece(ClientContext *ctx, const char *format, ...)
 
 void htmlBreak(ClientContext *ctx)
 {
-    if (htmlLines(ctx))
+    if (vqlhtmout(ctx))
         vqlhtm(ctx, 5);
 }
 

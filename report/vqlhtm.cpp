@@ -76,11 +76,6 @@ constexpr TagText kTags[HTML_TAG_COUNT] = {
     {"<style type=\"text/css\">\n", "</style>\n", nullptr},
 };
 
-bool htmlOn(const HtmlMarkupState *m)
-{
-    return m != nullptr && (m->markupFlags & 1);
-}
-
 /* A document is being begun: the prologue's attribute texts are written only then. */
 bool beginContext(const HtmlMarkupState *m)
 {
@@ -104,13 +99,23 @@ void writeTag(ClientContext *ctx, HtmlMarkupState *m, const char *format, const 
 
 } // namespace
 
+int vqlhtmon(const ClientContext *ctx)
+{
+    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) != 0 ? 1 : 0;
+}
+
+int vqlhtmout(const ClientContext *ctx)
+{
+    return vqlhtmon(ctx) && ctx->csvMarkup == 0 ? 1 : 0;
+}
+
 int vqlhtm(ClientContext *ctx, int tag)
 {
     HtmlMarkupState *m = ctx->markup;
     if (m == nullptr || tag < 0 || tag >= static_cast<int>(std::size(kTags)))
         return 1;
     const TagText &t = kTags[tag];
-    if (htmlOn(m)) {
+    if (vqlhtmon(ctx)) {
         const char *a = "", *b = "", *c = "";
         bool begin = beginContext(m);
         switch (tag) {
@@ -164,7 +169,7 @@ int vqlhtmend(ClientContext *ctx, int tag)
     if (m == nullptr || tag < 0 || tag >= static_cast<int>(std::size(kTags)))
         return 1;
     const TagText &t = kTags[tag];
-    if (htmlOn(m) && t.close[0] != '\0')
+    if (vqlhtmon(ctx) && t.close[0] != '\0')
         writeTag(ctx, m, "%s", t.close);
     if (t.flag != nullptr)
         m->*t.flag = 0;
@@ -194,7 +199,7 @@ uint32_t vqlhtmemap(ClientContext *ctx, const char *source, char *dest, uint32_t
     if (destSize == 0)
         return 0;
     uint32_t out = 0;
-    bool mapping = htmlOn(m) && m->entmapOn;
+    bool mapping = vqlhtmon(ctx) && m->entmapOn;
     const znls::Language *lang = ctx->nlsLanguage;
     size_t len = std::strlen(source);
     for (size_t i = 0; i < len;) {
@@ -350,7 +355,7 @@ int vqlhtmupdbuf(ClientContext *ctx)
     HtmlMarkupState *m = ctx->markup;
     if (m == nullptr)
         return 0;
-    if (htmlOn(m)) {
+    if (vqlhtmon(ctx)) {
         if (!vqlfmtibuf(ctx))
             return 0;
         vqlfre(ctx, m->rowBuffer);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint16_t kUnauthorised = 24530;
-constexpr uint16_t kUnknown = 24531;
 constexpr uint32_t kRepeatedBreakValue = 0x20;
 
 bool printed(const SelectColumn *c)
@@ -205,7 +203,7 @@ int vqlhtmprtitm(ClientContext *ctx, StatementContext *statement, SelectColumn *
     if (ctx->set.securedCol.on)
         code = vqlpdeGetElementOfMatrix(ctx, statement->columnReturnCodes, statement->rowsPerFetch,
                                         statement->columnCount, statement->rowInBatch, column->position, &fallback);
-    const bool secured = ctx->set.securedCol.on && (*code == kUnauthorised || *code == kUnknown);
+    const bool secured = vqlpdesecured(ctx, *code);
     uint32_t end = 0;
     if (secured || *slice > 0) {
         uint8_t bad = 0;

@@ -83,11 +83,6 @@ struct SpoolOnly {
     SpoolOnly &operator=(const SpoolOnly &) = delete;
 };
 
-bool spooling(const ClientContext *ctx)
-{
-    return ctx->spool != nullptr && ctx->spool->spooling;
-}
-
 /* The end tags of what a document still has open: pre, body, html. */
 void closeDocument(ClientContext *ctx, HtmlMarkupState *m)
 {
@@ -155,8 +150,7 @@ void vqlhtmosbeg(ClientContext *ctx)
 void vqlhtmspbeg(ClientContext *ctx)
 {
     HtmlMarkupState *m = ctx->markup;
-    if (m == nullptr || !(m->markupFlags & kHtmlOn) || !m->spoolOption || (m->markupFlags & kSpoolBegun) ||
-        !spooling(ctx))
+    if (m == nullptr || !vqlhtmon(ctx) || !m->spoolOption || (m->markupFlags & kSpoolBegun) || !vqlspoon(ctx))
         return;
     SpoolOnly spoolOnly(ctx);
     uint8_t preOpen = m->preOpen;

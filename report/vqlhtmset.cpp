@@ -81,20 +81,13 @@ const char *unknownWord(int mode)
     return mode == 1 ? "-MARKUP" : "SET";
 }
 
-/* The quote, or a character of a number's text (digits, the decimal point,
-** the signs, the exponent letter): as a delimiter it would make the rows
-** ambiguous.  The comma stays allowed: it is the start-up delimiter. */
-bool refusedDelimiter(const ClientContext *ctx, char c)
-{
-    return c == ctx->csvQuoteChar || c == '"' || (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' ||
-           c == 'e' || c == 'E';
-}
-
-/* CSV {ON|OFF} [DELIMITER c] [QUOTE {ON|OFF}] */
+/* CSV {ON|OFF} [DELIMITER c] [QUOTE {ON|OFF}].  Nothing is applied until
+** the whole command has been read, so a refused command changes nothing. */
 const char *csvOptions(ClientContext *ctx, const char *text, uint32_t *status)
 {
     int onOff = 0;  /* CW_ON or CW_OFF once given */
     int quote = 0;  /* CW_ON or CW_OFF once given */
+    char delimiter = '\0'; /* once given */
     const char *p = text;
     for (;;) {
         p = vqlwsk(ctx, p);
@@ -134,12 +127,7 @@ const char *csvOptions(ClientContext *ctx, const char *text, uint32_t *status)
                 *status = 0;
                 return operand;
             }
-            if (refusedDelimiter(ctx, value[0])) {
-                vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1662, 1, value);
-                *status = 0;
-                return operand;
-            }
-            ctx->csvDelimiter = value[0];
+            delimiter = value[0];
             p = next;
             break;
         }
@@ -168,6 +156,16 @@ const char *csvOptions(ClientContext *ctx, const char *text, uint32_t *status)
             return p;
         }
     }
+    /* A delimiter that is the quote character while values are quoted would
+    ** make every quoted value unreadable. */
+    const char finalDelimiter = onOff == CW_OFF ? ',' : delimiter != '\0' ? delimiter : ctx->csvDelimiter;
+    const bool finalQuote = quote != 0 ? quote == CW_ON : onOff == CW_OFF || ctx->csvQuote != 0;
+    if (finalQuote && finalDelimiter == ctx->csvQuoteChar) {
+        const char shown[2] = {finalDelimiter, '\0'};
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1662, 1, shown);
+        *status = 0;
+        return p;
+    }
     SetOptionWords &s = ctx->set;
     if (onOff == CW_ON) {
         ctx->csvMarkup = 2;
@@ -188,6 +186,8 @@ const char *csvOptions(ClientContext *ctx, const char *text, uint32_t *status)
                 ctx->csvSavedDefaults &= ~r.bit;
             }
     }
+    if (delimiter != '\0' && onOff == CW_ON)
+        ctx->csvDelimiter = delimiter;
     if (quote != 0)
         ctx->csvQuote = quote == CW_ON ? 1 : 0;
     *status = 1;

@@ -313,7 +313,7 @@ int vqlnpg(ClientContext *ctx, StatementContext *statement)
             ctx->linesLeft -= 1;
         }
     }
-    if (!standalone && vqlrepHtmlOn(ctx) && !ctx->csvMarkup) {
+    if (!standalone && vqlhtmout(ctx)) {
         HtmlMarkupState *m = ctx->markup;
         const int tag = m->preformatOn ? 4 : 10;
         if (m->preformatOn ? m->preOpen : m->tableOpen)

@@ -18,16 +18,11 @@
 
 namespace {
 
-bool htmlOn(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1);
-}
-
 /* HTML markup on, PREFORMAT off, CSV off: lines take a break tag, rows are
 ** table rows. */
 bool htmlTableMode(const ClientContext *ctx)
 {
-    return htmlOn(ctx) && !ctx->markup->preformatOn && !ctx->csvMarkup;
+    return vqlhtmout(ctx) && !ctx->markup->preformatOn;
 }
 
 void lineBreak(ClientContext *ctx)

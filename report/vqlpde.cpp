@@ -96,6 +96,22 @@ int nextLobPiece(ClientContext *ctx, SelectColumn *c, uint32_t *placed, ReportLi
 
 } // namespace
 
+int vqlpdesecured(const ClientContext *ctx, uint16_t returnCode)
+{
+    return ctx->set.securedCol.on && (returnCode == SECURED_UNAUTHORISED || returnCode == SECURED_UNKNOWN) ? 1 : 0;
+}
+
+const char *vqlpdesecmask(const ClientContext *ctx, uint16_t returnCode)
+{
+    static constexpr char kUnauthorisedMask[] = "******************************";
+    static constexpr char kUnknownMask[] = "??????????????????????????????";
+    const bool unauthorised = returnCode == SECURED_UNAUTHORISED;
+    const char *text = unauthorised ? ctx->set.securedCol.unauthorized : ctx->set.securedCol.unknown;
+    if (text[0] != '\0')
+        return text;
+    return unauthorised ? kUnauthorisedMask : kUnknownMask;
+}
+
 uint16_t *vqlpdeGetElementOfMatrix(ClientContext *, uint16_t *matrix, uint32_t rowsPerFetch, uint32_t columnCount,
                                    uint32_t row, uint32_t column, uint16_t *fallback)
 {
@@ -289,12 +305,10 @@ int generalColumn(ClientContext *ctx, StatementContext *statement, SelectColumn 
         vqlrlnput(ctx, &line, c->start - gap, ctx->colsepText, row.colsepLength, gap, nullptr);
     uint16_t fallback = 0;
     const uint16_t *code = &fallback;
-    bool secured = false;
-    if (ctx->set.securedCol.on) {
+    if (ctx->set.securedCol.on)
         code = vqlpdeGetElementOfMatrix(ctx, statement->columnReturnCodes, statement->rowsPerFetch,
                                         statement->columnCount, statement->rowInBatch, c->position, &fallback);
-        secured = *code == 24530 || *code == 24531;
-    }
+    const bool secured = vqlpdesecured(ctx, *code);
     const bool lob = lobColumn(c);
     const bool plain = !secured && !lob && (plainNumber(c) || vqlpdeplain(c, piece));
     if (secured || (piece >= 1 && !plain))

@@ -24,19 +24,13 @@
 
 namespace {
 
-constexpr uint16_t kUnauthorised = 24530;
-constexpr uint16_t kUnknown = 24531;
-constexpr char kUnauthMask[] = "******************************";
-constexpr char kUnknownMask[] = "??????????????????????????????";
-constexpr uint32_t kDefaultMaskLength = sizeof kUnauthMask - 1;
-
 void writeOut(ClientContext *ctx, const char *text, uint32_t length)
 {
     if (length == 0)
         return;
     if (ctx->set.termOut || ctx->scriptDepth == -1)
         vqlout(ctx, ctx->stdioMode ? ctx->stdioOutput : ctx->terminalOutput, CHANNEL_CSV, text, length);
-    if (ctx->spool != nullptr && ctx->spool->spooling)
+    if (vqlspoon(ctx))
         vqlout(ctx, ctx->spool->file, CHANNEL_CSV, text, length);
 }
 
@@ -184,12 +178,13 @@ bool vqlpdecsvesc(ClientContext *ctx, const char *text, uint32_t length, CsvRow 
 int vqlpderawSecuredCol(ClientContext *ctx, SelectColumn *column, CsvRow *row, uint32_t *written, uint32_t maskLength,
                         uint16_t returnCode)
 {
-    const char *mask = returnCode == kUnauthorised ? ctx->set.securedCol.unauthorized : ctx->set.securedCol.unknown;
-    uint32_t length = static_cast<uint32_t>(strnlen(mask, sizeof ctx->set.securedCol.unknown));
-    if (length == 0) {
-        mask = returnCode == kUnauthorised ? kUnauthMask : kUnknownMask;
-        length = maskLength < kDefaultMaskLength ? maskLength : kDefaultMaskLength;
-    }
+    const char *mask = vqlpdesecmask(ctx, returnCode);
+    uint32_t length = static_cast<uint32_t>(std::strlen(mask));
+    /* A text of SET SECUREDCOL is written whole, the default mask within the
+    ** column's width. */
+    const bool ownText = mask == ctx->set.securedCol.unauthorized || mask == ctx->set.securedCol.unknown;
+    if (!ownText && maskLength < length)
+        length = maskLength;
     (void)column;
     const uint32_t before = row->length;
     if (ctx->csvQuote == 1 || needsQuotes(ctx, mask, length))
@@ -258,7 +253,7 @@ int vqlpderaw(ClientContext *ctx, StatementContext *statement)
                                             statement->columnCount, statement->rowInBatch, c->position, &fallback);
         const char *text = c->displayValue + c->displayOffset;
         uint32_t length = c->displayLength;
-        if (ctx->set.securedCol.on && (*code == kUnauthorised || *code == kUnknown)) {
+        if (vqlpdesecured(ctx, *code)) {
             vqlpderawSecuredCol(ctx, c, &row, nullptr, c->valueWidth, *code);
         } else if (length == 0) {
             /* nothing of the value: not even quotes */

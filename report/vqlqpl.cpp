@@ -14,6 +14,7 @@
 #include "platform/nls/nls.h"
 #include "report/vqlqry.h"
 #include "report/vqlrepi.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void printLine(ClientContext *ctx, char *line, uint32_t written, bool html, bool
 
 int vqlqplknown(ClientContext *ctx, StatementContext *statement, char *line, uint32_t lines, uint32_t written)
 {
-    if (vqlrepInterrupted(ctx) || vqlrepTraceOnly(ctx))
+    if (vqlsasinterrupted(ctx) || vqlrepTraceOnly(ctx))
         return 1;
     /* The usual line of a plain report (vqlfmthold): one line with room
     ** for it above the bottom title and no headings due, so that the page
@@ -191,7 +192,7 @@ int vqlhea(ClientContext *ctx, StatementContext *statement, uint32_t lines)
     if (ctx->set.pageSize == 0)
         return 1;
     const int64_t b = vqlrepTitleOn(ctx->btitle) ? ctx->btitle->lineCount : 0;
-    const bool html = vqlrepHtmlOn(ctx) && !ctx->markup->preformatOn;
+    const bool html = vqlhtmon(ctx) && !ctx->markup->preformatOn;
     const int64_t left = html ? ctx->htmlRowsLeft : ctx->linesLeft;
     if (left - b < 0)
         ctx->reportState |= REPORT_PAGE_STARTED;

@@ -22,6 +22,7 @@
 #include "report/vqlqry.h"
 #include "report/vqlrepi.h"
 #include "vqlos.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ bool inChain(const BreakElement *chain, const BreakElement *e)
 
 void openHtml(ClientContext *ctx, StatementContext *statement)
 {
-    if (vqlrepTraceOnly(ctx) || statement->rowsFetched == 0 || !vqlrepHtmlOn(ctx) || ctx->csvMarkup)
+    if (vqlrepTraceOnly(ctx) || statement->rowsFetched == 0 || !vqlhtmout(ctx))
         return;
     HtmlMarkupState *m = ctx->markup;
     if (m->preformatOn) {
@@ -67,7 +68,7 @@ void openHtml(ClientContext *ctx, StatementContext *statement)
 
 void closeHtml(ClientContext *ctx)
 {
-    if (vqlrepTraceOnly(ctx) || !vqlrepHtmlOn(ctx) || ctx->csvMarkup)
+    if (vqlrepTraceOnly(ctx) || !vqlhtmout(ctx))
         return;
     HtmlMarkupState *m = ctx->markup;
     if (m->preformatOn && m->preOpen) {
@@ -291,7 +292,7 @@ ComputeAccumulator *vqlqrbccbalo(ClientContext *ctx, ComputeRecord *record, uint
 int svqlqry(OsContext *os, StatementContext *statement, int firstFetchFailed)
 {
     ClientContext *ctx = os->context;
-    if ((statement->fetchState & FETCH_END) || vqlrepInterrupted(ctx))
+    if ((statement->fetchState & FETCH_END) || vqlsasinterrupted(ctx))
         return firstFetchFailed;
     if (firstFetchFailed)
         return 1;
@@ -312,7 +313,7 @@ int svqlqry(OsContext *os, StatementContext *statement, int firstFetchFailed)
             result = 1;
             break;
         }
-        if ((statement->fetchState & FETCH_END) || vqlrepInterrupted(ctx))
+        if ((statement->fetchState & FETCH_END) || vqlsasinterrupted(ctx))
             break;
     }
     vqlfmtrelease(ctx, held);

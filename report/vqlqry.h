@@ -76,6 +76,16 @@ uint32_t vqlqchnhl(ClientContext *ctx, StatementContext *statement);
 /* ---- Row printer, value layout, LOB pieces and nested cursors ---------------------- */
 
 int vqlpde(ClientContext *ctx, StatementContext *statement);
+/* The return codes the fetch gives a value the user is not authorised to
+** see and a value whose authorisation is not known. */
+enum : uint16_t { SECURED_UNAUTHORISED = 24530, SECURED_UNKNOWN = 24531 };
+/* 1 when SECUREDCOL is on and the column's return code marks its value as
+** secured, so a mask is shown in its place; else 0. */
+int vqlpdesecured(const ClientContext *ctx, uint16_t returnCode);
+/* The mask of a secured value (SECURED_UNAUTHORISED: the UNAUTHORIZED text,
+** any other code: the UNKNOWN text), or when that text is empty the default
+** mask of 30 asterisks or 30 question marks. */
+const char *vqlpdesecmask(const ClientContext *ctx, uint16_t returnCode);
 uint16_t *vqlpdeGetElementOfMatrix(ClientContext *ctx, uint16_t *matrix, uint32_t rowsPerFetch, uint32_t columnCount,
                                    uint32_t row, uint32_t column, uint16_t *fallback);
 int vqlpdexsln(ClientContext *ctx, SelectColumn *column, uint32_t *pieceWidth, uint8_t *newline);

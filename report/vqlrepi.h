@@ -1,6 +1,6 @@
 /*
-** Small tests the report writer's modules share: the output mode, the
-** character set, the interrupt and the AUTOTRACE row suppression.
+** Small tests the report writer's modules share: the HTML table mode, the
+** character set and the AUTOTRACE row suppression.
 */
 #ifndef VQLREPI_H
 #define VQLREPI_H
@@ -13,25 +13,15 @@
 #include "report/vqlrpt.h"
 #include "vqlctx.h"
 
-inline bool vqlrepHtmlOn(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1);
-}
-
 /* HTML markup on, PREFORMAT off and CSV off: rows are table rows. */
 inline bool vqlrepHtmlTable(const ClientContext *ctx)
 {
-    return vqlrepHtmlOn(ctx) && !ctx->markup->preformatOn && !ctx->csvMarkup;
+    return vqlhtmout(ctx) && !ctx->markup->preformatOn;
 }
 
 inline bool vqlrepSingleByte(const ClientContext *ctx)
 {
     return !vqlnlsmultibyte(ctx);
-}
-
-inline bool vqlrepInterrupted(const ClientContext *ctx)
-{
-    return ctx->interruptFlag != nullptr && ctx->interruptFlag->flag != 0;
 }
 
 /* AUTOTRACE TRACEONLY reports no rows. */

@@ -118,6 +118,12 @@ enum HtmlTag : int {
 /* Makes the markup state of an instance and applies the default markup
 ** through SET; null when memory is short or the defaults fail. */
 HtmlMarkupState *vqlhtmini(ClientContext *ctx);
+/* 1 while HTML markup is switched on (SET MARKUP HTML ON or -M), else 0. */
+int vqlhtmon(const ClientContext *ctx);
+/* 1 while output takes HTML markup: HTML markup on and CSV markup off, since
+** CSV takes precedence over HTML wherever both are on; else 0.  Tags, line
+** breaks and entity mapping around printed text ask this. */
+int vqlhtmout(const ClientContext *ctx);
 /* Writes the opening (vqlhtm) or closing (vqlhtmend) text of a tag when HTML
 ** is on, and keeps the tag's open flag; both return 1. */
 int vqlhtm(ClientContext *ctx, int tag);

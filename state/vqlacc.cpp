@@ -28,6 +28,7 @@
 #include "state/vqlhis.h"
 #include "state/vqlvar.h"
 #include "vqlspool.h"
+#include "driver/vqldrvi.h"
 
 namespace {
 
@@ -55,11 +56,6 @@ struct AcceptRequest {
     int type = ACCEPT_CHAR;
     bool hide = false, promptGiven = false, formatGiven = false, defaultGiven = false;
 };
-
-bool spooling(const ClientContext *ctx)
-{
-    return ctx->spool != nullptr && ctx->spool->spooling && ctx->spool->file != nullptr;
-}
 
 const char *typeName(int type)
 {
@@ -301,7 +297,7 @@ Read readReply(ClientContext *ctx, const AcceptRequest &r, const char *prompt, c
                 vqlieri(ctx, 1015, 1, 0);
             return Read::Failed;
         }
-        if (spooling(ctx) && r.promptGiven)
+        if (vqlspoon(ctx) && r.promptGiven)
             vqlfmtf(ctx, ctx->spool->file, CHANNEL_OUTPUT, "%s\n", prompt);
         return Read::Reply;
     }
@@ -342,7 +338,7 @@ Read readReply(ClientContext *ctx, const AcceptRequest &r, const char *prompt, c
     size_t n = std::strlen(reply);
     if (n > 0 && reply[n - 1] == '\n')
         reply[--n] = '\0';
-    if (spooling(ctx))
+    if (vqlspoon(ctx))
         vqlfmtf(ctx, ctx->spool->file, CHANNEL_OUTPUT, "%s\n", reply);
     return Read::Reply;
 }
@@ -477,7 +473,7 @@ int vqlacc(ClientContext *ctx, const char *text)
             goto done;
         if (got == Read::Ended)
             ended = true;
-        if (ctx->interruptFlag->flag) {
+        if (vqlsasinterrupted(ctx)) {
             result = 1;
             goto done;
         }

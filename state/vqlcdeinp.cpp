@@ -14,26 +14,11 @@
 #include "driver/vqlcmdtab.h"
 #include "vqlctx.h"
 #include "foundation/vqlnls.h"
+#include "foundation/vqlstr.h"
 
 namespace {
 
 constexpr uint32_t kInsideStatement = 1;
-
-/* True for a text of white space alone, by the character set's class. */
-bool allBlank(const ClientContext *ctx, const char *text)
-{
-    if (ctx->nlsLanguage == nullptr) {
-        for (; *text != '\0'; ++text)
-            if (!std::isspace(static_cast<unsigned char>(*text)))
-                return false;
-        return true;
-    }
-    for (znls::Iter it = znls::nlsIterOpen(*ctx->nlsLanguage, text, -1); !znls::nlsIterAtEnd(it);
-         znls::nlsIterNext(it))
-        if (!znls::nlsIterIsSpace(it))
-            return false;
-    return true;
-}
 
 size_t lineLength(const ClientContext *ctx, const char *text)
 {
@@ -46,7 +31,7 @@ size_t lineLength(const ClientContext *ctx, const char *text)
 
 int vqlcin(ClientContext *ctx, const char *text)
 {
-    if (text == nullptr || allBlank(ctx, text)) {
+    if (text == nullptr || *vqlwsk(ctx, text) == '\0') {
         ctx->inputState = kInsideStatement;
         return 1;
     }
@@ -59,7 +44,7 @@ void vqlcin2(ClientContext *ctx, const char *text)
         ctx->inputState = kInsideStatement;
         return;
     }
-    if (allBlank(ctx, text))
+    if (*vqlwsk(ctx, text) == '\0')
         ctx->inputState = kInsideStatement;
     vqlins(ctx, text, ctx->currentLine + 1);
 }

@@ -36,11 +36,6 @@ constexpr const char *kExtension = "lst";
 enum Mode : int { MODE_CREATE = 1, MODE_REPLACE, MODE_APPEND };
 constexpr KeywordEntry kModes[] = {{"create", 2}, {"replace", 3}, {"append", 2}, {nullptr, 0}};
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 SpoolState *spoolState(ClientContext *ctx)
 {
     if (ctx->spool == nullptr) {
@@ -49,11 +44,6 @@ SpoolState *spoolState(ClientContext *ctx)
             *ctx->spool = SpoolState{};
     }
     return ctx->spool;
-}
-
-bool spooling(const ClientContext *ctx)
-{
-    return ctx->spool != nullptr && ctx->spool->spooling;
 }
 
 /* The print program gets the file as its one argument. */
@@ -90,7 +80,7 @@ int startSpooling(ClientContext *ctx, SpoolState *spool, FileHandleRecord &recor
 
 void closeCurrent(ClientContext *ctx)
 {
-    if (spooling(ctx) && ctx->spoolFileName != nullptr)
+    if (vqlspoon(ctx) && ctx->spoolFileName != nullptr)
         vqlspo(ctx);
 }
 
@@ -142,7 +132,7 @@ int keywordSyntax(ClientContext *ctx, SpoolState *spool, const char *argument)
         return 0;
     }
     uint32_t consumed = 0;
-    if (vqlkwd(ctx, p, kModes, &consumed) > 0 && (p[consumed] == '\0' || isBlank(p[consumed]))) {
+    if (vqlkwd(ctx, p, kModes, &consumed) > 0 && (p[consumed] == '\0' || vqlstrspace(ctx, p[consumed]))) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 108, 0);
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 769, 0);
         vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 770, 0);
@@ -221,7 +211,7 @@ int vqlcsp(ClientContext *ctx, const char *text)
 {
     const char *argument = vqlwsk(ctx, text != nullptr ? text : "");
     if (*argument == '\0') {
-        if (spooling(ctx))
+        if (vqlspoon(ctx))
             vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 329, 1, ctx->spoolFileName != nullptr ? ctx->spoolFileName : "");
         else
             vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 330, 0);
@@ -236,7 +226,7 @@ int vqlcsp(ClientContext *ctx, const char *text)
 
     int result;
     if (vqlstc(ctx, work, "off") || vqlstc(ctx, work, "out")) {
-        if (!spooling(ctx)) {
+        if (!vqlspoon(ctx)) {
             vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 330, 0);
             result = 1;
         } else {

@@ -86,11 +86,6 @@ void listLine(ClientContext *ctx, const char *name, SubstitutionVariable *v)
     }
 }
 
-bool isBlankOrEnd(char c)
-{
-    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 } // namespace
 
 void vqldefdve(ClientContext *ctx, SubstitutionVariable *variable)
@@ -144,7 +139,7 @@ int vqldef(ClientContext *ctx, const char *text)
     if (name[0] == '\0') {
         char word[VARIABLE_NAME_LIMIT + 1];
         size_t n = 0;
-        while (!isBlankOrEnd(p[n]) && n < VARIABLE_NAME_LIMIT)
+        while (p[n] != '\0' && !vqlstrspace(ctx, p[n]) && n < VARIABLE_NAME_LIMIT)
             n++;
         std::memcpy(word, p, n);
         word[n] = '\0';

@@ -19,6 +19,7 @@
 #include "foundation/vqlvcu.h"
 #include "report/vqlrpt.h"
 #include "state/vqlsso.h"
+#include "report/vqlqry.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ void writeOption(ClientContext *ctx, Writer &w, const SetOptionDescriptor &row)
     }
     case SETOPT_MARKUP: {
         const HtmlMarkupState *m = ctx->markup;
-        bool html = m != nullptr && (m->markupFlags & 1);
+        bool html = vqlhtmon(ctx);
         w.line("set %s HTML %s HEAD %s BODY %s TABLE %s SPOOL %s ENTMAP %s PRE %s\n", name, onOff(html),
                Quoted(m != nullptr ? m->headText : "").text(), Quoted(m != nullptr ? m->bodyText : "").text(),
                Quoted(m != nullptr ? m->tableText : "").text(), onOff(m != nullptr && m->spoolOption),
@@ -208,12 +209,9 @@ void writeOption(ClientContext *ctx, Writer &w, const SetOptionDescriptor &row)
         break;
     case SETOPT_SECUREDCOL:
         if (s.securedCol.on) {
-            const char *unauthorized = s.securedCol.unauthorized[0] != '\0' ? s.securedCol.unauthorized
-                                                                            : "******************************";
-            const char *unknown = s.securedCol.unknown[0] != '\0' ? s.securedCol.unknown
-                                                                  : "??????????????????????????????";
-            w.line("set securedcol ON UNAUTHORIZED %s UNKNOWN %s\n", Quoted(unauthorized).text(),
-                   Quoted(unknown).text());
+            w.line("set securedcol ON UNAUTHORIZED %s UNKNOWN %s\n",
+                   Quoted(vqlpdesecmask(ctx, SECURED_UNAUTHORISED)).text(),
+                   Quoted(vqlpdesecmask(ctx, SECURED_UNKNOWN)).text());
         } else {
             w.line("%s", "set securedcol OFF\n");
         }

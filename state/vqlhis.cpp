@@ -48,19 +48,14 @@ bool historyOn(const ClientContext *ctx)
     return ctx->set.history != 0 && ctx->history != nullptr;
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 /* The line with its leading blanks and a SQLPREFIX character skipped. */
 const char *commandStart(const ClientContext *ctx, const char *line)
 {
-    while (isBlank(*line))
+    while (vqlstrblank(ctx, *line))
         line++;
     if (ctx->set.sqlPrefix != '\0' && *line == ctx->set.sqlPrefix) {
         line++;
-        while (isBlank(*line))
+        while (vqlstrblank(ctx, *line))
             line++;
     }
     return line;
@@ -268,7 +263,7 @@ int runEntry(ClientContext *ctx, HistoryList *list, uint64_t n)
         }
     } else {
         const char *start = text;
-        while (isBlank(*start))
+        while (vqlstrblank(ctx, *start))
             start++;
         if (*start == '@' || *start == '!')
             result = runShortCut(ctx, start, *start);

@@ -17,11 +17,6 @@ namespace {
 
 constexpr int kLineBreakTag = 5;
 
-bool htmlOn(const ClientContext *ctx)
-{
-    return ctx->markup != nullptr && (ctx->markup->markupFlags & 1) && !ctx->csvMarkup;
-}
-
 } // namespace
 
 void vqllli(ClientContext *ctx, int32_t first, int32_t last)
@@ -44,7 +39,7 @@ void vqllli(ClientContext *ctx, int32_t first, int32_t last)
                 ctx->printedLength = line.length + 6;
             vqlfmt(ctx, CHANNEL_ERROR, "%3d %s\n", number, line.start);
         }
-        if (htmlOn(ctx))
+        if (vqlhtmout(ctx))
             vqlhtm(ctx, kLineBreakTag);
     }
 }

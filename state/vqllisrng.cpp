@@ -12,28 +12,9 @@
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlkwd.h"
+#include "foundation/vqlstr.h"
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c != '\0' && std::isspace(static_cast<unsigned char>(c));
-}
-
-const char *skipBlanks(const char *p)
-{
-    while (isBlank(*p))
-        ++p;
-    return p;
-}
-
-size_t wordLength(const char *p)
-{
-    size_t n = 0;
-    while (p[n] != '\0' && !isBlank(p[n]))
-        ++n;
-    return n;
-}
 
 /* One item as a 1-based line number (64 bits, so "*" before line 1 and huge
 ** numbers compare without wrapping); false when the word is no item. */
@@ -58,16 +39,16 @@ bool readItem(ClientContext *ctx, const char *word, size_t length, int64_t *valu
 
 int vqllnm(ClientContext *ctx, const char *text, uint32_t *first, uint32_t *last)
 {
-    const char *p = skipBlanks(text);
-    size_t length = wordLength(p);
+    const char *p = vqlwsk(ctx, text);
+    size_t length = static_cast<size_t>(vqlwfi(ctx, p) - p);
     int64_t m = 0;
     if (length == 0 || !readItem(ctx, p, length, &m)) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 224, 0);
         return 0;
     }
-    p = skipBlanks(p + length);
+    p = vqlwsk(ctx, p + length);
     int64_t n = m;
-    length = wordLength(p);
+    length = static_cast<size_t>(vqlwfi(ctx, p) - p);
     if (length > 0 && !readItem(ctx, p, length, &n)) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 225, 0);
         return 0;

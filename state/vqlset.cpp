@@ -54,28 +54,31 @@ int vqlsetlinesize(ClientContext *ctx, int width)
 
 int vqlsetnsep(ClientContext *ctx, const char *text, uint32_t length)
 {
-    vqlfre(ctx, ctx->colsepText);
-    ctx->colsepText = nullptr;
-    ctx->set.space = length;
-    if (text == nullptr || length == 0)
+    if (text == nullptr || length == 0) {
+        vqlfre(ctx, ctx->colsepText);
+        ctx->colsepText = nullptr;
+        ctx->set.space = length;
         return 1;
+    }
 
     /* A blank is one byte in every client character set, and never part of a
     ** multibyte character. */
     bool blanksOnly = true;
     for (uint32_t i = 0; i < length && blanksOnly; ++i)
         blanksOnly = text[i] == ' ';
-    std::size_t width = znls::nlsDisplayWidth(vqlstrlang(ctx), text, length);
-    ctx->set.space = static_cast<uint32_t>(width);
-    if (blanksOnly)
-        return 1;
-
-    auto *copy = static_cast<char *>(vqlaloe(ctx, uint64_t{length} + 1));
-    if (copy == nullptr)
-        return 0;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
+    /* The copy is made before the old separator goes, so that a separator
+    ** that cannot be kept leaves the old one in force. */
+    char *copy = nullptr;
+    if (!blanksOnly) {
+        copy = static_cast<char *>(vqlaloe(ctx, uint64_t{length} + 1));
+        if (copy == nullptr)
+            return 0;
+        std::memcpy(copy, text, length);
+        copy[length] = '\0';
+    }
+    vqlfre(ctx, ctx->colsepText);
     ctx->colsepText = copy;
+    ctx->set.space = static_cast<uint32_t>(znls::nlsDisplayWidth(vqlstrlang(ctx), text, length));
     return 1;
 }
 

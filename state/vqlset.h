@@ -33,6 +33,11 @@ int vqlset(ClientContext *ctx, const char *text);
 int vqlsetintset(ClientContext *ctx, const SetOptionDescriptor *row, uint64_t value);
 int vqlsetchrset(ClientContext *ctx, const SetOptionDescriptor *row, const char *text);
 int vqlsetbitset(ClientContext *ctx, const SetOptionDescriptor *row, int on, uint32_t bit);
+/* The number a word, byte or record row holds (0 for other rows), and the
+** quiet store that puts such a number back when an option's handler fails
+** after the generic store: a failed SET leaves the option as it was. */
+uint64_t vqlsetintget(ClientContext *ctx, const SetOptionDescriptor *row);
+void vqlsetintput(ClientContext *ctx, const SetOptionDescriptor *row, uint64_t value);
 
 /* Refits the line buffer to LINESIZE: the result of vqlfmtibuf. */
 int vqlsetlsz(ClientContext *ctx);
@@ -48,6 +53,13 @@ int vqlsha(ClientContext *ctx, const char *name);
 /* Reads the terminal size of standard input into PAGESIZE and LINESIZE:
 ** 1 when read and applied, 0 otherwise (QU2-5009 when unreadable). */
 int svqlsetat(OsContext *os);
+/* The platform's usage lines of an option (APPINFO, ESCCHAR); nothing for
+** the others.  Always 1. */
+int svqlset(OsContext *os, uint32_t identifier);
+
+/* Sends the FLAGGER level (0 OFF .. 3 FULL) to the session: the result of
+** the statement, or 0 when there is no session (nothing is sent). */
+int vqlsff(ClientContext *ctx, uint32_t level);
 
 /* ---- Between the command loop and the option handlers ----------------- */
 
@@ -58,6 +70,7 @@ struct SetParsedValue {
     SetValueKind kind;
     int64_t number;     /* ON 1, OFF 0, or the number */
     char text[516];     /* a char or text operand; no option takes more than 512 */
+    uint64_t previous;  /* a +store row's number before the store, for a handler that fails */
 };
 
 /* A handler's verdict: go on with the next option at *position, or end the

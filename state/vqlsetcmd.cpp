@@ -148,9 +148,18 @@ bool storeValue(ClientContext *ctx, const SetOptionDescriptor *row, const SetPar
     case SetValueKind::none:
         return true;
     }
-    if (row->identifier == SETOPT_LINESIZE)
-        return vqlsetlsz(ctx) != 0;
-    return true;
+    if (row->identifier != SETOPT_LINESIZE)
+        return true;
+    const uint32_t window = ctx->windowSize;
+    if (vqlsetlsz(ctx) != 0)
+        return true;
+    /* The line buffer could not be had for the new width: the old width
+    ** stays, as does following the terminal, with a buffer fitted to it
+    ** again. */
+    vqlsetintput(ctx, row, value.previous);
+    vqlsetlinesize(ctx, static_cast<int>(value.previous));
+    ctx->windowSize = window;
+    return false;
 }
 
 } // namespace
@@ -191,6 +200,7 @@ int vqlset(ClientContext *ctx, const char *text)
         position = vqlwsk(ctx, position + consumed);
         SetParsedValue value;
         value.text[0] = '\0';
+        value.previous = vqlsetintget(ctx, row);
         Parse parsed = parseValue(ctx, row, &position, value);
         if (parsed == Parse::failed)
             return 0;

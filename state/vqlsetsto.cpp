@@ -49,28 +49,66 @@ int vqlsha(ClientContext *ctx, const char *name)
     return (ctx->set.showMode & kShowAfter) != 0 ? showOption(ctx, 284, name) : 0;
 }
 
-int vqlsetintset(ClientContext *ctx, const SetOptionDescriptor *row, uint64_t value)
+namespace {
+
+/* The field of a row that holds a number: a u32 word (a record's first
+** member is its word), a u64 word or a byte; null for any other row. */
+void *numberField(ClientContext *ctx, const SetOptionDescriptor *row)
 {
-    void *field = vqlssovar(ctx, row->identifier);
     SetFieldKind kind = row->fieldKind;
     bool fits = kind == SetFieldKind::word || kind == SetFieldKind::word64 || kind == SetFieldKind::byte ||
-                kind == SetFieldKind::record; /* a record's first member is its u32 word */
-    if (field == nullptr || !fits) {
-        vqlieri(ctx, 2053, 1, 1, row->identifier);
-        return 0;
-    }
-    vqlshb(ctx, row->keyword);
+                kind == SetFieldKind::record;
+    return fits ? vqlssovar(ctx, row->identifier) : nullptr;
+}
+
+void putNumber(void *field, SetFieldKind kind, uint64_t value)
+{
     if (kind == SetFieldKind::word64) {
-        auto *word = static_cast<uint64_t *>(field);
-        *word = value;
+        std::memcpy(field, &value, sizeof value);
     } else if (kind == SetFieldKind::byte) {
         *static_cast<uint8_t *>(field) = static_cast<uint8_t>(value);
     } else {
         uint32_t word = static_cast<uint32_t>(value);
         std::memcpy(field, &word, sizeof word);
     }
+}
+
+} // namespace
+
+int vqlsetintset(ClientContext *ctx, const SetOptionDescriptor *row, uint64_t value)
+{
+    void *field = numberField(ctx, row);
+    if (field == nullptr) {
+        vqlieri(ctx, 2053, 1, 1, row->identifier);
+        return 0;
+    }
+    vqlshb(ctx, row->keyword);
+    putNumber(field, row->fieldKind, value);
     vqlsha(ctx, row->keyword);
     return 1;
+}
+
+uint64_t vqlsetintget(ClientContext *ctx, const SetOptionDescriptor *row)
+{
+    const void *field = numberField(ctx, row);
+    if (field == nullptr)
+        return 0;
+    if (row->fieldKind == SetFieldKind::word64) {
+        uint64_t value = 0;
+        std::memcpy(&value, field, sizeof value);
+        return value;
+    }
+    if (row->fieldKind == SetFieldKind::byte)
+        return *static_cast<const uint8_t *>(field);
+    uint32_t word = 0;
+    std::memcpy(&word, field, sizeof word);
+    return word;
+}
+
+void vqlsetintput(ClientContext *ctx, const SetOptionDescriptor *row, uint64_t value)
+{
+    if (void *field = numberField(ctx, row))
+        putNumber(field, row->fieldKind, value);
 }
 
 int vqlsetchrset(ClientContext *ctx, const SetOptionDescriptor *row, const char *text)

@@ -30,6 +30,7 @@
 #include "foundation/vqlstr.h"
 #include "driver/vqlvsn.h"
 #include "vqlzdx.h"
+#include "report/vqlqry.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ public:
 
     ~Display()
     {
-        if (printed_ && !tagged_ && ctx_->markup != nullptr && (ctx_->markup->markupFlags & 0x1) &&
-            ctx_->csvMarkup == 0)
+        if (printed_ && !tagged_ && vqlhtmout(ctx_))
             vqlhtm(ctx_, 5);
     }
 
@@ -140,7 +140,7 @@ void showMarkup(ClientContext *ctx, Display &out, const char *name)
 {
     const HtmlMarkupState *m = ctx->markup;
     auto text = [](const char *t) { return t != nullptr ? t : ""; };
-    bool html = m != nullptr && (m->markupFlags & 0x1);
+    bool html = vqlhtmon(ctx);
     out.print("%s HTML %s HEAD \"%s\"", name, onOff(html), m != nullptr ? text(m->headText) : "");
     out.print(" BODY \"%s\"", m != nullptr ? text(m->bodyText) : "");
     out.print(" TABLE \"%s\" SPOOL %s ENTMAP %s PREFORMAT %s\n", m != nullptr ? text(m->tableText) : "",
@@ -173,20 +173,14 @@ void showErrorLogging(ClientContext *ctx, Display &out)
     vqlfre(ctx, name);
 }
 
-void showSecuredCol(const SecuredColSetting &s, Display &out)
+void showSecuredCol(const ClientContext *ctx, Display &out)
 {
-    if (s.on == 0) {
+    if (ctx->set.securedCol.on == 0) {
         out.print("securedcol is OFF\n");
         return;
     }
-    static constexpr char kStars[] = "******************************";
-    static constexpr char kQuestions[] = "??????????????????????????????";
-    size_t unauthorized = strnlen(s.unauthorized, sizeof s.unauthorized);
-    size_t unknown = strnlen(s.unknown, sizeof s.unknown);
-    out.print("securedcol is %s%s%.*s%s%.*s\n", "ON", " UNAUTHORIZED ",
-              static_cast<int>(unauthorized > 0 ? unauthorized : sizeof kStars - 1),
-              unauthorized > 0 ? s.unauthorized : kStars, " UNKNOWN ",
-              static_cast<int>(unknown > 0 ? unknown : sizeof kQuestions - 1), unknown > 0 ? s.unknown : kQuestions);
+    out.print("securedcol is %s%s%s%s%s\n", "ON", " UNAUTHORIZED ", vqlpdesecmask(ctx, SECURED_UNAUTHORISED),
+              " UNKNOWN ", vqlpdesecmask(ctx, SECURED_UNKNOWN));
 }
 
 void showColsep(ClientContext *ctx, Display &out, const char *name)
@@ -529,7 +523,7 @@ void vqlshosop(ClientContext *ctx, uint32_t identifier, const SetOptionDescripto
         showErrorLogging(ctx, out);
         return;
     case SETOPT_SECUREDCOL:
-        showSecuredCol(s.securedCol, out);
+        showSecuredCol(ctx, out);
         return;
 
     case SETOPT_VFSTYPE:

@@ -3,8 +3,11 @@
 ** an option.  Most complete a store (the special characters, WRAP's
 ** inverted word, ECHO's pending restore, PAUSE's text, SPACE's separator);
 ** a few read words of their own (COMPATIBILITY, RECSEP, SHOWMODE, SQLCASE,
-** NEWPAGE, BUFFER, COLSEP, ENDBUFTOKEN, SECUREDCOL).  The handlers of options whose
-** services live in modules not built yet are refused up front by
+** NEWPAGE, BUFFER, COLSEP, ENDBUFTOKEN, SECUREDCOL, SHIFTINOUT, FLAGGER,
+** XMLOPTIMIZATIONCHECK, DESCRIBE); FLAGGER and XMLOPTIMIZATIONCHECK also tell
+** the server.  A handler that fails leaves its option as it was, so that
+** SHOW never reports a value that is not in force.  The handlers of options
+** whose services live in modules not built yet are refused up front by
 ** vqlsohstandin, so that nothing of such an option is half stored.
 */
 #include <cstdio>
@@ -30,6 +33,8 @@
 #include "foundation/vqlvcu.h"
 #include "exec/vqlstm.h"
 #include "state/vqlvar.h"
+#include "driver/vqlini.h"
+#include "foundation/vqlpoe.h"
 
 namespace {
 
@@ -158,10 +163,28 @@ int buffer(ClientContext *ctx, const SetParsedValue &value)
         target = ctx->commandBuffer;
         targetName = "COMMAND";
     } else {
-        /* STAND-IN: named buffers live in substitution variables of BUFFER
-        ** type; selecting one is not built yet. */
-        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "SET BUFFER");
-        return 0;
+        /* Any other name is a buffer kept in the substitution variable of
+        ** that name, made on first use. */
+        SubstitutionVariable *v = vqlfve(ctx, name);
+        if (v != nullptr && v->type != VAR_BUFFER) {
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 271, 1, name);
+            return SET_CONTINUE;
+        }
+        if (v == nullptr) {
+            VariableSpec spec{};
+            spec.name = name;
+            spec.type = VAR_BUFFER;
+            spec.length = static_cast<int16_t>(sizeof(BufferValue));
+            spec.capacity = spec.length;
+            vqlpsv(ctx, &spec, nullptr);
+            v = vqlfve(ctx, name);
+            if (v == nullptr || v->type != VAR_BUFFER) {
+                vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 394, 1, name);
+                return SET_CONTINUE;
+            }
+        }
+        target = reinterpret_cast<BufferValue *>(v->value);
+        targetName = v->name;
     }
     if (target == nullptr)
         return 0;
@@ -270,7 +293,8 @@ int autocommit(ClientContext *ctx, const SetOptionDescriptor *row, const char **
 {
     static constexpr ValueKeyword kModes[] = {{"off", 0, 0},       {"on", 0, 1},  {"immediate", 3, 1},
                                               {"all", 0, 2},       {"change", 0, 3}, {nullptr, 0, 0}};
-    const char *name = vqlsetname(row).text;
+    const SetOptionName optionName = vqlsetname(row);
+    const char *name = optionName.text;
     const char *word = vqlwsk(ctx, *position);
     const char *end = vqlwfi(ctx, word);
     if (word == end) {
@@ -341,19 +365,45 @@ void restoreFastSettings(ClientContext *ctx)
     ctx->csvSavedDefaults &= ~0x0Fu; /* PAGESIZE is put back by CSV OFF only */
 }
 
+/* What SET FEEDBACK may change, kept so that a FEEDBACK that fails leaves
+** all of it as it was. */
+struct FeedbackState {
+    uint32_t feedback, arraySize, rowPrefetch, statementCache, lobPrefetch, savedDefaults;
+    uint8_t only;
+
+    static FeedbackState of(const ClientContext *ctx)
+    {
+        const SetOptionWords &s = ctx->set;
+        return {s.feedback, s.arraySize, s.rowPrefetch, s.statementCache, s.lobPrefetch, ctx->csvSavedDefaults,
+                ctx->feedbackOnly};
+    }
+    void restore(ClientContext *ctx) const
+    {
+        SetOptionWords &s = ctx->set;
+        s.feedback = feedback;
+        s.arraySize = arraySize;
+        s.rowPrefetch = rowPrefetch;
+        s.statementCache = statementCache;
+        s.lobPrefetch = lobPrefetch;
+        ctx->csvSavedDefaults = savedDefaults;
+        ctx->feedbackOnly = only;
+    }
+};
+
 /* SET FEEDBACK: ON, OFF, ONLY or a row threshold, optionally SQL_ID. */
 int feedback(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
 {
     enum { F_ON = 1, F_OFF, F_ONLY, F_SQL_ID };
     static constexpr KeywordEntry kWords[] = {{"on", 0}, {"off", 0}, {"only", 0}, {"sql_id", 0}, {nullptr, 0}};
-    const char *name = vqlsetname(row).text;
+    const SetOptionName optionName = vqlsetname(row);
+    const char *name = optionName.text;
     const char *word = vqlwsk(ctx, *position);
     if (*word == '\0') {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 281, 1, name);
         vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5007, 0);
         return 0;
     }
-    uint32_t old = ctx->set.feedback;
+    const FeedbackState old = FeedbackState::of(ctx);
     vqlshb(ctx, row->keyword);
     uint32_t consumed = 0;
     int match = vqlkwd(ctx, word, kWords, &consumed);
@@ -392,32 +442,37 @@ int feedback(ClientContext *ctx, const SetOptionDescriptor *row, const char **po
     }
     if (!ctx->feedbackOnly)
         restoreFastSettings(ctx);
+
+    /* What follows is looked at before _SQL_ID is defined or removed, so that
+    ** a refused line leaves the variable as it was too. */
     const char *next = vqlwsk(ctx, p);
     consumed = 0;
-    if (vqlkwd(ctx, next, kWords, &consumed) == F_SQL_ID) {
+    const bool sqlId = vqlkwd(ctx, next, kWords, &consumed) == F_SQL_ID;
+    if (sqlId)
+        p = next + consumed;
+    next = vqlwsk(ctx, p);
+    if (*next != '\0' && vqlssofind(ctx, next, &consumed) <= 0) {
+        old.restore(ctx);
+        vqlerr(ctx, "SET", "", next);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5007, 0);
+        return 0;
+    }
+    if (sqlId) {
         if (!vqldf1(ctx, "_SQL_ID", "")) {
-            ctx->set.feedback = old;
+            old.restore(ctx);
             return 0;
         }
         ctx->sqlIdFeedback = 1;
-        p = next + consumed;
     } else if (ctx->sqlIdFeedback) {
         ctx->sqlIdFeedback = 0;
         ctx->sqlIdText = nullptr;
         ctx->sqlIdLength = 0;
         if (vqlfve(ctx, "_SQL_ID") == nullptr) {
-            ctx->set.feedback = old;
+            old.restore(ctx);
             vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 1661, 0);
             return 0;
         }
         vqlund(ctx, "_SQL_ID");
-    }
-    next = vqlwsk(ctx, p);
-    if (*next != '\0' && vqlssofind(ctx, next, &consumed) <= 0) {
-        ctx->set.feedback = old;
-        vqlerr(ctx, "SET", "", next);
-        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 5007, 0);
-        return 0;
     }
     vqlsha(ctx, row->keyword);
     *position = p;
@@ -428,7 +483,8 @@ int feedback(ClientContext *ctx, const SetOptionDescriptor *row, const char **po
 int rowLimit(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
 {
     static constexpr KeywordEntry kWords[] = {{"off", 0}, {"on", 0}, {nullptr, 0}};
-    const char *name = vqlsetname(row).text;
+    const SetOptionName optionName = vqlsetname(row);
+    const char *name = optionName.text;
     const char *word = vqlwsk(ctx, *position);
     if (*word == '\0') {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 281, 1, name);
@@ -472,16 +528,20 @@ int rowLimit(ClientContext *ctx, const SetOptionDescriptor *row, const char **po
     return SET_CONTINUE;
 }
 
-/* SET STATEMENTCACHE: the stored size reaches a connected session at once. */
-int statementCache(ClientContext *ctx, const SetOptionDescriptor *row)
+/* SET STATEMENTCACHE: the stored size reaches a connected session at once.
+** Without a full session the size stays stored for the next connection to
+** apply; a session whose cache cannot take it keeps the old size. */
+int statementCache(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedValue &value)
 {
     if (!vqlsesconnected(ctx->session) || (ctx->session->mode & SESMODE_PRELIM)) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 640, 0);
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 641, 1, "SET STATEMENTCACHE");
         return 0;
     }
-    (void)row;
-    return vqlpersetstmtcache(ctx, ctx->set.statementCache) ? SET_CONTINUE : 0;
+    if (vqlpersetstmtcache(ctx, ctx->set.statementCache))
+        return SET_CONTINUE;
+    vqlsetintput(ctx, row, value.previous);
+    return 0;
 }
 
 /* SET SERVEROUTPUT: SIZE and FORMAT after ON or OFF; the server is told
@@ -562,6 +622,80 @@ int serverOutput(ClientContext *ctx, const SetOptionDescriptor *row, const SetPa
 
 constexpr KeywordEntry kOnOffWords[] = {{"on", 0}, {"off", 0}, {nullptr, 0}};
 
+/* SET DESCRIBE: DEPTH, LINENUM and INDENT in any order, each at most once
+** and at least one.  Each value is stored as soon as it is read; a word
+** that is none of them is the next option of the SET command. */
+enum : int { DS_DEPTH = 1, DS_LINENUM, DS_INDENT };
+constexpr KeywordEntry kDescribe[] = {{"depth", 0}, {"linenum", 3}, {"indent", 3}, {nullptr, 0}};
+constexpr KeywordEntry kAll[] = {{"all", 0}, {nullptr, 0}};
+constexpr uint32_t kDepthMax = 50;
+
+int describeUsage(ClientContext *ctx)
+{
+    vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 737, 0);
+    return 0;
+}
+
+int describe(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
+{
+    DescribeSetting &d = ctx->set.describe;
+    const char *p = vqlwsk(ctx, *position);
+    if (*p == '\0') {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 281, 1, vqlsetname(row).text);
+        return describeUsage(ctx);
+    }
+    bool seen[4] = {};
+    bool any = false;
+    for (;;) {
+        p = vqlwsk(ctx, p);
+        uint32_t used = 0;
+        const int word = vqlkwd(ctx, p, kDescribe, &used);
+        if (word <= 0)
+            break;
+        if (seen[word])
+            return describeUsage(ctx);
+        seen[word] = true;
+        if (!any)
+            vqlshb(ctx, row->keyword);
+        any = true;
+        p = vqlwsk(ctx, p + used);
+        if (word == DS_DEPTH) {
+            if (vqlkwd(ctx, p, kAll, &used) == 1) {
+                d.depth = kDepthMax;
+                p += used;
+                continue;
+            }
+            const char *end = vqlwfi(ctx, p);
+            char digits[16] = {};
+            const size_t length = static_cast<size_t>(end - p);
+            uint32_t n = 0;
+            if (length == 0 || length >= sizeof digits)
+                return describeUsage(ctx);
+            std::memcpy(digits, p, length);
+            if (!vqlvar4atoi(ctx, digits, &n))
+                return describeUsage(ctx);
+            if (n < 1 || n > kDepthMax) {
+                vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 547, 4, "depth", static_cast<int>(n), 1,
+                        static_cast<int>(kDepthMax));
+                return 0;
+            }
+            d.depth = n;
+            p = end;
+            continue;
+        }
+        const int onOff = vqlkwd(ctx, p, kOnOffWords, &used);
+        if (onOff <= 0)
+            return describeUsage(ctx);
+        (word == DS_LINENUM ? d.lineNumbers : d.indent) = onOff == 1 ? 1 : 0;
+        p += used;
+    }
+    if (!any)
+        return describeUsage(ctx);
+    vqlsha(ctx, row->keyword);
+    *position = p;
+    return SET_CONTINUE;
+}
+
 /* SET APPINFO: ON, OFF or a module text of at most 48 characters. */
 int appInfo(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
 {
@@ -590,11 +724,8 @@ int appInfo(ClientContext *ctx, const SetOptionDescriptor *row, const char **pos
         done = vqlaiset(ctx, ctx->appInfoStack, APPINFO_MODE_OFF, nullptr, level);
     else
         done = vqlaiset(ctx, ctx->appInfoStack, APPINFO_MODE_TEXT, text, level);
-    if (!done) {
-        vqlerrp(ctx, FACILITY_QU2, MSG_REPORT, 626, 0);
-        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 627, 0);
-        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 628, 0);
-    }
+    if (!done)
+        svqlset(ctx->os, SETOPT_APPINFO);
     vqlsha(ctx, row->keyword);
     return SET_CONTINUE;
 }
@@ -638,16 +769,18 @@ bool securedText(ClientContext *ctx, const char **position, char (&out)[512])
     return true;
 }
 
-int securedCol(ClientContext *ctx, const SetParsedValue &value, const char **position)
+int securedCol(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedValue &value,
+               const char **position)
 {
     SecuredColSetting &s = ctx->set.securedCol;
     const char *p = vqlwsk(ctx, *position);
     if (value.number != 1) {
-        clearSecuredCol(s);
         if (*p != '\0') {
+            vqlsetintput(ctx, row, value.previous);
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1532, 0);
             return 0;
         }
+        clearSecuredCol(s);
         return 1;
     }
     /* The texts are changed only once the whole line has read well. */
@@ -665,15 +798,18 @@ int securedCol(ClientContext *ctx, const SetParsedValue &value, const char **pos
             return 1;
         }
         if (word != SC_UNAUTHORIZED && word != SC_UNKNOWN) {
+            vqlsetintput(ctx, row, value.previous);
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1533, 0);
             return 0;
         }
         p += used;
         if (*vqlwsk(ctx, p) == '\0') {
+            vqlsetintput(ctx, row, value.previous);
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1533, 0);
             return 0;
         }
         if (!securedText(ctx, &p, word == SC_UNAUTHORIZED ? next.unauthorized : next.unknown)) {
+            vqlsetintput(ctx, row, value.previous);
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 1535, 1, vqlwsk(ctx, p));
             return 0;
         }
@@ -684,22 +820,133 @@ int securedCol(ClientContext *ctx, const SetParsedValue &value, const char **pos
     return 1;
 }
 
+/* ESCCHAR: one of the characters the file-name expansion gives a meaning
+** to ($, @, ?), which then stands for itself in file names; OFF gives it its
+** meaning back.  ON has no character to bring back. */
+int escChar(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedValue &value)
+{
+    if (value.kind == SetValueKind::onOff && value.number == 0)
+        return vqlsetintset(ctx, row, 0) ? SET_CONTINUE : 0;
+    bool accepted = false;
+    if (value.kind == SetValueKind::character) {
+        const char c = value.text[0];
+        const CharClass cls = classify(ctx, value.text);
+        accepted = (c == '$' || c == '@' || c == '?') && !cls.empty && !cls.alpha && !cls.digit && !cls.space;
+    }
+    if (!accepted) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 306, 1, vqlsetname(row).text);
+        svqlset(ctx->os, SETOPT_ESCCHAR);
+        return 0;
+    }
+    return vqlsetchrset(ctx, row, value.text) ? SET_CONTINUE : 0;
+}
+
+/* SHIFTINOUT: whether the shift characters of a shift-sensitive character
+** set take a column of their own on the display.  In any other character
+** set VISIBLE could not be in force, so it is refused and INVISIBLE stays. */
+int shiftInOut(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
+{
+    static constexpr ValueKeyword kWords[] = {{"invisible", 3, 0}, {"visible", 3, 1}, {nullptr, 0, 0}};
+    const SetOptionName name = vqlsetname(row);
+    const char *word = vqlwsk(ctx, *position);
+    if (*word == '\0') {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 281, 1, name.text);
+        vqlerrp(ctx, FACILITY_QU2, MSG_CONTINUATION, 665, 1, name.text);
+        return 0;
+    }
+    uint32_t consumed = 0;
+    int match = vqlkwd(ctx, word, kWords, &consumed);
+    if (match <= 0) {
+        vqlerr(ctx, "SET", name.text, word);
+        vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 665, 1, name.text);
+        return 0;
+    }
+    *position = word + consumed;
+    const uint32_t visible = kWords[match - 1].value;
+    if (visible && (vqlstrlang(ctx).flags & znls::kCsShiftSensitive) == 0) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 666, 0);
+        return SET_CONTINUE;
+    }
+    if (!vqlsetintset(ctx, row, visible))
+        return 0;
+    vqlinisetsiso(ctx);
+    return SET_CONTINUE;
+}
+
+/* FLAGGER: the level goes to the session at once, and to each later one as
+** CONNECT makes it.  A level the session refused is not taken. */
+int flagger(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
+{
+    static constexpr ValueKeyword kLevels[] = {
+        {"off", 0, 0}, {"entry", 0, 1}, {"intermediate", 8, 2}, {"full", 0, 3}, {nullptr, 0, 0}};
+    const char *word = vqlwsk(ctx, *position);
+    uint32_t consumed = 0;
+    int match = vqlkwd(ctx, word, kLevels, &consumed);
+    if (match <= 0) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 577, 0);
+        return 0;
+    }
+    const uint32_t level = kLevels[match - 1].value;
+    const uint32_t old = ctx->set.flagger;
+    vqlshb(ctx, row->keyword);
+    /* The statement also passes the tracking of ALTER SESSION, which takes
+    ** the level whatever the server answered. */
+    const bool taken = !vqlsesconnected(ctx->session) || vqlsff(ctx, level) != 0;
+    ctx->set.flagger = taken ? level : old;
+    vqlsha(ctx, row->keyword);
+    if (!taken)
+        return 0;
+    *position = word + consumed;
+    return SET_CONTINUE;
+}
+
+/* XMLOPTIMIZATIONCHECK: a setting of the session, so it needs one; it is
+** taken once the session has taken it. */
+int xmlOptimizationCheck(ClientContext *ctx, const SetOptionDescriptor *row, const char **position)
+{
+    static constexpr const char kOn[] = "alter session set events '19021 trace name context forever, level 0x1'";
+    static constexpr const char kOff[] = "alter session set events '19021 trace name context forever, off'";
+    const SetOptionName name = vqlsetname(row);
+    const char *word = vqlwsk(ctx, *position);
+    if (*word == '\0') {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 265, 1, name.text);
+        return 0;
+    }
+    if (!vqlsesconnected(ctx->session)) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 640, 0);
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 641, 1, "SET XMLOPTIMIZATIONCHECK");
+        return 0;
+    }
+    uint32_t consumed = 0;
+    int match = vqlkwd(ctx, word, kOnOffWords, &consumed);
+    if (match <= 0) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 265, 1, name.text);
+        return 0;
+    }
+    const bool on = match == 1;
+    const char *text = on ? kOn : kOff;
+    const uint32_t length = static_cast<uint32_t>(on ? sizeof kOn - 1 : sizeof kOff - 1);
+    if (!vqlsstu(ctx, text, length, STATEMENT_INTERNAL, nullptr, nullptr))
+        return 0;
+    if (!vqlsetintset(ctx, row, on ? 1u : 0u))
+        return 0;
+    *position = word + consumed;
+    return SET_CONTINUE;
+}
+
 } // namespace
 
 int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
 {
     switch (row->identifier) {
     /* STAND-IN: these options' handlers need services not built yet
-    ** (the AUTOTRACE record,
-    ** the describe, error-log, flagger, instance,
-    ** XML and XQUERY services, the file-name
-    ** check of LOGSOURCE, and the platform's usage lines). */
+    ** (the AUTOTRACE record, the error-log, instance and XQUERY services,
+    ** and LOGSOURCE's own handler). */
     case SETOPT_AUTOTRACE:
-    case SETOPT_DESCRIBE: case SETOPT_ERRORLOGGING: case SETOPT_ESCCHAR:
-    case SETOPT_FLAGGER: case SETOPT_INSTANCE:
+    case SETOPT_ERRORLOGGING:
+    case SETOPT_INSTANCE:
     case SETOPT_LOGSOURCE:
-    case SETOPT_SHIFTINOUT:
-    case SETOPT_XMLOPTIMIZATIONCHECK: case SETOPT_XQUERY: case SETOPT_XMLFORMAT: {
+    case SETOPT_XQUERY: {
         char name[64];
         std::snprintf(name, sizeof name, "SET %s", vqlsetname(row).text);
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, name);
@@ -720,12 +967,27 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
     case SETOPT_SERVEROUTPUT:
         return serverOutput(ctx, row, value, position);
     case SETOPT_SECUREDCOL:
-        return securedCol(ctx, value, position);
+        return securedCol(ctx, row, value, position);
+    case SETOPT_ESCCHAR:
+        return escChar(ctx, row, value);
+    case SETOPT_SHIFTINOUT:
+        return shiftInOut(ctx, row, position);
+    case SETOPT_FLAGGER:
+        return flagger(ctx, row, position);
+    case SETOPT_XMLOPTIMIZATIONCHECK:
+        return xmlOptimizationCheck(ctx, row, position);
+    case SETOPT_XMLFORMAT:
+        /* The XML value display reads its options from this word. */
+        ctx->xmlDisplayOptions = value.number == 1 ? 2u : 0u;
+        return SET_CONTINUE;
     case SETOPT_APPINFO:
         return appInfo(ctx, row, position);
     case SETOPT_AUTOPRINT:
         /* The AUTOPRINT list is made with the context and lives with it. */
-        return ctx->autoprint != nullptr ? SET_CONTINUE : 0;
+        if (ctx->autoprint != nullptr)
+            return SET_CONTINUE;
+        vqlsetintput(ctx, row, value.previous);
+        return 0;
     case SETOPT_ECHO:
         if (ctx->silent)
             return SET_CONTINUE; /* -S: ECHO stays as it is */
@@ -772,7 +1034,7 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
     case SETOPT_ROWLIMIT:
         return rowLimit(ctx, row, position);
     case SETOPT_STATEMENTCACHE:
-        return statementCache(ctx, row);
+        return statementCache(ctx, row, value);
     case SETOPT_RECSEP:
         return keywordOption(ctx, row, kRecsep, position);
     case SETOPT_SHOWMODE:
@@ -789,9 +1051,14 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return endBufToken(ctx, value);
     case SETOPT_EDITFILE:
         return editFile(ctx, position);
+    case SETOPT_DESCRIBE:
+        return describe(ctx, row, position);
     case SETOPT_HISTORY:
         /* Any change, OFF too, starts the history afresh. */
-        return vqlhisset(ctx) ? SET_CONTINUE : 0;
+        if (vqlhisset(ctx))
+            return SET_CONTINUE;
+        vqlsetintput(ctx, row, value.previous);
+        return 0;
     default:
         return SET_CONTINUE;
     }

@@ -11,6 +11,12 @@
 #include "state/vqlstate.h"
 #include "vqlspool.h"
 
+int vqlspoon(const ClientContext *ctx)
+{
+    const SpoolState *spool = ctx->spool;
+    return spool != nullptr && spool->spooling != 0 && spool->file != nullptr ? 1 : 0;
+}
+
 void vqlspo(ClientContext *ctx)
 {
     SpoolState *spool = ctx->spool;
@@ -18,7 +24,7 @@ void vqlspo(ClientContext *ctx)
         return;
     if (!ctx->csvMarkup)
         vqlhtmspend(ctx);
-    if (spool->spooling && ctx->endOfInput && !ctx->silent) {
+    if (vqlspoon(ctx) && ctx->endOfInput && !ctx->silent) {
         if (ctx->set.trimSpool)
             ctx->printedLength = 3;
         vqlfmt(ctx, CHANNEL_OUTPUT, "\n");

@@ -243,7 +243,7 @@ bool render(ClientContext *ctx, const SetOptionDescriptor &row, TextOut &out)
         if (m == nullptr)
             return false;
         auto text = [](const char *t) { return t != nullptr ? t : ""; };
-        out.add("HTML %s%s%s%s%s%s%s%s%s%s%s%s%s SPOOL %s ENTMAP %s PRE %s\n", onOff(m->markupFlags & 0x1),
+        out.add("HTML %s%s%s%s%s%s%s%s%s%s%s%s%s SPOOL %s ENTMAP %s PRE %s\n", onOff(vqlhtmon(ctx)),
                 " HEAD ", "\"", text(m->headText), "\"", " BODY ", "\"", text(m->bodyText), "\"", " TABLE ", "\"",
                 text(m->tableText), "\"", onOff(m->spoolOption), onOff(m->entmapOn), onOff(m->preformatOn));
         return true;

@@ -1,7 +1,8 @@
 // zdladmin: the database administration tool of the embedded engine.
 //
 // It creates a database and its first administrator, and manages users and
-// the database parameters.  Passwords are read from the terminal (twice),
+// the database parameters.  Every database it makes or opens holds the
+// client's help texts, the table SYSTEM.HELP.  Passwords are read from the terminal (twice),
 // from a file descriptor (--password-fd N) or from a file (--password-file
 // PATH); they never appear on the command line, a terminal never echoes
 // them, and they are wiped from memory once hashed.  Every failure says why
@@ -295,9 +296,22 @@ bool userNameOf(const std::string& typed, std::string& name) {
     return true;
 }
 
+// The help texts of the client (SYSTEM.HELP) are stored when the database
+// has none or older ones: a database made by an earlier tool gains them the
+// next time it is opened here.  A database without them still works (HELP
+// then says it has no texts), so a failure is told and the command goes on.
+void storeHelp(zeng::Database& db) {
+    Diag d;
+    bool installed = false;
+    if (zeng::ensureHelp(db, installed, d) == zeng::kOk) return;
+    for (const auto& r : d.records)
+        std::fprintf(stderr, "zdladmin: the help texts were not stored: %s\n", zeng::formatRecord(r).c_str());
+}
+
 int openDb(const std::string& id, std::unique_ptr<zeng::Database>& db) {
     Diag d;
     if (zeng::openDatabase(id, db, d) != zeng::kOk) return fail(d);
+    storeHelp(*db);
     return 0;
 }
 
@@ -338,6 +352,8 @@ int cmdCreate(const Options& o, bool testRoad) {
     };
     std::span<const zeng::FirstUser> made(users, testRoad ? 2 : 1);
     if (zeng::createDatabase(id, o.release, made, d) != zeng::kOk) return fail(d);
+    std::unique_ptr<zeng::Database> db;
+    if (int rc = openDb(id, db)) return rc;
     std::printf("database %s created\n", shown.c_str());
     return 0;
 }

@@ -210,6 +210,16 @@ Status numRound(const Number& a, int places, Number& out);
 Status numTrunc(const Number& a, int places, Number& out);
 // -1, 0 or 1 into `result`.
 Status numCompare(const Number& a, const Number& b, int& result);
+// a - b x TRUNC(a / b), exact before its one rounding: the sign of a, and
+// a itself when b is zero.
+Status numMod(const Number& a, const Number& b, Number& out);
+// x to the whole power n, |n| at most kMaxWholePower (outOfRange beyond),
+// exact to the 38th digit and rounded once; 0 to a negative power is
+// divideByZero.
+inline constexpr int kMaxWholePower = 1000;
+Status numPower(const Number& x, int n, Number& out);
+// Rounds (half away from zero) to `digits` significant digits (at least 1).
+Status numRoundDigits(const Number& a, int digits, Number& out);
 
 // --- NUMWIDTH display -----------------------------------------------------------
 // Writes exactly `width` characters and a NUL (cap must be at least width + 1).

@@ -68,6 +68,11 @@ const znls::Language* sessionLanguage(ZDXSession* ses) {
 int32_t getParam(const ZDXParam* p, void* value, uint32_t* size, uint32_t attr, ZDXError* err) {
     int32_t typeStatus = ZDX_SUCCESS;
     if (p->typeParam && typeParamAttribute(p, value, size, attr, err, typeStatus)) return typeStatus;
+    if (p->described) {
+        bool answered = false;
+        int32_t rc = describedParamGet(p, value, size, attr, err, answered);
+        if (answered) return rc;
+    }
     const zeng::ColumnType& t = p->column.type;
     switch (attr) {
     case ZDX_ATTR_DATA_SIZE: put<uint16_t>(value, static_cast<uint16_t>(t.size > 65535 ? 65535 : t.size)); break;

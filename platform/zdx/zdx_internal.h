@@ -132,6 +132,17 @@ struct ZDXParam : zdxi::Header {
     // A described type, or one of its attributes, methods, arguments or
     // lists: what its attributes answer (zdx_describe_type.h).
     std::shared_ptr<zdxi::TypeParam> typeParam;
+    // Made by ZDXDescribeAny (zdx_describe.cpp), whose descriptors answer
+    // precision in one byte.  A procedure's, function's or record
+    // argument's `list` holds its arguments (ZDX_ATTR_LIST_ARGUMENTS), a
+    // package's its subprograms (ZDX_ATTR_LIST_SUBPROGRAMS); ZDXParamGet
+    // numbers a list's items from `firstPosition`.
+    bool described = false;
+    uint32_t firstPosition = 1;
+    bool hasArguments = false;
+    std::string subName, link;
+    uint8_t mode = 0, hasDefault = 0;
+    uint16_t level = 0;
 };
 
 struct ZDXDescribe : zdxi::Header {
@@ -271,6 +282,11 @@ ZDXResultSet* resultSet(const void* h);
 // has `cursor` as its statement (a nested cursor of a fetched row); the
 // handle is a result set again until ZDXResultSetToStmt.
 void openResultSet(ZDXResultSet* target, ZDXStmt* parent, std::unique_ptr<zeng::Statement> cursor);
+
+// The attributes a describe-any descriptor answers beyond a column's
+// (zdx_describe.cpp); `answered` false leaves the attribute to the column's.
+int32_t describedParamGet(const ZDXParam* p, void* value, uint32_t* size, uint32_t attr, ZDXError* err,
+                          bool& answered);
 
 // Text attribute helpers.
 void setText(std::string& target, const void* value, uint32_t size);

@@ -12,8 +12,8 @@ inline constexpr uint8_t ZDX_OTYPE_PTR = 3;
 // --- descriptor types ---------------------------------------------------------
 inline constexpr uint32_t ZDX_DTYPE_PSTREAM = 74;        // an XML pickler stream
 
-// --- parameter kinds (attribute 123) of a described type ------------------------
-inline constexpr uint8_t ZDX_PTYPE_TYPE = 6;             // an object or collection type
+// --- parameter kinds (attribute 123) of a described type's parts (the type itself
+// is ZDX_PTYPE_TYPE, zdx_types.h) ------------------------------------------------
 inline constexpr uint8_t ZDX_PTYPE_LIST = 11;            // a list of attributes, methods or arguments
 inline constexpr uint8_t ZDX_PTYPE_TYPE_ATTR = 12;       // an attribute of an object type
 inline constexpr uint8_t ZDX_PTYPE_TYPE_COLL = 13;       // the element of a collection type
@@ -22,14 +22,7 @@ inline constexpr uint8_t ZDX_PTYPE_TYPE_ARG = 15;        // an argument of a met
 inline constexpr uint8_t ZDX_PTYPE_TYPE_RESULT = 16;     // a method's result (position 0)
 
 // --- attributes of type, attribute, element, method and argument parameters -----
-inline constexpr uint32_t ZDX_ATTR_FSPRECISION = 16;     // u8 fractional seconds (datetime)
-inline constexpr uint32_t ZDX_ATTR_LFPRECISION = 17;     // u8 leading precision (interval)
-inline constexpr uint32_t ZDX_ATTR_LIST_ARGUMENTS = 108; // a method's arguments (position 0: its result)
-inline constexpr uint32_t ZDX_ATTR_NUM_PARAMS = 121;     // u16 items of a list
-inline constexpr uint32_t ZDX_ATTR_LEVEL = 211;          // u16 an argument's level (0)
-inline constexpr uint32_t ZDX_ATTR_HAS_DEFAULT = 212;    // u8
-inline constexpr uint32_t ZDX_ATTR_IOMODE = 213;         // u32: 0 IN, 1 OUT, 2 IN OUT
-inline constexpr uint32_t ZDX_ATTR_RADIX = 214;          // u8
+// (those they share with the other describes are in zdx_types.h)
 inline constexpr uint32_t ZDX_ATTR_NUM_ARGS = 215;       // u32 a method's arguments, SELF counted
 inline constexpr uint32_t ZDX_ATTR_TYPECODE = 216;       // u16 type code of the type system (below)
 inline constexpr uint32_t ZDX_ATTR_COLLECTION_TYPECODE = 217;  // u16: 247 VARRAY, 248 TABLE

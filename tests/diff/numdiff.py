@@ -31,45 +31,9 @@ SQL the engine does not parse yet (= ANY / SOME / ALL over a subquery).
 The suite runs the classes that pass today (`--classes suite`, the default):
 every parsed class except these, which the engine still gets wrong:
 
-  literal        a short decimal literal is read through SQLite's own
-                 conversion to a double and can be off in its last digits
-                 (720.26432681 reads back as 720.2643268100001, 64.186E-3
-                 as .06418599999999999)
-  negate_literal unary minus over a parenthesised expression of literals
-                 gives 0: -(1/3), -NVL(1/3, 0), N + -(1/3)
-  mod            MOD is not the exact remainder rounded once: it loses digits
-                 with small divisors and can take the wrong sign
-  power          POWER with a whole exponent rounds each product, so the
-                 38th digit can be off (449182.3025 to the 7th)
-  null_branch    NVL, NVL2 and COALESCE with a bare NULL first, and a CASE
-                 whose first result is NULL, print a NUMBER's stored bytes
-  decode         DECODE whose result is a NUMBER column (or whose first
-                 result is not a column) prints the stored bytes
-  case_simple    a simple CASE never matches a NUMBER column's value
-  cast_number    CAST of a NUMBER or INTEGER column gives 0; CAST ignores
-                 the precision and scale of NUMBER(p,s) and INTEGER
-  cast_varchar   CAST of a NUMBER column AS VARCHAR2 gives its stored bytes
-  text_fn        SUBSTR, INSTR, LPAD, RPAD, REPLACE, UPPER, TRIM, LTRIM and
-                 RTRIM work on a NUMBER column's stored bytes, not its text
-  alias          an aggregate, CASE, DECODE, NVL or ORDER BY item over a
-                 NUMBER column under an AS alias prints the stored bytes
-  float          a FLOAT column refuses every value (ZDL-01438)
-  where_in_sub   a literal or a scalar subquery never matches a NUMBER
-                 column in IN (subquery) or IN (list)
-  where_literal  values of literal-only expressions compare by SQLite's
-                 storage class: 1/3 < 5 is false
   order_nulls    NULLs sort first in ascending order and last in descending
-  union_literal  ORDER BY, MAX and MIN over literal expressions of mixed
-                 storage order by storage class and print stored bytes
-  grouping       GROUP BY 1 is taken as a select-list position (ZDL-00600
-                 alone, one row per value beside a column), and a column
-                 neither grouped nor aggregated gives a row's value instead
-                 of ZDL-00979 / ZDL-00937
-  check          a CHECK over SUBSTR, INSTR or LENGTH of a NUMBER column
-                 sees its stored bytes; one with CAST refuses every INSERT
-                 with ZDL-00904
-  ctas           CREATE TABLE AS SELECT makes VARCHAR2(4000) columns of the
-                 stored bytes from CAST, DECODE and CASE over numbers
+  union_literal  right but where a NULL is among the values: NULLs sort as
+                 in order_nulls
 
 tools/numdiff runs every class for as many cases as asked (1,000,000 by
 default, some minutes on four jobs) against the release build.
@@ -94,9 +58,7 @@ import numgen as G    # noqa: E402
 import numref as R    # noqa: E402
 import numtree as X   # noqa: E402
 
-SUITE_EXCLUDED = ["literal", "negate_literal", "mod", "power", "null_branch", "decode", "case_simple",
-                  "cast_number", "cast_varchar", "text_fn", "alias", "float", "where_in_sub", "where_literal",
-                  "order_nulls", "union_literal", "grouping", "check", "ctas"]
+SUITE_EXCLUDED = ["order_nulls", "union_literal"]
 
 EPOCH_CASES = 400      # cases sharing one set of tables
 CHUNK_CASES = 2000     # cases per quillet session

@@ -243,6 +243,12 @@ class Nvl2(Node):
     def sql(self):
         return f"NVL2({self.a.sql()}, {self.b.sql()}, {self.c.sql()})"
 
+    def ctas_type(self):
+        # Nothing but NULLs to give: a type no value decides, not checked.
+        if isinstance(self.b, Null) and isinstance(self.c, Null):
+            return (ANY, ANY, ANY, ANY)
+        return super().ctas_type()
+
     def ev(self, row):
         a = self.a.ev(row)
         taken, other = (self.b, self.c) if a is not None else (self.c, self.b)

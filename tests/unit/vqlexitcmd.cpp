@@ -284,7 +284,7 @@ TEST(ExitNumber, SinglePrecisionTruncatedAndSaturated)
     };
     for (const auto &c : cases) {
         int32_t status = -1;
-        EXPECT_EQ(vqlexinum(c.text, &status), c.ok) << c.text;
+        EXPECT_EQ(vqlexinum(nullptr, c.text, &status), c.ok) << c.text;
         EXPECT_EQ(status, c.status) << c.text;
     }
 }

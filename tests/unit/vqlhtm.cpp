@@ -172,23 +172,23 @@ TEST_F(Markup, CsvOnRaisesOnlyStartUpValuesAndOffPutsThemBack)
     EXPECT_EQ(ctx->csvSavedDefaults, 0u);
 }
 
-TEST_F(Markup, RefusedCsvCommandsChangeNothingButAnAcceptedDelimiter)
+TEST_F(Markup, RefusedCsvCommandsChangeNothing)
 {
     struct Case {
         const char *text;
         const char *message;
-        char delimiter;  // after the command
     } cases[] = {
-        {"markup csv delimiter |", "QU2-1659", ','},
-        {"markup csv on delimiter ||", "QU2-1660", ','},
-        {"markup csv on off", "QU2-0306", ','},
-        {"markup csv on quote on quote off", "QU2-0306", ','},
-        {"markup csv on quote maybe", "QU2-0306", ','},
-        {"markup csv on delimiter", "QU2-0306", ','},
-        {"markup csv on delimiter '\"'", "QU2-1662", ','},
-        {"markup csv on delimiter 0", "QU2-1662", ','},
-        {"markup csv on delimiter E", "QU2-1662", ','},
-        {"markup csv on delimiter ; bogus", "QU2-0306", ';'},
+        {"markup csv delimiter |", "QU2-1659"},
+        {"markup csv on delimiter ||", "QU2-1660"},
+        {"markup csv on off", "QU2-0306"},
+        {"markup csv on quote on quote off", "QU2-0306"},
+        {"markup csv on quote maybe", "QU2-0306"},
+        {"markup csv on delimiter", "QU2-0306"},
+        {"markup csv on delimiter '\"'", "QU2-1662"},
+        {"markup csv on delimiter '\"' quote on", "QU2-1662"},
+        {"markup csv on quote off delimiter '\"' quote on", "QU2-1662"},
+        {"markup csv on delimiter ; bogus", "QU2-0306"},
+        {"markup csv on delimiter ; quote off off", "QU2-0306"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -198,9 +198,38 @@ TEST_F(Markup, RefusedCsvCommandsChangeNothingButAnAcceptedDelimiter)
         EXPECT_NE(terminal().find(c.message), std::string::npos) << terminal();
         EXPECT_EQ(ctx->csvMarkup, 0);
         EXPECT_EQ(ctx->csvQuote, 1);
-        EXPECT_EQ(ctx->csvDelimiter, c.delimiter);
+        EXPECT_EQ(ctx->csvDelimiter, ',') << "a refused command keeps the delimiter it read from taking effect";
         EXPECT_EQ(ctx->set.pageSize, 14u);
     }
+}
+
+TEST_F(Markup, AnyOneByteDelimiterButTheQuoteWhileQuoting)
+{
+    /* Characters a number's text holds are delimiters like any other. */
+    for (const char *d : {"0", "7", ".", "+", "-", "e", "E", "' '", "x", ";"}) {
+        SCOPED_TRACE(d);
+        clearOutput();
+        ASSERT_EQ(set((std::string("markup csv on delimiter ") + d).c_str()), 1) << terminal();
+        EXPECT_EQ(ctx->csvDelimiter, d[0] == '\'' ? d[1] : d[0]);
+        EXPECT_EQ(ctx->csvMarkup, 2);
+    }
+    /* The quote character is a delimiter only while values are not quoted,
+    ** and quoting cannot come back while it is the delimiter. */
+    ASSERT_EQ(set("markup csv on delimiter '\"' quote off"), 1);
+    EXPECT_EQ(ctx->csvDelimiter, '"');
+    EXPECT_EQ(ctx->csvQuote, 0);
+    clearOutput();
+    EXPECT_EQ(set("markup csv on quote on"), 0);
+    EXPECT_NE(terminal().find("QU2-1662"), std::string::npos) << terminal();
+    EXPECT_EQ(ctx->csvQuote, 0);
+    EXPECT_EQ(ctx->csvDelimiter, '"');
+    ASSERT_EQ(set("markup csv on delimiter | quote on"), 1);
+    EXPECT_EQ(ctx->csvDelimiter, '|');
+    EXPECT_EQ(ctx->csvQuote, 1);
+    /* CSV OFF brings back the comma and quoting, whatever it is told. */
+    ASSERT_EQ(set("markup csv off delimiter '\"'"), 1);
+    EXPECT_EQ(ctx->csvDelimiter, ',');
+    EXPECT_EQ(ctx->csvQuote, 1);
 }
 
 TEST_F(Markup, HtmlOptionErrorResetsTheOptionsButKeepsEntmapOn)

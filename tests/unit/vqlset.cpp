@@ -1,7 +1,9 @@
 // The SET command: several pairs in one command, the value checks of each
 // type with their messages, stores through the option table, what survives
 // an error, the special-character rules, the line buffer and column
-// separator, the keyword options, BUFFER switches and the SHOWMODE frames.
+// separator, the keyword options, BUFFER switches and named buffers, the
+// ESCCHAR, SHIFTINOUT, FLAGGER and XMLOPTIMIZATIONCHECK handlers, the
+// SHOWMODE frames, and handlers that fail leaving their option as it was.
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -15,9 +17,11 @@
 #include "support_counting_os.h"
 #include "driver/vqlcmdtab.h"
 #include "driver/vqlini.h"
+#include "state/vqlbuf.h"
 #include "state/vqlset.h"
 #include "state/vqlsho.h"
 #include "state/vqlsso.h"
+#include "state/vqlvar.h"
 
 namespace {
 
@@ -245,9 +249,8 @@ TEST_F(SetCommand, BufferSwitchesKeepEachText)
 TEST_F(SetCommand, RefusalsBeforeAnythingIsStored)
 {
     EXPECT_NE(set("constraints deferred", 0).find("2055"), std::string::npos);
-    std::string out = set("linesize 90 flagger entry", 0);
-    EXPECT_NE(out.find("SET FLAGGER"), std::string::npos) << out;
-    EXPECT_EQ(ctx->set.flagger, 0u) << "a handler not built stores nothing";
+    std::string out = set("linesize 90 errorlogging on", 0);
+    EXPECT_NE(out.find("SET ERRORLOGGING"), std::string::npos) << out;
     EXPECT_EQ(ctx->set.lineSize, 90u);
     ctx->webEdition = 1;
     out = set("tab off", 0);
@@ -274,6 +277,156 @@ TEST_F(SetCommand, SeparatorCopyFailureEndsTheCommand)
     EXPECT_EQ(vqlset(ctx, "colsep '|'"), 0);
     testsupport::heap().failAll = false;
     EXPECT_EQ(ctx->colsepText, nullptr);
+}
+
+TEST_F(SetCommand, HandlersOfEscapeShiftFlaggerAndXmlCheck)
+{
+    /* Without a connection; each line is one SET, its result, a piece of
+    ** what it prints (empty: nothing), then what SHOW prints afterwards. */
+    struct Case {
+        const char *text;
+        int result;
+        const char *printed;
+        const char *shown;
+        const char *display;
+    } cases[] = {
+        {"escchar $", 1, "", "escchar", "escchar \"$\" (hex 24)\n"},
+        {"escch @", 1, "", "escchar", "escchar \"@\" (hex 40)\n"},
+        {"escchar '?'", 1, "", "escchar", "escchar \"?\" (hex 3f)\n"},
+        {"escchar #", 0, "QU2-0306: Invalid option or value\nUsage: SET ESCCHAR { OFF | @ | ? | $ }\n", "escchar",
+         "escchar \"?\" (hex 3f)\n"},
+        {"escchar on", 0, "Usage: SET ESCCHAR", "escchar", "escchar \"?\" (hex 3f)\n"},
+        {"escchar $$", 0, "The maximum length is 1 character", "escchar", "escchar \"?\" (hex 3f)\n"},
+        {"escc $", 0, "QU2-0158", "escchar", "escchar \"?\" (hex 3f)\n"},
+        {"escchar off", 1, "", "escchar", "escchar OFF\n"},
+        {"shiftinout", 0, "QU2-0281: The option SHIFTINOUT needs a value\nUsage: SET SHIFTINOUT { INVISIBLE | VISIBLE }",
+         "shiftinout", "shiftinout INVISIBLE\n"},
+        {"shift upside", 0, "Unknown SET SHIFTINOUT option \"upside\"", "shift", "shiftinout INVISIBLE\n"},
+        {"shift vis", 1, "QU2-0666", "shift", "shiftinout INVISIBLE\n"},
+        {"shiftinout inv", 1, "", "shift", "shiftinout INVISIBLE\n"},
+        {"flagger full", 1, "", "flagger", "flagger FULL\n"},
+        {"flagger intermed", 1, "", "flagger", "flagger INTERMEDIATE\n"},
+        {"flagger inter", 0, "Usage: SET FLAGGER { OFF | ENTRY | INTERMEDIATE | FULL }", "flagger",
+         "flagger INTERMEDIATE\n"},
+        {"flagger", 0, "Usage: SET FLAGGER", "flagger", "flagger INTERMEDIATE\n"},
+        {"flagger ent", 0, "Usage: SET FLAGGER", "flagger", "flagger INTERMEDIATE\n"},
+        {"flagger entry", 1, "", "flagger", "flagger ENTRY\n"},
+        {"flagger off", 1, "", "flagger", "flagger OFF\n"},
+        {"xmloptimizationcheck on", 0,
+         "QU2-0640: Not connected\nQU2-0641: SET XMLOPTIMIZATIONCHECK needs a connection to the server\n",
+         "xmlopt", "xmloptimizationcheck OFF\n"},
+        {"xmlopt", 0, "QU2-0265: The option XMLOPTIMIZATIONCHECK takes ON or OFF", "xmlopt",
+         "xmloptimizationcheck OFF\n"},
+        {"xmlformat on", 1, "", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out = set(c.text, c.result);
+        if (c.printed[0] == '\0')
+            EXPECT_EQ(out, "");
+        else
+            EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+        EXPECT_EQ(out.find("not available"), std::string::npos) << out;
+        EXPECT_EQ(show(c.shown), c.display);
+    }
+    EXPECT_EQ(ctx->set.xmlFormat, 1u);
+    EXPECT_EQ(ctx->xmlDisplayOptions, 2u);
+    EXPECT_EQ(ctx->wideDisplay, 0u);
+}
+
+TEST_F(SetCommand, OptionsAroundANewHandlerAreSetToo)
+{
+    EXPECT_EQ(set("echo on escchar $ pagesize 33", 1), "");
+    EXPECT_EQ(ctx->set.echo, 1u);
+    EXPECT_EQ(ctx->set.escChar, '$');
+    EXPECT_EQ(ctx->set.pageSize, 33u);
+    EXPECT_NE(set("linesize 99 escchar # pagesize 44", 0).find("QU2-0306"), std::string::npos);
+    EXPECT_EQ(ctx->set.lineSize, 99u);
+    EXPECT_EQ(ctx->set.escChar, '$') << "a refused ESCCHAR keeps the one before";
+    EXPECT_EQ(ctx->set.pageSize, 33u) << "nothing after the error is read";
+    EXPECT_NE(set("shiftinout visible pagesize 45", 1).find("QU2-0666"), std::string::npos);
+    EXPECT_EQ(ctx->set.shiftInOut, 0u);
+    EXPECT_EQ(ctx->set.pageSize, 45u) << "a refused VISIBLE lets the command go on";
+}
+
+TEST_F(SetCommand, NamedBuffersKeepTheirOwnText)
+{
+    vqlcin(ctx, "select 1 from dual");
+    EXPECT_EQ(set("buffer notes", 1), "");
+    EXPECT_STREQ(ctx->currentBufferName, "NOTES");
+    SubstitutionVariable *v = vqlfve(ctx, "NOTES");
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->type, VAR_BUFFER);
+    EXPECT_EQ(ctx->currentBuffer, reinterpret_cast<BufferValue *>(v->value));
+    EXPECT_EQ(ctx->lineCount, 0u) << "a new buffer starts empty";
+    vqlcin(ctx, "first note");
+    vqlcin(ctx, "second note");
+    EXPECT_EQ(show("buffer"), "buffer NOTES\n");
+
+    EXPECT_EQ(set("buffer sql", 1), "");
+    ASSERT_EQ(ctx->lineCount, 1u);
+    EXPECT_EQ(std::strncmp(ctx->bufferText, "select 1 from dual", 18), 0);
+    EXPECT_EQ(set("buffer Notes", 1), "") << "the name in any case";
+    ASSERT_EQ(ctx->lineCount, 2u);
+    EXPECT_STREQ(ctx->bufferLines[1].start, "second note");
+    EXPECT_EQ(vqlfve(ctx, "NOTES"), v) << "selected again, not made again";
+
+    /* A variable of another type is no buffer; the command goes on. */
+    vqldf1(ctx, "plain", "text");
+    std::string out = set("buffer plain pagesize 21", 1);
+    EXPECT_NE(out.find("QU2-0271: PLAIN is a substitution variable of another type"), std::string::npos) << out;
+    EXPECT_STREQ(ctx->currentBufferName, "NOTES");
+    EXPECT_EQ(ctx->set.pageSize, 21u);
+    out = set("buffer 'a-b' pagesize 22", 1);
+    EXPECT_NE(out.find("QU2-0394: The buffer A-B could not be created"), std::string::npos) << out;
+    EXPECT_EQ(ctx->set.pageSize, 22u);
+    EXPECT_EQ(set("buffer sql", 1), "");
+}
+
+TEST_F(SetCommand, AFailedHandlerLeavesItsOptionAsItWas)
+{
+    /* FEEDBACK ONLY raised the fast settings before the word after it was
+    ** refused; SQL_ID had defined _SQL_ID. */
+    EXPECT_NE(set("feedback only nonsense", 0).find("nonsense"), std::string::npos);
+    EXPECT_EQ(ctx->feedbackOnly, 0u);
+    EXPECT_EQ(ctx->set.feedback, 6u);
+    EXPECT_EQ(ctx->set.arraySize, 15u);
+    EXPECT_EQ(ctx->set.rowPrefetch, 1u);
+    EXPECT_EQ(ctx->set.statementCache, 0u);
+    EXPECT_EQ(ctx->csvSavedDefaults, 0u);
+    EXPECT_NE(set("feedback 5 sql_id nonsense", 0).find("QU2-0158"), std::string::npos);
+    EXPECT_EQ(ctx->sqlIdFeedback, 0u);
+    EXPECT_EQ(vqlfve(ctx, "_SQL_ID"), nullptr);
+    EXPECT_EQ(ctx->set.feedback, 6u);
+
+    /* SECUREDCOL's ON or OFF is stored before its words are read. */
+    EXPECT_EQ(set("securedcol on unknown 'kept'", 1), "");
+    EXPECT_NE(set("securedcol off extra", 0).find("QU2-1532"), std::string::npos);
+    EXPECT_EQ(ctx->set.securedCol.on, 1u);
+    EXPECT_STREQ(ctx->set.securedCol.unknown, "kept");
+    EXPECT_EQ(set("securedcol off", 1), "");
+    EXPECT_NE(set("securedcol on colour red", 0).find("QU2-1533"), std::string::npos);
+    EXPECT_EQ(ctx->set.securedCol.on, 0u);
+    EXPECT_NE(set("securedcol on unknown 'open", 0).find("QU2-1535"), std::string::npos);
+    EXPECT_EQ(ctx->set.securedCol.on, 0u);
+
+    /* Short of memory: the separator (its work area is had, its copy not),
+    ** the line width and the history. */
+    EXPECT_EQ(set("colsep '|'", 1), "");
+    testsupport::heap().failAt = testsupport::heap().allocations + 2;
+    EXPECT_EQ(vqlset(ctx, "colsep '<>'"), 0);
+    testsupport::heap().failAt = 0;
+    testsupport::heap().failAll = true;
+    EXPECT_EQ(vqlset(ctx, "linesize 32000"), 0);
+    EXPECT_EQ(vqlset(ctx, "history 50"), 0);
+    testsupport::heap().failAll = false;
+    EXPECT_EQ(ctx->set.lineSize, 80u);
+    EXPECT_EQ(ctx->set.history, 0u);
+    EXPECT_EQ(ctx->set.space, 1u);
+    ASSERT_NE(ctx->colsepText, nullptr);
+    EXPECT_STREQ(ctx->colsepText, "|");
+    EXPECT_EQ(set("linesize 100", 1), "");
+    EXPECT_EQ(ctx->lineBufferSize, 100u * ctx->nlsLanguage->charset->maxBytesPerChar);
 }
 
 } // namespace

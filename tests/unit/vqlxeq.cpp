@@ -39,7 +39,7 @@ protected:
 TEST_F(StatementTest, EveryRowArrivesOnceForEveryArraySize)
 {
     ASSERT_NE(run("create table t (id number)", STATEMENT_INTERNAL), 0) << heap().output;
-    ASSERT_NE(run("insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+    ASSERT_NE(run("insert into t with n(i) as (select 1 from dual union all select i + 1 from n where i < 1000) "
                   "select i from n",
                   STATEMENT_INTERNAL),
               0)
@@ -103,7 +103,7 @@ int collectRows(ClientContext *, StatementContext *statement, void *argument)
 TEST_F(StatementTest, CallbackRunnerHandsOverTheFinalPartialBatch)
 {
     ASSERT_NE(run("create table p (id number)", STATEMENT_INTERNAL), 0);
-    ASSERT_NE(run("insert into p with recursive n(i) as (select 1 union all select i + 1 from n where i < 16) "
+    ASSERT_NE(run("insert into p with n(i) as (select 1 from dual union all select i + 1 from n where i < 16) "
                   "select i from n",
                   STATEMENT_INTERNAL),
               0);

@@ -44,7 +44,7 @@ TEST(Translate, RewritesOfQueries) {
         {"select a from t where b not between 1 and 2 and c not in (1, 2)",
          "SELECT A FROM T WHERE B NOT BETWEEN 1 AND 2 AND C NOT IN (1, 2)"},
         {"select a from t where (b = 1 or c = 2) and d < 3 * (4 - e)",
-         "SELECT A FROM T WHERE (B = 1 OR C = 2) AND D < ZDL_MUL(3, (ZDL_SUB(4, E)))"},
+         "SELECT A FROM T WHERE (B = 1 OR C = 2) AND ZDL_KEY(D) < ZDL_MUL(3, (ZDL_SUB(4, E)))"},
         {"select unique a from t", "SELECT DISTINCT A FROM T"},
         {"select \"Mixed\" from t", "SELECT \"Mixed\" FROM T"},
         {"select sysdate d from dual", "SELECT ZDL_SYSDATE() D FROM DUAL"},
@@ -66,9 +66,10 @@ TEST(Translate, ConcatenationTreatsNullAsEmpty) {
               "SELECT ZDL_CONCAT(COALESCE('a','') || COALESCE(B,'') || COALESCE(C,'')) Z FROM T");
     EXPECT_EQ(rewrite("select a || upper(b || c) z from t"),
               "SELECT ZDL_CONCAT(COALESCE(A,'') || COALESCE(NULLIF(UPPER(ZDL_CONCAT(COALESCE(B,'') || COALESCE(C,''))), ''),'')) Z FROM T");
-    // || binds looser than + and -, tighter than comparisons.
+    // || binds looser than + and -, tighter than comparisons; a NUMBER
+    // there is its text.
     EXPECT_EQ(rewrite("select 1 + 2 || 'x' z from dual"),
-              "SELECT ZDL_CONCAT(COALESCE(ZDL_ADD(1, 2),'') || COALESCE('x','')) Z FROM DUAL");
+              "SELECT ZDL_CONCAT(COALESCE(ZDL_NUMTEXT(ZDL_ADD(1, 2)),'') || COALESCE('x','')) Z FROM DUAL");
     EXPECT_EQ(rewrite("select a from t where b || c = 'x'"),
               "SELECT A FROM T WHERE ZDL_CONCAT(COALESCE(B,'') || COALESCE(C,'')) = 'x'");
     // A bind may be a LOB, which the text limit does not hold.

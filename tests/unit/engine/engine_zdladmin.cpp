@@ -1,7 +1,7 @@
 // The admin tool as a user runs it: a password only from a descriptor, a
 // file or the terminal (never the command line, never echoed), the test
 // road, a clear message for every failure, and nothing left behind by a
-// command that fails.  Also the password rules the engine keeps on its own
+// command that fails; the help texts it stores with every database.  Also the password rules the engine keeps on its own
 // roads.
 #include <poll.h>
 #include <pty.h>
@@ -15,10 +15,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "engine/catalogue.h"
 #include "engine/codes.h"
+#include "engine/helptext.h"
 #include "engine/logon.h"
 #include "engine/password.h"
 #include "engine_test_support.h"
+#include "zdx_test_support.h"
 
 namespace {
 
@@ -163,6 +166,49 @@ TEST_F(ZdlAdmin, FailedCreationIsRemovedAgain) {
     r = run("create-test x --password-fd 0", "pw\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(canLogOn("x", "tester", "pw"));
+}
+
+// The client's help texts: stored with a new database, readable by every
+// user; added to a database made without them (or with other texts) the
+// next time the tool opens it; absent where there is no user SYSTEM.
+TEST_F(ZdlAdmin, HelpTextsAreStoredWithTheDatabase) {
+    auto topics = [](const std::string& db, const std::string& user, const std::string& password) {
+        zdxtest::Connection c;
+        if (c.logon(db, user, password) != ZDX_SUCCESS) return std::string("no logon: ") + c.text();
+        if (c.exec("SELECT COUNT(*) FROM SYSTEM.HELP") != ZDX_SUCCESS) return c.text();
+        return c.scalar("SELECT INFO FROM SYSTEM.HELP WHERE TOPIC = 'INDEX' AND SEQ = 2") + "/" +
+               c.scalar("SELECT COUNT(DISTINCT TOPIC) FROM SYSTEM.HELP");
+    };
+    const std::string count = std::to_string(zeng::helpTopics().size() + 1);
+    ASSERT_EQ(run("create-test h1 --password-fd 0", "pw\n").status, 0);
+    EXPECT_EQ(topics("h1", "tester", "pw"), " Topics of HELP/" + count);
+
+    // A database made without them gains them at the tool's next command.
+    enginetest::createTestDatabase("old");
+    EXPECT_EQ(topics("old", "tester", enginetest::kTestPassword), "ZDL-00942: table or view does not exist");
+    Result r = run("set-parameter old lock_wait_ms 100", "");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(topics("old", "tester", enginetest::kTestPassword), " Topics of HELP/" + count);
+    // Texts of another making are replaced.
+    {
+        zeng::Diag d;
+        std::unique_ptr<zeng::Database> db;
+        ASSERT_EQ(zeng::openDatabase("old", db, d), zeng::kOk);
+        ASSERT_EQ(zeng::setParameter(db->sys.get(), "help_texts", "older", d), zeng::kOk);
+    }
+    {
+        zdxtest::Connection system;
+        ASSERT_EQ(system.logon("old", "system", enginetest::kTestPassword), ZDX_SUCCESS) << system.text();
+        ASSERT_EQ(system.exec("DELETE FROM help WHERE topic <> 'SET'", ZDX_COMMIT_ON_SUCCESS), ZDX_SUCCESS)
+            << system.text();
+    }
+    ASSERT_EQ(run("set-status old tester open", "").status, 0);
+    EXPECT_EQ(topics("old", "tester", enginetest::kTestPassword), " Topics of HELP/" + count);
+
+    r = run("create h2 --admin boss --password-fd 0", "pw\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "database h2 created\n");
 }
 
 TEST_F(ZdlAdmin, MissingHomeIsMadeOwnerOnly) {

@@ -83,8 +83,8 @@ protected:
             }
         };
         insertCases(1);
-        ASSERT_EQ(c.exec("INSERT INTO t (id) WITH RECURSIVE f(i) AS (SELECT " + std::to_string(kCaseCount + 1) +
-                         " UNION ALL SELECT i + 1 FROM f WHERE i < " + std::to_string(kBuffered) + ") SELECT i FROM f"),
+        ASSERT_EQ(c.exec("INSERT INTO t (id) WITH f(i) AS (SELECT " + std::to_string(kCaseCount + 1) +
+                         " FROM dual UNION ALL SELECT i + 1 FROM f WHERE i < " + std::to_string(kBuffered) + ") SELECT i FROM f"),
                   ZDX_SUCCESS)
             << c.text();
         insertCases(kBuffered + 1);

@@ -181,7 +181,7 @@ TEST_F(ZdxGrants, ReadsOfNoColumnNeedTheRightToo) {
            {"SELECT COUNT(*) FROM all_users", 0},
            {"SELECT COUNT(*) FROM sys.dual", 0},
            {"SELECT COUNT(*) FROM (SELECT 1 one FROM dual) items WHERE items.one = 1", 0},
-           {"WITH RECURSIVE r(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM r WHERE i < 3) "
+           {"WITH r(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM r WHERE i < 3) "
             "SELECT COUNT(*) FROM r", 0}});
     EXPECT_EQ(admin.exec("SELECT COUNT(*) FROM sys.zdl_users"), ZDX_ERROR);
     EXPECT_EQ(admin.code(), 942) << "administrators too";

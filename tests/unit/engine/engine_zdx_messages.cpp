@@ -63,7 +63,7 @@ TEST_F(ZdxMessages, UserErrorsAnswerTheServersNumberAndText) {
         {"select a from t where (a b) = 1", "ZDL-00907: missing right parenthesis"},
         {"create table sqlite_x (a number)", "ZDL-00903: invalid table name"},
         {"create view sqlite_v as select 1 x from dual", "ZDL-00903: invalid table name"},
-        {"SELECT * FRM t", "ZDL-00900: invalid SQL statement"},
+        {"SELECT * FRM t", "ZDL-00923: FROM keyword not found where expected"},
     };
     for (const auto& k : cases) EXPECT_EQ(answer(k.sql), k.line) << k.sql;
     EXPECT_EQ(offsetOf("select (1 mod 2) from dual"), 10) << "the word where the parenthesis should close";

@@ -89,7 +89,7 @@ TEST_F(ZdxNumeric, OrderAndEqualityAcrossScales) {
 TEST_F(ZdxNumeric, SumAndAverageAreExactToTheCent) {
     ASSERT_EQ(c.exec("CREATE TABLE m (amount NUMBER(10,2))"), ZDX_SUCCESS) << c.text();
     // 100,000 values .01, .02, ... 1000.00: a sum in doubles drifts in the cents.
-    ASSERT_EQ(c.exec("INSERT INTO m WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 100000) "
+    ASSERT_EQ(c.exec("INSERT INTO m WITH r(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM r WHERE i < 100000) "
                      "SELECT i * 0.01 FROM r"),
               ZDX_SUCCESS)
         << c.text();

@@ -21,7 +21,7 @@ protected:
     // Table T with 137 rows: ID 1..137, NAME 'row <id>' or NULL for every seventh row.
     void fill137() {
         ASSERT_EQ(c.exec("CREATE TABLE t (id NUMBER(5) NOT NULL, name VARCHAR2(20))"), ZDX_SUCCESS) << c.text();
-        ASSERT_EQ(c.exec("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 137) "
+        ASSERT_EQ(c.exec("INSERT INTO t WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n WHERE i < 137) "
                          "SELECT i, CASE WHEN MOD(i, 7) = 0 THEN NULL ELSE 'row ' || i END FROM n"),
                   ZDX_SUCCESS)
             << c.text();
@@ -411,7 +411,7 @@ TEST_F(ZdxQuery, ErrorsComeAtExecuteWithTheirOffset) {
         int32_t code;
         int32_t offset;
     } cases[] = {
-        {"SELECT * FRM t", 900, 9},
+        {"SELECT * FRM t", 923, 9},
         {"SELECT a FROM t WHERE nosuch = 1", 904, 22},
         {"SELECT a\nFROM missing_table", 942, 14},
         {"SELECT 'open FROM t", 1756, 7},

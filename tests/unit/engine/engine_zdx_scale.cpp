@@ -64,7 +64,7 @@ TEST_F(ZdxScale, NestingPastWhatTheEngineTakesIsRefusedClearly) {
 // How many of the numbers 1..n are among the bound values: each value
 // missing from its own placeholder lowers the count.
 std::string countAmong(size_t n, const std::vector<std::string>& placeholders) {
-    std::string sql = "SELECT COUNT(*) FROM (WITH RECURSIVE n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n "
+    std::string sql = "SELECT COUNT(*) FROM (WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n "
                       "WHERE i < " + std::to_string(n) + ") SELECT i FROM n) WHERE i IN (";
     for (size_t i = 0; i < placeholders.size(); ++i) sql += (i ? "," : "") + placeholders[i];
     return sql + ")";

@@ -93,7 +93,7 @@ TEST_F(ZdxTransactions, DefinitionsCommitTheWorkBeforeThem) {
 
 TEST_F(ZdxTransactions, BreakStopsALongQueryAndTheConnectionStaysUsable) {
     ZDXStmt* st = a.prepare(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT COUNT(*) FROM n");
+        "WITH n(i) AS (SELECT 1 FROM dual UNION ALL SELECT i + 1 FROM n) SELECT COUNT(*) FROM n");
     std::atomic<bool> done{false};
     int32_t rc = 0;
     std::thread runner([&] {
