@@ -197,6 +197,10 @@
 0749 s          # DESCRIBE: a synonym loop, the name first described
 0750 -          # hint about ZENDAL_HOME
 0752 -          # -C: not a version
+0764 s          # DESCRIBE of an incomplete type: the type name
+0765 sss        # DESCRIBE of a system-defined type: the type name and its two texts
+0766 s          # DESCRIBE of a type that is not final: the type name
+0767 s          # DESCRIBE of a type that is not instantiable: the type name
 0771 s          # SPOOL CREATE: the existing file
 0780 s          # ACCEPT HIDE: the type name
 0781 s          # ACCEPT HIDE: the format

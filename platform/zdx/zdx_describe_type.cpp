@@ -5,6 +5,7 @@
 
 #include "engine/codes.h"
 #include "engine/identifier.h"
+#include "engine/types.h"
 #include "platform/zdx/zdx_objects.h"
 
 namespace zdxi {
@@ -136,6 +137,19 @@ std::unique_ptr<ZDXParam> typeTree(ZDXEnv* env, zeng::Session& s, const zeng::Ty
     if (type->isCollection()) {
         tp.element = newParam(env, ZDX_PTYPE_TYPE_COLL, type);
         typedParam(*tp.element, s, "", type->element.type);
+        // A scalar element is named by its type's word ("DATE", "RAW"), as
+        // a collection line shows it; its size is a length only where the
+        // type has one.
+        const zeng::ColumnType& et = type->element.type;
+        if (tp.element->typeName.empty()) {
+            std::string word = zeng::typeDisplayName(et);
+            if (et.type != zeng::kTypeTimestamp && et.type != zeng::kTypeTimestampTz &&
+                et.type != zeng::kTypeTimestampLtz && word.find('(') != std::string::npos)
+                word.resize(word.find('('));
+            tp.element->typeName = word;
+        }
+        bool sized = et.type == zeng::kTypeVarchar2 || et.type == zeng::kTypeChar || et.type == zeng::kTypeRaw;
+        if (!sized && et.type != zeng::kTypeNamed && et.type != zeng::kTypeRef) tp.element->column.type.size = 0;
         tp.element->typeParam->limit = type->kind == zeng::TypeKind::varray ? type->limit : 0;
     }
     tp.methods = listOf(env, type, false);
