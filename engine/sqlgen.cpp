@@ -1850,6 +1850,7 @@ struct Gen {
     }
 
     void emit(uint32_t i) {
+        if (auto sp = spreads.find(i); sp != spreads.end()) return emitSpread(i, sp->second);
         if (objectStores.count(i) && checkingStore != i) return emitObjectStore(i);
         if (groupConstants.count(i)) {
             put("'" + std::string(t.source(node(i))) + "'", node(i).tok, false);
@@ -2272,6 +2273,7 @@ struct Gen {
                 node(kids[j + 1]).kind != NodeKind::paren)
                 return;
             std::vector<uint32_t> values = items(kids[j + 1]);
+            if (spreadsObject(schema, table, values, cols.size(), targets.size() == cols.size())) return;
             for (size_t v = 0; v < values.size() && v < targets.size(); ++v)
                 if (targets[v]) stores.emplace(values[v], *targets[v]);
         } else if (o.commandType == 6) {
@@ -2496,6 +2498,9 @@ struct Gen {
     // as they are stored (ZDL_CHECK_TYPE), with the type and its kind.
     std::unordered_map<uint32_t, std::pair<uint32_t, char>> objectStores = {};
     uint32_t checkingStore = UINT32_MAX;
+    // INSERT INTO object_table VALUES (object): the one value of the
+    // table's type written as its attributes, a column each (the count).
+    std::unordered_map<uint32_t, size_t> spreads = {};
 
     std::shared_ptr<const TypeInfo> typeNumbered(uint32_t id) {
         std::shared_ptr<const TypeInfo> t;
@@ -2812,6 +2817,29 @@ struct Gen {
             objectStores[value] = {ct.typeId, kind};
         }
         return kOk;
+    }
+    // One value of an object table's own type, written to all its columns.
+    bool spreadsObject(const std::string& schema, const std::string& table, const std::vector<uint32_t>& values,
+                       size_t columns, bool allColumns) {
+        if (values.size() != 1 || !allColumns || !o.catalog || !o.catalog->objectTable) return false;
+        uint32_t number = 0;
+        uint32_t typeId = o.catalog->objectTable(o.catalog->ctx, schema, table, number);
+        const Node& v = node(values[0]);
+        if (typeId == 0 || v.type != SqlType::object || v.column.type != kTypeNamed || v.column.typeId != typeId)
+            return false;
+        spreads[values[0]] = columns;
+        return true;
+    }
+    void emitSpread(uint32_t i, size_t columns) {
+        uint32_t last = node(i).end ? node(i).end - 1 : node(i).tok;
+        for (size_t k = 0; k < columns; ++k) {
+            if (k == 0) put("ZDL_ATTR(", node(i).tok, false);
+            else glue(", ZDL_ATTR(", last);
+            auto held = spreads.extract(i);
+            emit(i);
+            spreads.insert(std::move(held));
+            glue(", " + std::to_string(k + 1) + ")", last);
+        }
     }
     void emitObjectStore(uint32_t i) {
         const auto& [id, kind] = objectStores.at(i);
