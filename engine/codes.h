@@ -196,6 +196,7 @@ inline constexpr int32_t kInvalidPrivilege = 990;
 inline constexpr int32_t kSystemPrivilegeNotGranted = 1952;
 // User-defined types (engine/objtype.h and the modules around it).
 inline constexpr int32_t kExecuteOnTable = 2224;
+inline constexpr int32_t kTypePrivilege = 2305;
 inline constexpr int32_t kTypeHasDependents = 2303;
 inline constexpr int32_t kConstructorArguments = 2315;
 inline constexpr int32_t kNotObjectOrRef = 22806;

@@ -177,6 +177,7 @@ constexpr TextEntry kTexts[] = {
     {code::kSystemPrivilegeNotGranted, "system privileges not granted to '%s'"},
     // User-defined types.
     {code::kExecuteOnTable, "EXECUTE privilege not allowed for tables"},
+    {code::kTypePrivilege, "only EXECUTE privileges are valid for types"},
     {code::kTypeHasDependents, "cannot drop or replace a type with type or table dependents"},
     {code::kConstructorArguments, "incorrect number of arguments for the default constructor of %s"},
     {code::kNotObjectOrRef, "not an object or REF: %s"},

@@ -228,7 +228,7 @@ int runObjectGrant(Statement& st, Diag& d) {
     bool type = isTypeName(s, owner, object);
     if (type && all) privs = {"EXECUTE"};
     for (const auto& p : privs) {
-        if (type && p != "EXECUTE") return errorAt(st, d, w.offset(1), code::kUnimplemented, p + " on a type");
+        if (type && p != "EXECUTE") return errorAt(st, d, w.offset(1), code::kTypePrivilege);
         if (!type && p == "EXECUTE") return errorAt(st, d, w.offset(1), code::kExecuteOnTable);
     }
     if (w.word(i) != (grant ? "TO" : "FROM")) return errorAt(st, d, w.offset(i), code::kInvalidStatement);
