@@ -1001,8 +1001,9 @@ struct Gen {
     }
     std::vector<uint32_t> args(const Node& call) {
         std::vector<uint32_t> a;
+        // The commas are words; so is a RAW literal, which is an argument.
         for (uint32_t k : node(call.kids[0]).kids)
-            if (node(k).kind != NodeKind::word) a.push_back(k);
+            if (node(k).kind != NodeKind::word || node(k).type == SqlType::raw) a.push_back(k);
         return a;
     }
     bool roundsDate(const Node& n) {
