@@ -1136,6 +1136,7 @@ struct Gen {
             if (simple) compareAsNumbers(whens);
             SqlType r = unify(results);
             node(i).type = r;
+            objectResult(i, results);
             return kOk;
         }
         default: return kOk;
@@ -1236,7 +1237,21 @@ struct Gen {
         for (size_t k = 0; k < a.size() && k < 32; ++k)
             if (text & (1u << k)) numberAsText(a[k]);
         node(i).type = type;
+        objectResult(i, a);
         return kOk;
+    }
+
+    // An expression that yields one of its operands' objects (NVL, DECODE,
+    // CASE ...) has that operand's named type, so that it is described and
+    // stored as one.
+    void objectResult(uint32_t i, const std::vector<uint32_t>& operands) {
+        if (node(i).type != SqlType::object) return;
+        for (uint32_t k : operands)
+            if (node(k).type == SqlType::object && (node(k).column.type == kTypeNamed || node(k).column.type == kTypeRef)) {
+                node(i).column = node(k).column;
+                node(i).declared = true;
+                return;
+            }
     }
 
     // The arguments of the engine's functions that are text (bit k for
