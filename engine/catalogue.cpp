@@ -309,6 +309,13 @@ int deleteUser(sqlite3* sys, std::string_view name, Diag& d) {
         "DELETE FROM ZDL_VIEW_COLUMNS WHERE OWNER = ?1",
         "DELETE FROM ZDL_VIEW_TEXTS WHERE OWNER = ?1",
         "DELETE FROM ZDL_RECYCLEBIN WHERE OWNER = ?1",
+        // Types (objtype.h): their parts before their rows.
+        "DELETE FROM ZDL_TYPE_ATTRS WHERE TYPE_ID IN (SELECT TYPE_ID FROM ZDL_TYPES WHERE OWNER = ?1)",
+        "DELETE FROM ZDL_TYPE_METHODS WHERE TYPE_ID IN (SELECT TYPE_ID FROM ZDL_TYPES WHERE OWNER = ?1)",
+        "DELETE FROM ZDL_TYPE_PARAMS WHERE TYPE_ID IN (SELECT TYPE_ID FROM ZDL_TYPES WHERE OWNER = ?1)",
+        "DELETE FROM ZDL_TYPES WHERE OWNER = ?1",
+        "DELETE FROM ZDL_OBJECT_TABLES WHERE OWNER = ?1",
+        "DELETE FROM ZDL_NESTED_TABLES WHERE OWNER = ?1",
     };
     if (execInternal(sys, "SAVEPOINT ZDL_DROP_USER", d) != kOk) return kError;
     for (const char* sql : kOwned) {

@@ -165,3 +165,30 @@ TEST_F(MethodsTest, BodiesRunFromSqlAndKavel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dropped user's types go with it: a user made again under the name
+// starts with none, and may make them anew.
+TEST_F(ObjectsTest, DroppedUsersTypesGoWithIt) {
+    Connection admin, again;
+    ASSERT_EQ(admin.logon("db1", "system", enginetest::kTestPassword), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("CREATE USER passer IDENTIFIED BY ppw1"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("GRANT CONNECT, RESOURCE TO passer"), ZDX_SUCCESS) << admin.text();
+    {
+        Connection first;
+        ASSERT_EQ(first.logon("db1", "passer", "ppw1"), ZDX_SUCCESS) << first.text();
+        ASSERT_EQ(first.exec("CREATE TYPE kept_t AS OBJECT (a NUMBER)"), ZDX_SUCCESS) << first.text();
+        ASSERT_EQ(first.exec("CREATE TABLE kept_rows OF kept_t"), ZDX_SUCCESS) << first.text();
+    }
+    ASSERT_EQ(admin.exec("DROP USER passer CASCADE"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("CREATE USER passer IDENTIFIED BY ppw2"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("GRANT CONNECT, RESOURCE TO passer"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(again.logon("db1", "passer", "ppw2"), ZDX_SUCCESS) << again.text();
+    EXPECT_EQ(again.scalar("SELECT count(*) FROM user_types"), "0");
+    EXPECT_EQ(again.exec("CREATE TYPE kept_t AS OBJECT (b VARCHAR2(3))"), ZDX_SUCCESS) << again.text();
+    EXPECT_EQ(again.exec("CREATE TABLE kept_rows OF kept_t"), ZDX_SUCCESS) << again.text();
+    EXPECT_EQ(again.exec("INSERT INTO kept_rows VALUES ('b')"), ZDX_SUCCESS) << again.text();
+}
+
+}  // namespace
