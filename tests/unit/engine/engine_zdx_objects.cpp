@@ -192,3 +192,69 @@ TEST_F(ObjectsTest, DroppedUsersTypesGoWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The type calls a client walks a column's type with: names, type codes,
+// the attributes in order with their own types, a collection's kind,
+// limit and element; another user's type only with EXECUTE.
+TEST_F(ObjectsTest, TypeDescriptorsThroughTheCalls) {
+    run("CREATE TYPE holder_t AS OBJECT (p point_t, ns nums_t, doc XMLTYPE)");
+    auto pin = [&](Connection& on, const char* schema, const char* name, ZDXType** t) {
+        return ZDXTypeByName(on.env, on.err, on.svc, schema, schema ? static_cast<uint32_t>(strlen(schema)) : 0, name,
+                             static_cast<uint32_t>(strlen(name)), nullptr, 0, 11, 0, t);
+    };
+    // A text call's answer with the length it gives back.
+    uint32_t n = 0;
+    auto text = [&n](const char* p) { return p ? std::string(p, n) : std::string("<null>"); };
+    ZDXType* holder = nullptr;
+    ASSERT_EQ(pin(c, nullptr, "HOLDER_T", &holder), ZDX_SUCCESS) << c.text();
+    EXPECT_EQ(ZDXTypeTypeCode(c.env, c.err, holder), 108);
+    EXPECT_EQ(text(ZDXTypeName(c.env, c.err, holder, &n)), "HOLDER_T");
+    EXPECT_EQ(text(ZDXTypeSchema(c.env, c.err, holder, &n)), "TESTER");
+    ASSERT_EQ(ZDXTypeAttrs(c.env, c.err, holder), 3u);
+    struct Want {
+        const char* name;
+        uint16_t code;
+        const char* typeName;
+        uint16_t typeCode;
+    } wants[] = {{"P", 108, "POINT_T", 108}, {"NS", 122, "NUMS_T", 122}, {"DOC", 58, "XMLTYPE", 58}};
+    ZDXTypeIter* it = nullptr;
+    ASSERT_EQ(ZDXTypeIterNew(c.env, c.err, holder, &it), ZDX_SUCCESS);
+    for (const Want& w : wants) {
+        ZDXTypeElem* e = nullptr;
+        ASSERT_EQ(ZDXTypeAttrNext(c.env, c.err, it, &e), ZDX_SUCCESS) << w.name;
+        EXPECT_EQ(text(ZDXTypeElemName(c.env, c.err, e, &n)), w.name);
+        EXPECT_EQ(ZDXTypeElemTypeCode(c.env, c.err, e), w.code) << w.name;
+        ZDXType* inner = nullptr;
+        ASSERT_EQ(ZDXTypeElemType(c.env, c.err, e, &inner), ZDX_SUCCESS) << w.name;
+        EXPECT_EQ(text(ZDXTypeName(c.env, c.err, inner, &n)), w.typeName);
+        EXPECT_EQ(ZDXTypeTypeCode(c.env, c.err, inner), w.typeCode) << w.name;
+        if (w.code == 122) {
+            EXPECT_EQ(ZDXTypeCollTypeCode(c.env, c.err, inner), 247);
+            EXPECT_EQ(ZDXTypeCollSize(c.env, c.err, inner), 3u);
+            ZDXTypeElem* element = nullptr;
+            ASSERT_EQ(ZDXTypeCollElem(c.env, c.err, inner, &element), ZDX_SUCCESS);
+            EXPECT_EQ(ZDXTypeElemTypeCode(c.env, c.err, element), 2) << "NUMBER";
+        }
+        ZDXObjectUnpin(c.env, c.err, inner);
+    }
+    ZDXTypeElem* past = nullptr;
+    EXPECT_EQ(ZDXTypeAttrNext(c.env, c.err, it, &past), ZDX_NO_DATA);
+    ZDXTypeIterFree(c.env, c.err, it);
+    ZDXObjectUnpin(c.env, c.err, holder);
+
+    Connection admin, other;
+    ASSERT_EQ(admin.logon("db1", "system", enginetest::kTestPassword), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("CREATE USER reader IDENTIFIED BY rpw1"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(admin.exec("GRANT CONNECT TO reader"), ZDX_SUCCESS) << admin.text();
+    ASSERT_EQ(other.logon("db1", "reader", "rpw1"), ZDX_SUCCESS) << other.text();
+    ZDXType* seen = nullptr;
+    EXPECT_EQ(pin(other, "TESTER", "HOLDER_T", &seen), ZDX_ERROR);
+    EXPECT_EQ(other.code(), 4043);
+    run("GRANT EXECUTE ON holder_t TO reader");
+    ASSERT_EQ(pin(other, "TESTER", "HOLDER_T", &seen), ZDX_SUCCESS) << other.text();
+    ZDXObjectUnpin(other.env, other.err, seen);
+}
+
+}  // namespace
