@@ -258,3 +258,20 @@ TEST_F(ObjectsTest, TypeDescriptorsThroughTheCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A type replaced in one session is the new one in another session, whose
+// kept translation of a statement over the old type goes with it.
+TEST_F(ObjectsTest, AReplacedTypeIsSeenNewEverywhere) {
+    Connection second;
+    ASSERT_EQ(second.logon("db1", "tester", enginetest::kTestPassword), ZDX_SUCCESS) << second.text();
+    const std::string old = "SELECT count(*) FROM dual WHERE point_t(1, 2, 'a') IS NOT NULL";
+    EXPECT_EQ(second.scalar(old), "1");
+    run("CREATE OR REPLACE TYPE point_t AS OBJECT (x NUMBER, y NUMBER)");
+    EXPECT_EQ(second.exec(old), ZDX_ERROR);
+    EXPECT_EQ(second.code(), 2315) << "the old constructor is gone";
+    EXPECT_EQ(second.scalar("SELECT count(*) FROM dual WHERE point_t(3, 4) IS NOT NULL"), "1") << second.text();
+}
+
+}  // namespace
