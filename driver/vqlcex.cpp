@@ -25,6 +25,7 @@
 #include "report/vqlrpt.h"
 #include "exec/vqlses.h"
 #include "state/vqlvar.h"
+#include "vqlzdx.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ OsContext *vqlcexf(ClientContext *ctx)
     vqlatifre(ctx, ctx->autotrace);
     ctx->autotrace = nullptr;
     vqlbnddestroy(ctx);
+    vqlzdxhdafre(ctx);
     vqlhndfree(ctx);
     vqlcmxfre(ctx, ctx->commandRegistry);
     ctx->commandRegistry = nullptr;

@@ -32,12 +32,7 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- Administration, COPY --------------------------------------------- */
-int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }
-int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP"); }
-int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LOG"); }
-int vqldbodb(ClientContext *ctx, const char *) { return notBuilt(ctx, "ZDLDEBUG"); }
-int vqldbre(ClientContext *ctx, const char *) { return notBuilt(ctx, "RECOVER"); }
+/* ---- XQUERY, COPY ------------------------------------------------------ */
 int vqlxqystart(ClientContext *ctx, const char *) { return notBuilt(ctx, "XQUERY"); }
 int vqlcpy(ClientContext *ctx, const char *) { return notBuilt(ctx, "COPY"); }
 

@@ -155,6 +155,22 @@ void endProgram(ClientContext *ctx)
 
 } // namespace
 
+int vqlconcidchk(ClientContext *, const char *identifier, uint32_t length)
+{
+    if (identifier == nullptr || length == 0)
+        return 0;
+    char upper[LOGON_PART_SIZE];
+    size_t n = length < sizeof upper ? length : sizeof upper - 1;
+    for (size_t i = 0; i < n; i++)
+        upper[i] = static_cast<char>(identifier[i] >= 'a' && identifier[i] <= 'z' ? identifier[i] - 32 : identifier[i]);
+    upper[n] = '\0';
+    static constexpr const char *kRefused[] = {"(PROTOCOL=BEQ)", "(PRO=BEQ)", "(COMMAND=", "(CMD="};
+    for (const char *word : kRefused)
+        if (std::strstr(upper, word) != nullptr)
+            return 0;
+    return 1;
+}
+
 int vqlconpar(ClientContext *ctx, const char *text, char *user, uint32_t userSize, char *password,
               uint32_t passwordSize, char *identifier, uint32_t identifierSize, char *edition, uint32_t editionSize,
               uint32_t *modeOut)
@@ -261,21 +277,10 @@ int vqlconcon(ClientContext *ctx, const char *text)
 
     /* 8. */
     bool failed = false;
-    if (ctx->webEdition && identifier.p[0] != '\0') {
-        char upper[LOGON_PART_SIZE];
-        size_t n = std::strlen(identifier.p);
-        if (n >= sizeof upper)
-            n = sizeof upper - 1;
-        for (size_t i = 0; i < n; i++)
-            upper[i] = static_cast<char>(identifier.p[i] >= 'a' && identifier.p[i] <= 'z' ? identifier.p[i] - 32
-                                                                                              : identifier.p[i]);
-        upper[n] = '\0';
-        static constexpr const char *kRefused[] = {"(PROTOCOL=BEQ)", "(PRO=BEQ)", "(COMMAND=", "(CMD="};
-        for (const char *word : kRefused)
-            if (std::strstr(upper, word) != nullptr)
-                failed = true;
-        if (failed)
-            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 931, 0);
+    if (ctx->webEdition && identifier.p[0] != '\0' &&
+        !vqlconcidchk(ctx, identifier.p, static_cast<uint32_t>(std::strlen(identifier.p)))) {
+        failed = true;
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 931, 0);
     }
 
     /* 9. */

@@ -23,6 +23,9 @@ int vqlconpar(ClientContext *ctx, const char *text, char *user, uint32_t userSiz
 /* Asks for what the logon text lacks: 0 done, 1 failed, 2 end of input. */
 int vqlconid(ClientContext *ctx, char *user, uint32_t userSize, char *password, uint32_t passwordSize,
              char *identifier, uint32_t identifierSize, char *edition, uint32_t editionSize, uint32_t *modeOut);
+/* Nonzero when a web-edition instance may use the connect identifier: it
+** names no local (bequeath) road and no command. */
+int vqlconcidchk(ClientContext *ctx, const char *identifier, uint32_t length);
 /* Attach and begin; the call-interface status. */
 int32_t vqlcntcon(ClientContext *ctx, const char *user, const char *password, const char *identifier,
                   const char *edition, uint32_t credentialKind, uint32_t mode);

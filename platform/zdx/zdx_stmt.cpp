@@ -416,6 +416,12 @@ int32_t ZDXStmtExecute(ZDXSvcCtx* svc, ZDXStmt* st, ZDXError* err, uint32_t iter
     bool query = st->st->cls.cls == zeng::StatementClass::query;
     int rc = zeng::executeStatement(*st->st, src, query ? 1 : iterations, engineMode, d);
     if (query) rebuildParams(st);
+    if (s->instance.reopenWanted) {
+        // The database opened or closed under the session: it goes on, on
+        // what it may reach now (this statement is done with the old one).
+        int32_t again = rebeginSession(svc, err);
+        if (again != ZDX_SUCCESS) return again;
+    }
     if (rc == zeng::kError) return report(err, d, ZDX_ERROR);
     if (query && !(mode & ZDX_DESCRIBE_ONLY)) {
         st->queryOpen = true;
