@@ -183,6 +183,8 @@ int32_t vqldbcvqlsql(ClientContext *ctx, const char *text, uint32_t length)
     if (vqlsstu(ctx, text, length, STATEMENT_ADMIN, nullptr, nullptr))
         return 0;
     int32_t code = vqlpoegen(ctx, ctx->handles->error, ZDX_HTYPE_ERROR, -1, 1);
+    if (code == 0)
+        code = ctx->sqlcode;
     /* A failure without a server record (refused before it was sent). */
     return code != 0 ? code : -1;
 }

@@ -117,7 +117,7 @@ int snapshot(const std::string& path, std::string& bytes, Diag& d) {
     rc = sqlite3_open_v2(":memory:", dst.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
     if (rc != SQLITE_OK) return raiseSqlite(d, dst.get(), rc);
     sqlite3_backup* b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
-    if (!b) return raiseSqlite(d, dst.get(), sqlite3_errcode(dst.get()), path);
+    if (!b) return raise(d, code::kIoError, path + ": " + sqlite3_errmsg(dst.get()));
     rc = sqlite3_backup_step(b, -1);
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) return raiseSqlite(d, src.get(), rc, path);
@@ -390,7 +390,7 @@ int checkpointFiles(const std::string& dir, Diag& d) {
     return kOk;
 }
 
-int switchLog(const std::string& dir, InstanceRecord& r, Diag& d) {
+int switchLog(const std::string& dir, InstanceRecord& r, bool force, Diag& d) {
     if (r.archiveLog) {
         std::vector<std::string> files;
         Digests previous, now;
@@ -398,6 +398,7 @@ int switchLog(const std::string& dir, InstanceRecord& r, Diag& d) {
         LogFile log;
         log.database = databaseNameOf(dir);
         log.sequence = r.sequence;
+        bool changed = false;
         for (const auto& rel : files) {
             LogEntry e;
             e.rel = rel;
@@ -408,13 +409,19 @@ int switchLog(const std::string& dir, InstanceRecord& r, Diag& d) {
             e.image = was == previous.end() || was->second != e.digest;
             if (e.image) e.bytes = std::move(bytes);
             now[rel] = e.digest;
+            changed = changed || e.image;
             log.entries.push_back(std::move(e));
         }
+        // A list of files that did not change is no log worth keeping
+        // unless the switch was asked for.
+        if (!changed && !force) return checkpointFiles(dir, d);
         std::string where = r.archiverStarted ? archiveDestination(dir, r) : onlineLogDirectory(dir);
         if (makeDirectory(where, d) != kOk) return kError;
         if (writeWhole(where + "/" + logFileName(dir, r.sequence), logText(log), d) != kOk) return kError;
         if (writeDigests(dir, now, d) != kOk) return kError;
         r.lastArchived = r.sequence;
+    } else if (!force) {
+        return checkpointFiles(dir, d);
     }
     ++r.sequence;
     return checkpointFiles(dir, d);
@@ -474,7 +481,7 @@ int backupDatabase(const std::string& identifier, const std::string& destination
         // An open database goes on changing: its backup needs the logs
         // after it, which only ARCHIVELOG mode keeps.
         if (!r.archiveLog) return raise(d, code::kOnlineBackupNeedsArchiveLog);
-        if (switchLog(dir, r, d) != kOk) return kError;
+        if (switchLog(dir, r, false, d) != kOk) return kError;
         ++r.generation;
         if (writeInstanceFile(dir, r, d) != kOk) return kError;
     }

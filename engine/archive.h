@@ -47,8 +47,10 @@ std::vector<uint32_t> waitingLogs(const std::string& dir, const InstanceRecord& 
 
 // Ends the current log (the caller holds the instance lock and writes `r`
 // afterwards): in ARCHIVELOG mode it is kept (archived, or waiting while
-// the archiver is stopped); every file's WAL is folded into it.
-int switchLog(const std::string& dir, InstanceRecord& r, Diag& d);
+// the archiver is stopped); every file's WAL is folded into it.  Unless
+// `force` (ALTER SYSTEM SWITCH LOGFILE), a log that changed nothing is
+// not ended: the sequence stays.
+int switchLog(const std::string& dir, InstanceRecord& r, bool force, Diag& d);
 
 // Moves waiting logs to `destination` (empty: the one in effect): the
 // oldest (`count` 1), all (0), or the one of `sequence` (when not 0).

@@ -208,6 +208,9 @@ int upgradeCatalogue(sqlite3* sys, Diag& d) {
 }
 
 int readRightsGeneration(sqlite3* sys, SqliteStmt& query, int64_t& out, Diag& d) {
+    // A statement kept from a catalogue connection opened again since (its
+    // file replaced by a restore or a recovery) is made afresh.
+    if (query.get() && sqlite3_db_handle(query.get()) != sys) query.reset();
     if (!query.get() &&
         prepareInternal(sys, "SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'rights_generation'", query, d) != kOk)
         return kError;

@@ -1,6 +1,8 @@
 // The statements and calls that change the instance; see instance_sql.h.
 #include "engine/instance_sql.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -97,7 +99,7 @@ int close(Session& s, Diag& d) {
             if (r.state != InstanceState::open) return raise(dd, code::kNotMounted);
             // The current log ends with the database: it is kept in
             // ARCHIVELOG mode, and every file's WAL is folded in.
-            if (!r.readOnly && switchLog(dir, r, dd) != kOk) return kError;
+            if (!r.readOnly && switchLog(dir, r, false, dd) != kOk) return kError;
             r.state = InstanceState::mounted;
             r.readOnly = false;
             for (auto& p : r.pluggable) p.open = false;
@@ -185,9 +187,11 @@ int recoverWords(const Words& w, size_t i, RecoverWords& out, Diag& d) {
 
 // The answer that asks for the next log: its sequence and where it is
 // thought to be.
+// The record is written all the same: it is kOk for the change.
 int askForLog(const std::string& dir, const InstanceRecord& r, const std::string& location, Diag& answer) {
     raise(answer, code::kLogNeeded, std::to_string(r.recoverFrom));
-    return raise(answer, code::kLogSuggestion, suggestedLog(dir, r, location));
+    raise(answer, code::kLogSuggestion, suggestedLog(dir, r, location));
+    return kOk;
 }
 
 int recover(Session& s, const RecoverWords& rw, Diag& d) {
@@ -306,7 +310,7 @@ int alterSystem(Session& s, const Words& w, Diag& d) {
             s,
             [&](InstanceRecord& r, Diag&, Diag& dd) {
                 if (r.state != InstanceState::open) return raise(dd, code::kDatabaseNotOpen);
-                if (switching) return switchLog(dir, r, dd);
+                if (switching) return switchLog(dir, r, true, dd);
                 // A checkpoint writes nothing of its own: the record stays.
                 if (checkpointFiles(dir, dd) != kOk) return kError;
                 return kOk;
@@ -487,7 +491,8 @@ int stopInstance(Session& s, uint32_t mode, Diag& d) {
             }
             // The final stop of a database still open closes it as CLOSE
             // does (its log kept); ABORT keeps nothing.
-            if (mode == kStopFinal && r.state == InstanceState::open && !r.readOnly && switchLog(dir, r, dd) != kOk)
+            if (mode == kStopFinal && r.state == InstanceState::open && !r.readOnly &&
+                switchLog(dir, r, false, dd) != kOk)
                 return kError;
             r.state = InstanceState::idle;
             r.startedAt.clear();
@@ -573,15 +578,17 @@ int debugCall(Session& s, const std::vector<std::string>& words, std::vector<std
             if (r.recoverFrom != 0)
                 reply.push_back("media recovery needed from sequence " + std::to_string(r.recoverFrom) + "\n");
         } else if (word == "LOGS") {
-            std::vector<uint32_t> waiting = waitingLogs(dir, r);
+            size_t listed = 0;
             for (uint32_t seq = 1; seq <= r.lastArchived; ++seq) {
-                bool waits = false;
-                for (uint32_t w : waiting) waits = waits || w == seq;
-                std::string where = waits ? onlineLogDirectory(dir) : archiveDestination(dir, r);
-                reply.push_back("log " + std::to_string(seq) + (waits ? " waiting " : " archived ") + where + "/" +
-                                logFileName(dir, seq) + "\n");
+                for (const std::string& where : {archiveDestination(dir, r), onlineLogDirectory(dir)}) {
+                    std::string path = where + "/" + logFileName(dir, seq);
+                    if (::access(path.c_str(), F_OK) != 0) continue;
+                    bool waits = where == onlineLogDirectory(dir);
+                    reply.push_back("log " + std::to_string(seq) + (waits ? " waiting " : " archived ") + path + "\n");
+                    ++listed;
+                }
             }
-            if (r.lastArchived == 0) reply.push_back("no log kept\n");
+            if (listed == 0) reply.push_back("no log kept\n");
         } else if (word == "SESSION") {
             reply.push_back("user " + s.user() + ((s.logon.mode & priv::kSysoper) ? " AS SYSOPER" : "") +
                             ((s.logon.mode & priv::kSysdba) ? " AS SYSDBA" : "") + "\n");

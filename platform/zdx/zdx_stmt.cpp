@@ -371,7 +371,9 @@ int32_t ZDXStmtPrepare2(ZDXSvcCtx* svc, ZDXStmt** stmtp, ZDXError* err, const ch
 }
 
 int32_t ZDXStmtRelease(ZDXStmt* st, ZDXError* err, const char*, uint32_t, uint32_t) {
-    if (!as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !begin(err)) return ZDX_INVALID_HANDLE;
+    // The error records of the statement's last call stay for the caller
+    // to read after the release: it reports nothing of its own.
+    if (!as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !as<ZDXError>(err, ZDX_HTYPE_ERROR)) return ZDX_INVALID_HANDLE;
     ZDX_FAULT_POINT(st->env, "ZDXStmtRelease", err);
     ZDXSvcCtx* svc = st->svc;
     if (st->inCache) return ZDX_SUCCESS;
