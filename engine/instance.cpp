@@ -73,6 +73,7 @@ bool readLine(const std::string& line, InstanceRecord& r) {
     if (key == "read_only") return boolean(r.readOnly);
     if (key == "restricted") return boolean(r.restricted);
     if (key == "stopping") return boolean(r.stopping);
+    if (key == "openings") return number(value, r.openings);
     if (key == "started") {
         r.startedAt = value;
         return true;
@@ -90,11 +91,13 @@ bool readLine(const std::string& line, InstanceRecord& r) {
     if (key == "generation") return number(value, r.generation);
     if (key == "container") return boolean(r.container);
     if (key == "pluggable") {
-        // pluggable NAME OPEN READ_ONLY RESTRICTED
+        // pluggable NAME OPEN READ_ONLY RESTRICTED [OPENINGS]
         std::istringstream in(value);
         PluggableRecord p;
         std::string o, ro, rs;
         if (!(in >> p.name >> o >> ro >> rs)) return false;
+        uint64_t openings = 0;
+        if (in >> openings) p.openings = openings;
         if (r.pluggable.size() >= kMaxPluggable) return false;
         p.open = o == "1";
         p.readOnly = ro == "1";
@@ -111,6 +114,7 @@ std::string textOf(const InstanceRecord& r) {
     out += std::string("read_only ") + flag(r.readOnly) + "\n";
     out += std::string("restricted ") + flag(r.restricted) + "\n";
     out += std::string("stopping ") + flag(r.stopping) + "\n";
+    out += "openings " + std::to_string(r.openings) + "\n";
     out += "started " + r.startedAt + "\n";
     out += std::string("archive_log ") + flag(r.archiveLog) + "\n";
     out += std::string("archiver ") + flag(r.archiverStarted) + "\n";
@@ -121,7 +125,8 @@ std::string textOf(const InstanceRecord& r) {
     out += "files_epoch " + std::to_string(r.filesEpoch) + "\n";
     out += std::string("container ") + flag(r.container) + "\n";
     for (const auto& p : r.pluggable)
-        out += "pluggable " + p.name + " " + flag(p.open) + " " + flag(p.readOnly) + " " + flag(p.restricted) + "\n";
+        out += "pluggable " + p.name + " " + flag(p.open) + " " + flag(p.readOnly) + " " + flag(p.restricted) + " " +
+               std::to_string(p.openings) + "\n";
     out += "generation " + std::to_string(r.generation) + "\n";
     return out;
 }
@@ -329,6 +334,11 @@ bool databaseReadOnly(const Database& db) {
     return p ? p->readOnly : db.instance.readOnly;
 }
 
+uint64_t databaseOpenings(const Database& db) {
+    const PluggableRecord* p = pluggableOf(db);
+    return p ? p->openings : db.instance.openings;
+}
+
 bool databaseRestricted(const Database& db) {
     const PluggableRecord* p = pluggableOf(db);
     return db.instance.restricted || (p && p->restricted);
@@ -355,7 +365,8 @@ int admitStatement(Statement& st, Diag& d) {
     const InstanceRecord& r = db.instance;
     bool restarted = r.state == InstanceState::idle || r.startedAt != s.instance.startedAt;
     if (!s.instance.fixedOnly) {
-        if (restarted || !databaseOpen(db)) return sessionOver(s, d);
+        // Closed and opened again since it began is over too.
+        if (restarted || !databaseOpen(db) || databaseOpenings(db) != s.instance.openings) return sessionOver(s, d);
         if (databaseReadOnly(db) && writes(st)) return raise(d, code::kReadOnly);
         return kOk;
     }
@@ -407,6 +418,7 @@ int setInstanceOpenMode(Database& db, bool open, Diag& d) {
         db,
         [open](InstanceRecord& r, Diag&) {
             if (r.startedAt.empty() || r.state == InstanceState::idle) r.startedAt = instanceNow();
+            if (open && r.state != InstanceState::open) ++r.openings;
             r.state = open ? InstanceState::open : InstanceState::mounted;
             r.stopping = false;
             if (open) r.readOnly = false;

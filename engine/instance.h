@@ -47,6 +47,7 @@ struct PluggableRecord {
     bool open = false;
     bool readOnly = false;
     bool restricted = false;
+    uint64_t openings = 0;     // counts its opens: a session of an earlier one is over
 };
 
 struct InstanceRecord {
@@ -54,6 +55,7 @@ struct InstanceRecord {
     bool readOnly = false;
     bool restricted = false;
     bool stopping = false;       // a SHUTDOWN has begun: no new sessions
+    uint64_t openings = 0;       // counts the opens of the database
     std::string startedAt;       // ISO time (UTC) of the start; empty when idle
     // The log.  `sequence` is the current log; logs up to `lastArchived`
     // are kept in the archive destination (or wait in the database's
@@ -83,6 +85,7 @@ struct SessionInstance {
     // call interface begins it again on the new state.
     bool reopenWanted = false;
     std::string startedAt;
+    uint64_t openings = 0;          // the open of its database it began in
     uint64_t filesEpoch = 0;        // the schema files it opened
     bool recovering = false;        // RECOVER DATABASE has begun in this session
 };
@@ -133,6 +136,8 @@ const PluggableRecord* pluggableOf(const Database& db);
 bool databaseOpen(const Database& db);
 bool databaseReadOnly(const Database& db);
 bool databaseRestricted(const Database& db);
+// Which open of its database (or pluggable database) the record is at.
+uint64_t databaseOpenings(const Database& db);
 
 // The logon rules of the instance for a session about to begin (after its
 // credentials passed): ZDL-01034, 01033, 01109 or 01035 as the header says.

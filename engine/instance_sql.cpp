@@ -80,6 +80,7 @@ int open(Session& s, OpenMode mode, Diag& d) {
                 return raise(dd, code::kFileNamed, std::string("1: '") + kSysSchema + kSchemaFileSuffix + "'");
             }
             r.state = InstanceState::open;
+            ++r.openings;
             r.readOnly = mode == OpenMode::readOnly;
             // Opened to be migrated, only those who may use a restricted
             // instance come in.
@@ -386,6 +387,7 @@ int alterPluggable(Session& s, const Words& w, Diag& d) {
                 found = true;
                 if (!all && p.open == opening)
                     return raise(dd, opening ? code::kPluggableAlreadyOpen : code::kPluggableAlreadyClosed, p.name);
+                if (opening && !p.open) ++p.openings;
                 p.open = opening;
                 p.readOnly = opening && readOnly;
                 p.restricted = opening && restricted;

@@ -161,6 +161,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     // session reaches the instance's fixed views only (instance.h).
     s->instance.startedAt = s->db->instance.startedAt;
     s->instance.filesEpoch = s->db->instance.filesEpoch;
+    s->instance.openings = databaseOpenings(*s->db);
     if (!databaseOpen(*s->db)) return openFixedOnly(std::move(s), out, d);
     std::string path = schemaPath(*s->db, schema);
     struct stat st{};
