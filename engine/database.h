@@ -83,7 +83,8 @@ inline int createDatabase(std::string_view identifier, std::string_view release,
 }
 
 // The parameters a local administrator sets: release, open_mode (OPEN or
-// MOUNTED, any case), failed_login_attempts (0 never locks), lock_wait_ms
+// MOUNTED, any case: the instance is opened or mounted, instance.h),
+// failed_login_attempts (0 never locks), lock_wait_ms
 // (how long a writer waits for another's transaction) and temp_space_mb
 // (the temporary space of a session's statements, for sessions begun after).
 // parameterFault is null when `value` suits `name`, else what it takes.
