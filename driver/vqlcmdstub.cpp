@@ -32,9 +32,8 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- XQUERY, COPY ------------------------------------------------------ */
+/* ---- XQUERY ------------------------------------------------------------ */
 int vqlxqystart(ClientContext *ctx, const char *) { return notBuilt(ctx, "XQUERY"); }
-int vqlcpy(ClientContext *ctx, const char *) { return notBuilt(ctx, "COPY"); }
 
 /* ---- The statement starters (vqlsst, vqlkvl) --------------------------- */
 namespace {

@@ -56,6 +56,8 @@ CREATE TABLE IF NOT EXISTS ZDL_CONS_COLUMNS(OWNER VARCHAR2(128) NOT NULL, CONSTR
   PRIMARY KEY(OWNER, CONSTRAINT_NAME, POSITION));
 CREATE TABLE IF NOT EXISTS ZDL_VIEW_COLUMNS(OWNER TEXT NOT NULL, VIEW_NAME TEXT NOT NULL, COLUMN_NAME TEXT NOT NULL,
   DECLARATION TEXT NOT NULL, POSITION INTEGER NOT NULL, PRIMARY KEY(OWNER, VIEW_NAME, COLUMN_NAME));
+CREATE TABLE IF NOT EXISTS ZDL_VIEW_TEXTS(OWNER TEXT NOT NULL, VIEW_NAME TEXT NOT NULL, TEXT TEXT NOT NULL,
+  PRIMARY KEY(OWNER, VIEW_NAME));
 CREATE TABLE IF NOT EXISTS ZDL_RECYCLEBIN(OWNER VARCHAR2(128) NOT NULL, OBJECT_NAME VARCHAR2(128) NOT NULL,
   ORIGINAL_NAME VARCHAR2(128) NOT NULL, OPERATION VARCHAR2(9) NOT NULL, TYPE VARCHAR2(25) NOT NULL,
   TS_NAME VARCHAR2(30), CREATETIME VARCHAR2(19), DROPTIME VARCHAR2(19), DROPSCN NUMBER,
@@ -101,6 +103,71 @@ CREATE TRIGGER IF NOT EXISTS ZDL_GRANTS_ALTERED AFTER UPDATE ON ZDL_GRANTS BEGIN
   UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'rights_generation';
 END;
 )sql";
+
+// What a translation reads besides the rights (synonyms, the typed columns
+// of views, the recycle bin, stored units) moves the catalogue generation,
+// from whichever code writes it; definitions of tables and indexes, whose
+// facts live in the schema files, move it through
+// bumpCatalogueGeneration.  A session keeps what it read of the catalogue
+// while the number stands (catcache.h).
+constexpr const char* kCatalogueGenerationSql = R"sql(
+INSERT OR IGNORE INTO ZDL_COUNTERS(NAME, VALUE) VALUES('catalogue_generation', 0);
+CREATE TRIGGER IF NOT EXISTS ZDL_SYNONYMS_MADE AFTER INSERT ON ZDL_SYNONYMS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_SYNONYMS_DROPPED AFTER DELETE ON ZDL_SYNONYMS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_SYNONYMS_ALTERED AFTER UPDATE ON ZDL_SYNONYMS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_VIEW_COLUMNS_MADE AFTER INSERT ON ZDL_VIEW_COLUMNS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_VIEW_COLUMNS_DROPPED AFTER DELETE ON ZDL_VIEW_COLUMNS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_VIEW_COLUMNS_ALTERED AFTER UPDATE ON ZDL_VIEW_COLUMNS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_RECYCLEBIN_MADE AFTER INSERT ON ZDL_RECYCLEBIN BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_RECYCLEBIN_DROPPED AFTER DELETE ON ZDL_RECYCLEBIN BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_UNITS_MADE AFTER INSERT ON ZDL_UNITS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_UNITS_DROPPED AFTER DELETE ON ZDL_UNITS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_UNITS_ALTERED AFTER UPDATE ON ZDL_UNITS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+)sql";
+
+bool hasCatalogueGeneration(sqlite3* sys) {
+    sqlite3_stmt* q = nullptr;
+    bool found = sqlite3_prepare_v2(sys, "SELECT 1 FROM ZDL_COUNTERS WHERE NAME = 'catalogue_generation'", -1, &q,
+                                    nullptr) == SQLITE_OK &&
+                 sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_finalize(q);
+    return found;
+}
+
+// Adds the catalogue generation once, even with two processes opening the
+// database together.
+int ensureCatalogueGeneration(sqlite3* sys, Diag& d) {
+    if (hasCatalogueGeneration(sys)) return kOk;
+    if (execInternal(sys, "BEGIN IMMEDIATE", d) != kOk) return kError;
+    if (!hasCatalogueGeneration(sys) && execInternal(sys, kCatalogueGenerationSql, d) != kOk) {
+        Diag ignored;
+        execInternal(sys, "ROLLBACK", ignored);
+        return kError;
+    }
+    return execInternal(sys, "COMMIT", d);
+}
 
 bool hasUserIdColumn(sqlite3* sys) {
     sqlite3_stmt* probe = nullptr;
@@ -178,6 +245,7 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         setParameter(sys, "system_privileges", "1", d) != kOk ||
         kavel::ensureCatalogue(sys, d) != kOk ||
         execInternal(sys, kLaterTablesSql, d) != kOk || execInternal(sys, kRightsSql, d) != kOk ||
+        execInternal(sys, kCatalogueGenerationSql, d) != kOk ||
         setParameter(sys, "user_identity", "1", d) != kOk || ensureDictionary(sys, remade, d) != kOk) {
         Diag ignored;
         execInternal(sys, "ROLLBACK", ignored);
@@ -204,23 +272,35 @@ int checkCatalogue(sqlite3* sys, Diag& d) {
 
 int upgradeCatalogue(sqlite3* sys, Diag& d) {
     if (execInternal(sys, kLaterTablesSql, d) != kOk) return kError;
-    return ensureRights(sys, d);
+    if (ensureRights(sys, d) != kOk) return kError;
+    return ensureCatalogueGeneration(sys, d);
 }
 
-int readRightsGeneration(sqlite3* sys, SqliteStmt& query, int64_t& out, Diag& d) {
+int readGenerations(sqlite3* sys, SqliteStmt& query, int64_t& rights, int64_t& catalogue, Diag& d) {
     // A statement kept from a catalogue connection opened again since (its
     // file replaced by a restore or a recovery) is made afresh.
     if (query.get() && sqlite3_db_handle(query.get()) != sys) query.reset();
     if (!query.get() &&
-        prepareInternal(sys, "SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'rights_generation'", query, d) != kOk)
+        prepareInternal(sys,
+                        "SELECT (SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'rights_generation'), "
+                        "(SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'catalogue_generation')",
+                        query, d) != kOk)
         return kError;
     sqlite3_stmt* q = query.get();
     int rc = sqlite3_step(q);
-    if (rc == SQLITE_ROW) out = sqlite3_column_int64(q, 0);
+    bool known = rc == SQLITE_ROW && sqlite3_column_type(q, 0) != SQLITE_NULL;
+    if (known) {
+        rights = sqlite3_column_int64(q, 0);
+        catalogue = sqlite3_column_type(q, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(q, 1);
+    }
     sqlite3_reset(q);
-    if (rc == SQLITE_DONE) return raise(d, code::kDataBlockCorrupt, "the SYS catalogue has no rights generation");
+    if (rc == SQLITE_ROW && !known) return raise(d, code::kDataBlockCorrupt, "the SYS catalogue has no rights generation");
     if (rc != SQLITE_ROW) return raiseSqlite(d, sys, rc, "SYS catalogue");
     return kOk;
+}
+
+int bumpCatalogueGeneration(sqlite3* sys, Diag& d) {
+    return execInternal(sys, "UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation'", d);
 }
 
 int getParameter(sqlite3* sys, std::string_view name, std::string& value, bool& found, Diag& d) {
@@ -306,6 +386,7 @@ int deleteUser(sqlite3* sys, std::string_view name, Diag& d) {
         "DELETE FROM ZDL_CONS_COLUMNS WHERE OWNER = ?1",
         "DELETE FROM ZDL_CONSTRAINTS WHERE OWNER = ?1",
         "DELETE FROM ZDL_VIEW_COLUMNS WHERE OWNER = ?1",
+        "DELETE FROM ZDL_VIEW_TEXTS WHERE OWNER = ?1",
         "DELETE FROM ZDL_RECYCLEBIN WHERE OWNER = ?1",
     };
     if (execInternal(sys, "SAVEPOINT ZDL_DROP_USER", d) != kOk) return kError;

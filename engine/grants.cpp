@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "engine/catalogue.h"
+#include "engine/catcache.h"
 #include "engine/codes.h"
 #include "engine/database.h"
 #include "engine/dictionary.h"
@@ -101,6 +102,9 @@ uint32_t neededFor(const Statement& st) {
 }  // namespace
 
 int loadGrants(Session& s, Diag& d) {
+    // Read once while the rights generation stands (catcache.h).
+    bool keep = factsUsable(s);
+    if (keep && s.facts.grantsRead) return kOk;
     SqliteStmt q;
     if (prepareInternal(s.db->sys.get(),
                         "SELECT OWNER, OBJECT_NAME, PRIVILEGE FROM ZDL_GRANTS WHERE GRANTEE IN (?1, 'PUBLIC')", q,
@@ -113,6 +117,7 @@ int loadGrants(Session& s, Diag& d) {
         out.push_back({columnText(q.get(), 0), columnText(q.get(), 1), columnText(q.get(), 2)});
     if (rc != SQLITE_DONE) return raiseSqlite(d, s.db->sys.get(), rc, "SYS catalogue");
     s.grants = std::move(out);
+    s.facts.grantsRead = keep;
     return kOk;
 }
 

@@ -326,6 +326,16 @@ int instance(ClientContext *ctx, const char **position)
         std::memcpy(text, rest, length);
         text[length] = '\0';
     }
+    /* An embedding program's list of allowed identifiers holds here too;
+    ** it never names the local database. */
+    if (vqlconcilheld(ctx) && (length == 0 || !vqlconcil(ctx, text))) {
+        if (length == 0)
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 890, 0);
+        else
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 884, 1, text);
+        vqlfre(ctx, text);
+        return 0;
+    }
     if (ctx->serverAttached)
         vqlcntdta(ctx);
     if (attachInstance(ctx, text) != 0) {
