@@ -2,7 +2,7 @@
 ** The command handlers of modules that are not built yet, and the statement
 ** starters.
 **
-** STAND-IN: each handler in the first two groups reports that its command is
+** STAND-IN: each handler in the first group reports that its command is
 ** not available in this build (QU2-9201) and returns 0, so the command table
 ** can be dispatched; a module that is built takes its handler out of this
 ** file.
