@@ -7,10 +7,16 @@
 // gone from the views.
 #include "engine/sessionstats.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -37,6 +43,8 @@ const StatDefinition kStatDefinitions[kStatCount] = {
 };
 
 namespace {
+
+constexpr const char* kSessionNumberFile = "session_numbers";
 
 struct StatsRegistry {
     std::mutex mutex;
@@ -87,26 +95,35 @@ int traceStatement(unsigned, void* context, void*, void*) {
     return 0;
 }
 
-// The next number of the database's sessions, from the catalogue.
-int64_t nextSessionNumber(Session& s) {
-    sqlite3* sys = s.db->sys.get();
-    Diag d;
+// The next number of the database's sessions.  It is kept in a file of the
+// database directory beside the schema files, not in them, so that counting
+// a session changes no schema file and so makes no log (archive.h).  The file
+// is locked while the number moves, so sessions of other processes get
+// numbers of their own.  When the file cannot be had, the session takes a
+// number of this process's from far above the file's.
+int64_t nextSessionNumber(const Session& s) {
     int64_t number = 0;
-    if (execInternal(sys, "BEGIN IMMEDIATE", d) == kOk) {
-        SqliteStmt q;
-        bool ok = execInternal(sys, "INSERT OR IGNORE INTO ZDL_COUNTERS(NAME, VALUE) VALUES('last_session_id', 0)",
-                               d) == kOk &&
-                  prepareInternal(sys, "UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'last_session_id' "
-                                       "RETURNING VALUE", q, d) == kOk &&
-                  sqlite3_step(q.get()) == SQLITE_ROW;
-        if (ok) number = sqlite3_column_int64(q.get(), 0);
-        q.reset();
-        execInternal(sys, ok ? "COMMIT" : "ROLLBACK", d);
-        if (!ok) number = 0;
+    const std::string path = s.db->dir + "/" + kSessionNumberFile;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        char text[32] = {};
+        ssize_t n = rc == 0 ? ::pread(fd, text, sizeof text - 1, 0) : -1;
+        if (n >= 0) {
+            long long last = std::strtoll(text, nullptr, 10);
+            std::string next = std::to_string(last > 0 ? last + 1 : 1);
+            next.append(8, ' ');   // a shorter number left after a longer one is blanks
+            if (::pwrite(fd, next.data(), next.size(), 0) == static_cast<ssize_t>(next.size()))
+                number = last > 0 ? last + 1 : 1;
+        }
+        ::close(fd);   // the lock goes with the descriptor
     }
-    // A catalogue that cannot be written (a database not open for users)
-    // still gives the session a number of this process's own.
-    if (number == 0) number = static_cast<int64_t>(::getpid()) * 1000 + (s.db->dir.size() % 1000);
+    if (number == 0) {
+        static std::atomic<int64_t> own{int64_t{1} << 40};
+        number = ++own;
+    }
     return number;
 }
 

@@ -1,7 +1,8 @@
 // The sessions of the server and their statistics: each session gets a
 // number of its own at logon (its SID, also USERENV('SESSIONID')), taken
-// from the catalogue so that no two sessions of a database share one, and
-// a record of counters that V$MYSTAT, V$SESSTAT and V$STATNAME (and their
+// from a file of the database directory (not a schema file: counting
+// sessions changes none) so that no two sessions of a database share one, and a
+// record of counters that V$MYSTAT, V$SESSTAT and V$STATNAME (and their
 // V_$ names in SYS) show:
 //   - recursive calls: statements the engine ran for the session beyond the
 //     calls it made (SQLite's statement trace counts every one started);
@@ -64,6 +65,8 @@ struct SessionStats {
     int64_t userStatements = 0;
     int64_t tempFiles = 0;
     int pageSize = 4096;
+    // Set when the session closes: a call still under way counts nowhere.
+    std::atomic<bool> ended{false};
 };
 
 // Gives a session that has just begun its number and its counters, and

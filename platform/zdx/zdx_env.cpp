@@ -4,6 +4,7 @@
 #include "engine/codes.h"
 #include "engine/sessionstats.h"
 #include "platform/zdx/zdx_internal.h"
+#include "platform/zdx/zdx_objects.h"
 
 namespace zdxi {
 
@@ -64,7 +65,8 @@ zeng::Session* liveSession(ZDXStmt* st, ZDXError* err) {
 }
 
 RoundTrip::~RoundTrip() {
-    if (!session_) return;
+    std::shared_ptr<zeng::SessionStats> stats = stats_.lock();
+    if (!session_ || !stats || stats->ended) return;
     sqlite3_stmt* statement = statement_ && statement_->st ? statement_->st->stmt.get() : nullptr;
     zeng::noteCall(*session_, statement, executes_, received_, sent_);
 }
@@ -212,6 +214,7 @@ int32_t ZDXDescriptorAlloc(const void* parent, void** descriptor, uint32_t type,
     case ZDX_DTYPE_FILE: h = new ZDXLobLocator; break;
     case ZDX_DTYPE_RSET: h = new ZDXResultSet; break;
     case ZDX_DTYPE_DATETIME: h = new ZDXDateTime; break;
+    case ZDX_DTYPE_PSTREAM: h = newPickleStream(); break;
     default: return ZDX_INVALID_HANDLE;
     }
     h->type = type;

@@ -235,6 +235,25 @@ TEST_F(Xml, XmlTableAndXmlQueryRunTheSubset) {
     for (const Case& c : cases) EXPECT_EQ(outcome(c.sql), c.outcome) << c.sql;
 }
 
+TEST_F(Xml, ResultsAreDescribedAsClobsAndTakeXmltypeColumns) {
+    ASSERT_EQ(failure("CREATE TABLE docs (doc XMLTYPE)"), 0) << c.text();
+    ASSERT_EQ(failure("INSERT INTO docs VALUES (XMLTYPE('<r><b>1</b><b>2</b></r>'))"), 0) << c.text();
+    for (const char* sql : {"SELECT XMLQUERY('count(/r/b)' PASSING doc RETURNING CONTENT) FROM docs",
+                            "SELECT x.column_value FROM docs d, XMLTABLE('/r/b' PASSING d.doc) x"}) {
+        ZDXStmt* st = c.prepare(sql);
+        ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, ZDX_DESCRIBE_ONLY), ZDX_SUCCESS)
+            << c.text();
+        void* p = nullptr;
+        uint16_t type = 0;
+        ASSERT_EQ(ZDXParamGet(st, ZDX_HTYPE_STMT, c.err, &p, 1), ZDX_SUCCESS) << sql;
+        ZDXAttrGet(p, ZDX_DTYPE_PARAM, &type, nullptr, ZDX_ATTR_DATA_TYPE, c.err);
+        EXPECT_EQ(type, ZDX_TYPE_CLOB) << sql;
+        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    }
+    EXPECT_EQ(outcome("SELECT XMLQUERY('count(/r/b)' PASSING doc RETURNING CONTENT) FROM docs"), "2");
+    EXPECT_EQ(outcome("SELECT x.column_value FROM docs d, XMLTABLE('/r/b' PASSING d.doc) x"), "<b>1</b>; <b>2</b>");
+}
+
 TEST_F(Xml, NoDocumentIsReadFromOutside) {
     // No entity or DTD is loaded: an external entity stays unresolved text.
     std::string doc = "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>";
