@@ -29,6 +29,7 @@ namespace zeng {
 namespace kavel {
 struct State;
 }
+struct TypeCache;
 
 inline constexpr const char* kDefaultDateFormat = "DD-MON-YY";
 inline constexpr const char* kDefaultTimestampFormat = "DD-MON-YY HH.MI.SS.FF6 AM";
@@ -128,9 +129,14 @@ struct Session {
     RunStops stops;
     std::mutex breakMutex;   // guards `conn` against a break during close
 
+    // The instance as the session sees it (instance.h).
+    SessionInstance instance;
+
     // The block interpreter's state: server output, module names, package
     // variables (engine/kavel).
     std::shared_ptr<kavel::State> kavel;
+    // What the session has read about type numbers (objtype.h).
+    std::shared_ptr<TypeCache> types;
 
     const std::string& user() const { return logon.sessionUser; }
     // Whether the session user manages users, as of the last refreshRights.

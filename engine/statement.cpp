@@ -19,10 +19,12 @@
 #include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
+#include "engine/instance_sql.h"
 #include "engine/kavel/kavel.h"
 #include "engine/lexer.h"
 #include "engine/merge.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
 #include "engine/rules.h"
 #include "engine/synonyms.h"
 
@@ -49,7 +51,7 @@ bool iequal(const char* a, const std::string& b) {
 
 // CREATE, ALTER and DROP of stored units (and of what blocks define).
 bool definesUnit(uint16_t commandType) {
-    constexpr uint16_t kTypes[] = {24, 25, 59, 60, 68, 77, 78, 81, 91, 92, 94, 95, 97, 98};
+    constexpr uint16_t kTypes[] = {24, 25, 59, 60, 68, 77, 78, 81, 83, 91, 92, 94, 95, 97, 98};
     for (uint16_t t : kTypes)
         if (t == commandType) return true;
     return false;
@@ -124,8 +126,32 @@ bool catalogColumnsNow(Session& s, const std::string& schema, const std::string&
         c.notNull = sqlite3_column_int(q.get(), 2) != 0;
         out.push_back(std::move(c));
     }
-    if (view) typeViewColumns(s, schema.empty() ? s.user() : schema, table, out);
+    // A view of SYS found for an unqualified name is SYS's, whoever asks.
+    if (view) typeViewColumns(s, db == kSysSchema ? std::string(kSysSchema) : schema.empty() ? s.user() : schema, table, out);
     return !out.empty();
+}
+
+// The generator's look-ups of object types and object tables (objtype.h):
+// read at each translation, with the rights the session holds now.
+bool catalogObjectType(void* ctx, const std::string& schema, const std::string& name, TypeRef& out) {
+    Diag ignored;
+    return findType(*static_cast<CatalogContext*>(ctx)->s, schema, name, out, ignored) == kOk && out;
+}
+
+bool catalogObjectTypeById(void* ctx, uint32_t id, TypeRef& out) {
+    Diag ignored;
+    return typeById(*static_cast<CatalogContext*>(ctx)->s, id, out, ignored) == kOk && out;
+}
+
+uint32_t catalogObjectTable(void* ctx, const std::string& schema, const std::string& table, uint32_t& number) {
+    Session& s = *static_cast<CatalogContext*>(ctx)->s;
+    return objectTableType(s, schema.empty() ? s.user() : schema, table, &number);
+}
+
+void withObjectTypes(Catalog& c) {
+    c.objectType = catalogObjectType;
+    c.objectTypeById = catalogObjectTypeById;
+    c.objectTable = catalogObjectTable;
 }
 
 // The resolver's look-up of a table's or view's columns.
@@ -188,6 +214,7 @@ int translateOnce(Statement& st) {
     std::vector<AccessCheck> checks;
     CatalogContext cx{st.session, &checks};
     Catalog catalog{&cx, catalogColumns, catalogSynonym, catalogAccess, catalogLocate};
+    withObjectTypes(catalog);
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -733,7 +760,10 @@ bool locateObject(Session& s, const std::string& object, std::string& owner) {
 // table out.
 int32_t objectNameAccess(Session& s, const std::string& schema, const std::string& object, const char* privilege) {
     std::string owner = schema;
-    if (owner.empty() && !locateObject(s, object, owner)) return code::kTableNotFound;
+    // A database that is not open has its fixed views and nothing else.
+    if (owner.empty() && !locateObject(s, object, owner))
+        return s.instance.fixedOnly ? code::kDatabaseNotOpen : code::kTableNotFound;
+    if (s.instance.fixedOnly && owner != s.user() && owner != kSysSchema) return code::kDatabaseNotOpen;
     return objectAccess(s, owner, object, privilege);
 }
 
@@ -818,6 +848,8 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
     st.rowCount = 0;
     st.errorOffset = 0;
     st.executed = false;
+    // What the instance lets the session do now (instance.h).
+    if (admitStatement(st, d) != kOk) return kError;
     if (s.logon.preliminary || !s.conn.get()) return raise(d, code::kNotAvailable);
     // Rights as the catalogue has them now, for this statement's every check.
     if (refreshRights(s, d) != kOk) return kError;
@@ -845,6 +877,7 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
     case StatementClass::transaction: st.executed = true; return runTransactionControl(st, d);
     case StatementClass::alterSession: st.executed = true; return runAlterSession(st, d);
     case StatementClass::userAdmin: st.executed = true; return runUserAdmin(st, d);
+    case StatementClass::instance: st.executed = true; return runInstanceStatement(st, d);
     case StatementClass::objectDdl: {
         st.executed = true;
         if (checkDefinitionPrivilege(st, d) != kOk) return kError;
@@ -914,6 +947,7 @@ int recheckHeldCursor(Statement& st, Diag& d) {
         // itself goes on reading what it was compiled to read.
         CatalogContext cx{st.session, nullptr};
         Catalog catalog{&cx, catalogColumns, catalogSynonym, catalogAccess};
+        withObjectTypes(catalog);
         TranslateOptions o;
         o.catalog = &catalog;
         o.sessionUser = s.user();
