@@ -9,6 +9,7 @@
 #include "engine/helptext.h"
 #include "engine/kavel/kavel.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
 #include "engine/sqlite_util.h"
 
 namespace zeng {
@@ -244,8 +245,8 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk ||
         setParameter(sys, "system_privileges", "1", d) != kOk ||
         kavel::ensureCatalogue(sys, d) != kOk ||
-        execInternal(sys, kLaterTablesSql, d) != kOk || execInternal(sys, kRightsSql, d) != kOk ||
-        execInternal(sys, kCatalogueGenerationSql, d) != kOk ||
+        execInternal(sys, kLaterTablesSql, d) != kOk || ensureTypeCatalogue(sys, d) != kOk ||
+        execInternal(sys, kRightsSql, d) != kOk || execInternal(sys, kCatalogueGenerationSql, d) != kOk ||
         setParameter(sys, "user_identity", "1", d) != kOk || ensureDictionary(sys, remade, d) != kOk) {
         Diag ignored;
         execInternal(sys, "ROLLBACK", ignored);
@@ -271,7 +272,7 @@ int checkCatalogue(sqlite3* sys, Diag& d) {
 }
 
 int upgradeCatalogue(sqlite3* sys, Diag& d) {
-    if (execInternal(sys, kLaterTablesSql, d) != kOk) return kError;
+    if (execInternal(sys, kLaterTablesSql, d) != kOk || ensureTypeCatalogue(sys, d) != kOk) return kError;
     if (ensureRights(sys, d) != kOk) return kError;
     return ensureCatalogueGeneration(sys, d);
 }
@@ -385,6 +386,13 @@ int deleteUser(sqlite3* sys, std::string_view name, Diag& d) {
         "DELETE FROM ZDL_VIEW_COLUMNS WHERE OWNER = ?1",
         "DELETE FROM ZDL_VIEW_TEXTS WHERE OWNER = ?1",
         "DELETE FROM ZDL_RECYCLEBIN WHERE OWNER = ?1",
+        // Types (objtype.h): their parts before their rows.
+        "DELETE FROM ZDL_TYPE_ATTRS WHERE TYPE_ID IN (SELECT TYPE_ID FROM ZDL_TYPES WHERE OWNER = ?1)",
+        "DELETE FROM ZDL_TYPE_METHODS WHERE TYPE_ID IN (SELECT TYPE_ID FROM ZDL_TYPES WHERE OWNER = ?1)",
+        "DELETE FROM ZDL_TYPE_PARAMS WHERE TYPE_ID IN (SELECT TYPE_ID FROM ZDL_TYPES WHERE OWNER = ?1)",
+        "DELETE FROM ZDL_TYPES WHERE OWNER = ?1",
+        "DELETE FROM ZDL_OBJECT_TABLES WHERE OWNER = ?1",
+        "DELETE FROM ZDL_NESTED_TABLES WHERE OWNER = ?1",
     };
     if (execInternal(sys, "SAVEPOINT ZDL_DROP_USER", d) != kOk) return kError;
     for (const char* sql : kOwned) {

@@ -17,6 +17,7 @@
 #include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/kavel/kavel.h"
+#include "engine/objfn.h"
 #include "engine/privileges.h"
 #include "engine/rules.h"
 #include "engine/sequences.h"
@@ -159,7 +160,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     if (schema != kSysSchema && attachOne(*s, kSysSchema, true, d) != kOk) return kError;
     if (ensureDual(c, d) != kOk) return kError;
     if (registerFunctions(*s, d) != kOk || registerDateFunctions(*s, d) != kOk ||
-        registerSequenceFunctions(*s, d) != kOk)
+        registerSequenceFunctions(*s, d) != kOk || registerObjectFunctions(*s, d) != kOk)
         return kError;
     if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
     if (registerDictionaryFunctions(*s, d) != kOk) return kError;

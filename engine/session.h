@@ -30,6 +30,7 @@ namespace zeng {
 namespace kavel {
 struct State;
 }
+struct TypeCache;
 
 inline constexpr const char* kDefaultDateFormat = "DD-MON-YY";
 inline constexpr const char* kDefaultTimestampFormat = "DD-MON-YY HH.MI.SS.FF6 AM";
@@ -133,6 +134,8 @@ struct Session {
     // The block interpreter's state: server output, module names, package
     // variables (engine/kavel).
     std::shared_ptr<kavel::State> kavel;
+    // What the session has read about type numbers (objtype.h).
+    std::shared_ptr<TypeCache> types;
 
     const std::string& user() const { return logon.sessionUser; }
     // Whether the session user manages users, as of the last refreshRights.

@@ -23,6 +23,7 @@
 #include "engine/lexer.h"
 #include "engine/merge.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
 #include "engine/rules.h"
 #include "engine/synonyms.h"
 
@@ -49,7 +50,7 @@ bool iequal(const char* a, const std::string& b) {
 
 // CREATE, ALTER and DROP of stored units (and of what blocks define).
 bool definesUnit(uint16_t commandType) {
-    constexpr uint16_t kTypes[] = {24, 25, 59, 60, 68, 77, 78, 81, 91, 92, 94, 95, 97, 98};
+    constexpr uint16_t kTypes[] = {24, 25, 59, 60, 68, 77, 78, 81, 83, 91, 92, 94, 95, 97, 98};
     for (uint16_t t : kTypes)
         if (t == commandType) return true;
     return false;
@@ -128,6 +129,29 @@ bool catalogColumnsNow(Session& s, const std::string& schema, const std::string&
     return !out.empty();
 }
 
+// The generator's look-ups of object types and object tables (objtype.h):
+// read at each translation, with the rights the session holds now.
+bool catalogObjectType(void* ctx, const std::string& schema, const std::string& name, TypeRef& out) {
+    Diag ignored;
+    return findType(*static_cast<CatalogContext*>(ctx)->s, schema, name, out, ignored) == kOk && out;
+}
+
+bool catalogObjectTypeById(void* ctx, uint32_t id, TypeRef& out) {
+    Diag ignored;
+    return typeById(*static_cast<CatalogContext*>(ctx)->s, id, out, ignored) == kOk && out;
+}
+
+uint32_t catalogObjectTable(void* ctx, const std::string& schema, const std::string& table, uint32_t& number) {
+    Session& s = *static_cast<CatalogContext*>(ctx)->s;
+    return objectTableType(s, schema.empty() ? s.user() : schema, table, &number);
+}
+
+void withObjectTypes(Catalog& c) {
+    c.objectType = catalogObjectType;
+    c.objectTypeById = catalogObjectTypeById;
+    c.objectTable = catalogObjectTable;
+}
+
 // The resolver's look-up of a table's or view's columns.
 bool catalogColumns(void* ctx, const std::string& schema, const std::string& table, std::vector<CatalogColumn>& out) {
     Session& s = *static_cast<CatalogContext*>(ctx)->s;
@@ -188,6 +212,7 @@ int translateOnce(Statement& st) {
     std::vector<AccessCheck> checks;
     CatalogContext cx{st.session, &checks};
     Catalog catalog{&cx, catalogColumns, catalogSynonym, catalogAccess, catalogLocate};
+    withObjectTypes(catalog);
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -914,6 +939,7 @@ int recheckHeldCursor(Statement& st, Diag& d) {
         // itself goes on reading what it was compiled to read.
         CatalogContext cx{st.session, nullptr};
         Catalog catalog{&cx, catalogColumns, catalogSynonym, catalogAccess};
+        withObjectTypes(catalog);
         TranslateOptions o;
         o.catalog = &catalog;
         o.sessionUser = s.user();
