@@ -43,6 +43,8 @@ inline constexpr int32_t kOutputOverflow = 20000;
 
 // --- source ------------------------------------------------------------------
 
+struct UnitCode;   // kvlcode.h
+
 struct Source {
     std::string text;
     std::vector<Token> toks;       // significant tokens only
@@ -54,6 +56,8 @@ struct Source {
     bool isOp(size_t i, std::string_view op) const;
     bool isWord(size_t i, std::string_view w) const { return word(i) == w; }
     TokenKind kind(size_t i) const { return i < toks.size() ? toks[i].kind : TokenKind::space; }
+    // What the unit keeps compiled of itself, made as it runs (kvlcode.h).
+    mutable std::shared_ptr<UnitCode> code;
 };
 
 struct Range {
@@ -226,6 +230,8 @@ struct CachedUnit {
     std::shared_ptr<Unit> unit;
 };
 
+struct SchemaReads;   // kvlsql.cpp
+
 struct State {
     bool outputEnabled = false;
     size_t outputLimit = 20000;   // 0: unlimited
@@ -238,6 +244,11 @@ struct State {
     std::map<std::string, CachedUnit> units;
     std::set<std::string> functions;   // upper-case names registered on the connection
     size_t depth = 0;                  // statement lists and calls running (nesting.h)
+    std::shared_ptr<SchemaReads> schemaReads;   // the schema files' cookies, for kept statements
+#ifdef ZENDAL_TEST_HOOKS
+    bool sqlRoadOnly = false;          // tests: every expression through SQL, to hold the roads side by side
+    uint64_t nativeEvaluations = 0;    // tests: expressions the native road answered
+#endif
 };
 
 State& stateOf(Session& s);
