@@ -3,12 +3,14 @@
 ** to write to, and it can never be switched on.  What an entry would hold
 ** of the failing statement is decided here already (vqlelgstmt), so that
 ** no password typed after IDENTIFIED reaches the log, wherever in the
-** statement the word stands: a block may carry it inside a string.
+** statement the word stands: a block may carry it inside a string; nor
+** one of a CONNECT or COPY logon.
 */
 #include <cctype>
 #include <strings.h>
 
 #include "admin/vqladm.h"
+#include "copy/vqlcpy.h"
 
 namespace {
 
@@ -20,11 +22,14 @@ bool wordCharacter(char c)
 
 } // namespace
 
-uint32_t vqlelgstmt(ClientContext *, const char *statement, uint32_t length)
+uint32_t vqlelgstmt(ClientContext *ctx, const char *statement, uint32_t length)
 {
     if (statement == nullptr || length == 0)
         return 0;
     if (length >= 4 && strncasecmp(statement, "conn", 4) == 0)
+        return 0;
+    /* A COPY command holds its logons from its first words on. */
+    if (vqlcpyiscmd(ctx, statement, length))
         return 0;
     static constexpr char kWord[] = "identified";
     constexpr uint32_t n = sizeof kWord - 1;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A query printed as a report, timed beside sqlite3 -list over the same rows.
+"""A query printed as a report, timed beside sqlite3 over the same rows.
 
 Makes a database with one table of five columns and N rows (default one
 million), then prints "select a, b, c, d, e from r" with quillet to
@@ -11,6 +11,10 @@ child's own, through /usr/bin/time) with the ratios.  The run at a tenth of
 the rows shows whether memory stays flat as the rows grow.
 
     bench/report_million.py [--build build/release] [--rows 1000000] [--repeat 3]
+                            [--markup text|html|csv]
+
+--markup html prints the report with SET MARKUP HTML ON beside `sqlite3
+-html`, --markup csv with SET MARKUP CSV ON beside `sqlite3 -csv`.
 
 Needs the sqlite3 and time programs (tools/deps.sh --bench installs them).  Not a test:
 the figures depend on the machine.
@@ -67,6 +71,7 @@ def main():
     ap.add_argument("--build", default="build/release")
     ap.add_argument("--rows", type=int, default=1000000)
     ap.add_argument("--repeat", type=int, default=3)
+    ap.add_argument("--markup", choices=("text", "html", "csv"), default="text")
     opts = ap.parse_args()
     quillet = os.path.join(opts.build, "quillet")
     admin = os.path.join(opts.build, "tools", "zdladmin")
@@ -119,16 +124,20 @@ def main():
         for rows in (opts.rows // 10, opts.rows):
             # The whole table at full size: the very query of the goal.
             where = f" where a <= {rows}" if rows != opts.rows else ""
-            peers = [run([sqlite3, "-list", peer_file, f"select a, b, c, d, e from r{where};"], "", env)
+            mode = {"text": "-list", "html": "-html", "csv": "-csv"}[opts.markup]
+            markup = {"text": "", "html": "set markup html on\n", "csv": "set markup csv on\n"}[opts.markup]
+            peers = [run([sqlite3, mode, peer_file, f"select a, b, c, d, e from r{where};"], "", env)
                      for _ in range(opts.repeat)]
             peer, peer_mem, peer_cpu = (median([p[0] for p in peers]), max(p[1] for p in peers),
                                         median([p[2] for p in peers]))
             for flush, logon, owner in (("off", local, "runner."), ("on", local, "runner."), ("off", login, "")):
                 query = f"set pagesize 50000 arraysize 100 flush {flush}\nselect a, b, c, d, e from {owner}r{where};\n"
-                runs = [run([quillet, "-S", "/nolog"], logon + query + "exit\n", env) for _ in range(opts.repeat)]
+                runs = [run([quillet, "-S", "/nolog"], logon + markup + query + "exit\n", env)
+                        for _ in range(opts.repeat)]
                 results.append((rows, flush, "local" if logon is local else "password",
                                 median([r[0] for r in runs]), median([r[2] for r in runs]),
                                 max(r[1] for r in runs), peer, peer_cpu, peer_mem))
+        print(f"markup {opts.markup}, beside sqlite3 {mode}")
         print(f"{'rows':>9} {'FLUSH':>5} {'logon':>8} {'quillet s':>10} {'sqlite3 s':>10} {'ratio':>6} "
               f"{'CPU ratio':>9} {'quillet MiB':>12} {'sqlite3 MiB':>12}")
         for rows, flush, how, t, cpu, mem, peer, peer_cpu, peer_mem in results:

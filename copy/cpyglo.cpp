@@ -1,7 +1,7 @@
 /*
 ** The COPY engine's record: made with the context (with its 510-byte
-** statement buffer), released with it.  Its allocations go through the
-** owning instance's callbacks.
+** statement buffer and the CPY message facility), released with it.  Its
+** allocations go through the owning instance's callbacks.
 */
 #include <cstring>
 
@@ -10,30 +10,41 @@
 
 CopyEngineRecord *cpygloini(ClientContext *ctx, void *nlsGlobal)
 {
-    auto *record = vqlalorec<CopyEngineRecord>(ctx);
+    auto *record = static_cast<CopyEngineRecord *>(vqlaloe(ctx, sizeof(CopyEngineRecord)));
     if (record == nullptr)
         return nullptr;
-    record->fixedStatement = static_cast<char *>(vqlaloe(ctx, COPY_FIXED_STATEMENT_SIZE));
-    if (record->fixedStatement == nullptr) {
+    auto *fixed = static_cast<char *>(vqlaloe(ctx, COPY_FIXED_STATEMENT_SIZE));
+    if (fixed == nullptr) {
         vqlfre(ctx, record);
         return nullptr;
     }
-    std::memset(record->fixedStatement, 0, COPY_FIXED_STATEMENT_SIZE);
-    record->descriptorColumns = 12;
-    record->descriptorNameLength = 128;
+    std::memset(record, 0, sizeof *record);
+    std::memset(fixed, 0, COPY_FIXED_STATEMENT_SIZE);
+    record->fixedStatement = fixed;
     record->owner = ctx;
     record->languageHandle = ctx->nlsLanguage;
     record->globalHandle = nlsGlobal;
+    /* An instance without the CPY message file still copies; its errors
+    ** then carry no text of their own. */
+    cpymst(record, nlsGlobal);
     return record;
 }
 
-void cpyglofre(CopyEngineRecord *record)
+void cpyglolang(CopyEngineRecord *engine, void *languageHandle, void *globalHandle)
 {
-    if (record == nullptr)
+    engine->languageHandle = languageHandle;
+    engine->globalHandle = globalHandle;
+}
+
+void cpyglofre(CopyEngineRecord *engine)
+{
+    if (engine == nullptr)
         return;
-    ClientContext *ctx = record->owner;
+    ClientContext *ctx = engine->owner;
+    cpymtm(engine);
     /* Statement texts live in tracked buffers that a COPY frees at its end;
     ** between commands only the fixed statement buffer is held. */
-    vqlfre(ctx, record->fixedStatement);
-    vqlfre(ctx, record);
+    cpysqxtfr(engine);
+    vqlfre(ctx, engine->fixedStatement);
+    vqlfre(ctx, engine);
 }

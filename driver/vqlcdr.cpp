@@ -336,7 +336,7 @@ int vqlcdr(ClientContext *ctx)
             if (ctx->set.trimSpool)
                 ctx->printedLength = 3;
             vqlfmt(ctx, CHANNEL_OUTPUT, "\n");
-            ctx->interruptFlag->flag = 0;
+            vqlsasclear(ctx);
             while (ctx->scriptDepth >= 0 && vqlret(ctx))
                 ;
             ctx->inputState = 2;

@@ -21,6 +21,7 @@
 #include "state/vqlstate.h"
 #include "state/vqltim.h"
 #include "driver/vqlini.h"
+#include "driver/vqlm.h"
 #include "foundation/vqlmsgf.h"
 #include "report/vqlrpt.h"
 #include "exec/vqlses.h"
@@ -141,8 +142,8 @@ OsContext *vqlcexf(ClientContext *ctx)
     ctx->markup = nullptr;
     vqlspofre(ctx);
     release(ctx, ctx->spoolFileName);
-    release(ctx, ctx->embedVariableNames);
-    release(ctx, ctx->allowedConnectList);
+    vqlmGetClearSub(ctx);
+    vqlmGetClearCIL(ctx);
     release(ctx, ctx->logSourceText);
     release(ctx, ctx->instanceText);
     release(ctx, ctx->endBufToken);

@@ -32,14 +32,13 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- Administration, COPY --------------------------------------------- */
+/* ---- Administration ------------------------------------------------- */
 int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }
 int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP"); }
 int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LOG"); }
 int vqldbodb(ClientContext *ctx, const char *) { return notBuilt(ctx, "ZDLDEBUG"); }
 int vqldbre(ClientContext *ctx, const char *) { return notBuilt(ctx, "RECOVER"); }
 int vqlxqystart(ClientContext *ctx, const char *) { return notBuilt(ctx, "XQUERY"); }
-int vqlcpy(ClientContext *ctx, const char *) { return notBuilt(ctx, "COPY"); }
 
 /* ---- The statement starters (vqlsst, vqlkvl) --------------------------- */
 namespace {

@@ -76,7 +76,8 @@ void vqlcmxrstset(ClientContext *ctx, CommandRegistry *registry, uint32_t level)
         vqlieri(ctx, 2297, 1, 1, level);
         return;
     }
-    registry->restrictLevel = level;
+    if (level > registry->restrictLevel)
+        registry->restrictLevel = level;
     /* A level only adds refusals.  An embedded instance gets its caller's
     ** level and then the web edition's: replacing the first by the second
     ** would give back START to an instance its caller restricted. */

@@ -1,7 +1,8 @@
 /*
 ** The prompted line input that every interactive reader uses.  vqlnli shows
 ** the prompt, reads one line from the top of the input-source stack, echoes
-** script lines, copies typed lines into the spool file and starts a script
+** script lines, copies typed lines into the spool file (a COPY line with its
+** passwords hidden, in both) and starts a script
 ** for a line that begins with '@'.  vqlnligtl reads one raw line from the
 ** current source: a waiting pending line first, then the file, the caller's
 ** text or the URL document of the current level.  A line too long for the
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "vqlctx.h"
+#include "copy/vqlcpy.h"
 #include "driver/vqldrv.h"
 #include "driver/vqldrvi.h"
 #include "foundation/vqlerr.h"
@@ -195,9 +197,10 @@ int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size,
     if (vqlsasinterrupted(ctx))
         return NLI_INTERRUPT;
 
-    auto *raw = static_cast<char *>(vqlaloe(ctx, kRawLineSize));
+    auto *raw = static_cast<char *>(vqlaloe(ctx, 2 * kRawLineSize));
     if (raw == nullptr)
         return NLI_END;
+    char *hidden = raw + kRawLineSize;
     int result = NLI_END;
     bool promptDue = true;
     bool echoDue = false;
@@ -244,13 +247,18 @@ int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size,
             length--;
         raw[length] = '\0';
 
+        /* A COPY line is shown again without its passwords. */
+        uint32_t shownLength = length;
+        const char *shownText = vqlcpyshw(ctx, raw, length, hidden, kRawLineSize, &shownLength);
+        if (shownText == nullptr)
+            shownText = raw;
         bool echoed = false;
         bool echoWanted = ctx->libraryInstance ? ctx->set.echo != 0 : fromScript;
         if ((shown || (echoDue && (ctx->scriptDepth < 0 || ctx->set.echo))) && echoWanted) {
-            echoLine(ctx, raw, length, shown ? static_cast<uint32_t>(std::strlen(prompt)) : 0);
+            echoLine(ctx, shownText, shownLength, shown ? static_cast<uint32_t>(std::strlen(prompt)) : 0);
             echoed = true;
         } else if (vqlspoon(ctx) && shown) {
-            if (!spoolTypedLine(ctx, raw, length)) {
+            if (!spoolTypedLine(ctx, shownText, shownLength)) {
                 result = NLI_END;
                 break;
             }

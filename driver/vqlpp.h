@@ -8,18 +8,16 @@
 
 #include <cstdint>
 
+#include "quillet_embed.h"
+
 struct ClientContext;
 
 /* The longest reply to the prompt for an undefined variable. */
 constexpr uint32_t PP_REPLY_LIMIT = 241;
 
-/* One undefined name of a text (vqlppname); the list's owner frees each
-** node and its name with vqlfre. */
-struct UndefinedName {
-    char *name;        /* lower case, NUL-terminated */
-    uint8_t permanent; /* some reference used the doubled DEFINE character */
-    UndefinedName *next;
-};
+/* An undefined name of a text (vqlppname) is an UndefinedName of the
+** embedding interface, which hands the list out; the list's owner frees
+** each node and its name with vqlfre (vqlppnamefree). */
 
 /* The pass over length bytes of text (NUL-terminated there) into output,
 ** which holds size + 1 bytes.  n > 0: n bytes, nothing substituted; -n: n

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -199,6 +200,37 @@ namespace {
     return putText(text, ext, buf, cap, out);
 }
 
+// The stored form of a DATE or TIMESTAMP as the 7 bytes of kExtDate; false
+// for text that is not that form.
+bool dateBytes(std::string_view v, unsigned char* out) {
+    auto digits = [&](size_t at, size_t n, int& value) {
+        if (at + n > v.size()) return false;
+        value = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (v[i] < '0' || v[i] > '9') return false;
+            value = value * 10 + (v[i] - '0');
+        }
+        return true;
+    };
+    int year, month, day, hour = 0, minute = 0, second = 0;
+    if (!digits(0, 4, year) || v.size() < 10 || v[4] != '-' || !digits(5, 2, month) || v[7] != '-' ||
+        !digits(8, 2, day))
+        return false;
+    if (v.size() > 10 && (v.size() < 19 || v[10] != ' ' || !digits(11, 2, hour) || v[13] != ':' ||
+                          !digits(14, 2, minute) || v[16] != ':' || !digits(17, 2, second)))
+        return false;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    out[0] = static_cast<unsigned char>(year / 100 + 100);
+    out[1] = static_cast<unsigned char>(year % 100 + 100);
+    out[2] = static_cast<unsigned char>(month);
+    out[3] = static_cast<unsigned char>(day);
+    out[4] = static_cast<unsigned char>(hour + 1);
+    out[5] = static_cast<unsigned char>(minute + 1);
+    out[6] = static_cast<unsigned char>(second + 1);
+    return true;
+}
+
 }  // namespace
 
 int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext, void* buf, uint64_t cap,
@@ -278,6 +310,12 @@ int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext
     case kExtLongRaw:
         if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) return putBytes(cell.p, cell.n, buf, cap, out);
         return putValueText(s, col.type, cell, ext, buf, cap, out);
+    case kExtDate:
+        if (cap < 7) return raise(d, code::kInconsistentTypes, "date size");
+        if (cell.type != SQLITE_TEXT || !dateBytes(std::string_view(cell.p, cell.n), static_cast<unsigned char*>(buf)))
+            return raise(d, code::kInconsistentTypes);
+        out.length = 7;
+        return kOk;
     default:
         return raise(d, code::kInconsistentTypes, "no conversion to external type " + std::to_string(ext));
     }
@@ -343,6 +381,21 @@ int fromExternal(uint16_t ext, const void* buf, uint64_t length, Value& out, Dia
         out.type = SQLITE_BLOB;
         out.bytes.assign(p ? p : "", p ? length : 0);
         return kOk;
+    case kExtDate: {
+        if (length < 7) return raise(d, code::kDateNotValid);
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        int year = (b[0] - 100) * 100 + (b[1] - 100);
+        int month = b[2], day = b[3], hour = b[4] - 1, minute = b[5] - 1, second = b[6] - 1;
+        if (b[0] < 100 || b[1] < 100 || b[1] > 199 || year < 1 || year > 9999 || month < 1 || month > 12 ||
+            day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+            return raise(d, code::kDateNotValid);
+        char text[20];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+        out.type = SQLITE_TEXT;
+        out.bytes.assign(text, 19);
+        out.subtype = kSubtypeDate;
+        return kOk;
+    }
     default:
         return raise(d, code::kInconsistentTypes, "no conversion from external type " + std::to_string(ext));
     }

@@ -23,6 +23,9 @@ inline constexpr uint16_t kExtFloat = 4;
 inline constexpr uint16_t kExtString = 5;
 inline constexpr uint16_t kExtLong = 8;
 inline constexpr uint16_t kExtVarchar = 9;
+// A date in 7 bytes: century + 100, year of the century + 100, month, day,
+// hour + 1, minute + 1, second + 1 (a TIMESTAMP loses its fraction).
+inline constexpr uint16_t kExtDate = 12;
 inline constexpr uint16_t kExtRaw = 23;
 inline constexpr uint16_t kExtLongRaw = 24;
 inline constexpr uint16_t kExtUnsigned = 68;

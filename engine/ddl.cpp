@@ -1101,6 +1101,8 @@ struct Ddl {
             return kError;
         }
         if (setViewColumns(s, owner, view, decls, d) != kOk) return kError;
+        if (setViewText(s, owner, view, std::string(t.text.substr(t.off(k), t.end(end - 1) - t.off(k))), d) != kOk)
+            return kError;
         if (!compiles) return warn(d, code::kCompiledWithErrors);
         return kOk;
     }
@@ -1125,7 +1127,8 @@ struct Ddl {
         if (k < t.n()) return fail(k, code::kNotProperlyEnded);
         if (objectKind(owner, view) != "view") return fail(at, code::kTableNotFound);
         if (run("DROP VIEW " + target(owner, view), SqlRules::definition) != kOk) return kError;
-        return setViewColumns(s, owner, view, {}, d);
+        if (setViewColumns(s, owner, view, {}, d) != kOk) return kError;
+        return setViewText(s, owner, view, "", d);
     }
 
     // --- indexes ---------------------------------------------------------------------------

@@ -665,6 +665,24 @@ std::string shownDefault(const std::string& stored) {
     return std::string(text.rbegin(), text.rend());
 }
 
+int setViewText(Session& s, const std::string& owner, const std::string& view, const std::string& text, Diag& d) {
+    if (text.empty()) return runSql(s, "DELETE FROM ZDL_VIEW_TEXTS WHERE OWNER = ?1 AND VIEW_NAME = ?2", {owner, view}, d);
+    return runSql(s, "INSERT OR REPLACE INTO ZDL_VIEW_TEXTS(OWNER, VIEW_NAME, TEXT) VALUES(?1, ?2, ?3)",
+                  {owner, view, text}, d);
+}
+
+bool viewTextOf(sqlite3* sys, const std::string& owner, const std::string& view, std::string& out) {
+    SqliteStmt q;
+    if (sqlite3_prepare_v2(sys, "SELECT TEXT FROM ZDL_VIEW_TEXTS WHERE OWNER = ?1 AND VIEW_NAME = ?2", -1, q.out(),
+                           nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(q.get(), 1, owner.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(q.get(), 2, view.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(q.get()) != SQLITE_ROW) return false;
+    out = columnText(q.get(), 0);
+    return true;
+}
+
 void typeViewColumns(Session& s, const std::string& owner, const std::string& view, std::vector<CatalogColumn>& cols) {
     Diag ignored;
     std::vector<std::vector<std::string>> rows;

@@ -109,6 +109,13 @@ int setViewColumns(Session& s, const std::string& owner, const std::string& view
                    const std::vector<std::pair<std::string, std::string>>& decls, Diag& d);
 void typeViewColumns(Session& s, const std::string& owner, const std::string& view, std::vector<CatalogColumn>& cols);
 
+// A view's query as its creator wrote it, which the dictionary shows: the
+// text SQLite keeps is the engine's translation of it.  An empty `text`
+// forgets it (DROP VIEW); viewTextOf answers false for a view made before
+// the text was kept.
+int setViewText(Session& s, const std::string& owner, const std::string& view, const std::string& text, Diag& d);
+bool viewTextOf(sqlite3* sys, const std::string& owner, const std::string& view, std::string& out);
+
 // A default as the dictionary shows it: the text as written when the
 // stored default is the engine's ZDL_DEFAULT(value, 'text'), else `stored`.
 std::string shownDefault(const std::string& stored);

@@ -470,7 +470,7 @@ int collectFile(sqlite3* sys, const std::string& dir, const std::string& owner, 
             o.type = "TABLE";
         } else if (type == "view") {
             o.type = "VIEW";
-            o.text = viewText(o.signature);
+            if (!viewTextOf(sys, owner, name, o.text)) o.text = viewText(o.signature);
             o.hasText = true;
         } else if (type == "index") {
             o.type = "INDEX";

@@ -1409,9 +1409,99 @@ struct Gen {
                     return fail(node(number).tok > node(text).tok ? number : text, code::kSetOperandTypes);
             }
             qc.items[p].type = unify(columns[p]);
+            sizeTextColumn(qc.items[p], columns[p]);
         }
         queryColumns[seq] = std::move(qc);
         return kOk;
+    }
+
+    // A text column of no declared type is as wide as the widest value
+    // any branch can give (a literal, DECODE or CASE over literals, NVL,
+    // ||), as the server describes it, rather than as wide as the rows read
+    // ahead happen to be.  Left to the rows when a branch's width is not
+    // known.
+    void sizeTextColumn(Item& item, const std::vector<uint32_t>& branches) {
+        if (item.declared || item.type != SqlType::text) return;
+        uint32_t widest = 0;
+        for (uint32_t e : branches) {
+            uint32_t size = 0;
+            if (!textSize(e, size)) return;
+            widest = std::max(widest, size);
+        }
+        if (widest == 0 || widest > kDefaultTextSize) return;
+        item.declared = true;
+        item.column = ColumnType{};
+        item.column.type = kTypeVarchar2;
+        item.column.size = widest;
+        item.column.sizeKnown = true;
+    }
+
+    // The most bytes expression i can give, when that follows from its
+    // form; false when it does not.
+    bool textSize(uint32_t i, uint32_t& size) {
+        const Node& n = node(i);
+        switch (n.kind) {
+        case NodeKind::string: size = static_cast<uint32_t>(n.text.size()); return true;
+        case NodeKind::null: size = 0; return true;
+        case NodeKind::name:
+            if (!n.declared || (n.column.type != kTypeVarchar2 && n.column.type != kTypeChar) || !n.column.size)
+                return false;
+            size = n.column.size;
+            return true;
+        case NodeKind::paren: {
+            const auto& k = node(n.kids[0]).kids;
+            return node(n.kids[0]).kind == NodeKind::seq && k.size() == 1 && textSize(k[0], size);
+        }
+        case NodeKind::concat: {
+            uint64_t sum = 0;
+            for (uint32_t k : n.kids) {
+                uint32_t part = 0;
+                if (!textSize(k, part)) return false;
+                sum += part;
+            }
+            if (sum > kDefaultTextSize) return false;
+            size = static_cast<uint32_t>(sum);
+            return true;
+        }
+        case NodeKind::caseExpr: {
+            // The results: the expression after each THEN and after ELSE.
+            size = 0;
+            for (size_t k = 1; k < n.kids.size(); ++k) {
+                const Node& w = node(n.kids[k - 1]);
+                if (w.kind != NodeKind::word || (w.op != "THEN" && w.op != "ELSE")) continue;
+                uint32_t part = 0;
+                if (!textSize(n.kids[k], part)) return false;
+                size = std::max(size, part);
+            }
+            return true;
+        }
+        case NodeKind::call: {
+            if (n.parts.size() != 1 || n.quoted[0] || n.kids.size() != 1) return false;
+            std::vector<uint32_t> args;
+            for (uint32_t k : node(n.kids[0]).kids)
+                if (!(node(k).kind == NodeKind::word && node(k).op == ",")) args.push_back(k);
+            std::vector<uint32_t> results;
+            const std::string& f = n.parts[0];
+            if (f == "DECODE" && args.size() >= 3) {
+                for (size_t k = 2; k < args.size(); k += 2) results.push_back(args[k]);
+                if (args.size() % 2 == 0) results.push_back(args.back());
+            } else if ((f == "NVL" && args.size() == 2) || (f == "COALESCE" && !args.empty())) {
+                results = args;
+            } else if (f == "NVL2" && args.size() == 3) {
+                results = {args[1], args[2]};
+            } else {
+                return false;
+            }
+            size = 0;
+            for (uint32_t r : results) {
+                uint32_t part = 0;
+                if (!textSize(r, part)) return false;
+                size = std::max(size, part);
+            }
+            return true;
+        }
+        default: return false;
+        }
     }
 
     // Column p of query `seq` goes out as keys, in every branch (a column
@@ -1722,7 +1812,45 @@ struct Gen {
     }
 
     // Kid x of sequence seqId, with a ROWNUM plan's changes.
+    // The dialect sorts NULLs after every value in ascending order and
+    // before them in descending order; SQLite the other way round.  So an
+    // ORDER BY item that does not say NULLS FIRST or LAST says it here.
     void emitSeqKid(uint32_t seqId, size_t x) {
+        emitSeqKidAsWritten(seqId, x);
+        if (const char* nulls = impliedNullsOrder(seqId, x)) glue(nulls, node(node(seqId).kids[x]).end - 1);
+    }
+
+    // " NULLS LAST" or " NULLS FIRST" when kid x of the seq ends an ORDER BY
+    // item that names no NULLS order; nullptr otherwise.
+    const char* impliedNullsOrder(uint32_t seqId, size_t x) {
+        const auto& kids = node(seqId).kids;
+        auto orderWord = [&](size_t k) {
+            const Node& w = node(kids[k]);
+            return w.kind == NodeKind::word &&
+                   (w.op == "ASC" || w.op == "DESC" || w.op == "NULLS" || w.op == "FIRST" || w.op == "LAST");
+        };
+        const Node& last = node(kids[x]);
+        if (last.kind == NodeKind::word && last.op != "ASC" && last.op != "DESC") return nullptr;
+        if (x + 1 < kids.size() && orderWord(x + 1)) return nullptr;
+        bool descending = last.kind == NodeKind::word && last.op == "DESC";
+        bool itemOwn = true;   // still within the item that ends at x
+        for (size_t j = x; j-- > 0;) {
+            const Node& w = node(kids[j]);
+            if (w.kind != NodeKind::word) continue;
+            if (w.op == "NULLS" && itemOwn) return nullptr;
+            if (w.op == ",") {
+                itemOwn = false;
+                continue;
+            }
+            if (orderWord(j)) continue;
+            if (w.op == "BY" && j > 0 && node(kids[j - 1]).kind == NodeKind::word && node(kids[j - 1]).op == "ORDER")
+                return descending ? " NULLS FIRST" : " NULLS LAST";
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    void emitSeqKidAsWritten(uint32_t seqId, size_t x) {
         const auto& kids = node(seqId).kids;
         // SQLite takes the alias of an UPDATE's or DELETE's table after AS only.
         if (seqId == t.root && (o.commandType == 6 || o.commandType == 7) && x > 0 &&

@@ -17,6 +17,8 @@
 #include "foundation/vqlerr.h"
 #include "exec/vqlexec.h"
 #include "foundation/vqlfmt.h"
+#include "foundation/vqlinp.h"
+#include "driver/vqldrvi.h"
 #include "foundation/vqlmsgf.h"
 #include "foundation/vqlpoe.h"
 #include "report/vqlrpt.h"
@@ -178,42 +180,135 @@ int vqlconpar(ClientContext *ctx, const char *text, char *user, uint32_t userSiz
     return 1;
 }
 
+namespace {
+
+/* The four parts of one logon in zero-filled buffers of one size. */
+struct LogonBuffers {
+    WorkBuffer user, password, identifier, edition;
+    uint32_t size;
+    LogonBuffers(ClientContext *ctx, uint32_t n) : user(ctx, n), password(ctx, n), identifier(ctx, n), edition(ctx, n), size(n)
+    {
+    }
+    bool ok() const
+    {
+        return user.p != nullptr && password.p != nullptr && identifier.p != nullptr && edition.p != nullptr;
+    }
+};
+
+/* 1. Is the old session still there?  false when the status could not be
+** read (the instance is then not connected). */
+bool readServerStatus(ClientContext *ctx, bool *connected)
+{
+    SessionRecord *s = ctx->session;
+    HandleSet *h = ctx->handles;
+    uint32_t serverStatus = 0;
+    CallRequest r{};
+    r.opcode = ZOP_ATTR_GET;
+    r.args.attrGet = {h->server, ZDX_HTYPE_SERVER, &serverStatus, nullptr, ZDX_ATTR_SERVER_STATUS,
+                      static_cast<ZDXError *>(h->error)};
+    if (vqlzdx(ctx, &r) != 0) {
+        vqlsessvar(ctx, s, SESVAR_STATE, SESSION_NOT_CONNECTED);
+        clearUser(ctx);
+        return false;
+    }
+    s->serverStatus = serverStatus;
+    *connected = vqlsesconnected(s) && serverStatus != 0;
+    return true;
+}
+
+/* Each part of a logon given apart, and its buffers' size: the longest
+** part and its NUL, at least LOGON_PART_SIZE. */
+uint32_t partSize(uint32_t a, uint32_t b, uint32_t c)
+{
+    uint64_t longest = a > b ? a : b;
+    if (c > longest)
+        longest = c;
+    return longest + 1 > LOGON_PART_SIZE ? static_cast<uint32_t>(longest + 1) : LOGON_PART_SIZE;
+}
+
+void putPart(char *buffer, const char *text, uint32_t length)
+{
+    if (length > 0)
+        std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}
+
+/* The password of a logon given apart, read with hidden input behind the
+** password prompt: the reply is the password as typed, never read as logon
+** syntax.  0 read, 1 failed or interrupted. */
+int askPassword(ClientContext *ctx, LogonBuffers &b)
+{
+    const char *prompt = ctx->silent ? "" : vqlmsgtext(ctx, FACILITY_QU2, 234);
+    if (prompt == nullptr)
+        prompt = "";
+    uint32_t got = 0, status = 0;
+    int failed = vqlinp(ctx, b.password.p, b.size, &got, prompt, static_cast<uint32_t>(std::strlen(prompt)),
+                        INPUT_MODE_HIDDEN, nullptr, &status);
+    if (failed || vqlsasinterrupted(ctx))
+        return 1;
+    while (got > 0 && (b.password.p[got - 1] == '\n' || b.password.p[got - 1] == '\r'))
+        b.password.p[--got] = '\0';
+    return 0;
+}
+
+int connectRoad(ClientContext *ctx, bool connected, LogonBuffers &b, uint32_t mode, bool apart);
+
+} // namespace
+
 int vqlconcon(ClientContext *ctx, const char *text)
 {
     if (text == nullptr) {
         vqlieri(ctx, 2351, 0, 0);
         return 1;
     }
-    SessionRecord *s = ctx->session;
-    HandleSet *h = ctx->handles;
-
-    /* 1. Is the old session still there? */
-    uint32_t serverStatus = 0;
-    {
-        CallRequest r{};
-        r.opcode = ZOP_ATTR_GET;
-        r.args.attrGet = {h->server, ZDX_HTYPE_SERVER, &serverStatus, nullptr, ZDX_ATTR_SERVER_STATUS,
-                          static_cast<ZDXError *>(h->error)};
-        if (vqlzdx(ctx, &r) != 0) {
-            vqlsessvar(ctx, s, SESVAR_STATE, SESSION_NOT_CONNECTED);
-            clearUser(ctx);
-            return 1;
-        }
-    }
-    s->serverStatus = serverStatus;
-    bool connected = vqlsesconnected(s) && serverStatus != 0;
+    bool connected = false;
+    if (!readServerStatus(ctx, &connected))
+        return 1;
 
     size_t textLength = std::strlen(text);
     uint32_t size = textLength > LOGON_PART_SIZE ? static_cast<uint32_t>(textLength) + 1 : LOGON_PART_SIZE;
-    WorkBuffer user(ctx, size), password(ctx, size), identifier(ctx, size), edition(ctx, size);
-    if (user.p == nullptr || password.p == nullptr || identifier.p == nullptr || edition.p == nullptr)
+    LogonBuffers b(ctx, size);
+    if (!b.ok())
         return 1;
 
     /* 2. */
     uint32_t mode = 0;
     if (*vqlwsk(ctx, text) != '\0' &&
-        !vqlconpar(ctx, text, user.p, size, password.p, size, identifier.p, size, edition.p, size, &mode))
+        !vqlconpar(ctx, text, b.user.p, size, b.password.p, size, b.identifier.p, size, b.edition.p, size, &mode))
         return 1;
+    return connectRoad(ctx, connected, b, mode, false);
+}
+
+int vqlconconsplit(ClientContext *ctx, const char *user, uint32_t userLength, const char *password,
+                   uint32_t passwordLength, const char *identifier, uint32_t identifierLength, uint32_t mode)
+{
+    /* Each part is held whole, with its NUL, in a buffer whose size is a u32. */
+    if (userLength == UINT32_MAX || passwordLength == UINT32_MAX || identifierLength == UINT32_MAX)
+        return 1;
+    bool connected = false;
+    if (!readServerStatus(ctx, &connected))
+        return 1;
+    LogonBuffers b(ctx, partSize(userLength, passwordLength, identifierLength));
+    if (!b.ok())
+        return 1;
+    putPart(b.user.p, user, userLength);
+    putPart(b.password.p, password, passwordLength);
+    putPart(b.identifier.p, identifier, identifierLength);
+    return connectRoad(ctx, connected, b, mode, true);
+}
+
+namespace {
+
+/* Steps 3 to 14 of the connection road, on the parts of the logon. */
+int connectRoad(ClientContext *ctx, bool connected, LogonBuffers &b, uint32_t mode, bool apart)
+{
+    SessionRecord *s = ctx->session;
+    HandleSet *h = ctx->handles;
+    const uint32_t size = b.size;
+    WorkBuffer &user = b.user;
+    WorkBuffer &password = b.password;
+    WorkBuffer &identifier = b.identifier;
+    WorkBuffer &edition = b.edition;
 
     /* 3. Under RESTRICT a local (bequeath) connection is refused. */
     if (ctx->commandRegistry != nullptr && ctx->commandRegistry->restrictLevel != 0 && identifier.p[0] != '\0') {
@@ -234,13 +329,16 @@ int vqlconcon(ClientContext *ctx, const char *text)
     }
 
     /* 4. */
-    if (ctx->embeddedStart != nullptr && ctx->embeddedStart->mode == 1 && singlePrivilege(mode)) {
+    if (ctx->refusePrivilegedLogon && singlePrivilege(mode)) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 927, 0);
         return 1;
     }
 
     /* 5. */
-    if ((user.p[0] == '\0' || password.p[0] == '\0') && user.p[0] != '/') {
+    if (apart && password.p[0] == '\0' && user.p[0] != '/') {
+        if (askPassword(ctx, b) != 0)
+            return 1;
+    } else if ((user.p[0] == '\0' || password.p[0] == '\0') && user.p[0] != '/') {
         int asked = vqlconid(ctx, user.p, size, password.p, size, identifier.p, size, edition.p, size, &mode);
         if (asked != 0)
             return 1;
@@ -261,21 +359,10 @@ int vqlconcon(ClientContext *ctx, const char *text)
 
     /* 8. */
     bool failed = false;
-    if (ctx->webEdition && identifier.p[0] != '\0') {
-        char upper[LOGON_PART_SIZE];
-        size_t n = std::strlen(identifier.p);
-        if (n >= sizeof upper)
-            n = sizeof upper - 1;
-        for (size_t i = 0; i < n; i++)
-            upper[i] = static_cast<char>(identifier.p[i] >= 'a' && identifier.p[i] <= 'z' ? identifier.p[i] - 32
-                                                                                              : identifier.p[i]);
-        upper[n] = '\0';
-        static constexpr const char *kRefused[] = {"(PROTOCOL=BEQ)", "(PRO=BEQ)", "(COMMAND=", "(CMD="};
-        for (const char *word : kRefused)
-            if (std::strstr(upper, word) != nullptr)
-                failed = true;
-        if (failed)
-            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 931, 0);
+    if (ctx->webEdition && identifier.p[0] != '\0' &&
+        !vqlconcidchk(ctx, identifier.p, static_cast<uint32_t>(std::strlen(identifier.p)))) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 931, 0);
+        failed = true;
     }
 
     /* 9. */
@@ -374,6 +461,33 @@ int vqlconcon(ClientContext *ctx, const char *text)
     return 1;
 }
 
+} // namespace
+
+namespace {
+
+/* What CONNECT does once the session is there: the notice, FLAGGER on the
+** new session, the profiles. */
+int afterConnect(ClientContext *ctx)
+{
+    if (!ctx->silent) {
+        SessionRecord *s = ctx->session;
+        /* "Connected." is message 701 and the preliminary notice 102 in
+        ** this message file, as the start-up banner uses them. */
+        if (s->preliminaryRequested & 1)
+            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 782, 0);
+        else if (s->mode & SESMODE_PRELIM)
+            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 102, 0);
+        else
+            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 701, 0);
+    }
+    if (ctx->set.flagger != 0)
+        vqlsff(ctx, ctx->set.flagger); /* the new session checks at the level set before it */
+    vqlconsfiles(ctx);
+    return 1;
+}
+
+} // namespace
+
 int vqlcon(ClientContext *ctx, const char *text)
 {
     if (text == nullptr) {
@@ -381,6 +495,8 @@ int vqlcon(ClientContext *ctx, const char *text)
         return 0;
     }
     flaggerNotice(ctx);
+    if (ctx->webEdition && !vqlconweb(ctx, text))
+        return 0;
 
     WorkBuffer reply(ctx, 5000);
     const char *logon = text;
@@ -400,21 +516,28 @@ int vqlcon(ClientContext *ctx, const char *text)
 
     if (vqlconcon(ctx, logon) != 0)
         return 0;
-    if (!ctx->silent) {
-        SessionRecord *s = ctx->session;
-        /* "Connected." is message 701 and the preliminary notice 102 in
-        ** this message file, as the start-up banner uses them. */
-        if (s->preliminaryRequested & 1)
-            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 782, 0);
-        else if (s->mode & SESMODE_PRELIM)
-            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 102, 0);
-        else
-            vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 701, 0);
+    return afterConnect(ctx);
+}
+
+int vqlconsplit(ClientContext *ctx, const char *user, uint32_t userLength, const char *password,
+                uint32_t passwordLength, const char *identifier, uint32_t identifierLength, uint32_t mode)
+{
+    flaggerNotice(ctx);
+    if (userLength == UINT32_MAX || passwordLength == UINT32_MAX || identifierLength == UINT32_MAX)
+        return 0;
+    if (ctx->webEdition) {
+        LogonBuffers b(ctx, partSize(userLength, passwordLength, identifierLength));
+        if (!b.ok())
+            return 0;
+        putPart(b.user.p, user, userLength);
+        putPart(b.password.p, password, passwordLength);
+        putPart(b.identifier.p, identifier, identifierLength);
+        if (!vqlconwebsplit(ctx, b.user.p, b.password.p, b.identifier.p))
+            return 0;
     }
-    if (ctx->set.flagger != 0)
-        vqlsff(ctx, ctx->set.flagger); /* the new session checks at the level set before it */
-    vqlconsfiles(ctx);
-    return 1;
+    if (vqlconconsplit(ctx, user, userLength, password, passwordLength, identifier, identifierLength, mode) != 0)
+        return 0;
+    return afterConnect(ctx);
 }
 
 int vqllof(ClientContext *ctx, const char *)

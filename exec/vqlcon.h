@@ -37,6 +37,32 @@ int vqlcongun(ClientContext *ctx, const char *user);
 int vqlconset(ClientContext *ctx);
 void vqlconsfiles(ClientContext *ctx);
 int32_t vqlcntdis(ClientContext *ctx, const char *identifier);
+/* CONNECT with the user, password and identifier already apart (the
+** embedding interface): no character of one is read as logon syntax.  The
+** mode is the SessionMode asked for.  1 connected, 0 not. */
+int vqlconsplit(ClientContext *ctx, const char *user, uint32_t userLength, const char *password,
+                uint32_t passwordLength, const char *identifier, uint32_t identifierLength, uint32_t mode);
+/* The connection road of vqlconsplit: 0 connected, 1 not. */
+int vqlconconsplit(ClientContext *ctx, const char *user, uint32_t userLength, const char *password,
+                   uint32_t passwordLength, const char *identifier, uint32_t identifierLength, uint32_t mode);
+
+/* The web edition's connect-identifier rules (exec/vqlconweb.cpp).
+** vqlconcidchk: nonzero when the identifier (length bytes) may be used in a
+** web instance; 0 for a null or empty one and for one that names a local
+** protocol or a command. */
+int vqlconcidchk(ClientContext *ctx, const char *identifier, uint32_t length);
+/* 1 while the embedding program restricts the identifiers to its list. */
+int vqlconcilheld(const ClientContext *ctx);
+/* 1 when the identifier is on the allowed list, compared without regard to
+** case (an empty one stands for the INSTANCE text unless that is "local");
+** 0 otherwise, also when no list is held. */
+int vqlconcil(ClientContext *ctx, const char *identifier);
+/* CONNECT's web rules on a logon text: 1 when it may be tried; 0 after the
+** refusal was reported (a connected instance is then disconnected). */
+int vqlconweb(ClientContext *ctx, const char *text);
+/* The same rules on the parts of a logon given apart. */
+int vqlconwebsplit(ClientContext *ctx, const char *user, const char *password, const char *identifier);
+
 /* DISCONNECT: 1. */
 int vqllof(ClientContext *ctx, const char *text);
 /* Detaches the server handle at teardown; the status. */

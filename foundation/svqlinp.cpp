@@ -199,7 +199,9 @@ int readHidden(OsContext *os, InputRequest *request)
     if (result != zfile::kFileOk) {
         if (request->buffer != nullptr)
             explicit_bzero(request->buffer, request->size);
-        return fail(request, INPUT_STATUS_HIDDEN_FAILED);
+        /* The end of the input is no failure of the hidden read itself: a
+        ** caller may take it as the reply that never came. */
+        return fail(request, result == zfile::kFileEndOfFile ? INPUT_STATUS_END : INPUT_STATUS_HIDDEN_FAILED);
     }
     request->length = static_cast<uint32_t>(got);
     return 0;

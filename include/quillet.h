@@ -1,8 +1,9 @@
 /*
 ** The exported C interface of libquillet: the driver that runs the whole
 ** program for an executable, the OS-layer record constructor and the default
-** free callback.  The embedding functions (svqlm*) join this header as they
-** are built.  Nothing else in the library is visible from outside.
+** free callback, and the records the input and output callbacks receive.
+** The embedding functions (svqlm*) are declared in quillet_embed.h.  Nothing
+** else in the library is visible from outside.  Plain C, for C and C++.
 */
 #ifndef QUILLET_H
 #define QUILLET_H

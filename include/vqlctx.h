@@ -44,6 +44,8 @@ struct TimerRecord;
 struct AutoprintList;
 struct BindVariable;
 struct HistoryList;
+struct UndefinedName;
+struct AllowedConnectNode;
 namespace znls {
 struct Language;
 struct Global;
@@ -58,11 +60,15 @@ constexpr uint32_t COMMAND_NAME_SIZE = 48;
 constexpr uint32_t FORMAT_BUFFER_SIZE = 10240;
 constexpr int32_t SCRATCH_ARENA_SIZE = 20000;
 
-/* The interrupt flag: 1 after a user interrupt, a cancel or a failed
-** allocation.  Written by the interrupt callback, read by long loops. */
+/* The interrupt flag: 1 after a user interrupt or a failed allocation.
+** Written by the interrupt callback, read by long loops.  The call
+** environment polls the flag and clears it when a running call takes it up.
+** A cancel from the embedding program sets the second word, which only the
+** instance's own thread clears; the instance counts as interrupted while
+** either is set. */
 struct InterruptWord {
     uint32_t flag;
-    uint32_t reserved;
+    uint32_t cancelled;
 };
 
 struct SessionDateFormat {
@@ -311,8 +317,8 @@ struct ClientContext {
     VendorLayerContexts vendor;
     uint8_t fatalCondition;
     uint32_t clientCharsetId;
-    void *embedVariableNames;
-    void *allowedConnectList;
+    UndefinedName *undefinedNameList;       /* the embedding's last get request 6 */
+    AllowedConnectNode *allowedConnectList; /* the embedding's set request 7 */
     uint8_t installKind;
     uint32_t savedEcho;
     int32_t savedEchoDepth;
@@ -387,6 +393,12 @@ struct ClientContext {
     /* The embedding program fixed ENTMAP for a web-edition instance: COLUMN
     ** ENTMAP is refused while it is set. */
     uint8_t entmapLocked;
+
+    /* The embedding's web rules: instance mode 1 refuses privileged logons;
+    ** while allowedConnectRestricted is set CONNECT takes only the
+    ** identifiers of allowedConnectList, which may be empty. */
+    uint8_t refusePrivilegedLogon;
+    uint8_t allowedConnectRestricted;
 
     /* CLEAR BUFFER emptied the SQL buffer while it was the edit buffer. */
     uint8_t bufferChanged;

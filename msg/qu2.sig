@@ -128,7 +128,21 @@
 0453 -          # WHENEVER OSERROR usage, first line
 0454 -          # WHENEVER OSERROR usage, EXIT line
 0455 -          # WHENEVER OSERROR usage, CONTINUE line
-0516 ss         # COLUMN with an empty name: the command word, the name
+0501 s          # COPY: the error text of a query that failed
+0504 ds         # COPY: the CPY number and its text
+0510 lss        # COPY: rows selected, the FROM user and connect identifier
+0511 ls         # COPY: rows inserted, the table
+0512 lsss       # COPY: rows committed, the table, the TO user and connect identifier
+0515 d          # COPY: the most column names, 1000
+0516 ss         # COLUMN with an empty name: the command word, the name; COPY: "table" or "column", the name
+0521 dd         # COPY: ARRAYSIZE, twice
+0523 d          # COPY: COPYCOMMIT 1
+0524 dd         # COPY: COPYCOMMIT, twice
+0525 ll         # COPY: LONG, twice
+0527 s          # COPY: the table dropped
+0528 s          # COPY: the table created
+0534 ls         # COPY: rows selected, the host connection
+0535 lss        # COPY: rows committed, the table, the host connection
 0540 s          # SAVE CREATE: the existing file
 0545 -          # SET without an option
 0546 -          # substitution prompt: end of input
@@ -197,6 +211,8 @@
 0749 s          # DESCRIBE: a synonym loop, the name first described
 0750 -          # hint about ZENDAL_HOME
 0752 -          # -C: not a version
+0756 dd         # COPY: the FROM connect text's length, the most bytes
+0757 dd         # COPY: the TO connect text's length, the most bytes
 0771 s          # SPOOL CREATE: the existing file
 0780 s          # ACCEPT HIDE: the type name
 0781 s          # ACCEPT HIDE: the format
@@ -206,6 +222,7 @@
 0851 s          # web edition: unknown command, cut to 10 columns
 0852 -          # SET option refused in the web edition
 0860 -          # web edition: the fourth unknown command in a row
+0884 s          # a connect identifier outside the allowed list (CONNECT, COPY)
 0916 s          # START: a location that is not a network URL here: the scheme or the name
 0920 s          # START: URL fetch failed: the reason
 0936 -          # its text is the reason a fetch was refused

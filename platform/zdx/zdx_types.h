@@ -143,6 +143,7 @@ inline constexpr uint16_t ZDX_EXT_INTEGER = 3;    // signed, 1, 2, 4 or 8 bytes
 inline constexpr uint16_t ZDX_EXT_FLOAT = 4;      // 4 or 8 bytes
 inline constexpr uint16_t ZDX_EXT_STRING = 5;     // NUL-terminated text
 inline constexpr uint16_t ZDX_EXT_LONG = 8;
+inline constexpr uint16_t ZDX_EXT_DATE = 12;     // 7 bytes: century+100, year+100, month, day, hour+1, minute+1, second+1
 inline constexpr uint16_t ZDX_EXT_BINARY_FLOAT = 21;
 inline constexpr uint16_t ZDX_EXT_BINARY_DOUBLE = 22;
 inline constexpr uint16_t ZDX_EXT_RAW = 23;

@@ -28,12 +28,7 @@ decimals; `all` adds any short decimal and long mantissas with exponents
 (the literal class always uses every shape).  --unparsed adds the classes of
 SQL the engine does not parse yet (= ANY / SOME / ALL over a subquery).
 
-The suite runs the classes that pass today (`--classes suite`, the default):
-every parsed class except these, which the engine still gets wrong:
-
-  order_nulls    NULLs sort first in ascending order and last in descending
-  union_literal  right but where a NULL is among the values: NULLs sort as
-                 in order_nulls
+The suite (`--classes suite`, the default) runs every parsed class.
 
 tools/numdiff runs every class for as many cases as asked (1,000,000 by
 default, some minutes on four jobs) against the release build.
@@ -58,7 +53,7 @@ import numgen as G    # noqa: E402
 import numref as R    # noqa: E402
 import numtree as X   # noqa: E402
 
-SUITE_EXCLUDED = ["order_nulls", "union_literal"]
+SUITE_EXCLUDED: list = []   # classes the engine still gets wrong, kept out of the suite
 
 EPOCH_CASES = 400      # cases sharing one set of tables
 CHUNK_CASES = 2000     # cases per quillet session

@@ -13,12 +13,15 @@ A case file holds a few header lines and then sections:
                                script exactly as a user would
     env: NAME=value            extra environment variable (repeatable)
     faketime: 2026-03-01 10:00:00   the clock starts there (through faketime); add " x0" to stop it
-    database: NAME             create a fresh database NAME before the run, with
+    database: NAME [NAME...]   create a fresh database NAME before the run, with
                                the users SYSTEM (administrator) and TESTER, both
                                with the password "testpw": connect with
-                               tester/testpw@NAME or system/testpw@NAME
-    account: USER STATUS       then set an account's state: open, locked,
-                               expired or grace[:DAYS] (repeatable)
+                               tester/testpw@NAME or system/testpw@NAME (several
+                               names, or the header repeated, make several
+                               databases: a second one for COPY between two)
+    account: USER STATUS [DB]  then set an account's state: open, locked,
+                               expired or grace[:DAYS] (repeatable), in the first
+                               database unless DB names another
     http: DIR                  serve the case directory's DIR over HTTP on
                                127.0.0.1 for the run; {PORT} stands for its port
     interrupt: TEXT            once TEXT has appeared on standard output (after
@@ -65,7 +68,7 @@ TEST_PASSWORD = "testpw"
 
 
 def parse_case(path):
-    headers = {"args": "", "command": None, "env": [], "faketime": None, "database": None, "account": [], "timeout": "60",
+    headers = {"args": "", "command": None, "env": [], "faketime": None, "database": [], "account": [], "timeout": "60",
                "http": None, "interrupt": []}
     sections = {}
     files = {}
@@ -96,6 +99,8 @@ def parse_case(path):
             value = value.strip()
             if key in ("env", "account", "interrupt"):
                 headers[key].append(value)
+            elif key == "database":
+                headers[key].extend(value.split())
             elif key in headers:
                 headers[key] = value
             else:
@@ -257,21 +262,25 @@ def main():
             with open(dest, "w", encoding="utf-8") as fh:
                 fh.write(fill(content))
         if headers["database"]:
-            # A fresh database under $ZENDAL_HOME/dbs with the administrator
-            # SYSTEM and the user TESTER; the admin tool reads their password
-            # from its standard input (a test fixture, never a product default).
+            # Fresh databases under $ZENDAL_HOME/dbs, each with the
+            # administrator SYSTEM and the user TESTER; the admin tool reads
+            # their password from its standard input (a test fixture, never a
+            # product default).
             create = os.path.join(opts.build_dir, "tools", "zdladmin")
             if not os.path.exists(create):
                 print(f"SKIP: {create} is not built", file=sys.stderr)
                 return 1
-            subprocess.run([create, "create-test", headers["database"], "--password-fd", "0"],
-                           input=(TEST_PASSWORD + "\n").encode(), env=env, cwd=tmp,
-                           check=True, stdout=subprocess.DEVNULL)
-            # "account: USER STATUS" puts an account of that database into a
+            for name in headers["database"]:
+                subprocess.run([create, "create-test", name, "--password-fd", "0"],
+                               input=(TEST_PASSWORD + "\n").encode(), env=env, cwd=tmp,
+                               check=True, stdout=subprocess.DEVNULL)
+            # "account: USER STATUS [DB]" puts an account of a database into a
             # state (open, locked, expired, grace[:DAYS]) before the run.
             for item in headers["account"]:
-                user, status = item.split()
-                subprocess.run([create, "set-status", headers["database"], user, status], env=env, cwd=tmp,
+                words = item.split()
+                user, status = words[0], words[1]
+                database = words[2] if len(words) > 2 else headers["database"][0]
+                subprocess.run([create, "set-status", database, user, status], env=env, cwd=tmp,
                                check=True, stdout=subprocess.DEVNULL)
 
         if headers["command"]:

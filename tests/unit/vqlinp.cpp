@@ -676,7 +676,8 @@ TEST_F(InputChannel, AHiddenReplyFromAPipeAndItsEnd)
     EXPECT_EQ(first, 0);
     EXPECT_EQ(reply, "pw");
     EXPECT_EQ(second, 1);
-    EXPECT_EQ(status, INPUT_STATUS_HIDDEN_FAILED);
+    /* The end of the pipe is the end of the input, not a failed read. */
+    EXPECT_EQ(status, INPUT_STATUS_END);
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(buffer[0], '\0');
 }

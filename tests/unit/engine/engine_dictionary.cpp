@@ -63,7 +63,11 @@ TEST_F(Dictionary, TheOwnerSeesItsSchema) {
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(views[0][0], "CHEAP");
     EXPECT_EQ(views[0][1], std::to_string(views[0][2].size()));
-    EXPECT_NE(views[0][2].find("FROM"), std::string::npos) << views[0][2];
+    // The query as its creator wrote it, not the engine's translation of it.
+    EXPECT_EQ(views[0][2], "SELECT id, label FROM items WHERE price < 10");
+    ASSERT_EQ(owner.exec("CREATE OR REPLACE VIEW cheap AS WITH q AS (SELECT id FROM items) SELECT id FROM q"),
+              ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(owner.scalar("SELECT TEXT FROM USER_VIEWS"), "WITH q AS (SELECT id FROM items) SELECT id FROM q");
     EXPECT_EQ(owner.rows("SELECT INDEX_NAME, TABLE_NAME, UNIQUENESS FROM USER_INDEXES ORDER BY 1"),
               (Rows{{"ITEMS_LABEL", "ITEMS", "UNIQUE"}, {"SYS_C000001", "ITEMS", "UNIQUE"}}));
     EXPECT_EQ(owner.rows("SELECT COLUMN_NAME, COLUMN_POSITION, DESCEND FROM USER_IND_COLUMNS ORDER BY INDEX_NAME, 2"),

@@ -93,10 +93,10 @@ protected:
 };
 
 TEST_F(ZdxFetch, ShortRoadsFillDefinesAsTheGeneralRoadDoes) {
-    // s || '' has no declared type, so the first rows are read ahead and
-    // delivered from the buffer; n + 0, s || '' and the CASE (a date or
+    // SUBSTR(s, 1) has no declared size, so the first rows are read ahead and
+    // delivered from the buffer; n + 0, SUBSTR(s, 1) and the CASE (a date or
     // NULL, typed by its values) are expressions.
-    const std::string sql = "SELECT n, s, d, c, s || '' x, n + 0 y, CASE WHEN n > 0 THEN d END z FROM t";
+    const std::string sql = "SELECT n, s, d, c, SUBSTR(s, 1) x, n + 0 y, CASE WHEN n > 0 THEN d END z FROM t";
     constexpr uint32_t kColumns = 7;
     for (const Config& cfg : kConfigs) {
         SCOPED_TRACE("ext " + std::to_string(cfg.ext) + " cap " + std::to_string(cfg.cap) +

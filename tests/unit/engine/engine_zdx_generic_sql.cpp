@@ -1,9 +1,9 @@
 // Generic SQL of the dialect that SQLite writes otherwise: quantified
 // comparisons (ANY, SOME, ALL) with their three-valued answers over NUMBER
 // values, NULLs and empty subqueries; a FROM list that goes on after a
-// join; OFFSET and FETCH FIRST; a WITH inside INSERT; and SQLite's own
-// forms (a SELECT without FROM, WITH RECURSIVE, INSERT OR ...) answered
-// with the dialect's errors.
+// join; OFFSET and FETCH FIRST; a WITH inside INSERT; the order of NULLs
+// under ORDER BY; and SQLite's own forms (a SELECT without FROM, WITH
+// RECURSIVE, INSERT OR ...) answered with the dialect's errors.
 #include <string>
 
 #include "zdx_test_support.h"
@@ -159,6 +159,28 @@ TEST_F(ZdxGenericSql, OffsetAndFetchFirst) {
         {"select v from q union select v + 10 from q order by 1 desc fetch first 2 rows only", "13; 12"},
         {"select v from q where v in (select v from q order by v desc fetch first 1 rows only)", "3"},
         {"select v from (select v from q order by v) where rownum <= 2 order by v desc fetch first 1 rows only", "2"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(outcome(k.sql), k.answer) << k.sql;
+}
+
+// NULLs sort after every value in ascending order and before them in
+// descending order, wherever an ORDER BY stands, unless it says otherwise.
+TEST_F(ZdxGenericSql, NullsSortLastAscendingAndFirstDescending) {
+    ASSERT_EQ(c.exec("INSERT INTO nn VALUES (0)"), ZDX_SUCCESS) << c.text();
+    Case cases[] = {
+        {"select v from nn order by v", "0; 1; <null>"},
+        {"select v from nn order by v asc", "0; 1; <null>"},
+        {"select v from nn order by v desc", "<null>; 1; 0"},
+        {"select v from nn order by v nulls first", "<null>; 0; 1"},
+        {"select v from nn order by v desc nulls last", "1; 0; <null>"},
+        {"select v from nn order by 1", "0; 1; <null>"},
+        {"select v, s from nn, w order by v desc, s", "<null>|a; <null>|c; 1|a; 1|c; 0|a; 0|c"},
+        {"select v from nn union select 5 from dual order by 1", "0; 1; 5; <null>"},
+        {"select v from nn order by v fetch first 2 rows only", "0; 1"},
+        {"select v from nn order by v desc fetch first 1 rows only", "<null>"},
+        {"select v, row_number() over (order by v) r from nn order by r", "0|1; 1|2; <null>|3"},
+        {"select v, rank() over (order by v desc) r from nn order by r", "<null>|1; 1|2; 0|3"},
+        {"select v from (select v from nn order by v) where rownum <= 2", "0; 1"},
     };
     for (const auto& k : cases) EXPECT_EQ(outcome(k.sql), k.answer) << k.sql;
 }

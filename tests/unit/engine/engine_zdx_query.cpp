@@ -192,6 +192,27 @@ TEST_F(ZdxQuery, DescribeReportsDeclaredTypesAndNamesComputedItems) {
     EXPECT_EQ(computed[4].name, "NVL(NULL,'XY')");
     EXPECT_EQ(computed[5].name, "COUNT(*)");
 
+    // A text expression is as wide as the widest value its form can give,
+    // not as the first row happens to be.
+    struct Width {
+        const char* sql;
+        uint16_t size;
+    } widths[] = {
+        {"select decode(1, 1, 'boolean', 2, 'string', 'big integer') from dual", 11},
+        {"select decode(2, 1, 'ab', 2, 'c') from dual", 2},
+        {"select case when 1 = 1 then 'x' else 'yyyy' end from dual", 4},
+        {"select nvl('a', 'bcd') from dual", 3},
+        {"select 'x' || decode(1, 1, 'ab') || sname from staff", 43},
+        {"select 'a' from dual union select 'bbbbb' from dual", 5},
+        {"select t from (select case 1 when 1 then 'ab' else 'abcdef' end t from dual)", 6},
+    };
+    for (const auto& w : widths) {
+        auto d = describe(c, w.sql);
+        ASSERT_EQ(d.size(), 1u) << w.sql;
+        EXPECT_EQ(d[0].type, 1) << w.sql;
+        EXPECT_EQ(d[0].size, w.size) << w.sql;
+    }
+
     // Describe only: the select list without running the query.
     auto only = describe(c, "SELECT sname, sal FROM staff", ZDX_DESCRIBE_ONLY);
     ASSERT_EQ(only.size(), 2u);
