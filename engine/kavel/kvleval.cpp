@@ -39,6 +39,7 @@
 #include "engine/sqltree.h"
 #include "engine/types.h"
 #include "engine/utf8.h"
+#include "platform/date/date.h"
 #include "platform/number/number.h"
 
 namespace zeng::kavel {
@@ -54,6 +55,7 @@ constexpr size_t kMaxNodes = 512;
 struct Val {
     enum Kind : uint8_t { null, integer, real, text, number };
     Kind kind = null;
+    unsigned subtype = 0;   // a date's mark (functions.h), on text a date function made
     int64_t i = 0;
     double d = 0;
     znum::Number n;
@@ -518,28 +520,37 @@ bool numberOf(const Val& v, znum::Number& out) {
     }
 }
 
-// isDateValue (datefn.h): text in the stored form of a date or timestamp.
+// isDateValue (datefn.h): a date's mark, or text in the stored form of a
+// date or timestamp.
 bool isDateVal(const Val& v) {
     bool zone = false;
-    return v.kind == Val::text && (isStoredDateText(v.s) || isStoredTimestampText(v.s, zone));
+    bool marked = v.subtype == kSubtypeDate || v.subtype == kSubtypeTimestamp || v.subtype == kSubtypeTimestampTz;
+    return v.kind == Val::text && (marked || isStoredDateText(v.s) || isStoredTimestampText(v.s, zone));
 }
 
 void setNumber(Val& v, const znum::Number& n) {
     v.kind = Val::number;
+    v.subtype = 0;
     v.n = n;
 }
 void setInt(Val& v, int64_t i) {
     v.kind = Val::integer;
+    v.subtype = 0;
     v.i = i;
 }
 // A text result of the engine's functions: '' is NULL.
-void setText(Val& v, std::string_view t) {
+void setText(Val& v, std::string_view t, unsigned subtype = 0) {
+    v.subtype = subtype;
     if (t.empty()) {
         v.kind = Val::null;
         return;
     }
     v.kind = Val::text;
     v.s.assign(t);
+}
+void setNull(Val& v) {
+    v.kind = Val::null;
+    v.subtype = 0;
 }
 
 // The text SQLite makes of a value where it wants text (||, its own text
@@ -653,7 +664,11 @@ Value blockValue(const Val& v) {
         out.d = v.d;
         return out;
     }
-    case Val::text: return textValue(v.s);
+    case Val::text: {
+        Value out = textValue(v.s);
+        out.subtype = v.subtype;
+        return out;
+    }
     case Val::number: return kavelNumber(v.n);
     default: return Value{};
     }
@@ -861,10 +876,10 @@ private:
     // The engine's decimal arithmetic (ZDL_ADD and its kin).
     int arithmetic(Op op, const Val& a, const Val& b, Val& out) {
         if (isNullVal(a) || isNullVal(b)) {
-            out.kind = Val::null;
+            setNull(out);
             return kOk;
         }
-        if (isDateVal(a) || isDateVal(b)) return kNoData;
+        if (isDateVal(a) || isDateVal(b)) return dateArithmetic(op, a, b, out);
         znum::Number x, y, r;
         if (!numberOf(a, x) || !numberOf(b, y)) return raise(d_, code::kInvalidNumber);
         znum::Status st = op == Op::add   ? znum::numAdd(x, y, r)
@@ -875,6 +890,34 @@ private:
         if (st != znum::Status::ok) return raise(d_, code::kNumericOverflow);
         setNumber(out, r);
         return kOk;
+    }
+
+    // The arithmetic where a value is a date (datefn.cpp's dateArithmetic):
+    // date + days, days + date, date - days and date - date; anything else
+    // a date meets is no number.
+    int dateArithmetic(Op op, const Val& a, const Val& b, Val& out) {
+        bool da = isDateVal(a), db = isDateVal(b);
+        if (op == Op::add && da && db) return raise(d_, code::kDatePlusDate);
+        if (op == Op::sub && da && db) {
+            znum::Number days;
+            if (daysBetweenDates(a.s, b.s, days, d_) != kOk) return kError;
+            setNumber(out, days);
+            return kOk;
+        }
+        if (op == Op::add || (op == Op::sub && da)) {
+            const Val& date = da ? a : b;
+            const Val& other = da ? b : a;
+            // The date is read first, then the days.
+            zdate::DateTime dt;
+            if (zdate::dateFromIso(date.s, dt) != zdate::Status::ok) return raise(d_, code::kDateNotValid);
+            znum::Number days;
+            if (!numberOf(other, days)) return raise(d_, code::kInvalidNumber);
+            std::string iso;
+            if (addDaysToDate(date.s, days, op == Op::sub, iso, d_) != kOk) return kError;
+            setText(out, iso, kSubtypeDate);
+            return kOk;
+        }
+        return raise(d_, code::kInconsistentTypes, "expected NUMBER got DATE");
     }
 
     int truth(uint32_t i, int& t) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/kavel/kvlint.h"
+#include "engine/functions.h"
 #include "engine/numeric.h"
 #include "engine/statement.h"
 #include "platform/zdx/zdx_internal.h"
@@ -43,6 +44,12 @@ Value keyValue(const char* text) {
     v.subtype = zeng::kSubtypeNumber;
     return v;
 }
+// A DATE as a date function gives it: its stored form, marked.
+Value dateValue(const char* iso) {
+    Value v = textValue(iso);
+    v.subtype = zeng::kSubtypeDate;
+    return v;
+}
 Value doubleValue(double d) {
     Value v;
     v.type = SQLITE_FLOAT;
@@ -56,18 +63,20 @@ using Inputs = std::vector<std::pair<std::string, Value>>;
 
 const char* const kDeclarations =
     "DECLARE n1 NUMBER := :N1; n2 NUMBER := :N2; i1 PLS_INTEGER := :I1; t1 VARCHAR2(100) := :T1; "
-    "t2 VARCHAR2(100) := :T2; f1 BOOLEAN := :F1; ";
+    "t2 VARCHAR2(100) := :T2; f1 BOOLEAN := :F1; d1 DATE := :D1; ";
 
 std::vector<Inputs> inputSets() {
     return {
         {{"N1", intValue(7)}, {"N2", keyValue("2.5")}, {"I1", intValue(0)}, {"T1", textValue("abc")},
-         {"T2", textValue("12")}, {"F1", intValue(1)}, {"P1", intValue(3)}, {"P2", keyValue("-0.125")},
+         {"T2", textValue("12")}, {"F1", intValue(1)}, {"D1", dateValue("2024-02-29 12:00:00")},
+         {"P1", intValue(3)}, {"P2", keyValue("-0.125")},
          {"P3", textValue(" 7 ")}, {"P4", Value{}}},
         {{"N1", Value{}}, {"N2", intValue(-3)}, {"I1", intValue(5)}, {"T1", Value{}},
-         {"T2", textValue("2024-01-02 03:04:05")}, {"F1", intValue(0)}, {"P1", intValue(0)},
+         {"T2", textValue("2024-01-02 03:04:05")}, {"F1", intValue(0)}, {"D1", Value{}}, {"P1", intValue(0)},
          {"P2", keyValue("12345678901234567890.123")}, {"P3", textValue("1e2")}, {"P4", doubleValue(0.5)}},
         {{"N1", keyValue("1E+30")}, {"N2", intValue(0)}, {"I1", intValue(-2)}, {"T1", textValue("ABC def")},
-         {"T2", textValue("0")}, {"F1", Value{}}, {"P1", intValue(-9)}, {"P2", keyValue("3")},
+         {"T2", textValue("0")}, {"F1", Value{}}, {"D1", dateValue("0001-01-01 00:00:00")}, {"P1", intValue(-9)},
+         {"P2", keyValue("3")},
          {"P3", textValue("x")}, {"P4", intValue(2147483648)}},
     };
 }
@@ -153,7 +162,7 @@ protected:
         }
     }
 
-    static constexpr uint64_t kDeclared = 6;   // the locals of kDeclarations
+    static constexpr uint64_t kDeclared = 7;   // the locals of kDeclarations
     zeng::Session* s = nullptr;
     std::vector<Inputs> sets = inputSets();
     uint64_t nativeRuns = 0;   // runs whose expression the native road answered
@@ -250,7 +259,7 @@ private:
 
     std::string leaf() {
         static const char* const kLeaves[] = {
-            "n1", "n2", "i1", "t1", "t2", "f1", ":P1", ":P2", ":P3", ":P4", "0", "1", "2", "7", "00", "2147483648",
+            "n1", "n2", "i1", "t1", "t2", "f1", "d1", ":P1", ":P2", ":P3", ":P4", "0", "1", "2", "7", "00", "2147483648",
             "1.5", ".25", "1e3", "0.0", "'abc'", "'7'", "' 12 '", "''", "NULL", "TRUE", "FALSE", "'2024-01-02 03:04:05'",
             "SQLCODE", "9223372036854775807"};
         return kLeaves[pick(static_cast<int>(std::size(kLeaves)))];
@@ -315,6 +324,13 @@ TEST_F(KavelRoads, TheSqlRoadsRulesHold) {
         // Text and NULL rules, the text limit of a chain of literals.
         "t1 || NULL || ''", "CONCAT(NULL, NULL)", "SUBSTR(t1, -2)", "NVL2(t1, 'set', 'unset')",
         "CASE t2 WHEN 12 THEN 'twelve' WHEN '12' THEN 'text' END", "-(-i1)", "- :P4", "+ :P3",
+        // A date binds as its text: arithmetic reads it as a date, a
+        // comparison as text, and the result keeps its mark where SQLite
+        // passes a value on (NVL, CASE, ZDL_NUMTEXT).
+        "d1 + 1", "d1 - 0.5", "1 + d1", "d1 - d1", "(d1 + 1) - d1", "d1 * 2", "1 - d1", "d1 + d1", "d1 + 't'",
+        "t2 + 1", "t2 - d1", "d1 - 1000000", "d1 > t2", "(d1 + 1) > d1", "'x' || (d1 + 1)",
+        "NVL(SUBSTR('a', 5), d1 + 1)", "CASE WHEN 1 = 0 THEN 'a' ELSE d1 + 1 END", "NVL(t1, d1 + 1)",
+        "GREATEST(d1 + 1, d1)", "LENGTH(d1 + 1)",
     };
     for (const char* expr : kCases) compareRoads(expr);
 }
