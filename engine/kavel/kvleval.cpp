@@ -538,19 +538,16 @@ void setInt(Val& v, int64_t i) {
     v.subtype = 0;
     v.i = i;
 }
-// A text result of the engine's functions: '' is NULL.
-void setText(Val& v, std::string_view t, unsigned subtype = 0) {
-    v.subtype = subtype;
-    if (t.empty()) {
-        v.kind = Val::null;
-        return;
-    }
-    v.kind = Val::text;
-    v.s.assign(t);
-}
 void setNull(Val& v) {
     v.kind = Val::null;
     v.subtype = 0;
+}
+// A text result of the engine's functions: '' is NULL.
+void setText(Val& v, std::string_view t, unsigned subtype = 0) {
+    if (t.empty()) return setNull(v);
+    v.kind = Val::text;
+    v.subtype = subtype;
+    v.s.assign(t);
 }
 
 // The text SQLite makes of a value where it wants text (||, its own text
@@ -620,7 +617,7 @@ bool truthOf(const Val& v, int& t) {
 }
 
 void setTruth(Val& v, int t) {
-    if (t == kUnknown) v.kind = Val::null;
+    if (t == kUnknown) setNull(v);
     else setInt(v, t);
 }
 
@@ -636,20 +633,23 @@ bool bindLeaf(const Value& v, Val& out) {
     case SQLITE_INTEGER: setInt(out, v.i); return true;
     case SQLITE_FLOAT:
         out.kind = Val::real;
+        out.subtype = 0;
         out.d = v.d;
         return true;
     case SQLITE_TEXT: setText(out, v.bytes); return true;
     case SQLITE_BLOB:
         if (isNumberKey(v)) {
-            out.kind = Val::number;
-            return numberFromKey(v.bytes.data(), v.bytes.size(), out.n);
+            znum::Number n;
+            if (!numberFromKey(v.bytes.data(), v.bytes.size(), n)) return false;
+            setNumber(out, n);
+            return true;
         }
         if (v.bytes.empty() && v.tag == ValueTag::none) {
-            out.kind = Val::null;
+            setNull(out);
             return true;
         }
         return false;
-    default: out.kind = Val::null; return true;
+    default: setNull(out); return true;
     }
 }
 
@@ -737,13 +737,13 @@ private:
     }
     template <class Items>
     SqlType unify(const Items& items) {
+        // The first type that is not unknown gives the type.
         SqlType first = SqlType::unknown;
-        bool anyNumber = false, allPlain = true, seen = false;
+        bool anyNumber = false, allPlain = true;
         for (uint32_t k : items) {
             if (nullKind(k)) continue;
             SqlType t = type(k);
-            if (!seen) first = t;
-            seen = true;
+            if (first == SqlType::unknown) first = t;
             anyNumber = anyNumber || numeric(t);
             allPlain = allPlain && t == SqlType::native;
         }
@@ -849,7 +849,7 @@ private:
         switch (e_.convs[i]) {
         case convKey: {
             if (isNullVal(v)) {
-                v.kind = Val::null;
+                setNull(v);
                 return kOk;
             }
             znum::Number n;
@@ -1012,10 +1012,11 @@ private:
         Val part;
         for (uint32_t k : n.kids) {
             // A part that is a name binds as a placeholder, whose value may
-            // be a LOB's: the chain is then not held to the text limit.
+            // be a LOB's: the chain is then not held to the text limit.  A
+            // key goes in as TO_NUMBER(placeholder), which is no placeholder.
             uint32_t inner = k;
             while (node(inner).op == Op::paren) inner = node(inner).kids[0];
-            if (node(inner).op == Op::leaf) bounded = false;
+            if (node(inner).op == Op::leaf && e_.bound[node(inner).leaf].kind != Val::number) bounded = false;
             int rc = value(k, part);
             if (rc != kOk) return rc;
             std::string_view t;
@@ -1023,11 +1024,12 @@ private:
             joined.append(t);
         }
         if (joined.empty()) {
-            out.kind = Val::null;
+            setNull(out);
             return kOk;
         }
         if (bounded && joined.size() > kMaxVarchar2) return raise(d_, code::kConcatTooLong);
         out.kind = Val::text;
+        out.subtype = 0;
         out.s = std::move(joined);
         return kOk;
     }
@@ -1040,7 +1042,7 @@ private:
             if (!jump) return value(n.kids[2 * k + 1], out);
         }
         if (n.hasElse) return value(n.kids.back(), out);
-        out.kind = Val::null;
+        setNull(out);
         return kOk;
     }
 
@@ -1055,7 +1057,7 @@ private:
             if (t == 1) return value(n.kids[2 + 2 * k], out);
         }
         if (n.hasElse) return value(n.kids.back(), out);
-        out.kind = Val::null;
+        setNull(out);
         return kOk;
     }
 
@@ -1180,7 +1182,7 @@ private:
         case Op::intLit: setInt(out, n.i); return kOk;
         case Op::numLit: setNumber(out, n.n); return kOk;
         case Op::textLit: setText(out, n.text); return kOk;
-        case Op::nullLit: out.kind = Val::null; return kOk;
+        case Op::nullLit: setNull(out); return kOk;
         case Op::leaf: out = e_.bound[n.leaf]; return kOk;
         case Op::paren:
         case Op::plus: return value(n.kids[0], out);
@@ -1434,7 +1436,7 @@ private:
         case Fn::substr: return substr(a, count, out);
         default: return kNoData;
         }
-        out.kind = Val::null;
+        setNull(out);
         return kOk;
     }
 
@@ -1443,7 +1445,7 @@ private:
     int extreme(const std::vector<Val>& a, bool greatest, Val& out) {
         for (const Val& v : a)
             if (isNullVal(v)) {
-                out.kind = Val::null;
+                setNull(out);
                 return kOk;
             }
         bool numbers = a[0].kind == Val::integer || a[0].kind == Val::real || a[0].kind == Val::number;
@@ -1474,7 +1476,7 @@ private:
     int substr(const Val* a, size_t count, Val& out) {
         for (size_t k = 0; k < count; ++k)
             if (isNullVal(a[k])) {
-                out.kind = Val::null;
+                setNull(out);
                 return kOk;
             }
         std::string_view s;
@@ -1485,12 +1487,12 @@ private:
         if (pos == 0) pos = 1;
         if (pos < 0) pos = len + pos + 1;
         if (pos < 1 || pos > len) {
-            out.kind = Val::null;
+            setNull(out);
             return kOk;
         }
         if (count <= 2) chars = len - pos + 1;
         if (chars < 1) {
-            out.kind = Val::null;
+            setNull(out);
             return kOk;
         }
         if (chars > len - pos + 1) chars = len - pos + 1;

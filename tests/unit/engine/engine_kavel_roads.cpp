@@ -5,6 +5,7 @@
 // SQL road's rules are least obvious, are evaluated by each road over the
 // same locals and binds, and compared value for value and record for
 // record.
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -96,7 +97,9 @@ std::string describe(const Outcome& o) {
     out << "type " << v.type << " subtype " << v.subtype << " tag " << static_cast<int>(v.tag);
     if (v.type == SQLITE_INTEGER) out << " int " << v.i;
     if (v.type == SQLITE_FLOAT) out << " double " << v.d;
-    if (v.type == SQLITE_TEXT) out << " text '" << v.bytes << "'";
+    if (v.type == SQLITE_TEXT && v.bytes.size() <= 80) out << " text '" << v.bytes << "'";
+    if (v.type == SQLITE_TEXT && v.bytes.size() > 80)
+        out << " text of " << v.bytes.size() << " bytes '" << v.bytes.substr(0, 40) << "...'";
     if (v.type == SQLITE_BLOB) {
         znum::Number n;
         out << " blob";
@@ -104,6 +107,16 @@ std::string describe(const Outcome& o) {
         else out << " of " << v.bytes.size() << " bytes";
     }
     return out.str();
+}
+
+bool same(const Outcome& a, const Outcome& b) {
+    if (a.errors.size() != b.errors.size()) return false;
+    for (size_t k = 0; k < a.errors.size(); ++k)
+        if (a.errors[k].code != b.errors[k].code || a.errors[k].text != b.errors[k].text) return false;
+    if (!a.errors.empty()) return true;
+    const Value &x = a.v, &y = b.v;
+    return x.type == y.type && x.subtype == y.subtype && x.tag == y.tag && x.bytes == y.bytes &&
+           (x.type != SQLITE_INTEGER || x.i == y.i) && (x.type != SQLITE_FLOAT || std::memcmp(&x.d, &y.d, sizeof x.d) == 0);
 }
 
 class KavelRoads : public zdxtest::TesterTest {
@@ -156,9 +169,9 @@ protected:
     // Both roads over every input set; a failure names the expression.
     void compareRoads(const std::string& expr) {
         for (const Inputs& in : sets) {
-            std::string native = describe(evaluate(expr, in, false));
-            std::string sql = describe(evaluate(expr, in, true));
-            EXPECT_EQ(native, sql) << expr << " over N1 " << describe({in[0].second, {}});
+            Outcome native = evaluate(expr, in, false), sql = evaluate(expr, in, true);
+            EXPECT_TRUE(same(native, sql)) << (expr.size() > 200 ? expr.substr(0, 200) + "..." : expr) << "\n native: "
+                                           << describe(native) << "\n SQL:    " << describe(sql);
         }
     }
 
@@ -324,6 +337,8 @@ TEST_F(KavelRoads, TheSqlRoadsRulesHold) {
         // Text and NULL rules, the text limit of a chain of literals.
         "t1 || NULL || ''", "CONCAT(NULL, NULL)", "SUBSTR(t1, -2)", "NVL2(t1, 'set', 'unset')",
         "CASE t2 WHEN 12 THEN 'twelve' WHEN '12' THEN 'text' END", "-(-i1)", "- :P4", "+ :P3",
+        // The first type that is not unknown is a CASE's or an NVL's.
+        "NVL(NVL(t1, 'a'), 5)", "NVL(NVL(:P4, 'a'), 5)", "CASE WHEN f1 = 1 THEN t1 ELSE 'a' END || 5.5",
         // A date binds as its text: arithmetic reads it as a date, a
         // comparison as text, and the result keeps its mark where SQLite
         // passes a value on (NVL, CASE, ZDL_NUMTEXT).
@@ -333,6 +348,14 @@ TEST_F(KavelRoads, TheSqlRoadsRulesHold) {
         "GREATEST(d1 + 1, d1)", "LENGTH(d1 + 1)",
     };
     for (const char* expr : kCases) compareRoads(expr);
+    // A chain is held to the text limit unless a part is a placeholder; a
+    // key is one inside TO_NUMBER, which is none.
+    std::string literal = "'" + std::string(10000, 'a') + "'";
+    for (const char* first : {"n2", "i1", "'b'"}) {
+        std::string chain = first;
+        for (int k = 0; k < 4; ++k) chain += " || " + literal;
+        compareRoads(chain);
+    }
 }
 
 #endif   // ZENDAL_TEST_HOOKS
