@@ -120,6 +120,10 @@ struct NativeExpr {
     std::vector<Val> bound;
     std::vector<SqlType> types;
     std::vector<uint8_t> convs;
+    // The types depend only on which leaves hold keys: per leaf at the last
+    // typing, 1 for a key, else 0 (2 before the first; one entry more than
+    // the leaves, so that an expression without any is typed once).
+    std::vector<uint8_t> typedFor;
 };
 
 void FreeExpr::operator()(NativeExpr* e) const { delete e; }
@@ -140,6 +144,7 @@ public:
         if (!expr(0, root) || p_ != r_.e) return false;
         e_.root = root;
         e_.bound.resize(e_.leaves.size());
+        e_.typedFor.assign(e_.leaves.size() + 1, 2);
         e_.types.resize(e_.nodes.size());
         e_.convs.resize(e_.nodes.size());
         return true;
@@ -1525,7 +1530,13 @@ int evalNative(Session& s, const Source& src, Range r, const LeafReader& names, 
         if (!bindLeaf(v, e->bound[k])) return kNoData;
     }
     Evaluator ev(*e, d);
-    ev.typeAll();
+    bool retype = false;
+    for (size_t k = 0; k <= e->leaves.size(); ++k) {
+        uint8_t key = k < e->leaves.size() && e->bound[k].kind == Val::number;
+        if (e->typedFor[k] != key) retype = true;
+        e->typedFor[k] = key;
+    }
+    if (retype) ev.typeAll();
     Val result;
     int rc = ev.value(e->root, result);
     if (rc != kOk) return rc;
