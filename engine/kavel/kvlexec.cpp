@@ -846,7 +846,7 @@ struct Exec {
                 raise(d, kInvalidCursor);
                 return fail(d, n.at);
             }
-            c->st.reset();
+            closeKept(*c);
             c->open = false;
             return Flow::normal;
         }
@@ -901,12 +901,16 @@ struct Exec {
         std::vector<Value> vals;
         for (const auto& p : parts)
             if (build(f, p, sql, vals, d) != kOk) return kError;
-        std::unique_ptr<Statement> st;
-        if (prepareRun(sql, vals, st, d) != kOk) return kError;
-        if (st->cls.cls != StatementClass::query) return raise(d, code::kInvalidStatement);
+        if (openKept(s(), src, parts.front().b, sql, vals, c, d) != kOk) {
+            closeKept(c);
+            return kError;
+        }
+        if (c.st->cls.cls != StatementClass::query) {
+            closeKept(c);
+            return raise(d, code::kInvalidStatement);
+        }
         c.columns.clear();
-        for (const auto& col : st->columns) c.columns.push_back(col.name);
-        c.st = std::move(st);
+        for (const auto& col : c.st->columns) c.columns.push_back(col.name);
         c.open = true;
         c.found = -1;
         c.rows = 0;
@@ -978,7 +982,7 @@ struct Exec {
             result = fl;
             break;
         }
-        c->st.reset();
+        closeKept(*c);
         c->open = false;
         return result;
     }

@@ -188,12 +188,15 @@ bool parseTypeName(const Source& s, size_t& i, TypeSpec& t, std::string& error);
 
 // --- run time ----------------------------------------------------------------
 
+struct KeptLoan;   // kvlsql.h
+
 struct Cursor {
     std::unique_ptr<Statement> st;
     bool open = false;
     int found = -1;               // -1 before the first fetch
     uint64_t rows = 0;
     std::vector<std::string> columns;
+    std::shared_ptr<KeptLoan> loan;   // where `st` goes back when the cursor closes (kvlsql.h)
 };
 
 struct Var {

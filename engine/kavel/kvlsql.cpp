@@ -48,6 +48,15 @@ struct KeptSql {
 
 void FreeKept::operator()(KeptSql* k) const { delete k; }
 
+// A kept statement lent to an open cursor; its text is busy meanwhile.
+struct KeptLoan {
+    std::weak_ptr<UnitCode> code;   // the unit's, which may end first
+    KeptText* text = nullptr;
+    ~KeptLoan() {
+        if (code.lock()) text->busy = false;
+    }
+};
+
 // The session's prepared reads of the schema cookies, by file.
 struct SchemaReads {
     std::map<std::string, SqliteStmt> cookies;
@@ -136,9 +145,14 @@ KeptRun::~KeptRun() {
     if (busy_) *busy_ = false;
 }
 
-int runKept(Session& s, const Source& src, size_t at, const std::string& sql, std::vector<Value>& vals, KeptRun& run,
-            Diag& d) {
-    BindSource binds{&vals, valueOf, nullptr};
+namespace {
+
+// The kept text for `sql` at `at`, its statement compiled (and its stamps
+// taken) when it has none; null when it is running, or when the text is
+// not one to keep, `fresh` then holding a statement of its own.
+int keptFor(Session& s, const Source& src, size_t at, const std::string& sql, KeptText*& out,
+            std::unique_ptr<Statement>& fresh, Diag& d) {
+    out = nullptr;
     auto& slot = codeOf(src).statements[at];
     if (!slot) slot.reset(new KeptSql);
     KeptSql& kept = *slot;
@@ -164,9 +178,7 @@ int runKept(Session& s, const Source& src, size_t at, const std::string& sql, st
     }
     if (!k || k->busy) {
         // Its kept statement is running (a call from inside it): one of its own.
-        if (prepareStatement(s, sql, run.own_, d) != kOk) return kError;
-        run.st = run.own_.get();
-        return executeStatement(*run.st, binds, 1, 0, d);
+        return prepareStatement(s, sql, fresh, d);
     }
     k->lastUse = ++kept.clock;
     if (!k->st) {
@@ -174,10 +186,24 @@ int runKept(Session& s, const Source& src, size_t at, const std::string& sql, st
         // Translated first, so that the stamps are of the catalogue it read.
         Diag ignored;
         if (!keepable(*k->st) || statementPlaceholders(*k->st, ignored) != kOk || !takeStamps(s, *k->st, k->stamps)) {
-            run.own_ = std::move(k->st);
-            run.st = run.own_.get();
-            return executeStatement(*run.st, binds, 1, 0, d);
+            fresh = std::move(k->st);
+            return kOk;
         }
+    }
+    out = k;
+    return kOk;
+}
+
+}  // namespace
+
+int runKept(Session& s, const Source& src, size_t at, const std::string& sql, std::vector<Value>& vals, KeptRun& run,
+            Diag& d) {
+    BindSource binds{&vals, valueOf, nullptr};
+    KeptText* k = nullptr;
+    if (keptFor(s, src, at, sql, k, run.own_, d) != kOk) return kError;
+    if (!k) {
+        run.st = run.own_.get();
+        return executeStatement(*run.st, binds, 1, 0, d);
     }
     k->busy = true;
     run.busy_ = &k->busy;
@@ -187,6 +213,33 @@ int runKept(Session& s, const Source& src, size_t at, const std::string& sql, st
     // the next time, as a fresh statement would.
     if (rc == kError && !run.st->compiled) run.own_ = std::move(k->st);
     return rc;
+}
+
+int openKept(Session& s, const Source& src, size_t at, const std::string& sql, std::vector<Value>& vals, Cursor& c,
+             Diag& d) {
+    BindSource binds{&vals, valueOf, nullptr};
+    KeptText* k = nullptr;
+    c.loan.reset();
+    if (keptFor(s, src, at, sql, k, c.st, d) != kOk) return kError;
+    if (k) {
+        c.st = std::move(k->st);
+        k->busy = true;
+        c.loan = std::make_shared<KeptLoan>();
+        c.loan->code = src.code;
+        c.loan->text = k;
+    }
+    int rc = executeStatement(*c.st, binds, 1, 0, d);
+    if (rc == kError && !c.st->compiled) c.loan.reset();   // compiled again the next time
+    return rc;
+}
+
+void closeKept(Cursor& c) {
+    if (c.st && c.loan && c.loan->code.lock() && !c.loan->text->st) {
+        closeCursor(*c.st);
+        c.loan->text->st = std::move(c.st);
+    }
+    c.st.reset();
+    c.loan.reset();
 }
 
 }  // namespace zeng::kavel

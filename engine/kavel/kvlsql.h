@@ -49,5 +49,14 @@ private:
 int runKept(Session& s, const Source& src, size_t at, const std::string& sql, std::vector<Value>& vals, KeptRun& run,
             Diag& d);
 
+// The query of a cursor opened by the unit (OPEN, a cursor FOR loop): as
+// runKept, but the executed statement is the cursor's for as long as it is
+// open.  closeKept gives it back for the next OPEN; a cursor that goes
+// elsewhere (a REF CURSOR the client takes) or is never closed keeps it,
+// and the next OPEN compiles the text again.
+int openKept(Session& s, const Source& src, size_t at, const std::string& sql, std::vector<Value>& vals, Cursor& c,
+             Diag& d);
+void closeKept(Cursor& c);
+
 }  // namespace kavel
 }  // namespace zeng

@@ -35,6 +35,16 @@ const Change kChanges[] = {
      "INSERT INTO t VALUES (1, '2.50')",
      "DROP TABLE t; CREATE TABLE t (a NUMBER, b NUMBER)", false, "2.50!", "2.5!",
      "SELECT g(1) FROM DUAL"},
+    {"dropped and made again: a cursor FOR loop's query", "CREATE TABLE t (a NUMBER, b VARCHAR2(10))",
+     "CREATE FUNCTION hc(k NUMBER) RETURN VARCHAR2 IS r VARCHAR2(40); BEGIN "
+     "FOR x IN (SELECT b || '!' v FROM t WHERE a = k) LOOP r := x.v; END LOOP; RETURN r; END;",
+     "INSERT INTO t VALUES (1, '2.50')", "DROP TABLE t; CREATE TABLE t (a NUMBER, b NUMBER)", false, "2.50!",
+     "2.5!", "SELECT hc(1) FROM DUAL"},
+    {"dropped and made again: an explicit cursor's query", "CREATE TABLE t (a NUMBER, b VARCHAR2(10))",
+     "CREATE FUNCTION hd(k NUMBER) RETURN VARCHAR2 IS CURSOR c IS SELECT b || '!' FROM t WHERE a = k; "
+     "r VARCHAR2(40); BEGIN OPEN c; FETCH c INTO r; CLOSE c; RETURN r; END;",
+     "INSERT INTO t VALUES (1, '2.50')", "DROP TABLE t; CREATE TABLE t (a NUMBER, b NUMBER)", false, "2.50!",
+     "2.5!", "SELECT hd(1) FROM DUAL"},
     {"altered inside the running block", "CREATE TABLE t (a NUMBER, b VARCHAR2(5))", "",
      "BEGIN FOR k IN 1 .. 2 LOOP BEGIN INSERT INTO t VALUES (k, 'x'); INSERT INTO lg VALUES (k, 0); "
      "EXCEPTION WHEN OTHERS THEN INSERT INTO lg VALUES (k, SQLCODE); END; "
@@ -78,7 +88,8 @@ TEST_F(KavelKept, ATableChangedUnderAUnitGivesTheFreshAnswer) {
             }
             EXPECT_EQ(answer(c), c.after);
         }
-        for (const char* drop : {"DROP TABLE t", "DROP TABLE lg", "DROP PROCEDURE put", "DROP FUNCTION g"})
+        for (const char* drop :
+             {"DROP TABLE t", "DROP TABLE lg", "DROP PROCEDURE put", "DROP FUNCTION g", "DROP FUNCTION hc", "DROP FUNCTION hd"})
             outcome(drop);
     }
 }
