@@ -186,6 +186,7 @@ Classification classify(std::string_view text) {
             if (c.commandType == 94 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 97;
             if (c.commandType == 95 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 98;
             if (c.commandType == 77 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 81;
+            if (c.commandType == 78 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 83;
             return c;
         }
     }

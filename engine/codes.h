@@ -194,5 +194,14 @@ inline constexpr int32_t kFault = 99999;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;
 inline constexpr int32_t kSystemPrivilegeNotGranted = 1952;
+// User-defined types (engine/objtype.h and the modules around it).
+inline constexpr int32_t kExecuteOnTable = 2224;
+inline constexpr int32_t kTypePrivilege = 2305;
+inline constexpr int32_t kTypeHasDependents = 2303;
+inline constexpr int32_t kConstructorArguments = 2315;
+inline constexpr int32_t kNotObjectOrRef = 22806;
+inline constexpr int32_t kVarrayLimit = 22909;
+inline constexpr int32_t kNestedTableStorage = 22913;
+inline constexpr int32_t kXmlParse = 31011;
 
 }  // namespace zeng::code

@@ -116,7 +116,7 @@ void resultTimestamp(sqlite3_context* c, zdate::DateTime v) {
 
 // Reads `text` through a session model: ok, or the server's code in *code.
 bool parseThrough(Session& s, const zdate::DateModel& m, std::string_view text, zdate::DateTime& out, int32_t& code) {
-    zdate::Status st = zdate::dateParse(m, text, s.statementTime, out);
+    zdate::Status st = zdate::dateParse(m, text, statementTime(s), out);
     if (st != zdate::Status::ok) {
         code = parseErrorCode(st);
         return false;
@@ -258,10 +258,10 @@ void fnDateSub(sqlite3_context* c, int, sqlite3_value** v) {
 
 // --- pseudo-columns and literals ---------------------------------------------
 
-void fnSysdate(sqlite3_context* c, int, sqlite3_value**) { resultDate(c, sessionOf(c).statementTime); }
+void fnSysdate(sqlite3_context* c, int, sqlite3_value**) { resultDate(c, statementTime(sessionOf(c))); }
 
 void fnSystimestamp(sqlite3_context* c, int, sqlite3_value**) {
-    resultText(c, isoOf(sessionOf(c).statementTime, 6), kSubtypeTimestampTz);
+    resultText(c, isoOf(statementTime(sessionOf(c)), 6), kSubtypeTimestampTz);
 }
 
 // ZDL_DATE_VALUE(iso) and ZDL_TIMESTAMP_VALUE(iso): a literal the generator

@@ -175,6 +175,15 @@ constexpr TextEntry kTexts[] = {
     // System privileges.
     {code::kInvalidPrivilege, "missing or invalid privilege"},
     {code::kSystemPrivilegeNotGranted, "system privileges not granted to '%s'"},
+    // User-defined types.
+    {code::kExecuteOnTable, "EXECUTE privilege not allowed for tables"},
+    {code::kTypePrivilege, "only EXECUTE privileges are valid for types"},
+    {code::kTypeHasDependents, "cannot drop or replace a type with type or table dependents"},
+    {code::kConstructorArguments, "incorrect number of arguments for the default constructor of %s"},
+    {code::kNotObjectOrRef, "not an object or REF: %s"},
+    {code::kVarrayLimit, "exceeded the maximum VARRAY limit"},
+    {code::kNestedTableStorage, "must specify a table name for the nested table column %s"},
+    {code::kXmlParse, "XML parsing failed: %s"},
     {code::kInvalidTableName, "invalid table name"},
     {code::kMissingKeyword, "missing keyword"},
     {code::kMissingLeftParenthesis, "missing left parenthesis"},
@@ -207,6 +216,7 @@ constexpr TextEntry kTexts[] = {
     {1001, "invalid cursor"},
     {6503, "function returned without value"},
     {6510, "unhandled user-defined exception"},
+    {6530, "reference to an uninitialized composite"},
     {24344, "success with compilation error"},
     {20000, "%s"},
 };

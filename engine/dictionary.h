@@ -50,7 +50,7 @@ namespace zeng {
 struct Session;
 
 // Raised whenever a view's definition or the list of views changes.
-inline constexpr int kDictionaryVersion = 5;
+inline constexpr int kDictionaryVersion = 6;
 
 // Creates the dictionary's tables when missing and (re)makes the views
 // when the database's dictionary version is not kDictionaryVersion.

@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "engine/catalogue.h"
 #include "engine/codes.h"
 #include "engine/datefn.h"
 #include "engine/dictionary.h"
@@ -16,6 +17,7 @@
 #include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/kavel/kavel.h"
+#include "engine/objfn.h"
 #include "engine/privileges.h"
 #include "engine/rules.h"
 #include "engine/sequences.h"
@@ -93,9 +95,10 @@ bool Session::manageUsers() const {
 int refreshRights(Session& s, Diag& d) {
     if (s.killed) return raise(d, code::kSessionKilled);
     if (!s.conn.get()) return kOk;   // a preliminary session runs nothing
-    int64_t now = 0;
-    if (readRightsGeneration(s.db->sys.get(), s.rightsQuery, now, d) != kOk) return kError;
+    int64_t now = 0, catalogue = -1;
+    if (readGenerations(s.db->sys.get(), s.rightsQuery, now, catalogue, d) != kOk) return kError;
     s.rightsReadAt = std::chrono::steady_clock::now();
+    s.catalogueGeneration = catalogue;
     if (now == s.rightsGeneration) return kOk;
     uint32_t privileges = 0;
     Diag why;
@@ -146,7 +149,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     if (schema != kSysSchema && attachOne(*s, kSysSchema, true, d) != kOk) return kError;
     if (ensureDual(c, d) != kOk) return kError;
     if (registerFunctions(*s, d) != kOk || registerDateFunctions(*s, d) != kOk ||
-        registerSequenceFunctions(*s, d) != kOk)
+        registerSequenceFunctions(*s, d) != kOk || registerObjectFunctions(*s, d) != kOk)
         return kError;
     if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
     if (registerDictionaryFunctions(*s, d) != kOk) return kError;
@@ -165,6 +168,9 @@ void closeSession(std::unique_ptr<Session>& s) {
         rollbackTransaction(*s, ignored);
     }
     kavel::endSession(*s);
+    // The kept statements belong to the connection.
+    forgetCatalogueFacts(*s);
+    for (auto& sp : s->statementSavepoint) sp.reset();
     {
         std::lock_guard<std::mutex> lock(s->breakMutex);
         s->conn.reset();
@@ -376,9 +382,15 @@ bool formatSessionTimestamp(Session& s, std::string_view iso, bool withZone, std
     return formatWith(withZone ? s.timestampTzModel : s.timestampModel, iso, out);
 }
 
-void startStatementClock(Session& s) {
-    zdate::DateTime now;
-    if (zdate::osCurrentDate(s.dateContext, now) == zdate::Status::ok) s.statementTime = now;
+void startStatementClock(Session& s) { s.statementClockRead = false; }
+
+const zdate::DateTime& statementTime(Session& s) {
+    if (!s.statementClockRead) {
+        zdate::DateTime now;
+        if (zdate::osCurrentDate(s.dateContext, now) == zdate::Status::ok) s.statementClock = now;
+        s.statementClockRead = true;
+    }
+    return s.statementClock;
 }
 
 }  // namespace zeng

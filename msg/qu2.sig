@@ -213,6 +213,10 @@
 0752 -          # -C: not a version
 0756 dd         # COPY: the FROM connect text's length, the most bytes
 0757 dd         # COPY: the TO connect text's length, the most bytes
+0764 s          # DESCRIBE of an incomplete type: the type name
+0765 sss        # DESCRIBE of a system-defined type: the type name and its two texts
+0766 s          # DESCRIBE of a type that is not final: the type name
+0767 s          # DESCRIBE of a type that is not instantiable: the type name
 0771 s          # SPOOL CREATE: the existing file
 0780 s          # ACCEPT HIDE: the type name
 0781 s          # ACCEPT HIDE: the format

@@ -69,7 +69,8 @@ struct Range {
 
 enum class BaseType : uint8_t {
     number, integer, varchar2, chr, date, timestamp, clob, blob, raw, boolean, binaryFloat, binaryDouble,
-    refCursor, record, anyType
+    refCursor, record, anyType,
+    object     // a user-defined type or XMLTYPE (engine/objtype.h), named by `owner` and `name`
 };
 
 struct TypeSpec {
@@ -79,7 +80,8 @@ struct TypeSpec {
     bool hasScale = false;
     Range anchor;                 // x%TYPE / t%ROWTYPE: the name before the %
     bool anchored = false, rowType = false;
-    std::string name;             // as written, for DESCRIBE
+    std::string name;             // as written, for DESCRIBE; an object type's name
+    std::string owner;            // an object type's schema when written ("" for the user's or SYS's)
 };
 
 struct Block;
@@ -145,7 +147,11 @@ struct Block {
     std::vector<Handler> handlers;
 };
 
-enum class UnitKind : uint8_t { anonymous, procedure, function, packageSpec, packageBody };
+enum class UnitKind : uint8_t { anonymous, procedure, function, packageSpec, packageBody, typeBody };
+
+// What a subprogram of a type body is (engine/objtype.h's MethodKind, and
+// none for the subprograms of other units).
+enum class MethodRole : uint8_t { none, member, statik, constructor };
 
 struct Unit;
 
@@ -156,6 +162,8 @@ struct Subprogram {
     TypeSpec ret;
     std::unique_ptr<Block> body;  // null in a package header
     size_t at = 0;
+    MethodRole role = MethodRole::none;   // a type body's method: its SELF is params[0] but a static's
+    bool mapOrOrder = false;
 };
 
 struct Unit {
@@ -265,6 +273,12 @@ int raiseCompile(Diag& d, const std::vector<CompileError>& errors);
 // when there is none; a unit that did not compile has a null `unit`.
 int loadUnit(Session& s, const std::string& owner, const std::string& name, const std::string& type, CachedUnit*& out,
              Diag& d);
+// A unit's catalogue rows written anew: its row (VALID when `ok`, else
+// INVALID), its source lines and, when not `ok`, its errors; or removed.
+// Inside the caller's transaction of the SYS connection.
+int storeUnitRows(sqlite3* sys, const std::string& owner, const std::string& name, const char* type, bool ok,
+                  const std::string& source, const std::vector<CompileError>& errors, Diag& d);
+int deleteUnitRows(sqlite3* sys, const std::string& owner, const std::string& name, const char* type, Diag& d);
 
 // The packages (kvlpkg.cpp): true when `pkg.proc` is one of them; then runs it.
 struct Interp;

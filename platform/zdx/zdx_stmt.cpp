@@ -7,6 +7,7 @@
 #include "engine/convert.h"
 #include "platform/number/number.h"
 #include "platform/zdx/zdx_internal.h"
+#include "platform/zdx/zdx_objects.h"
 
 using namespace zdxi;
 
@@ -249,6 +250,7 @@ void rebuildParams(ZDXStmt* st) {
         p->env = st->env;
         p->column = c;
         p->ptype = ZDX_PTYPE_COL;
+        if (st->st->session) nameObjectParam(*p, *st->st->session);
         st->params.push_back(std::move(p));
     }
 }
