@@ -241,8 +241,6 @@ struct CachedUnit {
     std::shared_ptr<Unit> unit;
 };
 
-struct SchemaReads;   // kvlsql.cpp
-
 struct State {
     bool outputEnabled = false;
     size_t outputLimit = 20000;   // 0: unlimited
@@ -255,7 +253,6 @@ struct State {
     std::map<std::string, CachedUnit> units;
     std::set<std::string> functions;   // upper-case names registered on the connection
     size_t depth = 0;                  // statement lists and calls running (nesting.h)
-    std::shared_ptr<SchemaReads> schemaReads;   // the schema files' cookies, for kept statements
 #ifdef ZENDAL_TEST_HOOKS
     bool sqlRoadOnly = false;          // tests: every expression through SQL, to hold the roads side by side
     uint64_t nativeEvaluations = 0;    // tests: expressions the native road answered

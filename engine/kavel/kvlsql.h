@@ -6,9 +6,9 @@
 // key goes in as TO_NUMBER(:n)), so a statement keeps one compiled form per
 // text it has met.
 //
-// A kept statement is compiled again when a schema file it reads or writes
-// has changed its schema since (a table altered, dropped, made anew), so
-// that it gives the new answer or the new error a fresh compile would.
+// A kept statement is translated again when the catalogue has changed
+// since (a table altered, dropped, made anew: statement.h), so that it gives
+// the new answer or the new error a fresh compile would.
 #pragma once
 
 #include <memory>
