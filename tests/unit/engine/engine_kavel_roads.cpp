@@ -297,7 +297,7 @@ private:
 
 TEST_F(KavelRoads, RandomExpressionsAgree) {
     Generator g(20240611);
-    constexpr int kExpressions = 80;
+    constexpr int kExpressions = 200;
     for (int k = 0; k < kExpressions; ++k) {
         switch (k % 5) {
         case 0:
