@@ -278,6 +278,9 @@ int upgradeCatalogue(sqlite3* sys, Diag& d) {
 }
 
 int readGenerations(sqlite3* sys, SqliteStmt& query, int64_t& rights, int64_t& catalogue, Diag& d) {
+    // A statement kept from a catalogue connection opened again since (its
+    // file replaced by a restore or a recovery) is made afresh.
+    if (query.get() && sqlite3_db_handle(query.get()) != sys) query.reset();
     if (!query.get() &&
         prepareInternal(sys,
                         "SELECT (SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'rights_generation'), "

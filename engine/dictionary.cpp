@@ -14,6 +14,7 @@
 #include "engine/ddlcons.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
+#include "engine/instance_fixed.h"
 #include "engine/numeric.h"
 #include "engine/objtype.h"
 #include "engine/privileges.h"
@@ -172,10 +173,6 @@ constexpr View kViews[] = {
      "CASE WHEN f.NAME IS NULL THEN 'FALSE' ELSE 'TRUE' END ISSPECIFIED, p.NUM ORDINAL, v.V UPDATE_COMMENT "
      "FROM ZDL_DICT_PARAMETERS p LEFT JOIN ZDL_PARAMETERS f ON f.NAME = p.STORED_NAME, ZDL_DICT_INSTANCE i, "
      "ZDL_DICT_VALUES v", false, true},
-    {"V$PDBS", "Containers of the database",
-     "SELECT i.CON_ID, SYS_CONTEXT('USERENV', 'CON_NAME') NAME, i.OPEN_MODE, v.NO3 RESTRICTED, "
-     "v.NO3 APPLICATION_ROOT, v.NO3 APPLICATION_PDB, v.NO3 APPLICATION_SEED, v.N APPLICATION_ROOT_CON_ID, "
-     "v.NO3 APPLICATION_ROOT_CLONE, v.NO3 PROXY_PDB FROM ZDL_DICT_INSTANCE i, ZDL_DICT_VALUES v", false, true},
     // The recycle bin (catalogue.h): the tables DROP TABLE set aside, and
     // their indexes.
     {"USER_RECYCLEBIN", "User view of his recyclebin", kRecycleBinSelect},
@@ -812,7 +809,7 @@ constexpr Parameter kParameters[] = {
     {"nls_timestamp_tz_format", kParamString, nullptr, true, "The format of timestamps with a time zone",
      [] { return text(kDefaultTimestampTzFormat); }, [](const Session& s) { return s.timestampTzFormat; }},
     {"open_mode", kParamString, "open_mode", false, "OPEN, or MOUNTED to keep users out", [] { return text("OPEN"); },
-     [](const Session& s) { return text(s.db->open ? "OPEN" : "MOUNTED"); }},
+     [](const Session& s) { return text(databaseOpen(*s.db) ? "OPEN" : "MOUNTED"); }},
     {"recyclebin", kParamString, nullptr, false, "Whether DROP TABLE keeps the table in the recycle bin",
      [] { return text("on"); }, [](const Session&) { return text("on"); }},
     {"release", kParamString, "release", false, "The release the database reports", [] { return text(kDefaultRelease); },
@@ -910,7 +907,8 @@ int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
         execInternal(sys, "RELEASE ZDL_DICTIONARY", ignored);
         return kError;
     };
-    if (execInternal(sys, kTablesSql, d) != kOk || execInternal(sys, "DELETE FROM ZDL_DICTIONARY", d) != kOk)
+    if (execInternal(sys, kTablesSql, d) != kOk || execInternal(sys, fixedTablesSql().c_str(), d) != kOk ||
+        execInternal(sys, "DELETE FROM ZDL_DICTIONARY", d) != kOk)
         return undo();
     SqliteStmt listed;
     if (prepareInternal(sys, "INSERT OR REPLACE INTO ZDL_DICTIONARY(TABLE_NAME, COMMENTS) VALUES(?1, ?2)", listed, d) !=
@@ -942,6 +940,10 @@ int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
             if (!make(dbaName(v.name), comment.c_str(), expandSelect(v.select, true))) return undo();
         }
     }
+    // The instance's fixed views (instance_fixed.h), read by administrators.
+    for (const FixedView& v : fixedViews())
+        if (!make(v.name, v.comment, v.select)) return undo();
+    if (declareFixedViews(sys, d) != kOk) return undo();
     listed.reset();
     if (execInternal(sys, "DELETE FROM ZDL_SYS_PRIVILEGE_NAMES", d) != kOk) return undo();
     SqliteStmt names;
@@ -1004,6 +1006,12 @@ bool isDictionaryView(const char* name, bool* dbaOnly) {
             return true;
         }
     }
+    for (const FixedView& v : fixedViews()) {
+        if (iequals(name, v.name)) {
+            if (dbaOnly) *dbaOnly = true;
+            return true;
+        }
+    }
     return false;
 }
 
@@ -1015,14 +1023,14 @@ int registerDictionaryFunctions(Session& s, Diag& d) {
         int rc = sqlfn::createFunction(s.conn.get(), f.name, f.arguments, SQLITE_UTF8 | SQLITE_INNOCUOUS, cb);
         if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
     }
-    return kOk;
+    return registerInstanceFunctions(s, d);
 }
 
 bool isDictionaryFunction(const char* name) {
     if (!name) return false;
     for (const DictionaryFunction& f : kFunctions)
         if (iequals(name, f.name)) return true;
-    return false;
+    return isInstanceFunction(name);
 }
 
 std::string databaseName(const Session& s) {
@@ -1031,8 +1039,8 @@ std::string databaseName(const Session& s) {
     return std::string(slash == std::string_view::npos ? dir : dir.substr(slash + 1));
 }
 
-int64_t containerId(const Session&) { return kContainerId; }
+int64_t containerId(const Session& s) { return sessionContainerId(s); }
 
-std::string containerName(const Session& s) { return databaseName(s); }
+std::string containerName(const Session& s) { return sessionContainerName(s); }
 
 }  // namespace zeng

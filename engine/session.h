@@ -129,6 +129,9 @@ struct Session {
     RunStops stops;
     std::mutex breakMutex;   // guards `conn` against a break during close
 
+    // The instance as the session sees it (instance.h).
+    SessionInstance instance;
+
     // The block interpreter's state: server output, module names, package
     // variables (engine/kavel).
     std::shared_ptr<kavel::State> kavel;

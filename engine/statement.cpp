@@ -19,6 +19,7 @@
 #include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
+#include "engine/instance_sql.h"
 #include "engine/kavel/kavel.h"
 #include "engine/lexer.h"
 #include "engine/merge.h"
@@ -125,7 +126,8 @@ bool catalogColumnsNow(Session& s, const std::string& schema, const std::string&
         c.notNull = sqlite3_column_int(q.get(), 2) != 0;
         out.push_back(std::move(c));
     }
-    if (view) typeViewColumns(s, schema.empty() ? s.user() : schema, table, out);
+    // A view of SYS found for an unqualified name is SYS's, whoever asks.
+    if (view) typeViewColumns(s, db == kSysSchema ? std::string(kSysSchema) : schema.empty() ? s.user() : schema, table, out);
     return !out.empty();
 }
 
@@ -758,7 +760,10 @@ bool locateObject(Session& s, const std::string& object, std::string& owner) {
 // table out.
 int32_t objectNameAccess(Session& s, const std::string& schema, const std::string& object, const char* privilege) {
     std::string owner = schema;
-    if (owner.empty() && !locateObject(s, object, owner)) return code::kTableNotFound;
+    // A database that is not open has its fixed views and nothing else.
+    if (owner.empty() && !locateObject(s, object, owner))
+        return s.instance.fixedOnly ? code::kDatabaseNotOpen : code::kTableNotFound;
+    if (s.instance.fixedOnly && owner != s.user() && owner != kSysSchema) return code::kDatabaseNotOpen;
     return objectAccess(s, owner, object, privilege);
 }
 
@@ -843,6 +848,8 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
     st.rowCount = 0;
     st.errorOffset = 0;
     st.executed = false;
+    // What the instance lets the session do now (instance.h).
+    if (admitStatement(st, d) != kOk) return kError;
     if (s.logon.preliminary || !s.conn.get()) return raise(d, code::kNotAvailable);
     // Rights as the catalogue has them now, for this statement's every check.
     if (refreshRights(s, d) != kOk) return kError;
@@ -870,6 +877,7 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
     case StatementClass::transaction: st.executed = true; return runTransactionControl(st, d);
     case StatementClass::alterSession: st.executed = true; return runAlterSession(st, d);
     case StatementClass::userAdmin: st.executed = true; return runUserAdmin(st, d);
+    case StatementClass::instance: st.executed = true; return runInstanceStatement(st, d);
     case StatementClass::objectDdl: {
         st.executed = true;
         if (checkDefinitionPrivilege(st, d) != kOk) return kError;

@@ -274,6 +274,11 @@ zeng::Session* sessionOf(ZDXSvcCtx* svc, ZDXError* err);
 // the one running on its service context; else a record (1012) and null.
 zeng::Session* liveSession(ZDXStmt* st, ZDXError* err);
 
+// Begins the session of the service context again with its logon, after
+// an instance statement changed what it may reach (its database opened or
+// closed); its statements go with the old one.
+int32_t rebeginSession(ZDXSvcCtx* svc, ZDXError* err);
+
 // A result-set descriptor, also one ZDXResultSetToStmt has made a
 // statement handle; null for anything else.
 ZDXResultSet* resultSet(const void* h);
