@@ -4,8 +4,9 @@
 // catalogue stands: the facts were read under the rights generation and
 // the catalogue generation (catalogue.h) the session last read, and they
 // are dropped as soon as either number moves.  Every statement reads both
-// numbers (refreshRights), so a change committed by any session counts from
-// the next statement on, as a fresh read of the catalogue would; the
+// numbers (refreshRights) whenever anything has committed to SYS since the
+// last read (commitmark.h), so a change committed by any session counts
+// from the next statement on, as a fresh read of the catalogue would; the
 // rights are still checked on every statement, against these facts.
 #pragma once
 

@@ -127,8 +127,17 @@ bool Session::manageUsers() const {
 int refreshRights(Session& s, Diag& d) {
     if (s.killed) return raise(d, code::kSessionKilled);
     if (!s.conn.get()) return kOk;   // a preliminary session runs nothing
+    // Nothing committed to SYS since the last read: the numbers stand.
+    if (commitMarkStands(s.sysMark)) {
+        s.rightsReadAt = std::chrono::steady_clock::now();
+        return kOk;
+    }
     int64_t now = 0, catalogue = -1;
-    if (readGenerations(s.db->sys.get(), s.rightsQuery, now, catalogue, d) != kOk) return kError;
+    commitMarkTake(s.db->sys.get(), s.sysMark);
+    if (readGenerations(s.db->sys.get(), s.rightsQuery, now, catalogue, d) != kOk) {
+        commitMarkForget(s.sysMark);
+        return kError;
+    }
     s.rightsReadAt = std::chrono::steady_clock::now();
     s.catalogueGeneration = catalogue;
     if (now == s.rightsGeneration) return kOk;
@@ -141,6 +150,8 @@ int refreshRights(Session& s, Diag& d) {
             rollbackTransaction(s, ignored);
             s.killed = true;
         }
+        // Read again at the next statement: these rights are not known.
+        commitMarkForget(s.sysMark);
         for (auto& r : why.records) d.records.push_back(std::move(r));
         return kError;
     }

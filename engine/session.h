@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/catcache.h"
+#include "engine/commitmark.h"
 #include "engine/database.h"
 #include "engine/diag.h"
 #include "engine/logon.h"
@@ -108,6 +109,7 @@ struct Session {
     // nothing of the catalogue is kept).
     int64_t catalogueGeneration = -1;
     SqliteStmt rightsQuery;   // reads the generations (catalogue.h)
+    CommitMark sysMark;       // SYS's commit mark when they were last read
     std::chrono::steady_clock::time_point rightsReadAt{};   // when it was last read
     // What the session's translations read of the catalogue, and the
     // statements compiled from it, while the generations stand.
@@ -162,8 +164,9 @@ private:
 int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::unique_ptr<Session>& out, Diag& d);
 
 // Brings the session's system privileges up to the catalogue's, before a
-// statement or a fetch: one read of the rights generation when nothing
-// changed, the user's row when something did.  A session whose user has
+// statement or a fetch: nothing read when nothing has committed to SYS
+// since the last read (commitmark.h), one read of the generations when
+// something did, and the user's row when the rights generation moved.  A session whose user has
 // been dropped is killed: its transaction is rolled back and it answers
 // ZDL-00028 from then on.
 int refreshRights(Session& s, Diag& d);

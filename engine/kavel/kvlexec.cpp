@@ -17,6 +17,8 @@
 #include "engine/convert.h"
 #include "engine/functions.h"
 #include "engine/kavel/kavel.h"
+#include "engine/kavel/kvleval.h"
+#include "engine/kavel/kvlsql.h"
 #include "engine/nesting.h"
 #include "engine/numeric.h"
 #include "engine/objtype.h"
@@ -601,6 +603,19 @@ struct Exec {
                 }
             }
         }
+        // The native road first; what it does not cover is selected from DUAL.
+        bool native = true;
+#ifdef ZENDAL_TEST_HOOKS
+        native = !in.ks.sqlRoadOnly;
+#endif
+        if (native) {
+            LeafContext names{this, &f};
+            int rc = evalNative(s(), src, r, LeafReader{&names, readLeaf}, out, d);
+#ifdef ZENDAL_TEST_HOOKS
+            if (rc != kNoData) ++in.ks.nativeEvaluations;
+#endif
+            if (rc != kNoData) return rc;
+        }
         std::string sql = "SELECT ";
         std::vector<Value> vals;
         if (build(f, r, sql, vals, d) != kOk) return kError;
@@ -611,6 +626,54 @@ struct Exec {
         if (rc == kError) return kError;
         out = rc == kOk ? cellValue(*st, 0) : Value{};
         return kOk;
+    }
+
+    // A name of a natively evaluated expression, read as build() binds it;
+    // kNoData for a name build() reads otherwise (a package's, an object's).
+    struct LeafContext {
+        Exec* exec;
+        Frame* frame;
+    };
+    static int readLeaf(void* ctx, const Leaf& l, Value& out, Diag& d) {
+        auto* c = static_cast<LeafContext*>(ctx);
+        return c->exec->leafValue(*c->frame, l, out, d);
+    }
+    int leafValue(Frame& f, const Leaf& l, Value& out, Diag& d) {
+        switch (l.kind) {
+        case LeafKind::placeholder: {
+            size_t slot = in.bindSlot(src, l.tok);
+            if (slot == SIZE_MAX || !in.binds.get) return raise(d, code::kNotAllBound);
+            int rc = in.binds.get(in.binds.ctx, slot, 0, out, d);
+            if (rc == kNoData) return raise(d, code::kNotAllBound);
+            return rc;
+        }
+        case LeafKind::attribute: return attribute(f, l.name, l.member, out, d);
+        case LeafKind::sqlcode:
+        case LeafKind::sqlerrm: {
+            const Raised* h = in.handling.empty() ? nullptr : &in.handling.back();
+            if (l.kind == LeafKind::sqlcode) out = intValue(h ? (h->code == 1 && h->user ? 1 : -h->code) : 0);
+            else out = textValue(h ? errm(*h) : "ZDL-0000: normal, successful completion");
+            return kOk;
+        }
+        case LeafKind::field: {
+            Var* v = f.find(l.name);
+            if (!v || v->type.base != BaseType::record || v->fieldNames.empty()) return kNoData;
+            for (size_t x = 0; x < v->fieldNames.size(); ++x)
+                if (v->fieldNames[x] == l.member) {
+                    out = v->fields[x];
+                    return kOk;
+                }
+            return raise(d, kCompileFailed, where(l.tok + 2) + compileText(302, l.member + " is not a field of " + l.name));
+        }
+        case LeafKind::name: {
+            Var* v = f.find(l.name);
+            if (!v || v->isException || v->cursorDecl) return kNoData;
+            if (v->type.base == BaseType::refCursor) return raise(d, kCompileFailed, where(l.tok) + compileText(382, l.name));
+            out = v->v;
+            return kOk;
+        }
+        }
+        return kNoData;
     }
 
     int packageOf(const std::string& name, PackageState*& out, Diag& d);
@@ -886,7 +949,7 @@ struct Exec {
                 raise(d, kInvalidCursor);
                 return fail(d, n.at);
             }
-            c->st.reset();
+            closeKept(*c);
             c->open = false;
             return Flow::normal;
         }
@@ -941,12 +1004,16 @@ struct Exec {
         std::vector<Value> vals;
         for (const auto& p : parts)
             if (build(f, p, sql, vals, d) != kOk) return kError;
-        std::unique_ptr<Statement> st;
-        if (prepareRun(sql, vals, st, d) != kOk) return kError;
-        if (st->cls.cls != StatementClass::query) return raise(d, code::kInvalidStatement);
+        if (openKept(s(), src, parts.front().b, sql, vals, c, d) != kOk) {
+            closeKept(c);
+            return kError;
+        }
+        if (c.st->cls.cls != StatementClass::query) {
+            closeKept(c);
+            return raise(d, code::kInvalidStatement);
+        }
         c.columns.clear();
-        for (const auto& col : st->columns) c.columns.push_back(col.name);
-        c.st = std::move(st);
+        for (const auto& col : c.st->columns) c.columns.push_back(col.name);
         c.open = true;
         c.found = -1;
         c.rows = 0;
@@ -1018,7 +1085,7 @@ struct Exec {
             result = fl;
             break;
         }
-        c->st.reset();
+        closeKept(*c);
         c->open = false;
         return result;
     }
@@ -1113,8 +1180,9 @@ struct Exec {
         std::vector<Value> vals;
         for (const auto& p : n.sqlParts)
             if (build(f, p, sql, vals, d) != kOk) return fail(d, n.at);
-        std::unique_ptr<Statement> st;
-        if (prepareRun(sql, vals, st, d) != kOk) return fail(d, n.at);
+        KeptRun run;
+        if (runKept(s(), src, n.at, sql, vals, run, d) != kOk) return fail(d, n.at);
+        Statement* st = run.st;
         int rc = fetchRow(*st, d);
         if (rc == kError) return fail(d, n.at);
         if (rc == kNoData) {
@@ -1141,8 +1209,9 @@ struct Exec {
         std::vector<Value> vals;
         for (const auto& p : n.sqlParts)
             if (build(f, p, sql, vals, d) != kOk) return fail(d, n.at);
-        std::unique_ptr<Statement> st;
-        if (prepareRun(sql, vals, st, d) != kOk) return fail(d, n.at);
+        KeptRun run;
+        if (runKept(s(), src, n.at, sql, vals, run, d) != kOk) return fail(d, n.at);
+        Statement* st = run.st;
         if (st->cls.cls == StatementClass::dml) {
             in.sqlRows = static_cast<int64_t>(st->rowCount);
             in.sqlFound = st->rowCount > 0;

@@ -43,6 +43,8 @@ inline constexpr int32_t kOutputOverflow = 20000;
 
 // --- source ------------------------------------------------------------------
 
+struct UnitCode;   // kvlcode.h
+
 struct Source {
     std::string text;
     std::vector<Token> toks;       // significant tokens only
@@ -54,6 +56,8 @@ struct Source {
     bool isOp(size_t i, std::string_view op) const;
     bool isWord(size_t i, std::string_view w) const { return word(i) == w; }
     TokenKind kind(size_t i) const { return i < toks.size() ? toks[i].kind : TokenKind::space; }
+    // What the unit keeps compiled of itself, made as it runs (kvlcode.h).
+    mutable std::shared_ptr<UnitCode> code;
 };
 
 struct Range {
@@ -192,12 +196,15 @@ bool parseTypeName(const Source& s, size_t& i, TypeSpec& t, std::string& error);
 
 // --- run time ----------------------------------------------------------------
 
+struct KeptLoan;   // kvlsql.h
+
 struct Cursor {
     std::unique_ptr<Statement> st;
     bool open = false;
     int found = -1;               // -1 before the first fetch
     uint64_t rows = 0;
     std::vector<std::string> columns;
+    std::shared_ptr<KeptLoan> loan;   // where `st` goes back when the cursor closes (kvlsql.h)
 };
 
 struct Var {
@@ -246,6 +253,10 @@ struct State {
     std::map<std::string, CachedUnit> units;
     std::set<std::string> functions;   // upper-case names registered on the connection
     size_t depth = 0;                  // statement lists and calls running (nesting.h)
+#ifdef ZENDAL_TEST_HOOKS
+    bool sqlRoadOnly = false;          // tests: every expression through SQL, to hold the roads side by side
+    uint64_t nativeEvaluations = 0;    // tests: expressions the native road answered
+#endif
 };
 
 State& stateOf(Session& s);
