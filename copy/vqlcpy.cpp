@@ -13,6 +13,7 @@
 */
 #include <cstring>
 
+#include "admin/vqladm.h"
 #include "copy/vqlcpy.h"
 #include "copy/vqlcpyeng.h"
 #include "driver/vqldrvi.h"
@@ -247,6 +248,9 @@ void reportDatabaseError(Command &c, const char *query)
         if (ctx->set.trimSpool)
             ctx->printedLength = 3;
         vqlfmt(ctx, CHANNEL_OUTPUT, "\n");
+        /* The error log keeps the command, its passwords masked, with the text. */
+        if (ctx->scratch.base != nullptr)
+            vqlelgkeep(ctx, ctx->scratch.base, static_cast<uint32_t>(std::strlen(ctx->scratch.base)));
         vqlpoe2(ctx, text);
     }
     vqlfre(ctx, full);

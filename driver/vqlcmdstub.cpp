@@ -1,17 +1,8 @@
 /*
-** The command handlers of modules that are not built yet, and the statement
-** starters.
-**
-** STAND-IN: each handler in the first group reports that its command is
-** not available in this build (QU2-9201) and returns 0, so the command table
-** can be dispatched; a module that is built takes its handler out of this
-** file.
-**
-** The statement starters (the SQL words and the Kavel block starters) are
-** not stand-ins: they do to the context what the read-execute loop relies on
-** (put the line into statementLine, hand it back as the pending line, which
-** the line input reads and echoes as any other, and enter the in-statement
-** state).
+** The statement starters (the SQL words and the Kavel block starters).
+** They do to the context what the read-execute loop relies on (put the line
+** into statementLine, hand it back as the pending line, which the line input
+** reads and echoes as any other, and enter the in-statement state).
 */
 #include <cstring>
 
@@ -21,19 +12,6 @@
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqllex.h"
-
-namespace {
-
-int notBuilt(ClientContext *ctx, const char *name)
-{
-    vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, name);
-    return 0;
-}
-
-} // namespace
-
-/* ---- XQUERY ------------------------------------------------------------ */
-int vqlxqystart(ClientContext *ctx, const char *) { return notBuilt(ctx, "XQUERY"); }
 
 /* ---- The statement starters (vqlsst, vqlkvl) --------------------------- */
 namespace {

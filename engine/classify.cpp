@@ -138,7 +138,7 @@ constexpr Rule kVerbRules[] = {
     {"ANALYZE", nullptr, StatementClass::unsupported, 62},
     {"AUDIT", nullptr, StatementClass::unsupported, 30},
     {"NOAUDIT", nullptr, StatementClass::unsupported, 31},
-    {"EXPLAIN", nullptr, StatementClass::unsupported, 50},
+    {"EXPLAIN", nullptr, StatementClass::explain, 50},
     // The recycle bin (engine/ddl.cpp); the other forms are named in
     // their error.
     {"PURGE", "RECYCLEBIN", StatementClass::ddl, 197},

@@ -226,6 +226,12 @@ inline constexpr int32_t kNotInRecycleBinFlashback = 38305;
 inline constexpr int32_t kNotInRecycleBinPurge = 38307;
 inline constexpr int32_t kOriginalNameInUse = 38312;
 inline constexpr int32_t kFault = 99999;
+// Hierarchical queries, EXPLAIN PLAN and XML (engine/hierarchy.cpp,
+// engine/explain.cpp, engine/xquery.cpp).
+inline constexpr int32_t kConnectByLoop = 1436;
+inline constexpr int32_t kXQueryFailed = 19112;
+inline constexpr int32_t kXQueryNotSupported = 19114;
+inline constexpr int32_t kXmlParseFailed = 31011;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;
 inline constexpr int32_t kSystemPrivilegeNotGranted = 1952;

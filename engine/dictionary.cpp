@@ -68,6 +68,11 @@ constexpr const char* kRecycleBinSelect =
     "SELECT OBJECT_NAME, ORIGINAL_NAME, OPERATION, TYPE, TS_NAME, CREATETIME, DROPTIME, DROPSCN, CAN_UNDROP, "
     "CAN_PURGE FROM ZDL_RECYCLEBIN WHERE OWNER = ZDL_USER()";
 
+constexpr const char* kSesstatShape =
+    "SELECT v.N SID, v.N \"STATISTIC#\", v.N VALUE FROM ZDL_DICT_VALUES v WHERE v.N IS NOT NULL";
+constexpr const char* kStatnameShape =
+    "SELECT v.N \"STATISTIC#\", v.V NAME, v.N CLASS FROM ZDL_DICT_VALUES v WHERE v.N IS NOT NULL";
+
 constexpr View kViews[] = {
     {"DICTIONARY", "Description of data dictionary tables and views",
      "SELECT TABLE_NAME, COMMENTS FROM ZDL_DICTIONARY"},
@@ -173,6 +178,15 @@ constexpr View kViews[] = {
      "CASE WHEN f.NAME IS NULL THEN 'FALSE' ELSE 'TRUE' END ISSPECIFIED, p.NUM ORDINAL, v.V UPDATE_COMMENT "
      "FROM ZDL_DICT_PARAMETERS p LEFT JOIN ZDL_PARAMETERS f ON f.NAME = p.STORED_NAME, ZDL_DICT_INSTANCE i, "
      "ZDL_DICT_VALUES v", false, true},
+    // The sessions' statistics (sessionstats.h).  These views give the
+    // columns and their types; a statement that names one reads the
+    // engine's own tables in its place (statisticsSource).
+    {"V$MYSTAT", "Statistics of the current session", kSesstatShape},
+    {"V_$MYSTAT", "Statistics of the current session", kSesstatShape},
+    {"V$SESSTAT", "Statistics of the sessions", kSesstatShape},
+    {"V_$SESSTAT", "Statistics of the sessions", kSesstatShape},
+    {"V$STATNAME", "Names of the session statistics", kStatnameShape},
+    {"V_$STATNAME", "Names of the session statistics", kStatnameShape},
     // The recycle bin (catalogue.h): the tables DROP TABLE set aside, and
     // their indexes.
     {"USER_RECYCLEBIN", "User view of his recyclebin", kRecycleBinSelect},
@@ -497,7 +511,8 @@ int collectFile(sqlite3* sys, const std::string& dir, const std::string& owner, 
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW) {
         std::string type = columnText(q.get(), 0), name = columnText(q.get(), 1);
-        if (name == "DUAL" && !isSys) continue;
+        // DUAL and the plan table are the engine's in every schema.
+        if ((name == "DUAL" || name == "PLAN_TABLE") && !isSys) continue;
         if (std::find(binned.begin(), binned.end(), name) != binned.end()) continue;
         if (isSys && (name.rfind("ZDL_", 0) == 0 || isDictionaryView(name.c_str()))) continue;
         ObjectRow o;
@@ -1013,6 +1028,24 @@ bool isDictionaryView(const char* name, bool* dbaOnly) {
         }
     }
     return false;
+}
+
+const char* statisticsSource(std::string_view name) {
+    struct Source {
+        const char* view;
+        const char* select;
+    };
+    static constexpr Source kSources[] = {
+        {"V$MYSTAT", "SELECT SID, \"STATISTIC#\", VALUE FROM main.zdl_sesstat WHERE MINE = 'Y'"},
+        {"V_$MYSTAT", "SELECT SID, \"STATISTIC#\", VALUE FROM main.zdl_sesstat WHERE MINE = 'Y'"},
+        {"V$SESSTAT", "SELECT SID, \"STATISTIC#\", VALUE FROM main.zdl_sesstat"},
+        {"V_$SESSTAT", "SELECT SID, \"STATISTIC#\", VALUE FROM main.zdl_sesstat"},
+        {"V$STATNAME", "SELECT \"STATISTIC#\", NAME, CLASS FROM main.zdl_statname"},
+        {"V_$STATNAME", "SELECT \"STATISTIC#\", NAME, CLASS FROM main.zdl_statname"},
+    };
+    for (const Source& x : kSources)
+        if (iequals(x.view, name)) return x.select;
+    return nullptr;
 }
 
 int registerDictionaryFunctions(Session& s, Diag& d) {

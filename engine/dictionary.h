@@ -50,7 +50,7 @@ namespace zeng {
 struct Session;
 
 // Raised whenever a view's definition or the list of views changes.
-inline constexpr int kDictionaryVersion = 6;
+inline constexpr int kDictionaryVersion = 7;
 
 // Creates the dictionary's tables when missing and (re)makes the views
 // when the database's dictionary version is not kDictionaryVersion.
@@ -74,6 +74,11 @@ void dictionaryChanged(Session& s);
 // True when `name` is one of the dictionary views (any case); `dbaOnly`
 // tells whether it is a DBA_ view.
 bool isDictionaryView(const char* name, bool* dbaOnly = nullptr);
+
+// For a view of the sessions' statistics (a name of SYS): the query of the
+// engine's own tables that a statement reads in its place (sessionstats.h);
+// null for any other name.
+const char* statisticsSource(std::string_view name);
 
 // The SQL functions the views call: ZDL_DICT_SEES_ALL() and the value of a
 // parameter in effect (V$PARAMETER).

@@ -1,6 +1,7 @@
 # The embedded Zendal engine: SQLite underneath, the Zendal layer on top.
 find_library(CRYPT_LIBRARY crypt REQUIRED)
-# XMLTYPE values are checked as XML documents.
+# XMLTYPE values are checked as XML documents; XMLTABLE and XMLQUERY
+# evaluate their XPath through it.
 find_package(LibXml2 REQUIRED)
 file(GLOB ZENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/kavel/*.cpp)
 add_library(zengine STATIC ${ZENGINE_SOURCES})

@@ -25,6 +25,7 @@
 #include "engine/instance_fixed.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
+#include "engine/sessionstats.h"
 #include "engine/sqlfnargs.h"
 #include "engine/utf8.h"
 #include "platform/number/number.h"
@@ -536,6 +537,7 @@ std::string userenv(Session& s, std::string_view p) {
     if (iequal(p, "CDB_NAME")) return sessionCdbName(s);
     if (iequal(p, "IS_APPLICATION_ROOT")) return "NO";
     if (iequal(p, "AUTHENTICATION_METHOD")) return s.logon.mode ? "OS" : "PASSWORD";
+    if (iequal(p, "SID") || iequal(p, "SESSIONID")) return std::to_string(sessionNumber(s));
     return {};
 }
 
@@ -546,7 +548,7 @@ void fnSysContext(sqlite3_context* c, int, sqlite3_value** v) {
 
 void fnUserenv(sqlite3_context* c, int, sqlite3_value** v) {
     std::string_view p = textOf(v[0]);
-    if (iequal(p, "SESSIONID")) return sqlite3_result_int64(c, 1);
+    if (iequal(p, "SESSIONID")) return sqlite3_result_int64(c, sessionNumber(sessionOf(c)));
     resultText(c, userenv(sessionOf(c), p));
 }
 

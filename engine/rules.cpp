@@ -25,6 +25,8 @@
 #include "engine/sqlgen.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
+#include "engine/xmltable.h"
+#include "engine/hierarchy.h"
 
 namespace zeng {
 namespace {
@@ -144,7 +146,8 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
         return reachOther(s, action, a, dbName, inner);
     case SQLITE_FUNCTION:
         if (isEngineFunction(b) || isSequenceFunction(b) || listed(kCoreFunctions, b)) return SQLITE_OK;
-        if (isDictionaryFunction(b) || isObjectFunction(b)) return SQLITE_OK;
+        if (isDictionaryFunction(b) || isObjectFunction(b) || isXmlFunction(b) || isHierarchyFunction(b))
+            return SQLITE_OK;
         if (kavel::isSessionFunction(s, b)) return SQLITE_OK;   // stored functions, block helpers
         if (definition && listed(kDefinitionFunctions, b)) return SQLITE_OK;
         return refuse(s, code::kInvalidIdentifier, b);

@@ -20,6 +20,10 @@ int authorizeSql(void* session, int action, const char* a, const char* b, const 
 // The prepare flags of every user statement: no virtual table is reached
 // (nor, so, the table forms of the pragmas); a recompile keeps them.
 inline constexpr unsigned kUserPrepareFlags = SQLITE_PREPARE_NO_VTAB;
+// A statement the generator has made read the engine's own virtual tables
+// (Translation::engineTables): every other name in it is still one the
+// resolver found in the catalogue and checked.
+inline constexpr unsigned kEngineTablePrepareFlags = 0;
 
 // Adds the record for a user statement whose compile or step failed with
 // SQLite result `rc`: the construct the rules refused when they refused one

@@ -22,6 +22,10 @@
 #include "engine/privileges.h"
 #include "engine/rules.h"
 #include "engine/sequences.h"
+#include "engine/sessionstats.h"
+#include "engine/explain.h"
+#include "engine/hierarchy.h"
+#include "engine/xmltable.h"
 
 namespace zeng {
 namespace {
@@ -198,6 +202,11 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
         return kError;
     if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
     if (registerDictionaryFunctions(*s, d) != kOk) return kError;
+    if (startSessionStats(*s, d) != kOk) return kError;
+    if (registerXmlFunctions(*s, d) != kOk || registerPlanDisplay(*s, d) != kOk ||
+        registerHierarchyFunctions(*s, d) != kOk)
+        return kError;
+    ensurePlanTable(*s);
     // The user's dictionary rows catch up with whatever changed its schema
     // since (a failure leaves them for the next time).
     Diag ignored;
@@ -208,6 +217,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
 
 void closeSession(std::unique_ptr<Session>& s) {
     if (!s) return;
+    if (s->stats) s->stats->ended = true;
     if (s->inTransaction) {
         Diag ignored;
         rollbackTransaction(*s, ignored);

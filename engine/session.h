@@ -30,6 +30,7 @@ namespace zeng {
 namespace kavel {
 struct State;
 }
+struct SessionStats;
 struct TypeCache;
 
 inline constexpr const char* kDefaultDateFormat = "DD-MON-YY";
@@ -137,6 +138,8 @@ struct Session {
     // The block interpreter's state: server output, module names, package
     // variables (engine/kavel).
     std::shared_ptr<kavel::State> kavel;
+    // The session's number and statistics (sessionstats.h).
+    std::shared_ptr<SessionStats> stats;
     // What the session has read about type numbers (objtype.h).
     std::shared_ptr<TypeCache> types;
 

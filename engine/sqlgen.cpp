@@ -29,6 +29,8 @@
 #include <unordered_set>
 
 #include "engine/codes.h"
+#include "engine/dictionary.h"
+#include "engine/hierarchy.h"
 #include "engine/functions.h"
 #include "engine/numeric.h"
 #include "engine/objtype.h"
@@ -293,6 +295,10 @@ struct Gen {
                 addSources(inner, kNoWith, true, sc);
                 continue;
             }
+            if (k.kind == NodeKind::call && k.role == NameRole::object) {
+                sc.sources.push_back(tableFunctionSource(kids, i));
+                continue;
+            }
             bool source = (k.kind == NodeKind::name && k.role == NameRole::object) ||
                           (k.kind == NodeKind::paren && inFrom);
             if (!source || subqueryAlias(kids, i)) continue;
@@ -314,6 +320,7 @@ struct Gen {
                     if (!src.known && k.parts.size() == 1) resolveSynonym(kids, i, src);
                     checkObject(kids[i]);
                     if (k.parts.size() == 1 && k.op != "SYNONYM") qualify(kids[i]);
+                    statisticsReference(kids, i, schema);
                 }
             }
             // An alias right after it, with or without AS; a subquery's
@@ -325,6 +332,49 @@ struct Gen {
                 src.alias = node(kids[j]).parts.back();
             sc.sources.push_back(std::move(src));
         }
+    }
+
+    // FROM XMLTABLE(...) and FROM TABLE(DBMS_XPLAN.DISPLAY(...)): tables
+    // the engine makes (SQLite table-valued functions of its own), each
+    // with its one column.
+    static bool isPlanDisplay(const Node& c) {
+        return c.kind == NodeKind::call && c.parts.size() == 2 && !c.quoted[0] && !c.quoted[1] &&
+               c.parts[0] == "DBMS_XPLAN" && c.parts[1] == "DISPLAY";
+    }
+    Source tableFunctionSource(const std::vector<uint32_t>& kids, size_t i) {
+        const Node& k = node(kids[i]);
+        Source src;
+        src.known = true;
+        src.table = k.op;
+        src.alias = k.op;
+        CatalogColumn c;
+        c.typed = true;
+        if (k.op == "XMLTABLE") {
+            c.name = "COLUMN_VALUE";
+            typeFromDeclaration("CLOB", c.type);
+        } else {
+            c.name = "PLAN_TABLE_OUTPUT";
+            typeFromDeclaration("VARCHAR2(300)", c.type);
+        }
+        src.columns.push_back(std::move(c));
+        size_t j = i + 1;
+        if (j < kids.size() && node(kids[j]).kind == NodeKind::word && node(kids[j]).op == "AS") ++j;
+        if (j < kids.size() && node(kids[j]).kind == NodeKind::name && node(kids[j]).role == NameRole::alias)
+            src.alias = node(kids[j]).parts.back();
+        return src;
+    }
+    // What kind of table function call `n` is; a TABLE(...) of anything but
+    // DBMS_XPLAN.DISPLAY is outside the dialect.
+    int checkTableFunction(uint32_t i) {
+        const Node& n = node(i);
+        if (n.op == "TABLE") {
+            const auto& inner = node(n.kids[0]).kids;
+            if (inner.size() != 1 || !isPlanDisplay(node(inner[0])))
+                return fail(i, code::kUnimplemented, "TABLE() of anything but DBMS_XPLAN.DISPLAY");
+            if (args(node(inner[0])).size() > 3) return fail(inner[0], code::kInvalidArgumentCount);
+        }
+        out.engineTables = true;
+        return kOk;
     }
 
     // FROM (query) name: the name (which the parser takes for an object
@@ -394,6 +444,25 @@ struct Gen {
         std::string text = quotedIdentifier(withQueryName(q));
         if (!aliased) text += " " + quotedIdentifier(node(kids[i]).parts[0]);
         names.texts[kids[i]] = std::move(text);
+    }
+
+    // A view of the sessions' statistics is read from the engine's own
+    // tables, in a subquery under the view's name unless it has an alias.
+    void statisticsReference(const std::vector<uint32_t>& kids, size_t i, const std::string& schema) {
+        const Node& k = node(kids[i]);
+        const char* select = k.op == "SYNONYM" ? nullptr : statisticsSource(k.parts.back());
+        if (!select) return;
+        std::string owner = schema;
+        if (owner.empty() && (!o.catalog || !o.catalog->locate || !o.catalog->locate(o.catalog->ctx, k.parts[0], owner)))
+            return;
+        if (owner != "SYS") return;
+        size_t j = i + 1;
+        bool aliased = j < kids.size() && ((node(kids[j]).kind == NodeKind::word && node(kids[j]).op == "AS") ||
+                                           (node(kids[j]).kind == NodeKind::name && node(kids[j]).role == NameRole::alias));
+        std::string text = "(" + std::string(select) + ")";
+        if (!aliased) text += " " + quotedIdentifier(k.parts.back());
+        names.texts[kids[i]] = std::move(text);
+        out.engineTables = true;
     }
 
     // An unqualified name of a schema object goes out with its schema, so
@@ -721,6 +790,7 @@ struct Gen {
             return resolve(inner, sc);
         }
         case NodeKind::call: {
+            if (n.role == NameRole::object && checkTableFunction(i) != kOk) return kError;
             bool objectCall = false;
             if (resolveObjectCall(i, sc, objectCall) != kOk) return kError;
             if (objectCall) return kOk;
@@ -997,7 +1067,8 @@ struct Gen {
     static bool passesKeys(const std::string& f) {
         return f == "ABS" || f == "ROUND" || f == "MIN" || f == "MAX" || f == "COUNT" || f == "SUM" || f == "AVG" ||
                f == "COALESCE" || f == "NULLIF" || f == "IFNULL" || f == "FIRST_VALUE" || f == "LAST_VALUE" ||
-               f == "LAG" || f == "LEAD" || f == "NTH_VALUE" || isEngineFunction(f.c_str());
+               f == "LAG" || f == "LEAD" || f == "NTH_VALUE" || isEngineFunction(f.c_str()) ||
+               isHierarchyFunction(f.c_str());
     }
     std::vector<uint32_t> args(const Node& call) {
         std::vector<uint32_t> a;
@@ -1210,6 +1281,15 @@ struct Gen {
             return kOk;
         }
         if (dialect && n.op == "EXTRACT" && !extractField(n).empty()) return typeExtract(i);
+        if (dialect && n.op == "XMLQUERY") {
+            // XML text, described as XMLTABLE's COLUMN_VALUE is: a CLOB.
+            ColumnType c;
+            c.type = kTypeClob;
+            c.size = 4000;
+            c.sizeKnown = true;
+            typed(i, c);
+            return kOk;
+        }
         const std::string f = n.op;
         SqlType first = a.empty() ? SqlType::unknown : node(a[0]).type;
         SqlType type = SqlType::unknown;
@@ -1289,7 +1369,8 @@ struct Gen {
             {"SYS_CONTEXT", SqlType::text}, {"XS_SYS_CONTEXT", SqlType::text}, {"USERENV", SqlType::text},
             {"TO_DATE", SqlType::date}, {"ADD_MONTHS", SqlType::date}, {"LAST_DAY", SqlType::date},
             {"NEXT_DAY", SqlType::date}, {"TO_TIMESTAMP", SqlType::timestamp}, {"EMPTY_CLOB", SqlType::lob},
-            {"EMPTY_BLOB", SqlType::lob},
+            {"EMPTY_BLOB", SqlType::lob}, {"XMLQUERY", SqlType::text}, {"ZDL_HKEY", SqlType::text},
+            {"ZDL_HLOOP", SqlType::native},
         };
         if ((f == "ROUND" || f == "TRUNC") && isDatetime(first)) return SqlType::date;
         if (f == "GREATEST" || f == "LEAST") return numeric(first) ? SqlType::number : first;
@@ -2229,6 +2310,14 @@ struct Gen {
             }
             if (isCursorCall(i)) {
                 put("NULL", n.tok, false);   // the row's nested query stands apart
+                return;
+            }
+            if (n.role == NameRole::object) {
+                // The table functions of the engine's own (checkTableFunction).
+                bool xml = n.op == "XMLTABLE";
+                put(xml ? "main.zdl_xmltable(" : "main.zdl_xplan(", n.tok, false);
+                emit(xml ? n.kids[0] : node(node(n.kids[0]).kids[0]).kids[0]);
+                glue(")", n.end - 1);
                 return;
             }
             if (uint32_t x = castOperand(n); x != kNoNode && n.declared) {

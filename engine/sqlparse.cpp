@@ -188,6 +188,19 @@ struct Parser {
     [[gnu::noinline]] int seqElement(SeqState& st) {
         if (checkForeign(p) != kOk) return kError;
         std::string w = word(p);
+        // FROM TABLE(function(...)) and FROM XMLTABLE(...): a table the
+        // engine makes, read as a call where a table's name would stand.
+        if (st.objectNext && st.fromClause && (w == "TABLE" || w == "XMLTABLE") && isOp(p + 1, "(")) {
+            uint32_t nm;
+            if (name(nm) != kOk) return kError;
+            uint32_t f;
+            if (call(nm, f) != kOk) return kError;
+            at(f).role = NameRole::object;
+            st.kids.push_back(f);
+            st.objectNext = false;
+            st.lastWasItem = true;   // an alias may follow
+            return kOk;
+        }
         if (isOp(p, ",") || isOp(p, ";") || isOp(p, ".") ||
             (!w.empty() && isClause(p) && w != "NOT" && w != "CASE" && w != "EXISTS" && w != "PRIOR")) {
             if (w == "AS" && p + 1 < n() && (kind(p + 1) == TokenKind::word || kind(p + 1) == TokenKind::quoted) &&
@@ -630,7 +643,9 @@ struct Parser {
         at(x).op = at(x).parts.back();
         uint32_t args;
         ++p;   // (
-        if (at(x).op == "EXTRACT" && at(x).parts.size() == 1 && !at(x).quoted[0] && word(p) != "" &&
+        if ((at(x).op == "XMLQUERY" || at(x).op == "XMLTABLE") && at(x).parts.size() == 1 && !at(x).quoted[0]) {
+            if (xmlArguments(at(x).op, args) != kOk) return kError;
+        } else if (at(x).op == "EXTRACT" && at(x).parts.size() == 1 && !at(x).quoted[0] && word(p) != "" &&
             word(p + 1) == "FROM") {
             // EXTRACT(field FROM value): the field and FROM are words, the
             // value an expression.
@@ -659,6 +674,40 @@ struct Parser {
         return kOk;
     }
 
+    // XMLQUERY(query [PASSING [BY VALUE] item [AS name]] RETURNING CONTENT
+    // [NULL ON EMPTY]) and XMLTABLE(query [PASSING ...] [RETURNING SEQUENCE
+    // BY REF]): the query and the one context item become the call's two
+    // arguments.
+    [[gnu::noinline]] int xmlArguments(const std::string& function, uint32_t& args) {
+        args = fresh(NodeKind::seq, p);
+        uint32_t query;
+        if (expr(0, query) != kOk) return kError;
+        at(args).kids.push_back(query);
+        if (word(p) == "PASSING") {
+            uint32_t comma = fresh(NodeKind::word, p);
+            at(comma).op = ",";
+            ++p;
+            if (word(p) == "BY" && word(p + 1) == "VALUE") p += 2;
+            uint32_t item;
+            if (expr(0, item) != kOk) return kError;
+            if (word(p) == "AS") p += 2;
+            if (isOp(p, ",")) return fail(p, code::kUnimplemented, function + " PASSING more than one item");
+            at(args).kids.push_back(comma);
+            at(args).kids.push_back(item);
+        }
+        if (word(p) == "RETURNING") {
+            bool content = word(p + 1) == "CONTENT" && function == "XMLQUERY";
+            bool sequence = function == "XMLTABLE" && word(p + 1) == "SEQUENCE" && word(p + 2) == "BY" &&
+                            word(p + 3) == "REF";
+            if (!content && !sequence) return fail(p + 1, code::kMissingKeyword);
+            p += content ? 2 : 4;
+        }
+        if (function == "XMLQUERY" && word(p) == "NULL" && word(p + 1) == "ON" && word(p + 2) == "EMPTY") p += 3;
+        if (function == "XMLTABLE" && word(p) == "COLUMNS") return fail(p, code::kUnimplemented, "XMLTABLE COLUMNS");
+        at(args).end = static_cast<uint32_t>(p);
+        return kOk;
+    }
+
     // A call refused by its name or its arguments: the engine's own
     // functions are not the user's to call, under any case of the name
     // (SQLite's function names have none), and a function of the dialect
@@ -667,7 +716,8 @@ struct Parser {
         std::string name = at(x).parts[0];
         for (char& c : name)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (isInternalFunction(name)) return fail(at(x).tok, code::kInvalidIdentifier, "\"" + at(x).parts[0] + "\"");
+        if (isInternalFunction(name) && !t.engineCalls)
+            return fail(at(x).tok, code::kInvalidIdentifier, "\"" + at(x).parts[0] + "\"");
         size_t count = 0;
         for (uint32_t k : at(at(x).kids[0]).kids)
             if (at(k).kind != NodeKind::word) ++count;

@@ -87,6 +87,10 @@ struct Node {
 
 struct Tree {
     std::string_view text;
+    // The text is the engine's own rewrite of the user's (hierarchy.h),
+    // which calls the engine's functions; the user's text was checked for
+    // such calls before.
+    bool engineCalls = false;
     std::vector<Token> toks;
     std::vector<size_t> sig;      // indices of the significant tokens
     std::vector<Node> nodes;

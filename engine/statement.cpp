@@ -17,6 +17,7 @@
 #include "engine/ddl.h"
 #include "engine/ddlcons.h"
 #include "engine/dictionary.h"
+#include "engine/explain.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/instance_sql.h"
@@ -333,8 +334,9 @@ int compile(Statement& st, Diag& d) {
     }
     const char* tail = nullptr;
     // Compiled under the session's rules, which a recompile meets again.
+    unsigned flags = st.tr.engineTables ? kEngineTablePrepareFlags : kUserPrepareFlags;
     int rc = sqlite3_prepare_v3(s.conn.get(), st.tr.sql.data(), static_cast<int>(st.tr.sql.size()),
-                                SQLITE_PREPARE_PERSISTENT | kUserPrepareFlags, st.stmt.out(), &tail);
+                                SQLITE_PREPARE_PERSISTENT | flags, st.stmt.out(), &tail);
     if (rc != SQLITE_OK) {
         int off = sqlite3_error_offset(s.conn.get());
         bool syntax = std::strstr(sqlite3_errmsg(s.conn.get()), "syntax error") != nullptr;
@@ -874,6 +876,7 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
         if (rc == kOk || rc == kSuccessWithInfo) definitionMade(s);
         return rc;
     }
+    case StatementClass::explain: st.executed = true; return runExplainPlan(st, binds, d);
     case StatementClass::transaction: st.executed = true; return runTransactionControl(st, d);
     case StatementClass::alterSession: st.executed = true; return runAlterSession(st, d);
     case StatementClass::userAdmin: st.executed = true; return runUserAdmin(st, d);
@@ -980,6 +983,20 @@ int statementPlaceholders(Statement& st, Diag& d) {
 
 int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
     return guarded(&st, d, [&] { return runStatement(st, binds, iterations, mode, d); });
+}
+
+const Translation* statementTranslation(Statement& st, Diag& d) {
+    const Translation* out = nullptr;
+    guarded(&st, d, [&] {
+        if (translateOnce(st) != kOk) {
+            copyDiag(st.translateError, d);
+            return fail(st, d, st.translateError.errorOffset >= 0 ? static_cast<size_t>(st.translateError.errorOffset)
+                                                                  : st.cls.verbOffset);
+        }
+        out = &st.tr;
+        return kOk;
+    });
+    return out;
 }
 
 int fetchRow(Statement& st, Diag& d) {

@@ -126,6 +126,11 @@ int statementPlaceholders(Statement& st, Diag& d);
 
 int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d);
 
+// The SQLite text a query or DML statement runs as (its names resolved,
+// its rights checked), without running it (EXPLAIN PLAN); null after the
+// error, whose offset is in the statement's text.
+const Translation* statementTranslation(Statement& st, Diag& d);
+
 // How stale a held cursor's view of the rights may grow: a fetch call
 // reads the catalogue's rights generation again once this long has passed
 // since the session last read it (a statement of the session reads it

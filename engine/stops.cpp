@@ -21,6 +21,7 @@ struct TempSpace {
     std::string name;
     int64_t limit = 0;             // bytes
     std::atomic<int64_t> held{0};  // bytes the open temporary files hold
+    std::atomic<int64_t> opened{0};  // temporary files made so far (the statistics' disk sorts)
     int64_t refused = 0;           // the growth last refused, 0 when none
     bool registered = false;
 };
@@ -171,6 +172,7 @@ int vOpen(sqlite3_vfs* v, sqlite3_filename name, sqlite3_file* f, int flags, int
     TempFile* tf = tempFile(f);
     tf->owner = t;
     tf->size = 0;
+    ++t->opened;
     f->pMethods = &kTempMethods;
     return SQLITE_OK;
 }
@@ -289,6 +291,8 @@ int openSessionConnection(Session& s, const std::string& path, bool create, Diag
     s.stops.temp = t;
     return kOk;
 }
+
+int64_t tempFilesOpened(const Session& s) { return s.stops.temp ? s.stops.temp->opened.load() : 0; }
 
 bool breakPending(Session& s) {
     if (s.breakRequested.load(std::memory_order_relaxed)) return true;

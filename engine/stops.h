@@ -49,6 +49,9 @@ struct RunStops {
 // of its own (stops.h), which lives as long as the connection does.
 int openSessionConnection(Session& s, const std::string& path, bool create, Diag& d);
 
+// The temporary files the session's statements have made so far.
+int64_t tempFilesOpened(const Session& s);
+
 // True when a break is asked of the running call: ZDXBreak's, or the
 // interrupt word's, which this takes up (clears) and turns into the
 // session's own break.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/codes.h"
+#include "engine/hierarchy.h"
 #include "engine/lexer.h"
 #include "engine/sqlgen.h"
 
@@ -74,16 +75,38 @@ int scanPlaceholders(std::string_view text, Translation& out, Diag& d) {
 int translate(std::string_view text, const TranslateOptions& o, Translation& out, Diag& d) {
     out = Translation{};
     if (o.cls == StatementClass::query || o.cls == StatementClass::dml) {
+        // Hierarchical blocks become recursive WITH queries first; every
+        // offset then goes back to the user's text.
+        HierarchyRewrite hierarchy;
+        bool rewritten = false;
+        if (o.catalog && mentionsConnectBy(text)) {
+            if (rewriteHierarchies(text, *o.catalog, std::string(o.sessionUser), hierarchy, d) != kOk) return kError;
+            rewritten = !hierarchy.passes.empty();
+        }
         // Queries and DML go through the parse tree.
         Tree tree;
-        tree.text = text;
-        if (parseStatement(tree, d, o.nesting) != kOk) return kError;
-        size_t last = tree.sig.size() - 1;
-        if (tree.toks[tree.sig[last]].kind == TokenKind::op && tree.raw(last) == ";") {
-            d.errorOffset = static_cast<int32_t>(tree.offset(last));
-            return raise(d, code::kInvalidCharacter);
+        tree.text = rewritten ? std::string_view(hierarchy.text) : text;
+        tree.engineCalls = rewritten;
+        int rc = parseStatement(tree, d, o.nesting);
+        if (rc == kOk) {
+            size_t last = tree.sig.size() - 1;
+            if (tree.toks[tree.sig[last]].kind == TokenKind::op && tree.raw(last) == ";") {
+                d.errorOffset = static_cast<int32_t>(tree.offset(last));
+                rc = raise(d, code::kInvalidCharacter);
+            } else {
+                rc = generateSql(tree, o, out, d);
+            }
         }
-        return generateSql(tree, o, out, d);
+        if (rewritten) {
+            if (d.errorOffset >= 0)
+                d.errorOffset = static_cast<int32_t>(hierarchy.originalOffset(static_cast<size_t>(d.errorOffset)));
+            for (auto& span : out.spans) {
+                span.in = hierarchy.originalOffset(span.in);
+                span.exact = false;
+            }
+            for (auto& p : out.placeholders) p.offset = hierarchy.originalOffset(p.offset);
+        }
+        return rc;
     }
     // Definitions are carried out by engine/ddl.cpp from the text itself;
     // here they have only their placeholders (which they refuse).

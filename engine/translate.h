@@ -53,6 +53,10 @@ struct Translation {
     std::vector<std::string> quotedNames;    // contents of "..." names
     std::vector<std::string> schemas;        // qualifiers seen (upper case)
     bool noOp = false;                       // nothing to run (COMMENT ON)
+    // The text reads tables the engine provides as SQLite virtual tables
+    // (the statistics views, XMLTABLE, DBMS_XPLAN.DISPLAY), so it is
+    // compiled with kEngineTablePrepareFlags (rules.h).
+    bool engineTables = false;
     std::vector<SqlType> itemTypes;          // types of the top-level select list
     // Per item: the type it was declared (a CAST's, a column's through a
     // subquery, the named type or REF an object item yields), type 0 when

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "admin/vqladm.h"
 #include "exec/vqlcid.h"
 #include "exec/vqlcon.h"
 #include "vqlctx.h"
@@ -269,6 +270,7 @@ int32_t vqlcntdis(ClientContext *ctx, const char *)
 {
     SessionRecord *s = ctx->session;
     int32_t result = 0;
+    vqlaticonoff(ctx, 0);
     int32_t status = vqlsesend(ctx);
     if (status != 0) {
         if (firstCode(ctx) == kConnectionLost)
@@ -285,6 +287,7 @@ int32_t vqlcntdis(ClientContext *ctx, const char *)
     vqlsesipv(ctx, s, SESFIELD_USER);
     vqlsesipv(ctx, s, SESFIELD_PASSWORD);
     vqlcidund(ctx);
+    vqlelgSetDefaultProperties(ctx);
     ctx->set.xmlOptimizationCheck = 0;
     return result;
 }

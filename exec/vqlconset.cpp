@@ -3,10 +3,9 @@
 ** session record, _USER and _PRIVILEGE, and the per-connection settings
 ** (SERVEROUTPUT, the session's language, APPINFO), ending with a commit so
 ** that the session's work starts in a transaction of its own; then the
-** profiles and the built-in COLUMN settings after CONNECT.
-**
-** STAND-IN part: ERRORLOGGING's properties are not built yet and are not
-** reset here.
+** profiles and the built-in COLUMN settings after CONNECT.  Every
+** connection starts with ERRORLOGGING off; AUTOTRACE keeps a setting made
+** before the first connection only, and takes it up then.
 */
 #include <cstring>
 
@@ -159,6 +158,14 @@ int vqlconset(ClientContext *ctx)
     } else {
         vqlsopinit(ctx);
     }
+    /* Only the first connection of an instance keeps an AUTOTRACE setting
+    ** made before it, and a privileged one does not keep ON or TRACEONLY. */
+    bool privileged = (s->mode & SESMODE_PRIVILEGED) != 0;
+    if (s->connectedBefore || (privileged && vqlatitraced(ctx))) {
+        ctx->autotrace = vqlatiint(ctx, ctx->autotrace);
+        if (ctx->autotrace == nullptr)
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 610, 1, "SET AUTOTRACE");
+    }
     vqlserclear(ctx);
     vqlinls(ctx);
     if (AppInfoStack *stack = ctx->appInfoStack) {
@@ -187,9 +194,11 @@ int vqlcntset(ClientContext *ctx, char *user, char *password, char *edition, con
               static_cast<uint32_t>(std::strlen(edition)));
     if (!vqlcongun(ctx, user))
         return 0;
+    vqlelgSetDefaultProperties(ctx);
     vqlciddef(ctx);
     uint32_t kind = sessionKind(s);
     if (kind == SESSION_IDLE_INSTANCE || kind == SESSION_PRELIMINARY) {
+        vqlaticonoff(ctx, 1);
         vqldf1(ctx, "_Z_VERSION", "");
         vqldf1(ctx, "_Z_RELEASE", "");
         return 1;
@@ -197,6 +206,8 @@ int vqlcntset(ClientContext *ctx, char *user, char *password, char *edition, con
     if (!vqlconset(ctx))
         return 0;
     s->connectedBefore = 1;
+    if ((s->mode & SESMODE_PRIVILEGED) == 0 && ctx->autotrace != nullptr)
+        vqlatiset(ctx, ctx->autotrace, static_cast<uint16_t>(ctx->autotrace->mode & AUTOTRACE_SETTING));
     vql3com(ctx);
     return 1;
 }

@@ -700,7 +700,7 @@ int vqldet(ClientContext *ctx, StatementContext *statement)
     /* Exactly one printer takes the row.  The HTML printer reports its own
     ** failures and its result does not stop the report. */
     int printed = 1;
-    const bool traceOnly = ctx->autotrace != nullptr && (ctx->autotrace->mode & AUTOTRACE_TRACEONLY);
+    const bool traceOnly = vqlatisuppress(ctx) != 0;
     if (htmlTable) {
         /* FEEDBACK ONLY shows no rows in HTML either. */
         if (!traceOnly && !ctx->feedbackOnly)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "admin/vqladm.h"
 #include "driver/vqlcmd.h"
 #include "driver/vqlcmdtab.h"
 #include "exec/vqlbnd.h"
@@ -17,6 +18,7 @@
 #include "foundation/vqlerr.h"
 #include "foundation/vqlmem.h"
 #include "foundation/vqlstr.h"
+#include "foundation/vqlvcu.h"
 #include "state/vqlbuf.h"
 #include "state/vqlset.h"
 #include "vqlctx.h"
@@ -140,24 +142,45 @@ bool startsWithWord(const char *text, const char *word)
     return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '(';
 }
 
+/* XQUERY text: the query that wraps it, or null after a message (a server
+** release below 10.2) or when memory is short. */
+char *xqueryStatement(ClientContext *ctx, const char *text, uint32_t *length)
+{
+    int atLeast = 0;
+    if (vqlvcusrv(ctx, "10.2", &atLeast) != 0) {
+        vqlieri(ctx, 2094, 1, 0);
+        return nullptr;
+    }
+    if (!atLeast) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 614, 0);
+        return nullptr;
+    }
+    char *statement = nullptr;
+    if (vqlxqymakestmt(ctx, &statement, length, text) < 0)
+        return nullptr;
+    return statement;
+}
+
 /* Runs the substituted working text; the statement's own allocations are
-** given back here. */
-void runText(ClientContext *ctx, int32_t rememberedLine)
+** given back here.  1 when the statement ran successfully. */
+int runText(ClientContext *ctx, int32_t rememberedLine)
 {
     uint32_t length = 0;
     char *text = joinLines(ctx, &length);
     if (text == nullptr)
-        return;
+        return 0;
     if (!allowed(ctx, text, length)) {
         vqlfre(ctx, text);
-        return;
+        return 0;
     }
+    uint32_t kind = STATEMENT_BUFFER;
     if (startsWithWord(text, "xquery")) {
-        /* STAND-IN: the XQUERY rewriting belongs to the administration
-        ** services, which are not built yet. */
-        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "XQUERY");
+        char *wrapped = xqueryStatement(ctx, text, &length);
         vqlfre(ctx, text);
-        return;
+        if (wrapped == nullptr)
+            return 0;
+        text = wrapped;
+        kind = STATEMENT_XQUERY;
     }
     ctx->bufferTimingStarted = 1;
     ctx->currentLine = rememberedLine;
@@ -165,12 +188,13 @@ void runText(ClientContext *ctx, int32_t rememberedLine)
     if (ctx->set.timing)
         vqltim(ctx, "START");
     StatementContext statement;
-    vqlstmini(ctx, &statement, STATEMENT_BUFFER, nullptr, text, length, vqlbndxbind, nullptr, nullptr, nullptr,
-              nullptr, nullptr, ctx->set.arraySize);
+    vqlstmini(ctx, &statement, kind, nullptr, text, length, vqlbndxbind, nullptr, nullptr, nullptr, nullptr,
+              nullptr, ctx->set.arraySize);
     statement.bindArgument = &statement;
-    vqlxeqsql(ctx, &statement);
+    int result = vqlxeqsql(ctx, &statement);
     vqlstmfre(ctx, &statement, 1);
     vqlfre(ctx, text);
+    return result;
 }
 
 } // namespace
@@ -184,8 +208,8 @@ int vqlxeqr(ClientContext *ctx)
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 640, 0);
         return 0;
     }
-    /* STAND-IN: AUTOTRACE is not built yet, so there is no before-done mark
-    ** to clear. */
+    if (ctx->autotrace != nullptr)
+        ctx->autotrace->mode = static_cast<uint16_t>(ctx->autotrace->mode & ~AUTOTRACE_TRACED);
     if (ctx->reportState & kReportBusy) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 340, 0);
         return 0;
@@ -221,10 +245,12 @@ int vqlxeqr(ClientContext *ctx)
         at += static_cast<int32_t>(length) + 1;
     }
     vqlfre(ctx, work);
-    if (ok && ctx->lineCount > 0)
-        runText(ctx, rememberedLine);
+    int ran = ok && ctx->lineCount > 0 ? runText(ctx, rememberedLine) : 0;
     vqlxeqbuf(ctx);
     ctx->currentLine = rememberedLine;
+    /* The report of a traced statement follows the TIMING line. */
+    if (ran && vqlatitraced(ctx) && (ctx->autotrace->mode & AUTOTRACE_TRACED) != 0)
+        vqlatirpt(ctx, ctx->autotrace);
     return 1;
 }
 

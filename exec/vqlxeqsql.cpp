@@ -131,10 +131,50 @@ void printSqlId(ClientContext *ctx)
         vqlfmt(ctx, CHANNEL_OUTPUT, "SQL_ID: %.*s\n", static_cast<int>(ctx->sqlIdLength), ctx->sqlIdText);
 }
 
+/* A statement the user ran (the SQL buffer, XQUERY) while AUTOTRACE traces. */
+bool traced(const ClientContext *ctx, const StatementContext *statement)
+{
+    return (statement->kind == STATEMENT_BUFFER || statement->kind == STATEMENT_XQUERY) && vqlatitraced(ctx);
+}
+
+/* TRACEONLY without STATISTICS: a query is only described, never run. */
+bool describeOnly(const ClientContext *ctx, const StatementContext *statement)
+{
+    return traced(ctx, statement) && (ctx->autotrace->mode & AUTOTRACE_TRACEONLY) != 0 &&
+           (ctx->autotrace->mode & AUTOTRACE_STATISTICS) == 0;
+}
+
+void traceBefore(ClientContext *ctx)
+{
+    ctx->autotrace->mode |= AUTOTRACE_TRACED;
+    vqlatibef(ctx, ctx->autotrace);
+}
+
+void traceAfter(ClientContext *ctx, const StatementContext *statement, uint64_t rows)
+{
+    vqlatiaft(ctx, ctx->autotrace, rows, statement->text, static_cast<int32_t>(statement->textLength));
+}
+
+/* The first words of the DML statements AUTOTRACE traces. */
+bool tracedDml(const char *text)
+{
+    static constexpr const char *kWords[] = {"insert", "update", "delete", "upsert", "merge"};
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+        ++text;
+    for (const char *w : kWords) {
+        size_t n = std::strlen(w);
+        char c = text[n];
+        if (strncasecmp(text, w, n) == 0 && (c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+            return true;
+    }
+    return false;
+}
+
 /* The query path. */
 int query(ClientContext *ctx, StatementContext *statement)
 {
-    /* STAND-IN: AUTOTRACE is not built yet; no snapshot is taken. */
+    if (traced(ctx, statement))
+        traceBefore(ctx);
     if (statement->kind == STATEMENT_OPEN_CURSOR) {
         statement->commandType = CT_QUERY;
     } else {
@@ -147,7 +187,7 @@ int query(ClientContext *ctx, StatementContext *statement)
         if (statement->bindCallback != nullptr &&
             statement->bindCallback(ctx, statement, statement->bindArgument) != 1)
             return 0;
-        int32_t status = execute(ctx, statement, 0, 0);
+        int32_t status = execute(ctx, statement, 0, describeOnly(ctx, statement) ? ZDX_DESCRIBE_ONLY : 0);
         if (status == ZDX_SUCCESS_WITH_INFO) {
             vqlpoezdxerr(ctx, statement, userError(ctx), ZDX_HTYPE_ERROR, status);
         } else if (status != ZDX_SUCCESS) {
@@ -160,6 +200,10 @@ int query(ClientContext *ctx, StatementContext *statement)
             vqlieri(ctx, 2090, 1, 1, static_cast<uint32_t>(statement->commandType));
             return 0;
         }
+        if (describeOnly(ctx, statement)) {
+            traceAfter(ctx, statement, 0);
+            return 1;
+        }
     }
     if (!vqlxdpdsc(ctx, statement))
         return 0;
@@ -169,6 +213,8 @@ int query(ClientContext *ctx, StatementContext *statement)
     case STATEMENT_BUFFER:
     case STATEMENT_XQUERY:
         vqlsuc(ctx, statement->commandType, statement->rowsProcessed, statement->kind);
+        if (traced(ctx, statement))
+            traceAfter(ctx, statement, statement->rowsProcessed);
         break;
     case STATEMENT_AUTOTRACE:
     case STATEMENT_INTERNAL_QUERY:
@@ -238,7 +284,8 @@ int other(ClientContext *ctx, StatementContext *statement)
         vqlieri(ctx, 2093, 1, 1, kind);
         return 0;
     }
-    /* STAND-IN: AUTOTRACE is not built yet; no snapshot is taken. */
+    if (traced(ctx, statement) && tracedDml(statement->text))
+        traceBefore(ctx);
     if (prepare(ctx, statement) != ZDX_SUCCESS)
         return 0;
     if (statement->bindCallback != nullptr && statement->bindCallback(ctx, statement, statement->bindArgument) != 1)
@@ -335,6 +382,8 @@ int other(ClientContext *ctx, StatementContext *statement)
             vqlfmt(ctx, CHANNEL_ERROR, "\n\n");
         }
     }
+    if (traced(ctx, statement) && isType(type, {CT_INSERT, CT_UPDATE, CT_DELETE, CT_MERGE}))
+        traceAfter(ctx, statement, rows);
     if (type == CT_DISCONNECT) {
         uint32_t flagger = ctx->set.flagger;
         ctx->set.flagger = 0;

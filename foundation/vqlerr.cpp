@@ -91,7 +91,10 @@ void vqlerrp(ClientContext *ctx, int facility, uint32_t kind, uint32_t number, i
         if (vqlhtmout(ctx) && number != 701)
             vqlhtm(ctx, 5);
     } else {
+        /* Restored, not cleared, afterwards: the message may be printed
+        ** while an entry of the log is being written. */
         bool suppress = connected(ctx) && ctx->errorLogState;
+        uint32_t suppressedBefore = ctx->errorLogSuppressed;
         if (suppress)
             ctx->errorLogSuppressed = 1;
         va_list copy;
@@ -101,7 +104,7 @@ void vqlerrp(ClientContext *ctx, int facility, uint32_t kind, uint32_t number, i
         if (vqlhtmout(ctx) && number != 153 && number != 229 && number != 240)
             vqlhtm(ctx, 5);
         if (suppress)
-            ctx->errorLogSuppressed = 0;
+            ctx->errorLogSuppressed = suppressedBefore;
     }
 
     if (tracing && text != nullptr && connected(ctx) && ctx->errorLogState && !ctx->errorLogSuppressed) {
@@ -120,7 +123,10 @@ void vqlerrp(ClientContext *ctx, int facility, uint32_t kind, uint32_t number, i
         std::memcpy(trace + traceLength, line, take);
         traceLength += static_cast<uint32_t>(take);
         trace[traceLength] = '\0';
-        const char *statement = ctx->errorStatementCopy != nullptr ? ctx->errorStatementCopy : ctx->scratch.base;
+        /* A copy emptied after an earlier text of the same error counts as none. */
+        const char *statement = ctx->errorStatementCopy != nullptr && ctx->errorStatementCopy[0] != '\0'
+                                    ? ctx->errorStatementCopy
+                                    : ctx->scratch.base;
         uint32_t statementLength = statement != nullptr ? static_cast<uint32_t>(std::strlen(statement)) : 0;
         vqlelgTraceError(ctx, trace, traceLength, statement, statementLength);
         if (ctx->errorStatementCopy != nullptr) {

@@ -28,9 +28,12 @@ bool isWhite(char c)
 ** one only, the later ones are logged "as above". */
 void tracePiece(ClientContext *ctx, const char *piece, uint32_t length)
 {
-    if (!ctx->errorLogState || ctx->errorLogSuppressed)
+    /* An empty piece (a text that starts with its line break) has nothing
+    ** to log, and leaves the statement for the first piece that has. */
+    if (!ctx->errorLogState || ctx->errorLogSuppressed || length == 0)
         return;
-    if (ctx->errorStatementCopy != nullptr) {
+    /* A copy emptied by an earlier text of the same error counts as none. */
+    if (ctx->errorStatementCopy != nullptr && ctx->errorStatementCopy[0] != '\0') {
         vqlelgTraceError(ctx, piece, length, ctx->errorStatementCopy,
                          static_cast<uint32_t>(std::strlen(ctx->errorStatementCopy)));
         vqlfre(ctx, ctx->errorStatementCopy);
@@ -83,7 +86,8 @@ void printSingleByte(ClientContext *ctx, const char *text)
             vqlfmt(ctx, CHANNEL_ERROR, "%*.*s \n", n - 1, n - 1, p);
         else
             vqlfmt(ctx, CHANNEL_ERROR, "%*.*s\n", n, n, p);
-        endPiece(ctx, p, static_cast<uint32_t>(piece));
+        /* The line break shown as a blank is no part of the logged text. */
+        endPiece(ctx, p, static_cast<uint32_t>(newline ? piece - 1 : piece));
         p += piece;
         left -= piece;
     }

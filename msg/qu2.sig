@@ -171,6 +171,9 @@
 0607 ss         # a file that cannot be closed: the command and the file name
 0608 s          # DESCRIBE of a remote object by the catalogue: the name
 0610 s          # optional feature not started: "SET AUTOTRACE" / "SET APPINFO"
+0611 s          # AUTOTRACE part not enabled: EXPLAIN or STATISTICS
+0612 s          # AUTOTRACE step failed: AUTOTRACE, AUTOTRACE EXPLAIN or AUTOTRACE STATISTICS
+0621 d          # AUTOTRACE statistics query failed: the server error number
 0622 -          # line range: first above last
 0625 s          # PRINT of a cursor variable: the name
 0630 sss        # SHOW HISTORY/APPINFO: name, ON or OFF, the value
@@ -238,6 +241,12 @@
 1502 -          # http_proxy not reachable
 1504 s          # fetch: the column heading
 1506 -          # START without a name
+1510 s          # SET ERRORLOGGING ON: OFF, ON or FILE as an option, as typed
+1512 s          # SET ERRORLOGGING TABLE: the schema or table text not stored
+1515 s          # SET ERRORLOGGING IDENTIFIER: the text not stored
+1516 s          # SET ERRORLOGGING IDENTIFIER: the text glued to the operand
+1518 ss         # error log INSERT, no table: the table, the schema
+1519 ss         # error log INSERT failed: the schema, the table
 1534 s          # SET SECUREDCOL ON: the ON or OFF word that followed
 1535 s          # SET SECUREDCOL: the text after the open quote
 1548 d          # implicit result sets: the count

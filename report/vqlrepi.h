@@ -24,10 +24,10 @@ inline bool vqlrepSingleByte(const ClientContext *ctx)
     return !vqlnlsmultibyte(ctx);
 }
 
-/* AUTOTRACE TRACEONLY reports no rows. */
+/* AUTOTRACE TRACEONLY reports no rows, except those of its own plan. */
 inline bool vqlrepTraceOnly(const ClientContext *ctx)
 {
-    return ctx->autotrace != nullptr && (ctx->autotrace->mode & AUTOTRACE_TRACEONLY);
+    return vqlatisuppress(ctx) != 0;
 }
 
 inline bool vqlrepTitleOn(const TitleRecord *t)

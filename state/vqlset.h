@@ -89,8 +89,10 @@ struct SetOptionName {
 };
 SetOptionName vqlsetname(const SetOptionDescriptor *row);
 
-/* 1 after QU2-9201 when the row's handler is a stand-in (nothing of the
-** option is then read or stored), else 0. */
-int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row);
+/* The handlers of AUTOTRACE, ERRORLOGGING (with the ON or OFF word the
+** row held before) and XQUERY. */
+int vqlsohautotrace(ClientContext *ctx, const char **position);
+int vqlsoherrorlogging(ClientContext *ctx, uint32_t previous, const char **position);
+int vqlsohxquery(ClientContext *ctx, const SetOptionDescriptor *row, const char **position);
 
 #endif

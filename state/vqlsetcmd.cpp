@@ -192,11 +192,6 @@ int vqlset(ClientContext *ctx, const char *text)
             vqlieri(ctx, 2055, 1, 1, static_cast<uint32_t>(match));
             return 0;
         }
-        /* An option whose handler is not here yet is refused before anything
-        ** of it is stored. */
-        if (vqlsohstandin(ctx, row))
-            return 0;
-
         position = vqlwsk(ctx, position + consumed);
         SetParsedValue value;
         value.text[0] = '\0';

@@ -6,9 +6,7 @@
 ** NEWPAGE, BUFFER, COLSEP, ENDBUFTOKEN, SECUREDCOL, SHIFTINOUT, FLAGGER,
 ** XMLOPTIMIZATIONCHECK, DESCRIBE); FLAGGER and XMLOPTIMIZATIONCHECK also tell
 ** the server.  A handler that fails leaves its option as it was, so that
-** SHOW never reports a value that is not in force.  The handlers of options
-** whose services live in modules not built yet are refused up front by
-** vqlsohstandin, so that nothing of such an option is half stored.
+** SHOW never reports a value that is not in force.
 */
 #include <cstdio>
 #include <cstring>
@@ -1057,24 +1055,6 @@ int xmlOptimizationCheck(ClientContext *ctx, const SetOptionDescriptor *row, con
 
 } // namespace
 
-int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
-{
-    switch (row->identifier) {
-    /* STAND-IN: these options' handlers need services not built yet
-    ** (the AUTOTRACE record, the error-log and XQUERY services). */
-    case SETOPT_AUTOTRACE:
-    case SETOPT_ERRORLOGGING:
-    case SETOPT_XQUERY: {
-        char name[64];
-        std::snprintf(name, sizeof name, "SET %s", vqlsetname(row).text);
-        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, name);
-        return 1;
-    }
-    default:
-        return 0;
-    }
-}
-
 int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedValue &value, const char **position)
 {
     switch (row->identifier) {
@@ -1100,6 +1080,12 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return SET_CONTINUE;
     case SETOPT_APPINFO:
         return appInfo(ctx, row, position);
+    case SETOPT_AUTOTRACE:
+        return vqlsohautotrace(ctx, position);
+    case SETOPT_ERRORLOGGING:
+        return vqlsoherrorlogging(ctx, static_cast<uint32_t>(value.previous), position);
+    case SETOPT_XQUERY:
+        return vqlsohxquery(ctx, row, position);
     case SETOPT_AUTOPRINT:
         /* The AUTOPRINT list is made with the context and lives with it. */
         if (ctx->autoprint != nullptr)

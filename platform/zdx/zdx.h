@@ -302,6 +302,10 @@ int32_t ZDXPStreamClose(ZDXError* err, void* stream);
 // calls).  A null function clears every armed fault.
 int32_t ZDXTestInjectFault(ZDXEnv* env, const char* function, uint32_t skip, uint32_t times, int32_t status,
                            int32_t errorCode);
+// Test builds only: the server ends the session of the service context, as
+// it ends a killed session: its transaction is rolled back and every later
+// call of it answers ZDL-00028.
+int32_t ZDXTestEndSession(ZDXSvcCtx* svc);
 #endif
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/codes.h"
+#include "engine/sessionstats.h"
 #include "platform/zdx/zdx_internal.h"
 #include "platform/zdx/zdx_objects.h"
 
@@ -61,6 +62,13 @@ zeng::Session* liveSession(ZDXStmt* st, ZDXError* err) {
         return nullptr;
     }
     return st->session->engine.get();
+}
+
+RoundTrip::~RoundTrip() {
+    std::shared_ptr<zeng::SessionStats> stats = stats_.lock();
+    if (!session_ || !stats || stats->ended) return;
+    sqlite3_stmt* statement = statement_ && statement_->st ? statement_->st->stmt.get() : nullptr;
+    zeng::noteCall(*session_, statement, executes_, received_, sent_);
 }
 
 void setText(std::string& target, const void* value, uint32_t size) {

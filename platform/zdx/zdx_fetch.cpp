@@ -426,8 +426,14 @@ int32_t ZDXStmtFetch2(ZDXStmt* st, ZDXError* err, uint32_t rows, uint16_t orient
         st->queryOpen = false;
         return report(err, d, ZDX_ERROR);
     }
+    RoundTrip trip(s.session, st, false, kRequestBytes);
     bool info = false;
-    return fillRows(st, err, 0, rows, info);
+    int32_t rc = fillRows(st, err, 0, rows, info);
+    uint64_t rowBytes = 0;
+    for (const ZDXDefine* df : st->defines)
+        if (df) rowBytes += df->valueSize > 0 ? static_cast<uint64_t>(df->valueSize) : 0;
+    trip.sent(kRequestBytes + uint64_t{st->lastFetched} * rowBytes);
+    return rc;
 }
 
 int32_t ZDXStmtGetPieceInfo(ZDXStmt* st, ZDXError* err, void** handle, uint32_t* type, uint8_t* direction,

@@ -296,6 +296,35 @@ int32_t describedParamGet(const ZDXParam* p, void* value, uint32_t* size, uint32
 // Text attribute helpers.
 void setText(std::string& target, const void* value, uint32_t size);
 
+// One call that reaches the server, counted in the session's statistics
+// (engine/sessionstats.h) when it ends: a round trip with the bytes it
+// carried each way, and the sorts of the statement it ran or fetched.  A
+// call that ends its session (a restart of the instance begins another) is
+// counted nowhere.
+class RoundTrip {
+public:
+    RoundTrip(zeng::Session* session, ZDXStmt* statement, bool executes, uint64_t received)
+        : session_(session), stats_(session ? session->stats : nullptr), statement_(statement),
+          executes_(executes), received_(received) {}
+    ~RoundTrip();
+    RoundTrip(const RoundTrip&) = delete;
+    RoundTrip& operator=(const RoundTrip&) = delete;
+    void sent(uint64_t bytes) { sent_ = bytes; }
+
+private:
+    zeng::Session* session_;
+    // Gone, or marked ended, once the session is.
+    std::weak_ptr<zeng::SessionStats> stats_;
+    ZDXStmt* statement_;
+    bool executes_;
+    uint64_t received_;
+    uint64_t sent_ = kReplyBytes;
+    // What a reply without rows carries: its status and error records.
+    static constexpr uint64_t kReplyBytes = 48;
+};
+// What a request carries besides its texts and values.
+inline constexpr uint64_t kRequestBytes = 64;
+
 #ifdef ZENDAL_TEST_HOOKS
 bool injected(ZDXEnv* env, const char* function, ZDXError* err, int32_t& status);
 #endif

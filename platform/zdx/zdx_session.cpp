@@ -292,6 +292,12 @@ int32_t ZDXPing(ZDXSvcCtx* svc, ZDXError* err, uint32_t) {
     if (!as<ZDXSvcCtx>(svc, ZDX_HTYPE_SVCCTX) || !begin(err)) return ZDX_INVALID_HANDLE;
     ZDX_FAULT_POINT(svc->env, "ZDXPing", err);
     if (!svc->server || !svc->server->attached) return fail(err, zeng::code::kNotConnected);
+    // An attached server without a session answers that no one is logged
+    // on; a session the server has ended answers so.
+    zeng::Session* s = svc->session != nullptr ? svc->session->engine.get() : nullptr;
+    if (s == nullptr) return fail(err, zeng::code::kNotLoggedOn);
+    if (s->killed) return fail(err, zeng::code::kSessionKilled);
+    RoundTrip trip(s, nullptr, false, kRequestBytes);
     return ZDX_SUCCESS;
 }
 
@@ -310,6 +316,20 @@ int32_t ZDXBreak(void* handle, ZDXError* err) {
     if (ses && as<ZDXSession>(ses, ZDX_HTYPE_SESSION) && ses->engine) zeng::requestBreak(*ses->engine);
     return ZDX_SUCCESS;
 }
+
+#ifdef ZENDAL_TEST_HOOKS
+int32_t ZDXTestEndSession(ZDXSvcCtx* svc) {
+    if (!as<ZDXSvcCtx>(svc, ZDX_HTYPE_SVCCTX)) return ZDX_INVALID_HANDLE;
+    zeng::Session* s = svc->session != nullptr ? svc->session->engine.get() : nullptr;
+    if (s == nullptr) return ZDX_INVALID_HANDLE;
+    // As the server ends a session: its work undone, every later call
+    // answered with ZDL-00028.
+    zeng::Diag ignored;
+    zeng::rollbackTransaction(*s, ignored);
+    s->killed = true;
+    return ZDX_SUCCESS;
+}
+#endif
 
 int32_t ZDXClientVersion(int32_t* major, int32_t* minor, int32_t* update, int32_t* patch, int32_t* portUpdate) {
     if (major) *major = 23;
@@ -338,6 +358,7 @@ int32_t ZDXTransCommit(ZDXSvcCtx* svc, ZDXError* err, uint32_t) {
     if (s->logon.preliminary) return ZDX_SUCCESS;
     zeng::Diag d;
     zeng::clearBreak(*s);
+    RoundTrip trip(s, nullptr, false, kRequestBytes);
     return report(err, d, zeng::commitTransaction(*s, d) == zeng::kOk ? ZDX_SUCCESS : ZDX_ERROR);
 }
 
@@ -349,6 +370,7 @@ int32_t ZDXTransRollback(ZDXSvcCtx* svc, ZDXError* err, uint32_t) {
     if (s->logon.preliminary) return ZDX_SUCCESS;
     zeng::Diag d;
     zeng::clearBreak(*s);
+    RoundTrip trip(s, nullptr, false, kRequestBytes);
     return report(err, d, zeng::rollbackTransaction(*s, d) == zeng::kOk ? ZDX_SUCCESS : ZDX_ERROR);
 }
 

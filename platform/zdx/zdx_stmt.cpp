@@ -406,6 +406,9 @@ int32_t ZDXStmtExecute(ZDXSvcCtx* svc, ZDXStmt* st, ZDXError* err, uint32_t iter
     if (st->svc != svc) return fail(err, zeng::code::kNotLoggedOn);
     zeng::Session* s = callSession(st, err);
     if (!s) return ZDX_ERROR;
+    uint64_t received = kRequestBytes + st->st->text.size();
+    for (const ZDXBind* b : st->binds) received += b->valueSize > 0 ? static_cast<uint64_t>(b->valueSize) : 0;
+    RoundTrip trip(s, st, true, received);
     zeng::clearBreak(*s);
     st->piece = PieceState{};
     st->lastFetched = 0;

@@ -10,6 +10,7 @@
 #include "admin/vqladm.h"
 #include "copy/vqlcpy.h"
 #include "exec/vqlcon.h"
+#include "foundation/vqlmem.h"
 #include "support_counting_os.h"
 #include "vqlctx.h"
 #include "quillet_embed.h"
@@ -264,10 +265,16 @@ TEST_F(CopyCommand, APasswordOfACopyLineNeverShowsAgain)
     EXPECT_EQ(state, 0);
 }
 
-TEST_F(CopyCommand, ErrorLogTextKeepsNothingOfACopyLine)
+TEST_F(CopyCommand, ErrorLogTextMasksTheLogonsOfACopyLine)
 {
     const char *line = "copy from scott/tiger@db1 create t using select 1 from dual";
-    EXPECT_EQ(vqlelgstmt(ctx, line, static_cast<uint32_t>(std::strlen(line))), 0u);
+    char *kept = nullptr;
+    int logged = 0;
+    uint32_t n = vqlelgstmt(ctx, line, static_cast<uint32_t>(std::strlen(line)), &kept, &logged);
+    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(kept != nullptr ? std::string(kept, n) : std::string(),
+              "copy from scott/********@db1 create t using select 1 from dual");
+    vqlfre(ctx, kept);
     EXPECT_EQ(vqlcpyiscmd(ctx, "  Copy", 6), 1);
     EXPECT_EQ(vqlcpyiscmd(ctx, "copycat", 7), 0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "admin/vqladm.h"
+#include "foundation/vqlmem.h"
 #include "support_counting_os.h"
 #include "vqlctx.h"
 
@@ -81,8 +82,11 @@ TEST_F(ErrorLogText, CutsBeforeIdentifiedWhereverItStands)
         {"connect u/secret", ""},
     };
     for (const Case &c : cases) {
-        uint32_t kept = vqlelgstmt(ctx, c.statement, static_cast<uint32_t>(std::strlen(c.statement)));
-        EXPECT_EQ(std::string(c.statement, kept), c.kept) << c.statement;
+        char *out = nullptr;
+        int logged = 0;
+        uint32_t kept = vqlelgstmt(ctx, c.statement, static_cast<uint32_t>(std::strlen(c.statement)), &out, &logged);
+        EXPECT_EQ(out != nullptr ? std::string(out, kept) : std::string(), c.kept) << c.statement;
+        vqlfre(ctx, out);
     }
 }
 

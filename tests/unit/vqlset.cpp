@@ -249,11 +249,8 @@ TEST_F(SetCommand, BufferSwitchesKeepEachText)
 TEST_F(SetCommand, RefusalsBeforeAnythingIsStored)
 {
     EXPECT_NE(set("constraints deferred", 0).find("2055"), std::string::npos);
-    std::string out = set("linesize 90 errorlogging on", 0);
-    EXPECT_NE(out.find("SET ERRORLOGGING"), std::string::npos) << out;
-    EXPECT_EQ(ctx->set.lineSize, 90u);
     ctx->webEdition = 1;
-    out = set("tab off", 0);
+    std::string out = set("tab off", 0);
     EXPECT_NE(out.find("QU2-0852"), std::string::npos) << out;
     EXPECT_EQ(ctx->set.tab, 1u);
     EXPECT_EQ(set("linesize 150 pagesize 24", 1), "");
