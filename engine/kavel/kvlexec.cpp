@@ -8,6 +8,7 @@
 #include "engine/kavel/kvlexec.h"
 #include "engine/kavel/kvlobj.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -335,8 +336,11 @@ struct Exec {
         bool key = isNumberKey(v);
         vals.push_back(std::move(v));
         // A key as a bind is bytes to SQL; TO_NUMBER makes it a NUMBER there.
-        if (key) sql += " TO_NUMBER( :ZKV" + std::to_string(vals.size()) + " ) ";
-        else sql += " :ZKV" + std::to_string(vals.size()) + " ";
+        char number[24];
+        auto written = std::to_chars(number, number + sizeof number, vals.size());
+        sql += key ? " TO_NUMBER( :ZKV" : " :ZKV";
+        sql.append(number, written.ptr);
+        sql += key ? " ) " : " ";
         return kOk;
     }
 
@@ -390,14 +394,15 @@ struct Exec {
                 k += 2;
                 continue;
             }
-            if (w == "SQLCODE" || w == "SQLERRM") {
+            using namespace std::string_view_literals;
+            if (w == "SQLCODE"sv || w == "SQLERRM"sv) {
                 const Raised* h = in.handling.empty() ? nullptr : &in.handling.back();
-                if (w == "SQLCODE") emitValue(sql, vals, intValue(h ? (h->code == 1 && h->user ? 1 : -h->code) : 0));
+                if (w == "SQLCODE"sv) emitValue(sql, vals, intValue(h ? (h->code == 1 && h->user ? 1 : -h->code) : 0));
                 else emitValue(sql, vals, textValue(h ? errm(*h) : "ZDL-0000: normal, successful completion"));
                 continue;
             }
-            if (w == "TRUE" || w == "FALSE") {
-                sql += w == "TRUE" ? "1 " : "0 ";
+            if (w == "TRUE"sv || w == "FALSE"sv) {
+                sql += w == "TRUE"sv ? "1 " : "0 ";
                 continue;
             }
             if (k + 2 < r.e && src.isOp(k + 1, ".") && src.kind(k + 2) == TokenKind::word) {

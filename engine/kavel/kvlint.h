@@ -53,7 +53,9 @@ struct Source {
     void where(size_t i, int& line, int& col) const;
     std::string word(size_t i) const;     // upper case; "" when not a word
     std::string raw(size_t i) const;
-    bool isOp(size_t i, std::string_view op) const;
+    bool isOp(size_t i, std::string_view op) const {
+        return i < toks.size() && toks[i].kind == TokenKind::op && std::string_view(text).substr(toks[i].pos, toks[i].len) == op;
+    }
     bool isWord(size_t i, std::string_view w) const { return word(i) == w; }
     TokenKind kind(size_t i) const { return i < toks.size() ? toks[i].kind : TokenKind::space; }
     // What the unit keeps compiled of itself, made as it runs (kvlcode.h).

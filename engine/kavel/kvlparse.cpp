@@ -31,9 +31,6 @@ std::string Source::raw(size_t i) const {
     return i < toks.size() ? std::string(text.substr(toks[i].pos, toks[i].len)) : std::string();
 }
 
-bool Source::isOp(size_t i, std::string_view op) const {
-    return i < toks.size() && toks[i].kind == TokenKind::op && std::string_view(text).substr(toks[i].pos, toks[i].len) == op;
-}
 
 Var* Frame::find(const std::string& name) {
     for (Frame* f = this; f; f = f->parent)
