@@ -145,7 +145,30 @@ struct Ddl {
             if (!s.manageUsers()) return fail(k - 1, code::kInsufficientPrivileges);
             if (attachSchemas(s, {owner}, d) != kOk) return kError;
         }
+        if (holdFile(owner) != kOk) {
+            d.errorOffset = static_cast<int32_t>(t.off(k - 1));
+            return kError;
+        }
         return kOk;
+    }
+
+    // The write lock of the schema file the definition names, taken before
+    // anything of it is read (session.h) and before the catalogue: a
+    // definition that waits for a writer of the file must not keep every
+    // other session's definitions and logons from SYS meanwhile.  Nothing
+    // is written yet when a name is first read, so the catalogue is let go
+    // for the wait and taken again.
+    int holdFile(const std::string& owner) {
+        std::string schema = owner == s.user() ? std::string("main") : owner;
+        if (holdsSchemaFile(s, schema)) return kOk;
+        bool hadCatalogue = catalogueHeld;
+        if (hadCatalogue) {
+            Diag ignored;
+            endCatalogueWork(s, false, ignored);
+            catalogueHeld = false;
+        }
+        if (holdSchemaFile(s, schema, d) != kOk) return kError;
+        return hadCatalogue ? holdCatalogue() : kOk;
     }
 
     // Names beginning ZDL$ are the engine's own (a constraint's triggers).
@@ -914,6 +937,7 @@ struct Ddl {
         std::string what = t.word(1);
         if (what == "RECYCLEBIN") {
             if (t.n() > 2) return fail(2, code::kNotProperlyEnded);
+            if (holdFile(s.user()) != kOk) return kError;
             std::vector<RecycleBinEntry> all;
             if (recycleBinEntries(s.db->sys.get(), s.user(), all, d) != kOk) return kError;
             for (const auto& e : all)

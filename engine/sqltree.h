@@ -127,6 +127,13 @@ struct Catalog {
     // user's own, else SYS's), as `access` reads it; false when there is
     // none.  Without it, unqualified names are left to SQLite.
     bool (*locate)(void* ctx, const std::string& object, std::string& owner) = nullptr;
+    // Called before anything of the table a DML statement writes is looked
+    // up (`schema` empty for the user's own, else the table's schema or the
+    // one its synonym names): the session takes the write lock of the file
+    // that holds it first, for inside a transaction a file that has been
+    // read can no longer wait for its lock.  kError (the record in `d`)
+    // when the lock cannot be had.
+    int (*writes)(void* ctx, const std::string& schema, const std::string& table, Diag& d) = nullptr;
 };
 
 SqlType sqlTypeOf(const ColumnType& c);

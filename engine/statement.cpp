@@ -120,6 +120,25 @@ int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& o
     return objectNameAccess(*static_cast<Session*>(ctx), schema, object, privilege);
 }
 
+// The file of the table a DML statement writes is locked before the
+// resolver reads it (sqltree.h): a qualified name's schema, or the user's
+// own when the name is a table there as SQLite's schema already has it
+// (read nowhere); another unqualified name asks again through its synonym.
+int catalogWrites(void* ctx, const std::string& schema, const std::string& table, Diag& d) {
+    Session& s = *static_cast<Session*>(ctx);
+    if (!s.conn.get() || sqlite3_get_autocommit(s.conn.get()) || schema == kSysSchema) return kOk;
+    if (schema.empty() && sqlite3_table_column_metadata(s.conn.get(), "main", table.c_str(), nullptr, nullptr, nullptr,
+                                                        nullptr, nullptr, nullptr) != SQLITE_OK)
+        return kOk;
+    if (!schema.empty()) {
+        Diag ignored;   // an unreachable schema is the rights check's to refuse
+        attachSchemas(s, {schema}, ignored);
+    }
+    if (holdSchemaFile(s, schema.empty() ? std::string("main") : schema, d) == kOk) return kOk;
+    s.writeLockRefused = true;
+    return kError;
+}
+
 int translateOnce(Statement& st) {
     if (st.translation != 0) return st.translation == 1 ? kOk : kError;
     st.rightsGeneration = st.session->rightsGeneration;
@@ -136,7 +155,9 @@ int translateOnce(Statement& st) {
         st.translation = -1;
         return kError;
     }
-    Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess, catalogLocate};
+    // A statement of the user's reads the catalogue as committed now.
+    if (!st.internal && !st.givenTranslation) freshStatementView(*st.session);
+    Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess, catalogLocate, catalogWrites};
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -146,11 +167,14 @@ int translateOnce(Statement& st) {
     // Under running blocks the statement's tree has only the nesting they
     // leave: their frames are on the stack too.
     o.nesting = kMaxNesting - std::min(kMaxNesting, kavel::nestingHeld(*st.session));
+    st.session->writeLockRefused = false;
     if (translate(st.text, o, st.tr, st.translateError) == kOk) {
         st.translation = 1;
         return kOk;
     }
     st.translation = -1;
+    st.lockRefused = st.session->writeLockRefused;
+    st.session->writeLockRefused = false;
     return kError;
 }
 
@@ -606,7 +630,7 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
             execSavepoint(s, "RELEASE ZDL_STATEMENT", ignored);
             // Unless SQLite has ended it (an interrupt of a write that
             // built nothing after a break, stops.h).
-            if (sqlite3_get_autocommit(s.conn.get())) s.inTransaction = false;
+            if (sqlite3_get_autocommit(s.conn.get())) s.inTransaction = s.userSavepoints = false;
             return kError;
         }
         st.rowCount += static_cast<uint64_t>(sqlite3_changes64(s.conn.get()));
@@ -725,6 +749,8 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
     if (refreshRights(s, d) != kOk) return kError;
     if (rightsMoved(st)) forgetTranslation(st);
     st.rightsGeneration = s.rightsGeneration;   // what this execute is checked under
+    bool users = !st.internal && !st.givenTranslation;
+    if (users && (st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml)) freshStatementView(s);
     startStatementClock(s);
     switch (st.cls.cls) {
     case StatementClass::query: return executeQuery(st, binds, mode, d);
@@ -842,7 +868,14 @@ int statementPlaceholders(Statement& st, Diag& d) {
 }
 
 int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
-    return guarded(&st, d, [&] { return runStatement(st, binds, iterations, mode, d); });
+    int rc = guarded(&st, d, [&] { return runStatement(st, binds, iterations, mode, d); });
+    // A translation that failed for a lock it could not have then is made
+    // again at the next execute, when the lock may be free.
+    if (st.lockRefused) {
+        forgetTranslation(st);
+        st.lockRefused = false;
+    }
+    return rc;
 }
 
 int fetchRow(Statement& st, Diag& d) {

@@ -78,6 +78,7 @@ struct Statement {
     // at its next execute, and a held cursor checked again at its next fetch.
     int64_t rightsGeneration = -1;
     bool givenTranslation = false;   // `tr` was made elsewhere (a CURSOR item's query)
+    bool lockRefused = false;        // the translation failed for a write lock it could not have (session.h)
     SqliteStmt stmt;
     std::vector<ColumnInfo> columns;
     bool compiled = false;
