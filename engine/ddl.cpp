@@ -185,16 +185,7 @@ struct Ddl {
 
     // "table", "view" or "" for the object `name` of `owner`.
     std::string objectKind(const std::string& owner, const std::string& name) {
-        SqlRulesScope engine(s, SqlRules::engine);
-        std::string db = owner == s.user() ? std::string("main") : owner;
-        SqliteStmt q;
-        if (sqlite3_prepare_v2(s.conn.get(), "SELECT type FROM pragma_table_list(?1) WHERE schema = ?2", -1, q.out(),
-                               nullptr) != SQLITE_OK)
-            return {};
-        sqlite3_bind_text(q.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(q.get(), 2, db.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(q.get()) != SQLITE_ROW) return {};
-        return columnText(q.get(), 0);
+        return schemaObjectType(s, owner == s.user() ? std::string("main") : owner, name);
     }
 
     // Runs generated SQL under `rules`.

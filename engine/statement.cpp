@@ -54,13 +54,7 @@ bool definesUnit(uint16_t commandType) {
 }
 
 bool catalogHas(Session& s, const std::string& db, const std::string& table) {
-    SqliteStmt q;
-    if (sqlite3_prepare_v2(s.conn.get(), "SELECT 1 FROM pragma_table_list(?1) WHERE schema = ?2", -1, q.out(),
-                           nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_text(q.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(q.get(), 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(q.get()) == SQLITE_ROW;
+    return !schemaObjectType(s, db, table).empty();
 }
 
 // The resolver's look-up: a table's or view's columns as SQLite keeps them.
@@ -78,22 +72,16 @@ bool catalogColumns(void* ctx, const std::string& schema, const std::string& tab
         Diag ignored;   // an unreachable schema is the authorizer's to refuse
         attachSchemas(s, {schema}, ignored);
     }
-    auto bindNames = [&](sqlite3_stmt* q) {
-        sqlite3_bind_text(q, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(q, 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
-    };
     // Only the tables and views of the schema; SQLite's own table-valued
     // functions are not the dialect's and stay out of sight.
-    SqliteStmt kind;
-    const char* kindSql = "SELECT type FROM pragma_table_list(?1) WHERE schema = ?2 AND type IN ('table', 'view')";
-    if (sqlite3_prepare_v2(s.conn.get(), kindSql, -1, kind.out(), nullptr) != SQLITE_OK) return false;
-    bindNames(kind.get());
-    if (sqlite3_step(kind.get()) != SQLITE_ROW) return false;
-    bool view = columnText(kind.get(), 0) == "view";
+    std::string kind = schemaObjectType(s, db, table);
+    if (kind != "table" && kind != "view") return false;
+    bool view = kind == "view";
     SqliteStmt q;
     const char* sql = "SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2)";
     if (sqlite3_prepare_v2(s.conn.get(), sql, -1, q.out(), nullptr) != SQLITE_OK) return false;
-    bindNames(q.get());
+    sqlite3_bind_text(q.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(q.get(), 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
     out.clear();
     while (sqlite3_step(q.get()) == SQLITE_ROW) {
         CatalogColumn c;
@@ -658,6 +646,30 @@ int executeDdl(Statement& st, Diag& d) {
 
 }  // namespace
 
+std::string schemaObjectType(Session& s, const std::string& db, const std::string& name) {
+    // The table-valued pragma_table_list reads every attached file whatever
+    // its WHERE says; the pragma named with its schema reads that one only.
+    // Neither name can be bound there: both go in quoted.
+    std::string sql = "PRAGMA \"";
+    for (char c : db) {
+        sql.push_back(c);
+        if (c == '"') sql.push_back('"');
+    }
+    sql += "\".table_list('";
+    for (char c : name) {
+        if (c == '\0') return {};
+        sql.push_back(c);
+        if (c == '\'') sql.push_back('\'');
+    }
+    sql += "')";
+    SqlRulesScope engine(s, SqlRules::engine);
+    SqliteStmt q;
+    if (sqlite3_prepare_v2(s.conn.get(), sql.c_str(), static_cast<int>(sql.size()), q.out(), nullptr) != SQLITE_OK ||
+        sqlite3_step(q.get()) != SQLITE_ROW)
+        return {};
+    return columnText(q.get(), 2);
+}
+
 bool locateObject(Session& s, const std::string& object, std::string& owner) {
     SqlRulesScope engine(s, SqlRules::engine);
     if (catalogHas(s, "main", object)) owner = s.user();
@@ -869,6 +881,7 @@ int statementPlaceholders(Statement& st, Diag& d) {
 
 int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
     int rc = guarded(&st, d, [&] { return runStatement(st, binds, iterations, mode, d); });
+
     // A translation that failed for a lock it could not have then is made
     // again at the next execute, when the lock may be free.
     if (st.lockRefused) {

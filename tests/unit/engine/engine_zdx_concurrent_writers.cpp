@@ -102,18 +102,20 @@ TEST_F(ConcurrentWriters, AWriterWaitsForTheLockHoweverItsTransactionBegan) {
     Connection& b = *writers[1];
     struct Case {
         const char* name;
-        const char* before;   // what a's transaction did first (null: nothing)
+        std::vector<const char*> before;   // what a's transaction did first
     } cases[] = {
-        {"a transaction that begins with the shared table", nullptr},
-        {"a transaction that has written its own table", "INSERT INTO own VALUES (1)"},
-        {"a transaction that has written the shared table before", "INSERT INTO tester.shared VALUES (1, 0)"},
+        {"a transaction that begins with the shared table", {}},
+        {"a transaction that has written its own table", {"INSERT INTO own VALUES (1)"}},
+        // The second statement is translated inside the transaction, with
+        // TESTER's file attached.
+        {"a transaction that has written its own table twice",
+         {"INSERT INTO own VALUES (2)", "INSERT INTO own VALUES (3)"}},
+        {"a transaction that has written the shared table before", {"INSERT INTO tester.shared VALUES (1, 0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.before) {
-            ASSERT_EQ(a.exec(c.before), ZDX_SUCCESS) << a.text();
-        }
-        if (c.before && std::string(c.before).find("shared") != std::string::npos) {
+        for (const char* sql : c.before) ASSERT_EQ(a.exec(sql), ZDX_SUCCESS) << sql << ": " << a.text();
+        if (!c.before.empty() && std::string(c.before[0]).find("shared") != std::string::npos) {
             // a holds the file: b waits for a instead.
             std::thread committer([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -139,8 +141,8 @@ TEST_F(ConcurrentWriters, AWriterWaitsForTheLockHoweverItsTransactionBegan) {
         EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100)) << "a waited for b";
         ASSERT_EQ(commit(a), ZDX_SUCCESS) << a.text();
     }
-    EXPECT_EQ(owner.scalar("SELECT COUNT(*) FROM shared"), "6");
-    EXPECT_EQ(a.scalar("SELECT COUNT(*) FROM own"), "1");
+    EXPECT_EQ(owner.scalar("SELECT COUNT(*) FROM shared"), "8");
+    EXPECT_EQ(a.scalar("SELECT COUNT(*) FROM own"), "3");
 }
 
 TEST_F(ConcurrentWriters, AWriterThatGaveUpGoesOnOnceTheLockIsFree) {
@@ -149,10 +151,13 @@ TEST_F(ConcurrentWriters, AWriterThatGaveUpGoesOnOnceTheLockIsFree) {
     Connection& b = *writers[1];
     ASSERT_EQ(a.exec("INSERT INTO own VALUES (1)"), ZDX_SUCCESS) << a.text();
     ASSERT_EQ(b.exec("INSERT INTO tester.shared VALUES (2, 1)"), ZDX_SUCCESS) << b.text();
-    auto start = Clock::now();
-    EXPECT_EQ(a.exec("INSERT INTO tester.shared VALUES (1, 1)"), ZDX_ERROR);
-    EXPECT_EQ(a.code(), 54) << a.text();
-    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90)) << "the lock wait, not at once";
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto start = Clock::now();
+        EXPECT_EQ(a.exec("INSERT INTO tester.shared VALUES (1, 1)"), ZDX_ERROR);
+        EXPECT_EQ(a.code(), 54) << a.text();
+        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90)) << "the lock wait, not at once";
+    }
     ASSERT_EQ(commit(b), ZDX_SUCCESS) << b.text();
     // The statement starts from what b committed: no serialization failure.
     EXPECT_EQ(outcome(a, a.exec("INSERT INTO tester.shared VALUES (1, 1)")), "ok");
