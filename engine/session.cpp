@@ -45,13 +45,21 @@ std::string readOnlyUri(const std::string& path) {
 
 int progress(void* arg) { return progressStop(*static_cast<Session*>(arg)); }
 
-// Waits for a lock held by another session, but gives up at once on a break.
+// Waits for a lock held by another session, up to the database's lock
+// wait by the clock, but gives up at once on a break.  A lock is mostly
+// held for a statement or a short transaction: the first looks come a
+// millisecond apart, so that a waiter takes the lock soon after it is let
+// go, and later ones up to ten.
 int busy(void* arg, int count) {
+    using std::chrono::milliseconds;
     auto* s = static_cast<Session*>(arg);
-    constexpr int kStepMs = 10;
     if (breakPending(*s)) return 0;
-    if (count * kStepMs >= s->db->lockWaitMs) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    auto now = std::chrono::steady_clock::now();
+    if (count == 0) s->busySince = now;
+    auto left = milliseconds(s->db->lockWaitMs) - std::chrono::duration_cast<milliseconds>(now - s->busySince);
+    if (left <= milliseconds(0)) return 0;
+    auto step = milliseconds(count < 8 ? 1 : count < 16 ? 2 : count < 24 ? 5 : 10);
+    std::this_thread::sleep_for(step < left ? step : left);
     return 1;
 }
 

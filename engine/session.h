@@ -81,6 +81,8 @@ struct Session {
     // The write lock a translation asked for (holdSchemaFile) could not be
     // had: the translation's failure is of the moment, not of the text.
     bool writeLockRefused = false;
+    // When the present wait for another session's lock began.
+    std::chrono::steady_clock::time_point busySince{};
     // The time SYSDATE gives during the current statement.
     zdate::DateTime statementTime;
 

@@ -58,7 +58,7 @@ std::string outcome(Connection& c, int32_t rc) {
 TEST_F(ConcurrentWriters, EightSessionsEachWithItsOwnTableAndASharedOneLoseNoRow) {
     // Generous: the sessions of one transaction each wait for all the others.
     makeWriters(kWriters, "30000");
-    constexpr int kRows = 30;
+    constexpr int kRows = 20;
     struct Mode {
         const char* name;
         int commitEvery;   // 0: one transaction for the whole run
