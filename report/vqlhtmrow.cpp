@@ -68,6 +68,66 @@ const char *entityOf(char c, uint32_t *length)
     }
 }
 
+/* Cell texts are looked at eight bytes at a time, each test asking whether
+** any byte is of a kind, so the order of the bytes in the word does not
+** matter and a byte may be looked at twice: the last word of a text of
+** eight bytes or more is its last eight, and a shorter text is filled up
+** with blanks, which are printable, map to nothing and are no text. */
+constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u, kLow = 0x7F7F7F7F7F7F7F7Fu;
+constexpr uint64_t kBlanks = 0x20 * kOnes;
+
+uint64_t wordAt(const char *text, uint32_t at, uint32_t length)
+{
+    uint64_t w = kBlanks;
+    if (at + 8 <= length)
+        std::memcpy(&w, text + at, 8);
+    else if (length >= 8)
+        std::memcpy(&w, text + length - 8, 8);
+    else
+        std::memcpy(&w, text + at, length - at);
+    return w;
+}
+
+/* The high bit of each byte of x that is zero, and of no other. */
+uint64_t zeroBytes(uint64_t x)
+{
+    return ~(((x & kLow) + kLow) | x | kLow);
+}
+
+/* Whether a byte of w is not printable ASCII (below a blank, DEL, or above
+** ASCII); a borrow can only make a byte after a true one look so. */
+bool unprintable(uint64_t w)
+{
+    const uint64_t del = w ^ (0x7F * kOnes);
+    return ((w | ((w - kBlanks) & ~w) | ((del - kOnes) & ~del)) & kHigh) != 0;
+}
+
+bool printableText(const char *text, uint32_t length)
+{
+    for (uint32_t i = 0; i < length; i += 8)
+        if (unprintable(wordAt(text, i, length)))
+            return false;
+    return true;
+}
+
+/* Whether the text is printable ASCII; then whether it is blanks only and
+** whether it has a character ENTMAP maps. */
+bool scanText(const char *text, uint32_t length, bool &blank, bool &mapping)
+{
+    uint64_t special = 0, other = 0;
+    for (uint32_t i = 0; i < length; i += 8) {
+        const uint64_t w = wordAt(text, i, length);
+        if (unprintable(w))
+            return false;
+        special |= zeroBytes(w ^ ('<' * kOnes)) | zeroBytes(w ^ ('>' * kOnes)) | zeroBytes(w ^ ('&' * kOnes)) |
+                   zeroBytes(w ^ ('"' * kOnes));
+        other |= ~zeroBytes(w ^ kBlanks) & kHigh;
+    }
+    blank = other == 0;
+    mapping = special != 0;
+    return true;
+}
+
 /* One printed column of the row, as the first pass found it. */
 struct Cell {
     SelectColumn *column;
@@ -98,22 +158,17 @@ bool planCell(const ClientContext *ctx, SelectColumn *c, Cell &cell)
     /* In a multibyte set the slice is measured over the whole value left:
     ** all of it one byte a column keeps the slice as it is. */
     const uint32_t checked = vqlrepSingleByte(ctx) ? slice : length;
+    bool blank = true, mapping = false;
+    if (!scanText(text, slice, blank, mapping) || (checked > slice && !printableText(text + slice, checked - slice)))
+        return false;
     uint32_t growth = 0, mapped = 0;
-    bool blank = true;
-    for (uint32_t i = 0; i < checked; ++i) {
-        const uint8_t k = kClasses.of[static_cast<unsigned char>(text[i])];
-        if (k == BYTE_OTHER)
-            return false;
-        if (i >= slice)
-            continue;
-        blank = blank && k == BYTE_BLANK;
-        if (k == BYTE_MAPPED && c->entmap) {
+    for (uint32_t i = 0; mapping && c->entmap && i < slice; ++i)
+        if (kClasses.of[static_cast<unsigned char>(text[i])] == BYTE_MAPPED) {
             uint32_t n = 0;
             entityOf(text[i], &n);
             growth += n - 1;
             ++mapped;
         }
-    }
     cell.column = c;
     cell.text = text;
     cell.slice = slice;
