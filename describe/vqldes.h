@@ -125,6 +125,23 @@ int vqldespkg(ClientContext *ctx, void *object);
 int vqldestype(ClientContext *ctx, void *object, const char *typeName, uint16_t *lineCounter, uint16_t parentLine,
                uint16_t level, DescribeTarget *target);
 
+/* ---- Object types ------------------------------------------------------ */
+
+/* The element of a collection type: its collection line, then the listing
+** of an object element's type at the same level; 1 or 0. */
+int vqldescoll(ClientContext *ctx, void *element, uint16_t collectionKind, const char *collectionName,
+               uint16_t *lineCounter, uint16_t parentLine, uint16_t level, DescribeTarget *target);
+/* The collection line, printed only while no row of the command has been
+** (the collection type is the object described); 1, or 0 after an internal
+** error or a refused allocation. */
+int vqldespnc(ClientContext *ctx, const DescribeEntry *entry, uint16_t collectionKind, uint32_t limit,
+              const uint16_t *lineCounter);
+/* Every method of the list, numbered from 1; 1, or 0 when an item cannot
+** be had. */
+int vqldesmlst(ClientContext *ctx, void *methods, uint16_t count);
+/* One method: its heading and arguments; 1 or 0. */
+int vqldesmet(ClientContext *ctx, void *method);
+
 /* ---- Describe entries -------------------------------------------------- */
 
 DescribeEntry *vqldesalloc(ClientContext *ctx);

@@ -26,6 +26,7 @@
 #include "report/vqlrpt.h"
 #include "exec/vqlses.h"
 #include "state/vqlvar.h"
+#include "vqlzdx.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ OsContext *vqlcexf(ClientContext *ctx)
     vqlatifre(ctx, ctx->autotrace);
     ctx->autotrace = nullptr;
     vqlbnddestroy(ctx);
+    vqlzdxhdafre(ctx);
     vqlhndfree(ctx);
     vqlcmxfre(ctx, ctx->commandRegistry);
     ctx->commandRegistry = nullptr;

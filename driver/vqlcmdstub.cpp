@@ -2,7 +2,7 @@
 ** The command handlers of modules that are not built yet, and the statement
 ** starters.
 **
-** STAND-IN: each handler in the first two groups reports that its command is
+** STAND-IN: each handler in the first group reports that its command is
 ** not available in this build (QU2-9201) and returns 0, so the command table
 ** can be dispatched; a module that is built takes its handler out of this
 ** file.
@@ -32,12 +32,7 @@ int notBuilt(ClientContext *ctx, const char *name)
 
 } // namespace
 
-/* ---- Administration ------------------------------------------------- */
-int vqldbdsh(ClientContext *ctx, const char *) { return notBuilt(ctx, "SHUTDOWN"); }
-int vqldbst(ClientContext *ctx, const char *) { return notBuilt(ctx, "STARTUP"); }
-int vqldbal(ClientContext *ctx, const char *) { return notBuilt(ctx, "ARCHIVE LOG"); }
-int vqldbodb(ClientContext *ctx, const char *) { return notBuilt(ctx, "ZDLDEBUG"); }
-int vqldbre(ClientContext *ctx, const char *) { return notBuilt(ctx, "RECOVER"); }
+/* ---- XQUERY ------------------------------------------------------------ */
 int vqlxqystart(ClientContext *ctx, const char *) { return notBuilt(ctx, "XQUERY"); }
 
 /* ---- The statement starters (vqlsst, vqlkvl) --------------------------- */

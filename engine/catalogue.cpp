@@ -9,6 +9,7 @@
 #include "engine/helptext.h"
 #include "engine/kavel/kavel.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
 #include "engine/sqlite_util.h"
 
 namespace zeng {
@@ -104,6 +105,71 @@ CREATE TRIGGER IF NOT EXISTS ZDL_GRANTS_ALTERED AFTER UPDATE ON ZDL_GRANTS BEGIN
 END;
 )sql";
 
+// What a translation reads besides the rights (synonyms, the typed columns
+// of views, the recycle bin, stored units) moves the catalogue generation,
+// from whichever code writes it; definitions of tables and indexes, whose
+// facts live in the schema files, move it through
+// bumpCatalogueGeneration.  A session keeps what it read of the catalogue
+// while the number stands (catcache.h).
+constexpr const char* kCatalogueGenerationSql = R"sql(
+INSERT OR IGNORE INTO ZDL_COUNTERS(NAME, VALUE) VALUES('catalogue_generation', 0);
+CREATE TRIGGER IF NOT EXISTS ZDL_SYNONYMS_MADE AFTER INSERT ON ZDL_SYNONYMS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_SYNONYMS_DROPPED AFTER DELETE ON ZDL_SYNONYMS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_SYNONYMS_ALTERED AFTER UPDATE ON ZDL_SYNONYMS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_VIEW_COLUMNS_MADE AFTER INSERT ON ZDL_VIEW_COLUMNS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_VIEW_COLUMNS_DROPPED AFTER DELETE ON ZDL_VIEW_COLUMNS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_VIEW_COLUMNS_ALTERED AFTER UPDATE ON ZDL_VIEW_COLUMNS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_RECYCLEBIN_MADE AFTER INSERT ON ZDL_RECYCLEBIN BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_RECYCLEBIN_DROPPED AFTER DELETE ON ZDL_RECYCLEBIN BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_UNITS_MADE AFTER INSERT ON ZDL_UNITS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_UNITS_DROPPED AFTER DELETE ON ZDL_UNITS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+CREATE TRIGGER IF NOT EXISTS ZDL_UNITS_ALTERED AFTER UPDATE ON ZDL_UNITS BEGIN
+  UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation';
+END;
+)sql";
+
+bool hasCatalogueGeneration(sqlite3* sys) {
+    sqlite3_stmt* q = nullptr;
+    bool found = sqlite3_prepare_v2(sys, "SELECT 1 FROM ZDL_COUNTERS WHERE NAME = 'catalogue_generation'", -1, &q,
+                                    nullptr) == SQLITE_OK &&
+                 sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_finalize(q);
+    return found;
+}
+
+// Adds the catalogue generation once, even with two processes opening the
+// database together.
+int ensureCatalogueGeneration(sqlite3* sys, Diag& d) {
+    if (hasCatalogueGeneration(sys)) return kOk;
+    if (execInternal(sys, "BEGIN IMMEDIATE", d) != kOk) return kError;
+    if (!hasCatalogueGeneration(sys) && execInternal(sys, kCatalogueGenerationSql, d) != kOk) {
+        Diag ignored;
+        execInternal(sys, "ROLLBACK", ignored);
+        return kError;
+    }
+    return execInternal(sys, "COMMIT", d);
+}
+
 bool hasUserIdColumn(sqlite3* sys) {
     sqlite3_stmt* probe = nullptr;
     int rc = sqlite3_prepare_v2(sys, "SELECT USER_ID FROM ZDL_USERS LIMIT 0", -1, &probe, nullptr);
@@ -179,7 +245,8 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         setParameter(sys, "failed_login_attempts", std::to_string(kDefaultFailedLoginAttempts), d) != kOk ||
         setParameter(sys, "system_privileges", "1", d) != kOk ||
         kavel::ensureCatalogue(sys, d) != kOk ||
-        execInternal(sys, kLaterTablesSql, d) != kOk || execInternal(sys, kRightsSql, d) != kOk ||
+        execInternal(sys, kLaterTablesSql, d) != kOk || ensureTypeCatalogue(sys, d) != kOk ||
+        execInternal(sys, kRightsSql, d) != kOk || execInternal(sys, kCatalogueGenerationSql, d) != kOk ||
         setParameter(sys, "user_identity", "1", d) != kOk || ensureDictionary(sys, remade, d) != kOk) {
         Diag ignored;
         execInternal(sys, "ROLLBACK", ignored);
@@ -205,21 +272,36 @@ int checkCatalogue(sqlite3* sys, Diag& d) {
 }
 
 int upgradeCatalogue(sqlite3* sys, Diag& d) {
-    if (execInternal(sys, kLaterTablesSql, d) != kOk) return kError;
-    return ensureRights(sys, d);
+    if (execInternal(sys, kLaterTablesSql, d) != kOk || ensureTypeCatalogue(sys, d) != kOk) return kError;
+    if (ensureRights(sys, d) != kOk) return kError;
+    return ensureCatalogueGeneration(sys, d);
 }
 
-int readRightsGeneration(sqlite3* sys, SqliteStmt& query, int64_t& out, Diag& d) {
+int readGenerations(sqlite3* sys, SqliteStmt& query, int64_t& rights, int64_t& catalogue, Diag& d) {
+    // A statement kept from a catalogue connection opened again since (its
+    // file replaced by a restore or a recovery) is made afresh.
+    if (query.get() && sqlite3_db_handle(query.get()) != sys) query.reset();
     if (!query.get() &&
-        prepareInternal(sys, "SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'rights_generation'", query, d) != kOk)
+        prepareInternal(sys,
+                        "SELECT (SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'rights_generation'), "
+                        "(SELECT VALUE FROM ZDL_COUNTERS WHERE NAME = 'catalogue_generation')",
+                        query, d) != kOk)
         return kError;
     sqlite3_stmt* q = query.get();
     int rc = sqlite3_step(q);
-    if (rc == SQLITE_ROW) out = sqlite3_column_int64(q, 0);
+    bool known = rc == SQLITE_ROW && sqlite3_column_type(q, 0) != SQLITE_NULL;
+    if (known) {
+        rights = sqlite3_column_int64(q, 0);
+        catalogue = sqlite3_column_type(q, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(q, 1);
+    }
     sqlite3_reset(q);
-    if (rc == SQLITE_DONE) return raise(d, code::kDataBlockCorrupt, "the SYS catalogue has no rights generation");
+    if (rc == SQLITE_ROW && !known) return raise(d, code::kDataBlockCorrupt, "the SYS catalogue has no rights generation");
     if (rc != SQLITE_ROW) return raiseSqlite(d, sys, rc, "SYS catalogue");
     return kOk;
+}
+
+int bumpCatalogueGeneration(sqlite3* sys, Diag& d) {
+    return execInternal(sys, "UPDATE ZDL_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'catalogue_generation'", d);
 }
 
 int getParameter(sqlite3* sys, std::string_view name, std::string& value, bool& found, Diag& d) {
@@ -307,6 +389,13 @@ int deleteUser(sqlite3* sys, std::string_view name, Diag& d) {
         "DELETE FROM ZDL_VIEW_COLUMNS WHERE OWNER = ?1",
         "DELETE FROM ZDL_VIEW_TEXTS WHERE OWNER = ?1",
         "DELETE FROM ZDL_RECYCLEBIN WHERE OWNER = ?1",
+        // Types (objtype.h): their parts before their rows.
+        "DELETE FROM ZDL_TYPE_ATTRS WHERE TYPE_ID IN (SELECT TYPE_ID FROM ZDL_TYPES WHERE OWNER = ?1)",
+        "DELETE FROM ZDL_TYPE_METHODS WHERE TYPE_ID IN (SELECT TYPE_ID FROM ZDL_TYPES WHERE OWNER = ?1)",
+        "DELETE FROM ZDL_TYPE_PARAMS WHERE TYPE_ID IN (SELECT TYPE_ID FROM ZDL_TYPES WHERE OWNER = ?1)",
+        "DELETE FROM ZDL_TYPES WHERE OWNER = ?1",
+        "DELETE FROM ZDL_OBJECT_TABLES WHERE OWNER = ?1",
+        "DELETE FROM ZDL_NESTED_TABLES WHERE OWNER = ?1",
     };
     if (execInternal(sys, "SAVEPOINT ZDL_DROP_USER", d) != kOk) return kError;
     for (const char* sql : kOwned) {

@@ -48,10 +48,16 @@ int checkCatalogue(sqlite3* sys, Diag& d);
 // Adds the catalogue tables that a catalogue made by an older engine lacks.
 int upgradeCatalogue(sqlite3* sys, Diag& d);
 
-// The rights generation: a number that moves whenever a user is made,
-// dropped or altered or an object grant changes.  `query` keeps the prepared
-// statement for the next read (empty the first time).
-int readRightsGeneration(sqlite3* sys, SqliteStmt& query, int64_t& out, Diag& d);
+// The rights generation (a number that moves whenever a user is made,
+// dropped or altered or an object grant changes) and the catalogue
+// generation, in one read.  The second moves whenever a fact a translation
+// reads changes: synonyms, the typed columns of views, the recycle bin,
+// stored units, and (bumpCatalogueGeneration) the definitions of tables;
+// it is -1 for a catalogue that does not count them yet (opened read-only
+// before its upgrade).  `query` keeps the prepared statement for the next
+// read (empty the first time).
+int readGenerations(sqlite3* sys, SqliteStmt& query, int64_t& rights, int64_t& catalogue, Diag& d);
+int bumpCatalogueGeneration(sqlite3* sys, Diag& d);
 
 int getParameter(sqlite3* sys, std::string_view name, std::string& value, bool& found, Diag& d);
 int setParameter(sqlite3* sys, std::string_view name, std::string_view value, Diag& d);

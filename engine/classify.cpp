@@ -108,8 +108,10 @@ constexpr Rule kObjectRules[] = {
     {"ALTER", "INDEX", StatementClass::unsupported, 11},
     {"ALTER", "SESSION", StatementClass::alterSession, 42},
     {"ALTER", "USER", StatementClass::userAdmin, 43},
-    {"ALTER", "SYSTEM", StatementClass::unsupported, 49},
-    {"ALTER", "DATABASE", StatementClass::unsupported, 35},
+    {"ALTER", "SYSTEM", StatementClass::instance, 49},
+    {"ALTER", "DATABASE", StatementClass::instance, 35},
+    {"ALTER", "PLUGGABLE", StatementClass::instance, 227},
+    {"ALTER", "DISKGROUP", StatementClass::unsupported, 117},
     {"ALTER", "SEQUENCE", StatementClass::unsupported, 14},
     {"ALTER", "PROCEDURE", StatementClass::block, 25},
     {"ALTER", "VIEW", StatementClass::unsupported, 88},
@@ -186,6 +188,7 @@ Classification classify(std::string_view text) {
             if (c.commandType == 94 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 97;
             if (c.commandType == 95 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 98;
             if (c.commandType == 77 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 81;
+            if (c.commandType == 78 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 83;
             return c;
         }
     }

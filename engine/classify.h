@@ -19,6 +19,7 @@ enum class StatementClass : uint8_t {
     block,          // BEGIN, DECLARE, CALL, stored-unit DDL
     userAdmin,      // CREATE/ALTER/DROP USER, GRANT, REVOKE
     objectDdl,      // CREATE/DROP SEQUENCE and [PUBLIC] SYNONYM: catalogue objects
+    instance,       // ALTER DATABASE, ALTER SYSTEM, ALTER PLUGGABLE DATABASE: the instance
     unsupported,    // known statements the engine does not run
     unknown,        // no statement the dialect knows
 };

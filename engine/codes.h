@@ -36,6 +36,41 @@ inline constexpr int32_t kCancelled = 1013;
 inline constexpr int32_t kInvalidLogon = 1017;
 inline constexpr int32_t kInsufficientPrivileges = 1031;
 inline constexpr int32_t kNotAvailable = 1034;
+// The instance (engine/instance.cpp, instance_sql.cpp, archive.cpp).
+inline constexpr int32_t kStartingOrStopping = 1033;
+inline constexpr int32_t kRestrictedSession = 1035;
+inline constexpr int32_t kAlreadyStarted = 1081;
+inline constexpr int32_t kShutdownInProgress = 1089;
+inline constexpr int32_t kShutdownInTransaction = 1097;
+inline constexpr int32_t kAlreadyMounted = 1100;
+inline constexpr int32_t kNameMismatch = 1103;
+inline constexpr int32_t kMustBeClosed = 1106;
+inline constexpr int32_t kDatabaseNotOpen = 1109;
+inline constexpr int32_t kNeedsMediaRecovery = 1113;
+inline constexpr int32_t kFileNamed = 1110;
+inline constexpr int32_t kOnlineBackupNeedsArchiveLog = 1123;
+inline constexpr int32_t kFileInUse = 1124;
+inline constexpr int32_t kMustBeMountedNotOpen = 1126;
+inline constexpr int32_t kNotMounted = 1507;
+inline constexpr int32_t kAlreadyOpen = 1531;
+inline constexpr int32_t kParameterFile = 1078;
+inline constexpr int32_t kNoRecoveryRequired = 264;
+inline constexpr int32_t kLogNeeded = 279;
+inline constexpr int32_t kLogSequence = 280;
+inline constexpr int32_t kRecoveryCancelledByErrors = 283;
+inline constexpr int32_t kLogSuggestion = 289;
+inline constexpr int32_t kCannotOpenLog = 308;
+inline constexpr int32_t kWrongLogSequence = 310;
+inline constexpr int32_t kArchiveFailed = 255;
+inline constexpr int32_t kManualArchiveNoLog = 258;
+inline constexpr int32_t kNothingToArchive = 271;
+inline constexpr int32_t kInvalidDebugCommand = 70;
+inline constexpr int32_t kNotAContainer = 65090;
+inline constexpr int32_t kFromPluggable = 65040;
+inline constexpr int32_t kRecoveryNotStarted = 1112;
+inline constexpr int32_t kPluggableNotFound = 65011;
+inline constexpr int32_t kPluggableAlreadyOpen = 65019;
+inline constexpr int32_t kPluggableAlreadyClosed = 65020;
 inline constexpr int32_t kNoCreateSession = 1045;
 inline constexpr int32_t kBadBindVariable = 1036;
 inline constexpr int32_t kNullInsert = 1400;
@@ -194,5 +229,14 @@ inline constexpr int32_t kFault = 99999;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;
 inline constexpr int32_t kSystemPrivilegeNotGranted = 1952;
+// User-defined types (engine/objtype.h and the modules around it).
+inline constexpr int32_t kExecuteOnTable = 2224;
+inline constexpr int32_t kTypePrivilege = 2305;
+inline constexpr int32_t kTypeHasDependents = 2303;
+inline constexpr int32_t kConstructorArguments = 2315;
+inline constexpr int32_t kNotObjectOrRef = 22806;
+inline constexpr int32_t kVarrayLimit = 22909;
+inline constexpr int32_t kNestedTableStorage = 22913;
+inline constexpr int32_t kXmlParse = 31011;
 
 }  // namespace zeng::code

@@ -389,8 +389,20 @@ int fromExternal(uint16_t ext, const void* buf, uint64_t length, Value& out, Dia
         if (b[0] < 100 || b[1] < 100 || b[1] > 199 || year < 1 || year > 9999 || month < 1 || month > 12 ||
             day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
             return raise(d, code::kDateNotValid);
-        char text[20];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+        // Written digit by digit: an array insert converts a date a row.
+        char text[19];
+        auto put = [&](int at, int value, int digits) {
+            for (int i = at + digits - 1; i >= at; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+        };
+        put(0, year, 4);
+        put(5, month, 2);
+        put(8, day, 2);
+        put(11, hour, 2);
+        put(14, minute, 2);
+        put(17, second, 2);
+        text[4] = text[7] = '-';
+        text[10] = ' ';
+        text[13] = text[16] = ':';
         out.type = SQLITE_TEXT;
         out.bytes.assign(text, 19);
         out.subtype = kSubtypeDate;

@@ -199,7 +199,7 @@ int setDatabaseParameter(Database& db, std::string_view name, std::string_view v
     std::string stored = upperAscii(value);
     if (setParameter(db.sys.get(), name, stored, d) != kOk) return kError;
     if (name == "release") db.release = stored;
-    else if (name == "open_mode") db.open = stored == "OPEN";
+    else if (name == "open_mode") return setInstanceOpenMode(db, stored == "OPEN", d);
     else if (name == "lock_wait_ms") db.lockWaitMs = std::atoi(stored.c_str());
     else if (name == "temp_space_mb") db.tempSpaceMb = std::atoi(stored.c_str());
     else db.failedLoginLimit = std::atoi(stored.c_str());
@@ -310,8 +310,10 @@ int openDatabase(std::string_view identifier, std::unique_ptr<Database>& out, Di
     if (found && isLockWait(value)) db->lockWaitMs = std::atoi(value.c_str());
     if (getParameter(db->sys.get(), "temp_space_mb", value, found, d) != kOk) return kError;
     if (found && isTempSpace(value)) db->tempSpaceMb = std::atoi(value.c_str());
-    if (getParameter(db->sys.get(), "open_mode", value, found, d) != kOk) return kError;
-    db->open = !found || value == "OPEN";
+    findContainer(*db);
+    db->ownsCatalogue = true;
+    if (refreshInstance(*db, d) != kOk) return kError;
+    db->sysEpoch = db->instance.filesEpoch;
     out = std::move(db);
     return kOk;
 }
@@ -357,6 +359,18 @@ int createDatabase(std::string_view identifier, std::string_view release, std::s
         if (storeUser(dir, sys.get(), u, made.files, d) != kOk) return undo();
     if (syncAllOwners(sys.get(), dir, d) != kOk) return undo();
     return kOk;
+}
+
+Database::~Database() {
+    // A catalogue file replaced since this connection opened it (a restore,
+    // a recovery) is another file: closing must neither fold nor remove the
+    // WAL found at its name.
+    if (!sys.get() || !ownsCatalogue) return;
+    InstanceRecord r;
+    bool found = false;
+    Diag ignored;
+    if (readInstanceFile(instanceDir(*this), r, found, ignored) == kOk && found && r.filesEpoch != sysEpoch)
+        sqlite3_db_config(sys.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 std::string schemaPath(const Database& db, std::string_view schema) {

@@ -14,6 +14,7 @@
 
 #include "engine/catalogue.h"
 #include "engine/diag.h"
+#include "engine/instance.h"
 #include "engine/sqlite_util.h"
 
 namespace zeng {
@@ -39,7 +40,19 @@ struct Database {
     int failedLoginLimit = kDefaultFailedLoginAttempts;
     int lockWaitMs = kBusyTimeoutMs;
     int tempSpaceMb = kDefaultTempSpaceMb;
-    bool open = true;         // false when the database is not open for users
+    // The instance (instance.h): its record as last read from the
+    // directory that rules it (`root` for a pluggable database, whose own
+    // name is `pluggable`), and how the record's file looked then.
+    InstanceRecord instance;
+    std::string root;
+    std::string pluggable;
+    ino_t instanceInode = 0;
+    int64_t instanceChanged = -1;   // modification time of the file, in ns (-1: none read yet)
+    bool instanceFound = false;
+    uint64_t sysEpoch = 0;          // instance.filesEpoch when `sys` was opened
+    bool ownsCatalogue = false;     // `sys` is opened again when the files were replaced
+
+    ~Database();
     FaultTable* faults = nullptr;   // test builds: the faults a test armed in the engine (faults.h)
 };
 
@@ -70,7 +83,8 @@ inline int createDatabase(std::string_view identifier, std::string_view release,
 }
 
 // The parameters a local administrator sets: release, open_mode (OPEN or
-// MOUNTED, any case), failed_login_attempts (0 never locks), lock_wait_ms
+// MOUNTED, any case: the instance is opened or mounted, instance.h),
+// failed_login_attempts (0 never locks), lock_wait_ms
 // (how long a writer waits for another's transaction) and temp_space_mb
 // (the temporary space of a session's statements, for sessions begun after).
 // parameterFault is null when `value` suits `name`, else what it takes.

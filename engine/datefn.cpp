@@ -116,7 +116,7 @@ void resultTimestamp(sqlite3_context* c, zdate::DateTime v) {
 
 // Reads `text` through a session model: ok, or the server's code in *code.
 bool parseThrough(Session& s, const zdate::DateModel& m, std::string_view text, zdate::DateTime& out, int32_t& code) {
-    zdate::Status st = zdate::dateParse(m, text, s.statementTime, out);
+    zdate::Status st = zdate::dateParse(m, text, statementTime(s), out);
     if (st != zdate::Status::ok) {
         code = parseErrorCode(st);
         return false;
@@ -186,7 +186,28 @@ void resultRatio(sqlite3_context* c, int64_t numerator, int64_t denominator) {
     resultNumberKey(c, q);
 }
 
-// date + days, days a NUMBER (fractions to the nearest second).
+// date + days, days a NUMBER (fractions to the nearest second): the
+// stored form of the DATE it makes.
+int shiftDate(const zdate::DateTime& dt, const znum::Number& days, bool subtract, std::string& out, Diag& d) {
+    znum::Number perDay, seconds, rounded;
+    int64_t delta = 0;
+    if (znum::numFromInt(kSecondsPerDay, perDay) != znum::Status::ok ||
+        znum::numMultiply(days, perDay, seconds) != znum::Status::ok ||
+        znum::numRound(seconds, 0, rounded) != znum::Status::ok || znum::numToInt(rounded, delta) != znum::Status::ok ||
+        delta > 400000LL * 366 * kSecondsPerDay || delta < -400000LL * 366 * kSecondsPerDay)
+        return raise(d, code::kYearOutOfRange);
+    zdate::DateTime v;
+    if (!fromSeconds(secondsOf(dt) + (subtract ? -delta : delta), v)) return raise(d, code::kYearOutOfRange);
+    if (int32_t e = checkYear(v)) return e == code::kUnimplemented ? raise(d, e, "dates before the year 1 (BC)") : raise(d, e);
+    out = isoOf(v, 0);
+    return kOk;
+}
+
+void resultDiag(sqlite3_context* c, const Diag& d) {
+    std::string msg = formatRecord(d.records.front());
+    sqlite3_result_error(c, msg.c_str(), static_cast<int>(msg.size()));
+}
+
 void addDays(sqlite3_context* c, sqlite3_value* dateValue, sqlite3_value* daysValue, bool subtract) {
     zdate::DateTime dt;
     znum::Number days;
@@ -195,22 +216,25 @@ void addDays(sqlite3_context* c, sqlite3_value* dateValue, sqlite3_value* daysVa
     Arg b = numberArg(c, daysValue, days);
     if (b == Arg::failed) return;
     if (a == Arg::null || b == Arg::null) return sqlite3_result_null(c);
-    znum::Number perDay, seconds, rounded;
-    int64_t delta = 0;
-    if (znum::numFromInt(kSecondsPerDay, perDay) != znum::Status::ok ||
-        znum::numMultiply(days, perDay, seconds) != znum::Status::ok ||
-        znum::numRound(seconds, 0, rounded) != znum::Status::ok || znum::numToInt(rounded, delta) != znum::Status::ok ||
-        delta > 400000LL * 366 * kSecondsPerDay || delta < -400000LL * 366 * kSecondsPerDay)
-        return resultError(c, code::kYearOutOfRange);
-    zdate::DateTime out;
-    if (!fromSeconds(secondsOf(dt) + (subtract ? -delta : delta), out)) return resultError(c, code::kYearOutOfRange);
-    resultDate(c, out);
+    std::string iso;
+    Diag d;
+    if (shiftDate(dt, days, subtract, iso, d) != kOk) return resultDiag(c, d);
+    resultText(c, iso, kSubtypeDate);
 }
 
 // ZDL_DATE_ADD(date, n), ZDL_DATE_RADD(n, date), ZDL_DATE_SUB(date, x) where
 // x is a number of days or a date, ZDL_DATE_DIFF(date, date).
 void fnDateAdd(sqlite3_context* c, int, sqlite3_value** v) { addDays(c, v[0], v[1], false); }
 void fnDateRadd(sqlite3_context* c, int, sqlite3_value** v) { addDays(c, v[1], v[0], false); }
+
+// The NUMBER of days from b to a.
+int daysBetween(const zdate::DateTime& a, const zdate::DateTime& b, znum::Number& out, Diag& d) {
+    znum::Number x, y;
+    if (znum::numFromInt(secondsOf(a) - secondsOf(b), x) != znum::Status::ok ||
+        znum::numFromInt(kSecondsPerDay, y) != znum::Status::ok || znum::numDivide(x, y, out) != znum::Status::ok)
+        return raise(d, code::kNumericOverflow);
+    return kOk;
+}
 
 void dateDiff(sqlite3_context* c, sqlite3_value* x, sqlite3_value* y) {
     zdate::DateTime a, b;
@@ -219,7 +243,10 @@ void dateDiff(sqlite3_context* c, sqlite3_value* x, sqlite3_value* y) {
     Arg rb = dateArg(c, y, b);
     if (rb == Arg::failed) return;
     if (ra == Arg::null || rb == Arg::null) return sqlite3_result_null(c);
-    resultRatio(c, secondsOf(a) - secondsOf(b), kSecondsPerDay);
+    znum::Number days;
+    Diag d;
+    if (daysBetween(a, b, days, d) != kOk) return resultDiag(c, d);
+    resultNumberKey(c, days);
 }
 
 void fnDateDiff(sqlite3_context* c, int, sqlite3_value** v) { dateDiff(c, v[0], v[1]); }
@@ -231,10 +258,10 @@ void fnDateSub(sqlite3_context* c, int, sqlite3_value** v) {
 
 // --- pseudo-columns and literals ---------------------------------------------
 
-void fnSysdate(sqlite3_context* c, int, sqlite3_value**) { resultDate(c, sessionOf(c).statementTime); }
+void fnSysdate(sqlite3_context* c, int, sqlite3_value**) { resultDate(c, statementTime(sessionOf(c))); }
 
 void fnSystimestamp(sqlite3_context* c, int, sqlite3_value**) {
-    resultText(c, isoOf(sessionOf(c).statementTime, 6), kSubtypeTimestampTz);
+    resultText(c, isoOf(statementTime(sessionOf(c)), 6), kSubtypeTimestampTz);
 }
 
 // ZDL_DATE_VALUE(iso) and ZDL_TIMESTAMP_VALUE(iso): a literal the generator
@@ -668,6 +695,19 @@ int convertBoundDatetime(Session& s, bool timestamp, Value& v, Diag& d) {
     if (!timestamp) dt.nanosecond = 0;
     v.bytes = isoOf(dt, timestamp ? 6 : 0);
     return kOk;
+}
+
+int addDaysToDate(std::string_view date, const znum::Number& days, bool subtract, std::string& out, Diag& d) {
+    zdate::DateTime dt;
+    if (zdate::dateFromIso(date, dt) != zdate::Status::ok) return raise(d, code::kDateNotValid);
+    return shiftDate(dt, days, subtract, out, d);
+}
+
+int daysBetweenDates(std::string_view a, std::string_view b, znum::Number& out, Diag& d) {
+    zdate::DateTime x, y;
+    if (zdate::dateFromIso(a, x) != zdate::Status::ok || zdate::dateFromIso(b, y) != zdate::Status::ok)
+        return raise(d, code::kDateNotValid);
+    return daysBetween(x, y, out, d);
 }
 
 void dateArithmetic(sqlite3_context* c, sqlite3_value** v, char op) {

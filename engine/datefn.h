@@ -16,9 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/diag.h"
+#include "platform/number/number.h"
 
 namespace zeng {
 
@@ -53,6 +55,15 @@ int convertBoundDatetime(Session& s, bool timestamp, Value& v, Diag& d);
 // a op b where a or b is a date value (op '+', '-', '*' or '/'), for the
 // number arithmetic when the generator could not tell a date operand.
 void dateArithmetic(sqlite3_context* c, sqlite3_value** v, char op);
+
+// The arithmetic of DATE values over their stored forms (a date or
+// timestamp isStoredDateText or isStoredTimestampText reads), which the
+// functions above and the block executor's own evaluation share: `date`
+// plus `days` (minus, with `subtract`), fractions of a day to the nearest
+// second, as the stored form of a DATE; and the NUMBER of days from `b` to
+// `a`.  kError with the server's error in `d`.
+int addDaysToDate(std::string_view date, const znum::Number& days, bool subtract, std::string& out, Diag& d);
+int daysBetweenDates(std::string_view a, std::string_view b, znum::Number& out, Diag& d);
 
 // TRUNC(date [, unit]) and ROUND(date [, unit]) for the number functions
 // when their first argument is a date value (isDateValue): they read no

@@ -25,6 +25,7 @@
 #include "engine/database.h"
 #include "engine/ddlcons.h"
 #include "engine/lexer.h"
+#include "engine/objtype.h"
 #include "engine/rules.h"
 #include "engine/statement.h"
 #include "engine/synonyms.h"
@@ -215,8 +216,55 @@ struct Ddl {
                w == "REFERENCES" || w == "ENABLE" || w == "DISABLE" || w == "DEFAULT";
     }
 
+    // A column of a user-defined type: [REF] [schema.]type [SCOPE IS table]
+    // or XMLTYPE at k (objtype.h).  False when the words there are a
+    // scalar type's; else `rc` tells how it went and k moves past it.
+    bool namedType(size_t& k, size_t e, ColumnDef& col, int& rc) {
+        size_t j = k;
+        bool ref = t.word(j) == "REF";
+        if (ref) ++j;
+        if (j >= e || !t.isName(j)) return false;
+        std::vector<std::string> words;
+        if (ref) words.push_back("REF");
+        words.push_back(t.name(j));
+        size_t next = j + 1;
+        if (next + 1 < e && t.op(next, ".") && t.isName(next + 1)) {
+            words.push_back(".");
+            words.push_back(t.name(next + 1));
+            next += 2;
+        }
+        if (!ref && words.size() == 1 && t.tk(j).kind == TokenKind::word) {
+            std::string w2 = t.word(next);
+            if (w2 == "PRECISION" || w2 == "VARYING" || w2 == "RAW") return false;
+            ColumnType probe;
+            Diag scalar;
+            if (parseDeclaredType({words[0]}, probe, scalar) == kOk || scalar.firstCode() != code::kInvalidDatatype)
+                return false;
+        }
+        if (declaredTypeOf(s, words, col.type, d) != kOk) {
+            d.errorOffset = static_cast<int32_t>(t.off(j));
+            rc = kError;
+            return true;
+        }
+        if (ref && t.word(next) == "SCOPE" && t.word(next + 1) == "IS") {
+            next += 2;
+            std::string scopeOwner, scope;
+            if (objectName(next, scopeOwner, scope) != kOk) {
+                rc = kError;
+                return true;
+            }
+        }
+        col.storage = storageDeclaration(col.type);
+        col.hasType = true;
+        k = next;
+        rc = kOk;
+        return true;
+    }
+
     // The declared type at k (k moves past it).
     int declaredType(size_t& k, size_t e, ColumnDef& col) {
+        int named = kOk;
+        if (namedType(k, e, col, named)) return named;
         std::string first = t.word(k);
         if (k >= e || first.empty() || startsConstraint(first)) return fail(k, code::kInvalidDatatype);
         std::vector<std::string> words{first};
@@ -562,10 +610,12 @@ struct Ddl {
         ++k;
         std::string owner, table;
         if (objectName(k, owner, table) != kOk || reserved(k - 1, table) != kOk) return kError;
-        if (!objectKind(owner, table).empty()) return fail(k - 1, code::kNameInUse);
+        if (!objectKind(owner, table).empty() || isTypeName(s, owner, table)) return fail(k - 1, code::kNameInUse);
         std::vector<ColumnDef> cols;
         std::vector<ConsDef> cons;
         std::vector<std::string> names;
+        uint32_t ofType = 0;
+        if (t.word(k) == "OF" && objectTableColumns(k, cols, ofType) != kOk) return kError;
         size_t open = k;
         bool listed = t.op(k, "(");
         if (listed) {
@@ -586,6 +636,21 @@ struct Ddl {
                     continue;
                 }
                 ColumnDef c;
+                if (ofType != 0) {
+                    // An object table's list: constraints of its attributes.
+                    ColumnDef* attr = nullptr;
+                    for (auto& x : cols)
+                        if (t.isName(a) && x.name == t.name(a)) attr = &x;
+                    if (!attr) return fail(a, code::kInvalidIdentifier, t.name(a));
+                    if (columnDefinition(a, b, false, c, cons) != kOk) return kError;
+                    attr->notNull = attr->notNull || c.notNull;
+                    if (c.hasDefault) {
+                        attr->hasDefault = true;
+                        attr->defaultFrom = c.defaultFrom;
+                        attr->defaultTo = c.defaultTo;
+                    }
+                    continue;
+                }
                 if (columnDefinition(a, b, true, c, cons) != kOk) return kError;
                 for (const auto& x : cols)
                     if (x.name == c.name) return fail(a, code::kDuplicateColumn);
@@ -594,8 +659,10 @@ struct Ddl {
             k = cl + 1;
         }
         if (t.word(k) == "ON" && t.word(k + 1) == "COMMIT" && t.word(k + 3) == "ROWS") k += 4;
-        if (t.word(k) == "AS") return createTableAs(owner, table, names, k + 1);
-        if (!listed) return fail(open, code::kMissingLeftParenthesis);
+        if (t.word(k) == "AS" && ofType == 0) return createTableAs(owner, table, names, k + 1);
+        if (!listed && ofType == 0) return fail(open, code::kMissingLeftParenthesis);
+        std::vector<std::pair<std::string, std::string>> nested;
+        if (nestedTables(k, cols, nested) != kOk) return kError;
         if (k < t.n()) return fail(k, code::kNotProperlyEnded);
         if (cols.empty()) return fail(open + 1, code::kInvalidIdentifier, "\"\"");
         for (const ConsDef& c : cons)
@@ -609,7 +676,65 @@ struct Ddl {
         }
         sql += ")";
         if (holdCatalogue() != kOk || run(sql, SqlRules::definition) != kOk) return kError;
+        if (ofType != 0 && addObjectTable(s, owner, table, ofType, d) != kOk) return kError;
+        for (const auto& [column, storage] : nested)
+            if (addNestedTable(s, owner, table, column, storage, d) != kOk) return kError;
         return settleConstraints(owner, table, cons);
+    }
+
+    // CREATE TABLE t OF [schema.]type: a column of each attribute, in order.
+    int objectTableColumns(size_t& k, std::vector<ColumnDef>& cols, uint32_t& typeId) {
+        size_t at = ++k;
+        ColumnDef whole;
+        int rc = kOk;
+        if (!namedType(k, t.n(), whole, rc)) return fail(at, code::kInvalidDatatype);
+        if (rc != kOk) return kError;
+        TypeRef type;
+        if (whole.type.type != kTypeNamed || typeById(s, whole.type.typeId, type, d) != kOk || !type ||
+            type->kind != TypeKind::object)
+            return fail(at, code::kInvalidDatatype);
+        typeId = type->id;
+        for (const auto& a : type->attrs) {
+            ColumnDef c;
+            c.name = a.name;
+            c.type = a.type;
+            c.storage = storageDeclaration(a.type);
+            c.hasType = true;
+            c.at = t.off(at);
+            cols.push_back(std::move(c));
+        }
+        return kOk;
+    }
+
+    // NESTED TABLE column STORE AS name [RETURN AS LOCATOR | VALUE], for
+    // each column of a nested table type (ZDL-22913 without one).  The
+    // rows stay in the column (objvalue.h); the name is the storage's.
+    int nestedTables(size_t& k, const std::vector<ColumnDef>& cols, std::vector<std::pair<std::string, std::string>>& out) {
+        while (t.word(k) == "NESTED" && t.word(k + 1) == "TABLE") {
+            size_t at = k + 2;
+            if (!t.isName(at) || t.word(at + 1) != "STORE" || t.word(at + 2) != "AS" || !t.isName(at + 3))
+                return fail(at, code::kMissingKeyword);
+            std::string column = t.name(at), storage = t.name(at + 3);
+            bool found = false;
+            for (const auto& c : cols) found = found || c.name == column;
+            if (!found) return fail(at, code::kInvalidIdentifier, column);
+            if (!objectKind(s.user(), storage).empty() || isTypeName(s, s.user(), storage))
+                return fail(at + 3, code::kNameInUse);
+            out.emplace_back(column, storage);
+            k = at + 4;
+            if (t.word(k) == "RETURN" && t.word(k + 1) == "AS" && (t.word(k + 2) == "LOCATOR" || t.word(k + 2) == "VALUE"))
+                k += 3;
+        }
+        for (const auto& c : cols) {
+            if (c.type.type != kTypeNamed) continue;
+            TypeRef type;
+            if (typeById(s, c.type.typeId, type, d) != kOk) return kError;
+            if (!type || type->kind != TypeKind::table) continue;
+            bool stored = false;
+            for (const auto& n : out) stored = stored || n.first == c.name;
+            if (!stored) return failAt(c.at, code::kNestedTableStorage, c.name);
+        }
+        return kOk;
     }
 
     // The names a definition's query gave that are no table or view of
@@ -630,6 +755,18 @@ struct Ddl {
         if (!tableColumnsOf(self->s, self->alias(owner), table, out)) return false;
         if (kind == "view") typeViewColumns(self->s, owner, table, out);
         return true;
+    }
+    static bool queryObjectType(void* ctx, const std::string& schema, const std::string& name, TypeRef& out) {
+        Diag ignored;
+        return findType(static_cast<Ddl*>(ctx)->s, schema, name, out, ignored) == kOk && out;
+    }
+    static bool queryObjectTypeById(void* ctx, uint32_t id, TypeRef& out) {
+        Diag ignored;
+        return typeById(static_cast<Ddl*>(ctx)->s, id, out, ignored) == kOk && out;
+    }
+    static uint32_t queryObjectTable(void* ctx, const std::string& schema, const std::string& table, uint32_t& number) {
+        Session& s = static_cast<Ddl*>(ctx)->s;
+        return objectTableType(s, schema.empty() ? s.user() : schema, table, &number);
     }
     static bool querySynonym(void* ctx, const std::string& name, std::string& owner, std::string& object) {
         return findSynonym(static_cast<Ddl*>(ctx)->s, name, owner, object);
@@ -652,6 +789,9 @@ struct Ddl {
         if (q.empty()) return fail(k, code::kMissingExpression);
         if (t.word(k) != "SELECT" && t.word(k) != "WITH" && !t.op(k, "(")) return fail(k, code::kMissingSelect);
         Catalog catalog{this, queryColumns, querySynonym, runs ? queryAccess : nullptr, runs ? queryLocate : nullptr};
+        catalog.objectType = queryObjectType;
+        catalog.objectTypeById = queryObjectTypeById;
+        catalog.objectTable = queryObjectTable;
         TranslateOptions o;
         o.sessionUser = s.user();
         o.cls = StatementClass::query;
@@ -789,6 +929,7 @@ struct Ddl {
         if (tableConstraints(s, owner, table, own, d) != kOk) return kError;
         for (const auto& c : own)
             if (dropConstraint(s, c, false, d) != kOk) return kError;
+        if (forgetTableTypes(s, owner, table, d) != kOk) return kError;
         if (deleteObjectGrants(s.db->sys.get(), owner, table, d) != kOk) return kError;
         return run("DROP TABLE " + target(owner, table), SqlRules::definition);
     }
@@ -1657,6 +1798,7 @@ struct Ddl {
             if (!objectKind(owner, to).empty()) return fail(k + 1, code::kNameInUse);
             if (run("ALTER TABLE " + target(owner, table) + " RENAME TO " + quoteName(to), SqlRules::definition) != kOk)
                 return kError;
+            if (renameTableTypes(s, owner, table, to, d) != kOk) return kError;
             return renameInCatalogue(s, owner, table, to, {}, {}, d);
         }
         return fail(k, code::kUnimplemented, "ALTER TABLE RENAME " + t.word(k));

@@ -11,6 +11,7 @@
 #include "engine/describe.h"
 #include "engine/identifier.h"
 #include "engine/kavel/kvlint.h"
+#include "engine/objtype.h"
 #include "engine/session.h"
 #include "engine/types.h"
 
@@ -74,6 +75,7 @@ ColumnType plainType(const kavel::TypeSpec& t) {
     case BaseType::refCursor:
     case BaseType::anyType: c.type = kTypeRefCursor; break;
     case BaseType::record: c.type = kTypeRecord; break;
+    case BaseType::object: c.type = kTypeNamed; break;   // its number: argumentOf
     }
     return c;
 }
@@ -103,6 +105,18 @@ DescribedArgument argumentOf(Session& s, const kavel::Source& src, const std::st
     DescribedArgument a;
     a.type = plainType(t);
     if (t.base == BaseType::anyType && !t.anchored) a.typeName = t.name;
+    if (t.base == BaseType::object) {
+        // The type as the unit's owner names it; one the describer may not
+        // see is still named, without its number.
+        TypeRef info;
+        Diag ignored;
+        std::string where = t.owner.empty() ? owner : t.owner;
+        if (findType(s, where, t.name, info, ignored) == kOk && !info && t.owner.empty())
+            findType(s, std::string(), t.name, info, ignored);
+        if (info) a.type.typeId = info->id;
+        else a.typeName = t.name;
+        return a;
+    }
     if (!t.anchored) return a;
     a.type = ColumnType{};
     a.type.type = 0;

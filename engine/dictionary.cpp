@@ -14,7 +14,9 @@
 #include "engine/ddlcons.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
+#include "engine/instance_fixed.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
 #include "engine/privileges.h"
 #include "engine/session.h"
 #include "engine/sqlfnargs.h"
@@ -171,10 +173,6 @@ constexpr View kViews[] = {
      "CASE WHEN f.NAME IS NULL THEN 'FALSE' ELSE 'TRUE' END ISSPECIFIED, p.NUM ORDINAL, v.V UPDATE_COMMENT "
      "FROM ZDL_DICT_PARAMETERS p LEFT JOIN ZDL_PARAMETERS f ON f.NAME = p.STORED_NAME, ZDL_DICT_INSTANCE i, "
      "ZDL_DICT_VALUES v", false, true},
-    {"V$PDBS", "Containers of the database",
-     "SELECT i.CON_ID, SYS_CONTEXT('USERENV', 'CON_NAME') NAME, i.OPEN_MODE, v.NO3 RESTRICTED, "
-     "v.NO3 APPLICATION_ROOT, v.NO3 APPLICATION_PDB, v.NO3 APPLICATION_SEED, v.N APPLICATION_ROOT_CON_ID, "
-     "v.NO3 APPLICATION_ROOT_CLONE, v.NO3 PROXY_PDB FROM ZDL_DICT_INSTANCE i, ZDL_DICT_VALUES v", false, true},
     // The recycle bin (catalogue.h): the tables DROP TABLE set aside, and
     // their indexes.
     {"USER_RECYCLEBIN", "User view of his recyclebin", kRecycleBinSelect},
@@ -190,6 +188,42 @@ constexpr View kViews[] = {
     {"USER_ARGUMENTS", "Arguments in object accessible to the user", nullptr},
     {"ALL_ARGUMENTS", "Arguments in object accessible to the user", nullptr},
     {"V$SESSION", "Synonym for V_$SESSION", nullptr},
+    // User-defined types (engine/objtype.h keeps their rows).  SYS's are
+    // every user's.
+    {"USER_TYPES", "Description of the user's own types",
+     "SELECT t.NAME TYPE_NAME, t.TYPECODE, t.ATTRIBUTES, t.METHODS, v.NO3 PREDEFINED, t.INCOMPLETE, "
+     "t.FINAL_FLAG FINAL, t.INSTANTIABLE_FLAG INSTANTIABLE FROM ZDL_TYPES t, ZDL_DICT_VALUES v "
+     "WHERE t.OWNER = ZDL_USER()"},
+    {"ALL_TYPES", "Description of types accessible to the user",
+     "SELECT t.OWNER, t.NAME TYPE_NAME, t.TYPECODE, t.ATTRIBUTES, t.METHODS, v.NO3 PREDEFINED, t.INCOMPLETE, "
+     "t.FINAL_FLAG FINAL, t.INSTANTIABLE_FLAG INSTANTIABLE FROM ZDL_TYPES t, ZDL_DICT_VALUES v "
+     "WHERE t.OWNER = 'SYS' OR $SEES(t.OWNER,t.NAME)", true},
+    {"USER_TYPE_ATTRS", "Description of attributes of the user's own types",
+     "SELECT t.NAME TYPE_NAME, a.NAME ATTR_NAME, a.ATTR_TYPE_MOD, a.ATTR_TYPE_OWNER, a.ATTR_TYPE_NAME, a.LENGTH, "
+     "a.PRECISION, a.SCALE, a.ATTR_NO FROM ZDL_TYPES t, ZDL_TYPE_ATTRS a WHERE a.TYPE_ID = t.TYPE_ID "
+     "AND t.OWNER = ZDL_USER()"},
+    {"ALL_TYPE_ATTRS", "Description of attributes of types accessible to the user",
+     "SELECT t.OWNER, t.NAME TYPE_NAME, a.NAME ATTR_NAME, a.ATTR_TYPE_MOD, a.ATTR_TYPE_OWNER, a.ATTR_TYPE_NAME, "
+     "a.LENGTH, a.PRECISION, a.SCALE, a.ATTR_NO FROM ZDL_TYPES t, ZDL_TYPE_ATTRS a WHERE a.TYPE_ID = t.TYPE_ID "
+     "AND (t.OWNER = 'SYS' OR $SEES(t.OWNER,t.NAME))", true},
+    {"USER_TYPE_METHODS", "Description of methods of the user's own types",
+     "SELECT t.NAME TYPE_NAME, m.NAME METHOD_NAME, m.METHOD_NUMBER METHOD_NO, m.METHOD_TYPE, m.PARAMETERS, "
+     "m.RESULTS, m.FINAL_FLAG FINAL, m.INSTANTIABLE_FLAG INSTANTIABLE, v.NO3 OVERRIDING, v.NO3 INHERITED "
+     "FROM ZDL_TYPES t, ZDL_TYPE_METHODS m, ZDL_DICT_VALUES v WHERE m.TYPE_ID = t.TYPE_ID "
+     "AND t.OWNER = ZDL_USER()"},
+    {"ALL_TYPE_METHODS", "Description of methods of types accessible to the user",
+     "SELECT t.OWNER, t.NAME TYPE_NAME, m.NAME METHOD_NAME, m.METHOD_NUMBER METHOD_NO, m.METHOD_TYPE, "
+     "m.PARAMETERS, m.RESULTS, m.FINAL_FLAG FINAL, m.INSTANTIABLE_FLAG INSTANTIABLE, v.NO3 OVERRIDING, "
+     "v.NO3 INHERITED FROM ZDL_TYPES t, ZDL_TYPE_METHODS m, ZDL_DICT_VALUES v WHERE m.TYPE_ID = t.TYPE_ID "
+     "AND (t.OWNER = 'SYS' OR $SEES(t.OWNER,t.NAME))", true},
+    {"USER_COLL_TYPES", "Description of the user's own named collection types",
+     "SELECT t.NAME TYPE_NAME, t.COLL_TYPE, t.COLL_UPPER_BOUND UPPER_BOUND, t.ELEM_TYPE_MOD, t.ELEM_TYPE_OWNER, "
+     "t.ELEM_TYPE_NAME, t.ELEM_LENGTH LENGTH, t.ELEM_PRECISION PRECISION, t.ELEM_SCALE SCALE FROM ZDL_TYPES t "
+     "WHERE t.OWNER = ZDL_USER() AND t.COLL_TYPE IS NOT NULL"},
+    {"ALL_COLL_TYPES", "Description of named collection types accessible to the user",
+     "SELECT t.OWNER, t.NAME TYPE_NAME, t.COLL_TYPE, t.COLL_UPPER_BOUND UPPER_BOUND, t.ELEM_TYPE_MOD, "
+     "t.ELEM_TYPE_OWNER, t.ELEM_TYPE_NAME, t.ELEM_LENGTH LENGTH, t.ELEM_PRECISION PRECISION, t.ELEM_SCALE SCALE "
+     "FROM ZDL_TYPES t WHERE t.COLL_TYPE IS NOT NULL AND (t.OWNER = 'SYS' OR $SEES(t.OWNER,t.NAME))", true},
     // Constraints (engine/ddlcons.h keeps their rows).
     {"USER_CONSTRAINTS", "Constraint definitions on user's own tables",
      "SELECT OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, "
@@ -303,8 +337,9 @@ struct OwnerRows {
     std::vector<IndColumnRow> indColumns;
 };
 
-// The dictionary's view of a declared type.
-void describeType(std::string_view decl, ColumnRow& c) {
+// The dictionary's view of a declared type; a named type or REF shows the
+// type's name (objtype.h).
+void describeType(sqlite3* sys, std::string_view decl, ColumnRow& c) {
     ColumnType t;
     if (decl.empty() || !typeFromDeclaration(decl, t)) {
         t = ColumnType{};
@@ -312,6 +347,8 @@ void describeType(std::string_view decl, ColumnRow& c) {
     }
     if ((t.type == kTypeVarchar2 || t.type == kTypeChar) && !t.sizeKnown) t.size = kDefaultTextSize;
     std::string shown = typeDisplayName(t);
+    std::string typeOwner;
+    if ((t.type == kTypeNamed || t.type == kTypeRef) && t.typeId != kXmlTypeNumber) typeNameOf(sys, t.typeId, typeOwner, shown);
     bool timestamp = t.type == kTypeTimestamp || t.type == kTypeTimestampTz || t.type == kTypeTimestampLtz;
     if (!timestamp) {
         size_t p = shown.find('(');
@@ -365,7 +402,7 @@ std::string viewText(const std::string& sql) {
     return sql.substr(start);
 }
 
-int collectColumns(sqlite3* file, const std::string& table, OwnerRows& out, bool& ok) {
+int collectColumns(sqlite3* sys, sqlite3* file, const std::string& table, OwnerRows& out, bool& ok) {
     SqliteStmt q;
     ok = false;
     if (sqlite3_prepare_v2(file, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_xinfo(?1, 'main') "
@@ -379,7 +416,7 @@ int collectColumns(sqlite3* file, const std::string& table, OwnerRows& out, bool
         ColumnRow c;
         c.table = table;
         c.name = columnText(q.get(), 0);
-        describeType(columnText(q.get(), 1), c);
+        describeType(sys, columnText(q.get(), 1), c);
         bool notNull = sqlite3_column_int(q.get(), 2) != 0 || sqlite3_column_int(q.get(), 4) != 0;
         c.nullable.assign(1, notNull ? 'N' : 'Y');
         c.dataDefault = shownDefault(columnText(q.get(), 3));
@@ -403,7 +440,7 @@ bool keptViewColumns(sqlite3* sys, const std::string& owner, const std::string& 
         ColumnRow c;
         c.table = view;
         c.name = name;
-        describeType(decl, c);
+        describeType(sys, decl, c);
         c.nullable = "Y";
         c.id = ++id;
         out.columns.push_back(std::move(c));
@@ -492,7 +529,7 @@ int collectFile(sqlite3* sys, const std::string& dir, const std::string& owner, 
     for (auto& o : out.objects) {
         if (o.type == "TABLE" || o.type == "VIEW") {
             bool ok = false;
-            if (collectColumns(file, o.name, out, ok) != kOk) return kError;
+            if (collectColumns(sys, file, o.name, out, ok) != kOk) return kError;
             if (!ok && o.type == "VIEW") ok = keptViewColumns(sys, owner, o.name, out);
             if (!ok && o.type == "VIEW") o.status = "INVALID";
         } else if (o.type == "INDEX") {
@@ -772,7 +809,7 @@ constexpr Parameter kParameters[] = {
     {"nls_timestamp_tz_format", kParamString, nullptr, true, "The format of timestamps with a time zone",
      [] { return text(kDefaultTimestampTzFormat); }, [](const Session& s) { return s.timestampTzFormat; }},
     {"open_mode", kParamString, "open_mode", false, "OPEN, or MOUNTED to keep users out", [] { return text("OPEN"); },
-     [](const Session& s) { return text(s.db->open ? "OPEN" : "MOUNTED"); }},
+     [](const Session& s) { return text(databaseOpen(*s.db) ? "OPEN" : "MOUNTED"); }},
     {"recyclebin", kParamString, nullptr, false, "Whether DROP TABLE keeps the table in the recycle bin",
      [] { return text("on"); }, [](const Session&) { return text("on"); }},
     {"release", kParamString, "release", false, "The release the database reports", [] { return text(kDefaultRelease); },
@@ -870,7 +907,8 @@ int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
         execInternal(sys, "RELEASE ZDL_DICTIONARY", ignored);
         return kError;
     };
-    if (execInternal(sys, kTablesSql, d) != kOk || execInternal(sys, "DELETE FROM ZDL_DICTIONARY", d) != kOk)
+    if (execInternal(sys, kTablesSql, d) != kOk || execInternal(sys, fixedTablesSql().c_str(), d) != kOk ||
+        execInternal(sys, "DELETE FROM ZDL_DICTIONARY", d) != kOk)
         return undo();
     SqliteStmt listed;
     if (prepareInternal(sys, "INSERT OR REPLACE INTO ZDL_DICTIONARY(TABLE_NAME, COMMENTS) VALUES(?1, ?2)", listed, d) !=
@@ -902,6 +940,10 @@ int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
             if (!make(dbaName(v.name), comment.c_str(), expandSelect(v.select, true))) return undo();
         }
     }
+    // The instance's fixed views (instance_fixed.h), read by administrators.
+    for (const FixedView& v : fixedViews())
+        if (!make(v.name, v.comment, v.select)) return undo();
+    if (declareFixedViews(sys, d) != kOk) return undo();
     listed.reset();
     if (execInternal(sys, "DELETE FROM ZDL_SYS_PRIVILEGE_NAMES", d) != kOk) return undo();
     SqliteStmt names;
@@ -964,6 +1006,12 @@ bool isDictionaryView(const char* name, bool* dbaOnly) {
             return true;
         }
     }
+    for (const FixedView& v : fixedViews()) {
+        if (iequals(name, v.name)) {
+            if (dbaOnly) *dbaOnly = true;
+            return true;
+        }
+    }
     return false;
 }
 
@@ -975,14 +1023,14 @@ int registerDictionaryFunctions(Session& s, Diag& d) {
         int rc = sqlfn::createFunction(s.conn.get(), f.name, f.arguments, SQLITE_UTF8 | SQLITE_INNOCUOUS, cb);
         if (rc != SQLITE_OK) return raiseSqlite(d, s.conn.get(), rc);
     }
-    return kOk;
+    return registerInstanceFunctions(s, d);
 }
 
 bool isDictionaryFunction(const char* name) {
     if (!name) return false;
     for (const DictionaryFunction& f : kFunctions)
         if (iequals(name, f.name)) return true;
-    return false;
+    return isInstanceFunction(name);
 }
 
 std::string databaseName(const Session& s) {
@@ -991,8 +1039,8 @@ std::string databaseName(const Session& s) {
     return std::string(slash == std::string_view::npos ? dir : dir.substr(slash + 1));
 }
 
-int64_t containerId(const Session&) { return kContainerId; }
+int64_t containerId(const Session& s) { return sessionContainerId(s); }
 
-std::string containerName(const Session& s) { return databaseName(s); }
+std::string containerName(const Session& s) { return sessionContainerName(s); }
 
 }  // namespace zeng

@@ -50,7 +50,7 @@ namespace zeng {
 struct Session;
 
 // Raised whenever a view's definition or the list of views changes.
-inline constexpr int kDictionaryVersion = 5;
+inline constexpr int kDictionaryVersion = 6;
 
 // Creates the dictionary's tables when missing and (re)makes the views
 // when the database's dictionary version is not kDictionaryVersion.
@@ -82,9 +82,11 @@ bool isDictionaryFunction(const char* name);
 
 // The database's name: the last part of its directory.
 std::string databaseName(const Session& s);
-// The container a session works in.  A database is one container, its
-// whole self, numbered kContainerId and named as the database; SYS_CONTEXT's
-// CON_ID and CON_NAME and V$PDBS all answer from here.
+// The container a session works in.  A database that is no container
+// database is one container, its whole self, numbered kContainerId and
+// named as the database; in a container database the root is CDB$ROOT and
+// each pluggable database its own (instance_fixed.h).  SYS_CONTEXT's CON_ID
+// and CON_NAME and V$PDBS all answer from here.
 inline constexpr int64_t kContainerId = 0;
 int64_t containerId(const Session& s);
 std::string containerName(const Session& s);

@@ -22,6 +22,7 @@
 #include "engine/codes.h"
 #include "engine/datefn.h"
 #include "engine/dictionary.h"
+#include "engine/instance_fixed.h"
 #include "engine/numeric.h"
 #include "engine/session.h"
 #include "engine/sqlfnargs.h"
@@ -532,6 +533,8 @@ std::string userenv(Session& s, std::string_view p) {
     if (iequal(p, "NLS_DATE_FORMAT")) return s.dateFormat;
     if (iequal(p, "ISDBA")) return (s.logon.mode & 0x2) ? "TRUE" : "FALSE";
     if (iequal(p, "CON_ID")) return std::to_string(containerId(s));
+    if (iequal(p, "CDB_NAME")) return sessionCdbName(s);
+    if (iequal(p, "IS_APPLICATION_ROOT")) return "NO";
     if (iequal(p, "AUTHENTICATION_METHOD")) return s.logon.mode ? "OS" : "PASSWORD";
     return {};
 }

@@ -7,9 +7,11 @@
 #include <sqlite3.h>
 
 #include "engine/catalogue.h"
+#include "engine/catcache.h"
 #include "engine/codes.h"
 #include "engine/database.h"
 #include "engine/dictionary.h"
+#include "engine/objtype.h"
 #include "engine/privileges.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
@@ -101,6 +103,9 @@ uint32_t neededFor(const Statement& st) {
 }  // namespace
 
 int loadGrants(Session& s, Diag& d) {
+    // Read once while the rights generation stands (catcache.h).
+    bool keep = factsUsable(s);
+    if (keep && s.facts.grantsRead) return kOk;
     SqliteStmt q;
     if (prepareInternal(s.db->sys.get(),
                         "SELECT OWNER, OBJECT_NAME, PRIVILEGE FROM ZDL_GRANTS WHERE GRANTEE IN (?1, 'PUBLIC')", q,
@@ -113,6 +118,7 @@ int loadGrants(Session& s, Diag& d) {
         out.push_back({columnText(q.get(), 0), columnText(q.get(), 1), columnText(q.get(), 2)});
     if (rc != SQLITE_DONE) return raiseSqlite(d, s.db->sys.get(), rc, "SYS catalogue");
     s.grants = std::move(out);
+    s.facts.grantsRead = keep;
     return kOk;
 }
 
@@ -196,12 +202,16 @@ int runObjectGrant(Statement& st, Diag& d) {
     if (splitWords(st.text, w, d) != kOk) return kError;
     bool grant = w.word(0) == "GRANT";
     std::vector<std::string> privs;
+    bool all = false;
     size_t i = 1;
     for (;;) {
         std::string p = w.word(i);
         if (p == "ALL") {
+            all = true;
             for (const char* x : kObjectPrivileges) privs.push_back(x);
             if (w.word(i + 1) == "PRIVILEGES") ++i;
+        } else if (p == "EXECUTE") {
+            privs.push_back(p);   // of a type (objtype.h)
         } else {
             bool known = false;
             for (const char* x : kObjectPrivileges) known = known || p == x;
@@ -219,6 +229,13 @@ int runObjectGrant(Statement& st, Diag& d) {
     if (!w.objectAt(i, owner, object)) return errorAt(st, d, w.offset(at), code::kInvalidIdentifier, "object name");
     if (owner.empty()) owner = s.user();
     if (owner != s.user() && !s.manageUsers()) return errorAt(st, d, w.offset(at), code::kInsufficientPrivileges);
+    // A type's one privilege is EXECUTE (ALL stands for it); a table's is never.
+    bool type = isTypeName(s, owner, object);
+    if (type && all) privs = {"EXECUTE"};
+    for (const auto& p : privs) {
+        if (type && p != "EXECUTE") return errorAt(st, d, w.offset(1), code::kTypePrivilege);
+        if (!type && p == "EXECUTE") return errorAt(st, d, w.offset(1), code::kExecuteOnTable);
+    }
     if (w.word(i) != (grant ? "TO" : "FROM")) return errorAt(st, d, w.offset(i), code::kInvalidStatement);
     ++i;
     std::vector<std::string> grantees;

@@ -24,7 +24,8 @@ struct Statement;
 inline constexpr const char* kPublic = "PUBLIC";
 
 // Reads the object grants of the session user and of PUBLIC into the
-// session (its system privileges are the session's own: refreshRights).
+// session (its system privileges are the session's own: refreshRights),
+// once while the rights generation the session last read stands.
 int loadGrants(Session& s, Diag& d);
 // True when the session holds `privilege` on owner.object.
 bool granted(const Session& s, std::string_view owner, std::string_view object, std::string_view privilege);

@@ -108,11 +108,15 @@ int authenticate(Database& db, const LogonRequest& req, LogonOutcome& out, Diag&
         out.mode |= priv::kPreliminary;
         return status;
     }
-    if (!db.open) {
-        d.records.clear();
-        return raise(d, code::kNotAvailable);
+    // What the instance admits (instance.h): a state that refuses the
+    // logon says so alone, without a password warning before it.
+    Diag refused;
+    if (admitLogon(db, privilege != 0, (out.privileges & priv::kManageUsers) != 0, refused) != kOk) {
+        d.records = std::move(refused.records);
+        return kError;
     }
-    if (!stamped.empty()) {
+    // A database that is not open takes no writes, the logon's stamp none.
+    if (!stamped.empty() && databaseOpen(db)) {
         Diag ignored;   // a logon time that cannot be written must not refuse the logon
         recordSuccessfulLogon(db.sys.get(), stamped, ignored);
     }

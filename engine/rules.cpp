@@ -19,6 +19,7 @@
 #include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/kavel/kavel.h"
+#include "engine/objfn.h"
 #include "engine/privileges.h"
 #include "engine/sequences.h"
 #include "engine/sqlgen.h"
@@ -143,7 +144,7 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
         return reachOther(s, action, a, dbName, inner);
     case SQLITE_FUNCTION:
         if (isEngineFunction(b) || isSequenceFunction(b) || listed(kCoreFunctions, b)) return SQLITE_OK;
-        if (isDictionaryFunction(b)) return SQLITE_OK;
+        if (isDictionaryFunction(b) || isObjectFunction(b)) return SQLITE_OK;
         if (kavel::isSessionFunction(s, b)) return SQLITE_OK;   // stored functions, block helpers
         if (definition && listed(kDefinitionFunctions, b)) return SQLITE_OK;
         return refuse(s, code::kInvalidIdentifier, b);

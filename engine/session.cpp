@@ -9,13 +9,16 @@
 #include <new>
 #include <thread>
 
+#include "engine/catalogue.h"
 #include "engine/codes.h"
 #include "engine/datefn.h"
 #include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
+#include "engine/instance_fixed.h"
 #include "engine/kavel/kavel.h"
+#include "engine/objfn.h"
 #include "engine/privileges.h"
 #include "engine/rules.h"
 #include "engine/sequences.h"
@@ -92,6 +95,33 @@ int attachOne(Session& s, const std::string& schema, bool readOnly, Diag& d) {
     return kOk;
 }
 
+// The session of a database that is not open: an in-memory schema with
+// DUAL and the fixed views, under the same rules as any session's SQL.
+int openFixedOnly(std::unique_ptr<Session> s, std::unique_ptr<Session>& out, Diag& d) {
+    s->instance.fixedOnly = true;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(":memory:", s->conn.out(), flags, nullptr);
+    if (rc != SQLITE_OK) return raiseSqlite(d, s->conn.get(), rc);
+    sqlite3* c = s->conn.get();
+    sqlite3_extended_result_codes(c, 1);
+    sqlite3_db_config(c, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(c, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(c, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(c, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_progress_handler(c, 1000, progress, s.get());
+    sqlite3_set_authorizer(c, authorizeGuarded, s.get());
+    {
+        SqlRulesScope engine(*s, SqlRules::engine);
+        if (fixedSessionSchema(*s, d) != kOk) return kError;
+        sqlite3_db_config(c, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        if (registerFunctions(*s, d) != kOk || registerDateFunctions(*s, d) != kOk ||
+            registerDictionaryFunctions(*s, d) != kOk)
+            return kError;
+    }
+    out = std::move(s);
+    return kOk;
+}
+
 }  // namespace
 
 bool Session::manageUsers() const {
@@ -101,9 +131,19 @@ bool Session::manageUsers() const {
 int refreshRights(Session& s, Diag& d) {
     if (s.killed) return raise(d, code::kSessionKilled);
     if (!s.conn.get()) return kOk;   // a preliminary session runs nothing
-    int64_t now = 0;
-    if (readRightsGeneration(s.db->sys.get(), s.rightsQuery, now, d) != kOk) return kError;
+    // Nothing committed to SYS since the last read: the numbers stand.
+    if (commitMarkStands(s.sysMark)) {
+        s.rightsReadAt = std::chrono::steady_clock::now();
+        return kOk;
+    }
+    int64_t now = 0, catalogue = -1;
+    commitMarkTake(s.db->sys.get(), s.sysMark);
+    if (readGenerations(s.db->sys.get(), s.rightsQuery, now, catalogue, d) != kOk) {
+        commitMarkForget(s.sysMark);
+        return kError;
+    }
     s.rightsReadAt = std::chrono::steady_clock::now();
+    s.catalogueGeneration = catalogue;
     if (now == s.rightsGeneration) return kOk;
     uint32_t privileges = 0;
     Diag why;
@@ -114,6 +154,8 @@ int refreshRights(Session& s, Diag& d) {
             rollbackTransaction(s, ignored);
             s.killed = true;
         }
+        // Read again at the next statement: these rights are not known.
+        commitMarkForget(s.sysMark);
         for (auto& r : why.records) d.records.push_back(std::move(r));
         return kError;
     }
@@ -137,6 +179,12 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     }
     std::string schema = logon.sessionUser;
     if (!isStoredUserName(schema)) return raise(d, code::kInvalidLogon);
+    // A database that is not open keeps its schema files closed: the
+    // session reaches the instance's fixed views only (instance.h).
+    s->instance.startedAt = s->db->instance.startedAt;
+    s->instance.filesEpoch = s->db->instance.filesEpoch;
+    s->instance.openings = databaseOpenings(*s->db);
+    if (!databaseOpen(*s->db)) return openFixedOnly(std::move(s), out, d);
     std::string path = schemaPath(*s->db, schema);
     struct stat st{};
     bool exists = ::stat(path.c_str(), &st) == 0;
@@ -154,7 +202,7 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
     if (schema != kSysSchema && attachOne(*s, kSysSchema, true, d) != kOk) return kError;
     if (ensureDual(c, d) != kOk) return kError;
     if (registerFunctions(*s, d) != kOk || registerDateFunctions(*s, d) != kOk ||
-        registerSequenceFunctions(*s, d) != kOk)
+        registerSequenceFunctions(*s, d) != kOk || registerObjectFunctions(*s, d) != kOk)
         return kError;
     if (kavel::registerStoredFunctions(*s, d) != kOk) return kError;
     if (registerDictionaryFunctions(*s, d) != kOk) return kError;
@@ -173,6 +221,10 @@ void closeSession(std::unique_ptr<Session>& s) {
         rollbackTransaction(*s, ignored);
     }
     kavel::endSession(*s);
+    releaseSessionFiles(*s);
+    // The kept statements belong to the connection.
+    forgetCatalogueFacts(*s);
+    for (auto& sp : s->statementSavepoint) sp.reset();
     {
         std::lock_guard<std::mutex> lock(s->breakMutex);
         s->conn.reset();
@@ -275,6 +327,8 @@ void clearBreak(Session& s) {
 }
 
 int attachSchemas(Session& s, const std::vector<std::string>& schemas, Diag& d) {
+    // The schema files of a database that is not open stay closed.
+    if (s.instance.fixedOnly) return kOk;
     // Others reach their own schema, SYS, and the schemas they hold a
     // grant in (the authorizer checks each object).
     if (!s.manageUsers() && loadGrants(s, d) != kOk) return kError;
@@ -428,9 +482,15 @@ bool formatSessionTimestamp(Session& s, std::string_view iso, bool withZone, std
     return formatWith(withZone ? s.timestampTzModel : s.timestampModel, iso, out);
 }
 
-void startStatementClock(Session& s) {
-    zdate::DateTime now;
-    if (zdate::osCurrentDate(s.dateContext, now) == zdate::Status::ok) s.statementTime = now;
+void startStatementClock(Session& s) { s.statementClockRead = false; }
+
+const zdate::DateTime& statementTime(Session& s) {
+    if (!s.statementClockRead) {
+        zdate::DateTime now;
+        if (zdate::osCurrentDate(s.dateContext, now) == zdate::Status::ok) s.statementClock = now;
+        s.statementClockRead = true;
+    }
+    return s.statementClock;
 }
 
 }  // namespace zeng

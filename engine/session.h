@@ -14,10 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/catcache.h"
+#include "engine/commitmark.h"
 #include "engine/database.h"
 #include "engine/diag.h"
 #include "engine/logon.h"
 #include "engine/sqlite_util.h"
+#include "engine/stmtcache.h"
 #include "engine/stops.h"
 #include "platform/date/date.h"
 #include "platform/number/number.h"
@@ -27,6 +30,7 @@ namespace zeng {
 namespace kavel {
 struct State;
 }
+struct TypeCache;
 
 inline constexpr const char* kDefaultDateFormat = "DD-MON-YY";
 inline constexpr const char* kDefaultTimestampFormat = "DD-MON-YY HH.MI.SS.FF6 AM";
@@ -83,8 +87,10 @@ struct Session {
     bool writeLockRefused = false;
     // When the present wait for another session's lock began.
     std::chrono::steady_clock::time_point busySince{};
-    // The time SYSDATE gives during the current statement.
-    zdate::DateTime statementTime;
+    // The time SYSDATE gives during the current statement (statementTime),
+    // read from the clock the first time the statement asks.
+    zdate::DateTime statementClock;
+    bool statementClockRead = false;
 
     // Schemas attached beyond main and SYS, upper case.
     std::vector<std::string> attachedSchemas;
@@ -106,8 +112,19 @@ struct Session {
     // the first statement reads it).
     uint32_t systemPrivileges = 0;
     int64_t rightsGeneration = -1;
-    SqliteStmt rightsQuery;   // reads the generation (catalogue.h)
+    // The catalogue generation as of the same read (-1: not known, and
+    // nothing of the catalogue is kept).
+    int64_t catalogueGeneration = -1;
+    SqliteStmt rightsQuery;   // reads the generations (catalogue.h)
+    CommitMark sysMark;       // SYS's commit mark when they were last read
     std::chrono::steady_clock::time_point rightsReadAt{};   // when it was last read
+    // What the session's translations read of the catalogue, and the
+    // statements compiled from it, while the generations stand.
+    CatalogueFacts facts;
+    CompiledCache compiled;
+    // The savepoint around each DML statement: taken, released, rolled
+    // back to (statement.cpp), prepared once.
+    SqliteStmt statementSavepoint[3];
     // The user the session began as was dropped: every call but the logoff
     // answers ZDL-00028.
     bool killed = false;
@@ -122,9 +139,14 @@ struct Session {
     RunStops stops;
     std::mutex breakMutex;   // guards `conn` against a break during close
 
+    // The instance as the session sees it (instance.h).
+    SessionInstance instance;
+
     // The block interpreter's state: server output, module names, package
     // variables (engine/kavel).
     std::shared_ptr<kavel::State> kavel;
+    // What the session has read about type numbers (objtype.h).
+    std::shared_ptr<TypeCache> types;
 
     const std::string& user() const { return logon.sessionUser; }
     // Whether the session user manages users, as of the last refreshRights.
@@ -147,8 +169,9 @@ private:
 int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::unique_ptr<Session>& out, Diag& d);
 
 // Brings the session's system privileges up to the catalogue's, before a
-// statement or a fetch: one read of the rights generation when nothing
-// changed, the user's row when something did.  A session whose user has
+// statement or a fetch: nothing read when nothing has committed to SYS
+// since the last read (commitmark.h), one read of the generations when
+// something did, and the user's row when the rights generation moved.  A session whose user has
 // been dropped is killed: its transaction is rolled back and it answers
 // ZDL-00028 from then on.
 int refreshRights(Session& s, Diag& d);
@@ -215,5 +238,9 @@ bool formatSessionTimestamp(Session& s, std::string_view iso, bool withZone, std
 
 // Marks the start of a statement: SYSDATE is fixed for its duration.
 void startStatementClock(Session& s);
+// The statement's time: the clock as the statement first reads it, the
+// same for the rest of the statement.  Most statements never ask, and pay
+// nothing for the clock and the time zone.
+const zdate::DateTime& statementTime(Session& s);
 
 }  // namespace zeng

@@ -31,6 +31,7 @@
 #include "engine/codes.h"
 #include "engine/functions.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
 #include "engine/sqlgen.h"
 #include "engine/sqlgroup.h"
 #include "platform/date/date.h"
@@ -44,6 +45,7 @@ constexpr uint32_t kNoNode = UINT32_MAX;
 struct Source {
     std::string alias;     // as written, or the table's own name
     std::string table;
+    std::string schema;    // empty: the user's (or an unqualified name's)
     bool known = false;
     std::vector<CatalogColumn> columns;
     uint32_t query = kNoNode;   // FROM (query): the parenthesis, whose columns are typed once resolved
@@ -307,6 +309,7 @@ struct Gen {
                 } else {
                     std::string schema = k.parts.size() > 1 ? k.parts[k.parts.size() - 2] : std::string();
                     if (schema == o.sessionUser) schema.clear();
+                    src.schema = schema;
                     if (k.parts.size() <= 2 && !holdWritten(kids[i], schema, src.table)) return;
                     if (k.parts.size() <= 2) src.known = tableColumns(schema, src.table, src.columns);
                     if (!src.known && k.parts.size() == 1) resolveSynonym(kids, i, src);
@@ -705,6 +708,7 @@ struct Gen {
                 if (r == 1 && outsideCursor(where)) resolving->refs.push_back(i);
                 if (where) n.block = where->block;
             }
+            if (n.parts.size() >= 3) return resolveAttribute(i, sc);
             return kOk;
         }
         case NodeKind::string: {
@@ -730,6 +734,9 @@ struct Gen {
             return resolve(inner, sc);
         }
         case NodeKind::call: {
+            bool objectCall = false;
+            if (resolveObjectCall(i, sc, objectCall) != kOk) return kError;
+            if (objectCall) return kOk;
             if (isCursorCall(i)) {
                 CursorPlan* plan = nullptr;
                 for (CursorPlan& c : cursors)
@@ -1007,8 +1014,9 @@ struct Gen {
     }
     std::vector<uint32_t> args(const Node& call) {
         std::vector<uint32_t> a;
+        // The commas are words; so is a RAW literal, which is an argument.
         for (uint32_t k : node(call.kids[0]).kids)
-            if (node(k).kind != NodeKind::word) a.push_back(k);
+            if (node(k).kind != NodeKind::word || node(k).type == SqlType::raw) a.push_back(k);
         return a;
     }
     bool roundsDate(const Node& n) {
@@ -1141,6 +1149,7 @@ struct Gen {
             if (simple) compareAsNumbers(whens);
             SqlType r = unify(results);
             node(i).type = r;
+            objectResult(i, results);
             return kOk;
         }
         default: return kOk;
@@ -1202,7 +1211,8 @@ struct Gen {
     // text.
     int typeCall(uint32_t i) {
         Node& n = node(i);
-        if (isCursorCall(i) || names.heads.count(i)) return kOk;
+        // A constructor or method call has its type from the type (resolveObjectCall).
+        if (isCursorCall(i) || names.heads.count(i) || objects.count(i)) return kOk;
         std::vector<uint32_t> a = args(n);
         bool dialect = n.parts.size() == 1 && !n.quoted[0];
         if (dialect && castOperand(n) != kNoNode) {
@@ -1240,7 +1250,21 @@ struct Gen {
         for (size_t k = 0; k < a.size() && k < 32; ++k)
             if (text & (1u << k)) numberAsText(a[k]);
         node(i).type = type;
+        objectResult(i, a);
         return kOk;
+    }
+
+    // An expression that yields one of its operands' objects (NVL, DECODE,
+    // CASE ...) has that operand's named type, so that it is described and
+    // stored as one.
+    void objectResult(uint32_t i, const std::vector<uint32_t>& operands) {
+        if (node(i).type != SqlType::object) return;
+        for (uint32_t k : operands)
+            if (node(k).type == SqlType::object && (node(k).column.type == kTypeNamed || node(k).column.type == kTypeRef)) {
+                node(i).column = node(k).column;
+                node(i).declared = true;
+                return;
+            }
     }
 
     // The arguments of the engine's functions that are text (bit k for
@@ -1983,6 +2007,8 @@ struct Gen {
     }
 
     void emit(uint32_t i) {
+        if (auto sp = spreads.find(i); sp != spreads.end()) return emitSpread(i, sp->second);
+        if (objectStores.count(i) && checkingStore != i) return emitObjectStore(i);
         if (groupConstants.count(i)) {
             put("'" + std::string(t.source(node(i))) + "'", node(i).tok, false);
             return;
@@ -2052,6 +2078,7 @@ struct Gen {
             return;
         }
         case NodeKind::name:
+            if (emitObject(i)) return;
             if (setColumns.count(i)) {
                 put(namePart(n, n.parts.size() - 1), n.tok + 2 * (n.parts.size() - 1), false);
                 return;
@@ -2204,6 +2231,7 @@ struct Gen {
             return;
         }
         case NodeKind::call: {
+            if (emitObject(i)) return;
             if (auto h = names.heads.find(i); h != names.heads.end()) {
                 // WITH name(columns) AS
                 put(quotedIdentifier(withQueryName(h->second)), n.tok, false);
@@ -2402,6 +2430,7 @@ struct Gen {
                 node(kids[j + 1]).kind != NodeKind::paren)
                 return;
             std::vector<uint32_t> values = items(kids[j + 1]);
+            if (spreadsObject(schema, table, values, cols.size(), targets.size() == cols.size())) return;
             for (size_t v = 0; v < values.size() && v < targets.size(); ++v)
                 if (targets[v]) stores.emplace(values[v], *targets[v]);
         } else if (o.commandType == 6) {
@@ -2459,6 +2488,7 @@ struct Gen {
             sub.groupConstants = groupConstants;
             sub.rowLimits = rowLimits;
             sub.names = names;
+            sub.objects = objects;
             sub.queryColumns = queryColumns;
             sub.starWidths = starWidths;
             CursorItem item;
@@ -2578,9 +2608,9 @@ struct Gen {
             }
             if (aliased) return;
             if (b - a == 1 && only.kind == NodeKind::star) return;
-            if (b - a == 1 && only.kind == NodeKind::name && !(!only.resolved && only.parts.size() == 1 &&
-                                                              isPseudoColumn(only.parts[0]) &&
-                                                              only.type != SqlType::unknown))
+            if (b - a == 1 && only.kind == NodeKind::name && !objects.count(kids[a]) &&
+                !(!only.resolved && only.parts.size() == 1 && isPseudoColumn(only.parts[0]) &&
+                  only.type != SqlType::unknown))
                 return;
             std::string_view src = t.text.substr(t.offset(only.tok),
                                                  t.offset(last.end - 1) + t.toks[t.sig[last.end - 1]].len -
@@ -2605,6 +2635,376 @@ struct Gen {
             }
         }
         item(start, k);
+    }
+
+    // --- user-defined types (objtype.h): constructors, attributes, methods ----
+    // What an object-valued or object-reading node of the tree becomes in
+    // the SQLite text: a call of one of the functions of objfn.h.
+    struct ObjectUse {
+        enum Kind : uint8_t { construct, userConstruct, collect, xmltype, attribute, member, statik, ref, value, deref,
+                              xmlText };
+        Kind kind = construct;
+        std::shared_ptr<const TypeInfo> type;   // built, read, or whose method it is
+        std::vector<uint32_t> positions;        // the attribute path of the column read
+        std::string column;                     // "ALIAS"."COLUMN" of an attribute, a method's SELF, REF, VALUE
+        std::string method;
+        uint32_t table = 0;                     // ref: the object table's number
+    };
+    std::unordered_map<uint32_t, ObjectUse> objects = {};
+    // Values written into columns of named types, REFs and XMLTYPE: checked
+    // as they are stored (ZDL_CHECK_TYPE), with the type and its kind.
+    std::unordered_map<uint32_t, std::pair<uint32_t, char>> objectStores = {};
+    uint32_t checkingStore = UINT32_MAX;
+    // INSERT INTO object_table VALUES (object): the one value of the
+    // table's type written as its attributes, a column each (the count).
+    std::unordered_map<uint32_t, size_t> spreads = {};
+
+    std::shared_ptr<const TypeInfo> typeNumbered(uint32_t id) {
+        std::shared_ptr<const TypeInfo> t;
+        if (!o.catalog || !o.catalog->objectTypeById || !o.catalog->objectTypeById(o.catalog->ctx, id, t)) return nullptr;
+        return t;
+    }
+    std::shared_ptr<const TypeInfo> typeNamed(const std::string& schema, const std::string& name) {
+        std::shared_ptr<const TypeInfo> t;
+        if (!o.catalog || !o.catalog->objectType) return nullptr;
+        std::string owner = schema == o.sessionUser ? std::string() : schema;
+        if (!o.catalog->objectType(o.catalog->ctx, owner, name, t)) return nullptr;
+        return t;
+    }
+    static ColumnType namedColumn(uint16_t type, uint32_t id) {
+        ColumnType c;
+        c.type = type;
+        c.typeId = id;
+        c.sizeKnown = true;
+        return c;
+    }
+    void typed(uint32_t i, const ColumnType& c) {
+        Node& n = node(i);
+        n.column = c;
+        n.type = sqlTypeOf(c);
+        n.resolved = true;
+        n.declared = true;   // an attribute's, constructor's or method result's declared type
+    }
+
+    // parts[first..] of `n` from an object-typed column's type down: the
+    // positions of the attributes, and the last one's type; false (after
+    // the error) when a part is no attribute.
+    int attributePath(uint32_t i, size_t first, size_t end, ColumnType& at, std::vector<uint32_t>& positions) {
+        const Node& n = node(i);
+        for (size_t k = first; k < end; ++k) {
+            auto t = at.type == kTypeNamed ? typeNumbered(at.typeId) : nullptr;
+            if (!t || t->kind != TypeKind::object) return fail(i, code::kInvalidIdentifier, quotedName(n));
+            size_t p = 0;
+            while (p < t->attrs.size() && t->attrs[p].name != n.parts[k]) ++p;
+            if (p == t->attrs.size()) return fail(i, code::kInvalidIdentifier, quotedName(n));
+            positions.push_back(static_cast<uint32_t>(p + 1));
+            at = t->attrs[p].type;
+        }
+        return kOk;
+    }
+
+    // alias.column of an object type, for the first parts of `n`: the
+    // column's type (type 0 when the parts name no such column).
+    ColumnType objectColumn(uint32_t i, const Scope& sc, std::string& text) {
+        const Node& n = node(i);
+        Node probe;
+        probe.parts = {n.parts[0], n.parts[1]};
+        if (findColumn(&sc, &n.parts[0], n.parts[1], probe) != 1 || !probe.resolved) return ColumnType{0};
+        if (probe.column.type != kTypeNamed && probe.column.type != kTypeRef) return ColumnType{0};
+        text = quotedIdentifier(n.parts[0]) + "." + quotedIdentifier(n.parts[1]);
+        return probe.column;
+    }
+
+    // alias.column.attribute[.attribute ...]
+    int resolveAttribute(uint32_t i, const Scope& sc) {
+        std::string column;
+        ColumnType at = objectColumn(i, sc, column);
+        if (at.type == 0) return kOk;   // schema.table.column, SQLite's to find
+        ObjectUse u;
+        u.kind = ObjectUse::attribute;
+        u.column = column;
+        if (attributePath(i, 2, node(i).parts.size(), at, u.positions) != kOk) return kError;
+        objects[i] = std::move(u);
+        typed(i, at);
+        return kOk;
+    }
+
+    // The arguments of a call, resolved.
+    int resolveArguments(uint32_t i, const Scope& sc) {
+        for (uint32_t k : std::vector<uint32_t>(node(node(i).kids[0]).kids))
+            if (resolve(k, sc) != kOk) return kError;
+        return kOk;
+    }
+
+    // The source of block `sc` aliased `name` when it is an object table.
+    bool objectTableSource(const Scope& sc, const std::string& name, uint32_t& typeId, uint32_t& table) {
+        if (!o.catalog || !o.catalog->objectTable) return false;
+        for (const Scope* w = &sc; w; w = w->parent)
+            for (const Source& src : w->sources)
+                if (src.alias == name) {
+                    typeId = o.catalog->objectTable(o.catalog->ctx, src.schema, src.table, table);
+                    return typeId != 0;
+                }
+        return false;
+    }
+
+    // Constructors ([schema.]type(...)), static methods
+    // ([schema.]type.method(...)), member methods (alias.column[.attr
+    // ...].method(...)), REF(alias), VALUE(alias) and DEREF(ref).
+    // `done` tells whether the call was one of them.
+    int resolveObjectCall(uint32_t i, const Scope& sc, bool& done) {
+        done = false;
+        Node& n = node(i);
+        if (!o.catalog || !o.catalog->objectType || n.kids.size() != 1) return kOk;
+        const std::vector<std::string> parts = n.parts;
+        auto a = args(n);
+        ObjectUse u;
+        if (parts.size() == 1 && !n.quoted[0] && (n.op == "REF" || n.op == "VALUE") && a.size() == 1 &&
+            node(a[0]).kind == NodeKind::name && node(a[0]).parts.size() == 1) {
+            uint32_t typeId = 0, table = 0;
+            if (!objectTableSource(sc, node(a[0]).parts[0], typeId, table))
+                return fail(a[0], code::kInvalidIdentifier, quotedName(node(a[0])));
+            u.type = typeNumbered(typeId);
+            if (!u.type) return fail(i, code::kInvalidDatatype);
+            u.kind = n.op == "REF" ? ObjectUse::ref : ObjectUse::value;
+            u.table = table;
+            u.column = quotedIdentifier(node(a[0]).parts[0]);
+            objects[i] = std::move(u);
+            typed(i, namedColumn(n.op == "REF" ? kTypeRef : kTypeNamed, typeId));
+            done = true;
+            return kOk;
+        }
+        if (parts.size() == 1 && !n.quoted[0] && n.op == "DEREF" && a.size() == 1) {
+            if (resolveArguments(i, sc) != kOk) return kError;
+            const Node& r = node(a[0]);
+            if (r.column.type != kTypeRef || r.type != SqlType::object) return fail(a[0], code::kNotObjectOrRef, "DEREF");
+            u.kind = ObjectUse::deref;
+            u.type = typeNumbered(r.column.typeId);
+            objects[i] = std::move(u);
+            typed(i, namedColumn(kTypeNamed, r.column.typeId));
+            done = true;
+            return kOk;
+        }
+        // alias.column[.attr ...].method(args)
+        if (parts.size() >= 3) {
+            std::string column;
+            ColumnType at = objectColumn(i, sc, column);
+            if (at.type != 0) {
+                if (resolveArguments(i, sc) != kOk) return kError;
+                u.column = column;
+                if (attributePath(i, 2, parts.size() - 1, at, u.positions) != kOk) return kError;
+                const std::string& m = parts.back();
+                if (at.type == kTypeNamed && at.typeId == kXmlTypeNumber && a.empty() &&
+                    (m == "GETCLOBVAL" || m == "GETSTRINGVAL")) {
+                    u.kind = ObjectUse::xmlText;
+                    objects[i] = std::move(u);
+                    ColumnType c;
+                    c.type = m == "GETCLOBVAL" ? kTypeClob : kTypeVarchar2;
+                    c.size = m == "GETCLOBVAL" ? 4000 : kMaxVarchar2;
+                    c.sizeKnown = true;
+                    typed(i, c);
+                    done = true;
+                    return kOk;
+                }
+                u.type = at.type == kTypeNamed ? typeNumbered(at.typeId) : nullptr;
+                const TypeMethod* found = nullptr;
+                if (u.type)
+                    for (const auto& x : u.type->methods)
+                        if (x.name == m && x.kind == MethodKind::member && x.isFunction && x.params.size() == a.size())
+                            found = &x;
+                if (!found) return fail(i, code::kInvalidIdentifier, quotedName(n));
+                u.kind = ObjectUse::member;
+                u.method = m;
+                ColumnType result = found->result;
+                objects[i] = std::move(u);
+                typed(i, result);
+                done = true;
+                return kOk;
+            }
+        }
+        // [schema.]type(args) and [schema.]type.method(args)
+        if (parts.size() > 3) return kOk;
+        bool builtin = parts.size() == 1 && (callType(n.op, SqlType::unknown) != SqlType::unknown ||
+                                             isEngineFunction(n.op.c_str()));
+        if (builtin) return kOk;
+        std::shared_ptr<const TypeInfo> t;
+        std::string method;
+        if (parts.size() == 1) t = typeNamed("", parts[0]);
+        if (parts.size() == 2) {
+            t = typeNamed(parts[0], parts[1]);
+            if (!t) {
+                t = typeNamed("", parts[0]);
+                method = parts[1];
+            }
+        }
+        if (parts.size() == 3) {
+            t = typeNamed(parts[0], parts[1]);
+            method = parts[2];
+        }
+        if (!t) return kOk;
+        if (resolveArguments(i, sc) != kOk) return kError;
+        u.type = t;
+        ColumnType result = namedColumn(kTypeNamed, t->id);
+        if (!method.empty()) {
+            const TypeMethod* found = nullptr;
+            for (const auto& x : t->methods)
+                if (x.name == method && x.kind == MethodKind::statik && x.isFunction && x.params.size() == a.size())
+                    found = &x;
+            if (!found) return fail(i, code::kInvalidIdentifier, quotedName(n));
+            u.kind = ObjectUse::statik;
+            u.method = method;
+            result = found->result;
+        } else if (t->id == kXmlTypeNumber) {
+            if (a.size() != 1) return fail(i, code::kInvalidArgumentCount);
+            u.kind = ObjectUse::xmltype;
+        } else if (t->isCollection()) {
+            u.kind = ObjectUse::collect;
+        } else if (t->kind != TypeKind::object || !t->instantiable) {
+            return fail(i, code::kInvalidIdentifier, quotedName(n));
+        } else {
+            u.kind = ObjectUse::construct;
+            for (const auto& x : t->methods)
+                if (x.kind == MethodKind::constructor && x.params.size() == a.size()) u.kind = ObjectUse::userConstruct;
+            if (u.kind == ObjectUse::construct && a.size() != t->attrs.size())
+                return fail(i, code::kConstructorArguments, t->qualified());
+        }
+        objects[i] = std::move(u);
+        typed(i, result);
+        done = true;
+        return kOk;
+    }
+
+    void emitArguments(const Node& n, bool first) {
+        for (uint32_t k : args(n)) {
+            if (!first) glue(",", k ? node(k).tok : n.tok);
+            first = false;
+            emit(k);
+        }
+    }
+    std::string pathText(const ObjectUse& u) const {
+        if (u.positions.empty()) return u.column;
+        std::string text = "ZDL_ATTR(" + u.column;
+        for (uint32_t p : u.positions) text += ", " + std::to_string(p);
+        return text + ")";
+    }
+    static std::string literal(const std::string& v) {
+        std::string q = "'";
+        for (char ch : v) {
+            q.push_back(ch);
+            if (ch == '\'') q.push_back('\'');
+        }
+        return q + "'";
+    }
+    bool emitObject(uint32_t i) {
+        auto it = objects.find(i);
+        if (it == objects.end()) return false;
+        const ObjectUse& u = it->second;
+        const Node& n = node(i);
+        std::string id = u.type ? std::to_string(u.type->id) : "0";
+        switch (u.kind) {
+        case ObjectUse::construct:
+        case ObjectUse::collect:
+            put((u.kind == ObjectUse::construct ? "ZDL_OBJECT(" : "ZDL_COLL(") + id, n.tok, false);
+            emitArguments(n, false);
+            glue(")", n.end - 1);
+            return true;
+        case ObjectUse::userConstruct: {
+            // SELF starts as an object of NULL attributes.
+            std::string self = "ZDL_OBJECT(" + id;
+            for (size_t k = 0; k < u.type->attrs.size(); ++k) self += ", NULL";
+            put("ZDL_METHOD(" + id + ", " + literal(u.type->name) + ", " + self + ")", n.tok, false);
+            emitArguments(n, false);
+            glue(")", n.end - 1);
+            return true;
+        }
+        case ObjectUse::xmltype:
+            put("ZDL_XMLTYPE(", n.tok, false);
+            emitArguments(n, true);
+            glue(")", n.end - 1);
+            return true;
+        case ObjectUse::attribute:
+        case ObjectUse::xmlText: put(pathText(u), n.tok, false); return true;
+        case ObjectUse::member:
+            put("ZDL_METHOD(" + id + ", " + literal(u.method) + ", " + pathText(u), n.tok, false);
+            emitArguments(n, false);
+            glue(")", n.end - 1);
+            return true;
+        case ObjectUse::statik:
+            put("ZDL_STATIC(" + id + ", " + literal(u.method), n.tok, false);
+            emitArguments(n, false);
+            glue(")", n.end - 1);
+            return true;
+        case ObjectUse::ref:
+            put("ZDL_REF(" + id + ", " + std::to_string(u.table) + ", " + u.column + ".rowid)", n.tok, false);
+            return true;
+        case ObjectUse::value: {
+            std::string text = "ZDL_OBJECT(" + id;
+            for (const auto& a : u.type->attrs) text += ", " + u.column + "." + quotedIdentifier(a.name);
+            put(text + ")", n.tok, false);
+            return true;
+        }
+        case ObjectUse::deref:
+            put("ZDL_DEREF(", n.tok, false);
+            emitArguments(n, true);
+            glue(")", n.end - 1);
+            return true;
+        }
+        return false;
+    }
+
+    // Values into columns of named types, REFs and XMLTYPE: a value of
+    // another type is refused here when the tree tells it, else as it is
+    // stored.
+    int planObjectStores() {
+        for (const auto& [value, column] : stores) {
+            const ColumnType& ct = column.type;
+            if (ct.type != kTypeNamed && ct.type != kTypeRef) continue;
+            const Node& v = node(value);
+            bool xml = ct.type == kTypeNamed && ct.typeId == kXmlTypeNumber;
+            char kind = xml ? 'X' : ct.type == kTypeRef ? 'R' : 'O';
+            bool typedObject = v.type == SqlType::object || (v.resolved && (v.column.type == kTypeNamed || v.column.type == kTypeRef));
+            bool same = typedObject && v.column.type == ct.type && v.column.typeId == ct.typeId;
+            bool scalar = !typedObject && v.kind != NodeKind::null && v.kind != NodeKind::bind && v.type != SqlType::unknown;
+            if (xml && (v.type == SqlType::text || v.kind == NodeKind::string)) scalar = false;
+            if ((typedObject && !same) || scalar) {
+                auto t = typeNumbered(ct.typeId);
+                return fail(value, code::kInconsistentTypes,
+                            "expected " + std::string(ct.type == kTypeRef ? "REF " : "") + (t ? t->qualified() : "an object"));
+            }
+            objectStores[value] = {ct.typeId, kind};
+        }
+        return kOk;
+    }
+    // One value of an object table's own type, written to all its columns.
+    bool spreadsObject(const std::string& schema, const std::string& table, const std::vector<uint32_t>& values,
+                       size_t columns, bool allColumns) {
+        if (values.size() != 1 || !allColumns || !o.catalog || !o.catalog->objectTable) return false;
+        uint32_t number = 0;
+        uint32_t typeId = o.catalog->objectTable(o.catalog->ctx, schema, table, number);
+        const Node& v = node(values[0]);
+        if (typeId == 0 || v.type != SqlType::object || v.column.type != kTypeNamed || v.column.typeId != typeId)
+            return false;
+        spreads[values[0]] = columns;
+        return true;
+    }
+    void emitSpread(uint32_t i, size_t columns) {
+        uint32_t last = node(i).end ? node(i).end - 1 : node(i).tok;
+        for (size_t k = 0; k < columns; ++k) {
+            if (k == 0) put("ZDL_ATTR(", node(i).tok, false);
+            else glue(", ZDL_ATTR(", last);
+            auto held = spreads.extract(i);
+            emit(i);
+            spreads.insert(std::move(held));
+            glue(", " + std::to_string(k + 1) + ")", last);
+        }
+    }
+    void emitObjectStore(uint32_t i) {
+        const auto& [id, kind] = objectStores.at(i);
+        put("ZDL_CHECK_TYPE(", node(i).tok, false);
+        checkingStore = i;
+        emit(i);
+        checkingStore = UINT32_MAX;
+        glue(", " + std::to_string(id) + ", '" + std::string(1, kind) + "')", node(i).end ? node(i).end - 1 : node(i).tok);
     }
 };
 
@@ -2648,6 +3048,7 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
         }
     }
     if (o.cls == StatementClass::dml) g.findWrites();
+    if (g.planObjectStores() != kOk) return kError;
     g.markDates(t.root);
     g.cursorQueries();
     std::vector<std::string> aliases;

@@ -909,6 +909,8 @@ SqlType sqlTypeOf(const ColumnType& c) {
     case kTypeLongRaw: return SqlType::raw;
     case kTypeClob:
     case kTypeBlob: return SqlType::lob;
+    case kTypeNamed: return c.typeId == kXmlTypeNumber ? SqlType::text : SqlType::object;
+    case kTypeRef: return SqlType::object;
     case 0: return SqlType::unknown;
     default: return SqlType::text;
     }

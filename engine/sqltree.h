@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@
 
 namespace zeng {
 
+struct TypeInfo;
+
 // What an expression yields, and so the form its values have when the
 // statement runs.  `number` is the engine's exact NUMBER, and its values
 // are always number keys (numeric.h): a column that keeps keys, and every
@@ -32,8 +35,9 @@ namespace zeng {
 // (COUNT, LENGTH, ROWNUM ...), a whole literal, a column kept as SQLite
 // integers or doubles (BINARY_FLOAT, BINARY_DOUBLE).  `unknown` values
 // (binds, names no catalogue describes) may be of any form: where such a
-// value meets a number it goes through the engine's functions.
-enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean };
+// value meets a number it goes through the engine's functions.  `object`
+// is an object, collection or REF value (Node::column has its type).
+enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean, object };
 
 enum class NodeKind : uint8_t {
     seq,       // words and expressions in text order (a clause list)
@@ -127,6 +131,14 @@ struct Catalog {
     // user's own, else SYS's), as `access` reads it; false when there is
     // none.  Without it, unqualified names are left to SQLite.
     bool (*locate)(void* ctx, const std::string& object, std::string& owner) = nullptr;
+    // User-defined types (objtype.h): the type `name` of `schema` (empty:
+    // the user's, then SYS's) that the statement may use, the type of a
+    // number, and the object table schema.table (its type, 0 when it is
+    // none, and in `number` the table's number).
+    bool (*objectType)(void* ctx, const std::string& schema, const std::string& name,
+                       std::shared_ptr<const TypeInfo>& out) = nullptr;
+    bool (*objectTypeById)(void* ctx, uint32_t id, std::shared_ptr<const TypeInfo>& out) = nullptr;
+    uint32_t (*objectTable)(void* ctx, const std::string& schema, const std::string& table, uint32_t& number) = nullptr;
     // Called before anything of the table a DML statement writes is looked
     // up (`schema` empty for the user's own, else the table's schema or the
     // one its synonym names): the session takes the write lock of the file

@@ -9,6 +9,8 @@
 #include <exception>
 #include <new>
 
+#include "engine/catalogue.h"
+#include "engine/catcache.h"
 #include "engine/codes.h"
 #include "engine/commands.h"
 #include "engine/datefn.h"
@@ -17,10 +19,12 @@
 #include "engine/dictionary.h"
 #include "engine/functions.h"
 #include "engine/grants.h"
+#include "engine/instance_sql.h"
 #include "engine/kavel/kavel.h"
 #include "engine/lexer.h"
 #include "engine/merge.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
 #include "engine/rules.h"
 #include "engine/synonyms.h"
 
@@ -47,19 +51,37 @@ bool iequal(const char* a, const std::string& b) {
 
 // CREATE, ALTER and DROP of stored units (and of what blocks define).
 bool definesUnit(uint16_t commandType) {
-    constexpr uint16_t kTypes[] = {24, 25, 59, 60, 68, 77, 78, 81, 91, 92, 94, 95, 97, 98};
+    constexpr uint16_t kTypes[] = {24, 25, 59, 60, 68, 77, 78, 81, 83, 91, 92, 94, 95, 97, 98};
     for (uint16_t t : kTypes)
         if (t == commandType) return true;
     return false;
 }
 
-bool catalogHas(Session& s, const std::string& db, const std::string& table) {
+// The session's look-up for a translation: the facts it reads are kept
+// while the catalogue stands (catcache.h), and the rights checks it makes
+// are noted for the compiled form that keeps the translation.
+struct CatalogContext {
+    Session* s;
+    std::vector<AccessCheck>* checks;
+};
+
+bool catalogHasNow(Session& s, const std::string& db, const std::string& table) {
     return !schemaObjectType(s, db, table).empty();
 }
 
-// The resolver's look-up: a table's or view's columns as SQLite keeps them.
-bool catalogColumns(void* ctx, const std::string& schema, const std::string& table, std::vector<CatalogColumn>& out) {
-    Session& s = *static_cast<Session*>(ctx);
+bool catalogHas(Session& s, const std::string& db, const std::string& table) {
+    if (!factsUsable(s)) return catalogHasNow(s, db, table);
+    std::string key = factKey(db, table);
+    auto it = s.facts.present.find(key);
+    if (it != s.facts.present.end()) return it->second;
+    bool found = catalogHasNow(s, db, table);
+    s.facts.present.emplace(std::move(key), found);
+    return found;
+}
+
+// A table's or view's columns as SQLite keeps them.
+bool catalogColumnsNow(Session& s, const std::string& schema, const std::string& table,
+                       std::vector<CatalogColumn>& out) {
     SqlRulesScope engine(s, SqlRules::engine);
     if (table.size() >= 7 && sqlite3_strnicmp(table.c_str(), "sqlite_", 7) == 0) return false;
     std::string db = schema.empty() ? std::string("main") : schema;
@@ -92,20 +114,73 @@ bool catalogColumns(void* ctx, const std::string& schema, const std::string& tab
         c.notNull = sqlite3_column_int(q.get(), 2) != 0;
         out.push_back(std::move(c));
     }
-    if (view) typeViewColumns(s, schema.empty() ? s.user() : schema, table, out);
+    // A view of SYS found for an unqualified name is SYS's, whoever asks.
+    if (view) typeViewColumns(s, db == kSysSchema ? std::string(kSysSchema) : schema.empty() ? s.user() : schema, table, out);
     return !out.empty();
 }
 
+// The generator's look-ups of object types and object tables (objtype.h):
+// read at each translation, with the rights the session holds now.
+bool catalogObjectType(void* ctx, const std::string& schema, const std::string& name, TypeRef& out) {
+    Diag ignored;
+    return findType(*static_cast<CatalogContext*>(ctx)->s, schema, name, out, ignored) == kOk && out;
+}
+
+bool catalogObjectTypeById(void* ctx, uint32_t id, TypeRef& out) {
+    Diag ignored;
+    return typeById(*static_cast<CatalogContext*>(ctx)->s, id, out, ignored) == kOk && out;
+}
+
+uint32_t catalogObjectTable(void* ctx, const std::string& schema, const std::string& table, uint32_t& number) {
+    Session& s = *static_cast<CatalogContext*>(ctx)->s;
+    return objectTableType(s, schema.empty() ? s.user() : schema, table, &number);
+}
+
+void withObjectTypes(Catalog& c) {
+    c.objectType = catalogObjectType;
+    c.objectTypeById = catalogObjectTypeById;
+    c.objectTable = catalogObjectTable;
+}
+
+// The resolver's look-up of a table's or view's columns.
+bool catalogColumns(void* ctx, const std::string& schema, const std::string& table, std::vector<CatalogColumn>& out) {
+    Session& s = *static_cast<CatalogContext*>(ctx)->s;
+    if (!factsUsable(s)) return catalogColumnsNow(s, schema, table, out);
+    std::string key = factKey(schema, table);
+    auto it = s.facts.tables.find(key);
+    if (it == s.facts.tables.end()) {
+        TableFacts f;
+        f.found = catalogColumnsNow(s, schema, table, f.columns);
+        it = s.facts.tables.emplace(std::move(key), std::move(f)).first;
+    }
+    if (!it->second.found) return false;
+    out = it->second.columns;
+    return true;
+}
+
 bool catalogSynonym(void* ctx, const std::string& name, std::string& owner, std::string& object) {
-    return findSynonym(*static_cast<Session*>(ctx), name, owner, object);
+    Session& s = *static_cast<CatalogContext*>(ctx)->s;
+    if (!factsUsable(s)) return findSynonym(s, name, owner, object);
+    auto it = s.facts.synonyms.find(name);
+    if (it == s.facts.synonyms.end()) {
+        SynonymFacts f;
+        f.found = findSynonym(s, name, f.owner, f.object);
+        it = s.facts.synonyms.emplace(name, std::move(f)).first;
+    }
+    if (!it->second.found) return false;
+    owner = it->second.owner;
+    object = it->second.object;
+    return true;
 }
 
 bool catalogLocate(void* ctx, const std::string& object, std::string& owner) {
-    return locateObject(*static_cast<Session*>(ctx), object, owner);
+    return locateObject(*static_cast<CatalogContext*>(ctx)->s, object, owner);
 }
 
 int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& object, const char* privilege) {
-    return objectNameAccess(*static_cast<Session*>(ctx), schema, object, privilege);
+    auto* cx = static_cast<CatalogContext*>(ctx);
+    if (cx->checks) cx->checks->push_back({schema, object, privilege});
+    return objectNameAccess(*cx->s, schema, object, privilege);
 }
 
 // The file of the table a DML statement writes is locked before the
@@ -113,7 +188,7 @@ int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& o
 // own when the name is a table there as SQLite's schema already has it
 // (read nowhere); another unqualified name asks again through its synonym.
 int catalogWrites(void* ctx, const std::string& schema, const std::string& table, Diag& d) {
-    Session& s = *static_cast<Session*>(ctx);
+    Session& s = *static_cast<CatalogContext*>(ctx)->s;
     if (!s.conn.get() || sqlite3_get_autocommit(s.conn.get()) || schema == kSysSchema) return kOk;
     if (schema.empty() && sqlite3_table_column_metadata(s.conn.get(), "main", table.c_str(), nullptr, nullptr, nullptr,
                                                         nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -145,7 +220,11 @@ int translateOnce(Statement& st) {
     }
     // A statement of the user's reads the catalogue as committed now.
     if (!st.internal && !st.givenTranslation) freshStatementView(*st.session);
-    Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess, catalogLocate, catalogWrites};
+    std::vector<AccessCheck> checks;
+    CatalogContext cx{st.session, &checks};
+    Catalog catalog{&cx, catalogColumns, catalogSynonym, catalogAccess, catalogLocate};
+    withObjectTypes(catalog);
+    catalog.writes = catalogWrites;
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -156,7 +235,12 @@ int translateOnce(Statement& st) {
     // leave: their frames are on the stack too.
     o.nesting = kMaxNesting - std::min(kMaxNesting, kavel::nestingHeld(*st.session));
     st.session->writeLockRefused = false;
-    if (translate(st.text, o, st.tr, st.translateError) == kOk) {
+    st.catalogueGeneration = st.session->catalogueGeneration;
+    bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml;
+    int rc = translatable ? compiledTranslation(*st.session, st.text, o, checks, st.tr, st.literals, st.form,
+                                                st.translateError)
+                          : translate(st.text, o, st.tr, st.translateError);
+    if (rc == kOk) {
         st.translation = 1;
         return kOk;
     }
@@ -166,12 +250,14 @@ int translateOnce(Statement& st) {
     return kError;
 }
 
-// True when the statement's own translation checked rights that may have
-// changed since: the session's rights generation has moved.
+// True when the statement's own translation checked rights or read
+// catalogue facts that may have changed since: the session's rights or
+// catalogue generation has moved.
 bool rightsMoved(const Statement& st) {
     bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml;
     return translatable && !st.givenTranslation && (st.translation == 1 || st.translation == -1) &&
-           st.rightsGeneration != st.session->rightsGeneration;
+           (st.rightsGeneration != st.session->rightsGeneration ||
+            st.catalogueGeneration != st.session->catalogueGeneration);
 }
 
 // Drops what the statement's translation made, so that the next execute
@@ -183,7 +269,10 @@ void forgetTranslation(Statement& st) {
     st.translateError.clear();
     st.tr = Translation{};
     st.merge.reset();
+    st.form.reset();
+    st.literals.clear();
     st.rightsGeneration = -1;
+    st.catalogueGeneration = -1;
 }
 
 void copyDiag(const Diag& from, Diag& to) {
@@ -246,6 +335,15 @@ int compile(Statement& st, Diag& d) {
     }
     Session& s = *st.session;
     if (attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
+    st.preparedRules = s.rules;
+    if (st.form) {
+        // A statement compiled from the same translation, under the same rules.
+        st.stmt = takePrepared(*st.form, s.rules);
+        if (st.stmt.get()) {
+            st.compiled = true;
+            return kOk;
+        }
+    }
     const char* tail = nullptr;
     // Compiled under the session's rules, which a recompile meets again.
     int rc = sqlite3_prepare_v3(s.conn.get(), st.tr.sql.data(), static_cast<int>(st.tr.sql.size()),
@@ -315,6 +413,11 @@ int bindAll(Statement& st, const BindSource& binds, uint32_t iteration, Diag& d)
             return fail(st, d, off);
         }
         int brc = bindValue(st.stmt.get(), static_cast<int>(slot + 1), v);
+        if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
+    }
+    // The literals the compiled form binds come after the placeholders.
+    for (size_t j = 0; j < st.literals.size(); ++j) {
+        int brc = bindValue(st.stmt.get(), static_cast<int>(st.tr.slotNames.size() + j + 1), st.literals[j]);
         if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
     }
     return kOk;
@@ -579,9 +682,20 @@ int executeQuery(Statement& st, const BindSource& binds, uint32_t mode, Diag& d)
     return kOk;
 }
 
-int execSavepoint(Session& s, const char* sql, Diag& d) {
+enum class Savepoint { take, release, rollback };
+
+// The savepoint of each DML statement, its statements prepared once per
+// session.
+int execSavepoint(Session& s, Savepoint step, Diag& d) {
+    static constexpr const char* kSql[] = {"SAVEPOINT ZDL_STATEMENT", "RELEASE ZDL_STATEMENT",
+                                           "ROLLBACK TO ZDL_STATEMENT"};
     SqlRulesScope engine(s, SqlRules::engine);
-    return execInternal(s.conn.get(), sql, d);
+    SqliteStmt& q = s.statementSavepoint[static_cast<int>(step)];
+    if (!q.get() && prepareInternal(s.conn.get(), kSql[static_cast<int>(step)], q, d) != kOk) return kError;
+    int rc = sqlite3_step(q.get());
+    sqlite3_reset(q.get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return raiseSqlite(d, s.conn.get(), rc);
+    return kOk;
 }
 
 int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
@@ -591,7 +705,7 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
     st.executed = true;
     if (iterations == 0) iterations = 1;
     for (uint32_t it = 0; it < iterations; ++it) {
-        if (execSavepoint(s, "SAVEPOINT ZDL_STATEMENT", d) != kOk) return kError;
+        if (execSavepoint(s, Savepoint::take, d) != kOk) return kError;
         sqlite3_reset(st.stmt.get());
         int rc = SQLITE_OK;
         // Whatever fails between the savepoint and its release, memory
@@ -614,8 +728,8 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
             sqlite3_reset(st.stmt.get());
             // The failed statement alone is undone; the transaction goes on.
             Diag ignored;
-            execSavepoint(s, "ROLLBACK TO ZDL_STATEMENT", ignored);
-            execSavepoint(s, "RELEASE ZDL_STATEMENT", ignored);
+            execSavepoint(s, Savepoint::rollback, ignored);
+            execSavepoint(s, Savepoint::release, ignored);
             // Unless SQLite has ended it (an interrupt of a write that
             // built nothing after a break, stops.h).
             if (sqlite3_get_autocommit(s.conn.get())) s.inTransaction = s.userSavepoints = false;
@@ -623,7 +737,7 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
         }
         st.rowCount += static_cast<uint64_t>(sqlite3_changes64(s.conn.get()));
         sqlite3_reset(st.stmt.get());
-        if (execSavepoint(s, "RELEASE ZDL_STATEMENT", d) != kOk) return kError;
+        if (execSavepoint(s, Savepoint::release, d) != kOk) return kError;
     }
     if (mode & kExecCommitOnSuccess) return commitTransaction(s, d);
     return kOk;
@@ -683,7 +797,10 @@ bool locateObject(Session& s, const std::string& object, std::string& owner) {
 // table out.
 int32_t objectNameAccess(Session& s, const std::string& schema, const std::string& object, const char* privilege) {
     std::string owner = schema;
-    if (owner.empty() && !locateObject(s, object, owner)) return code::kTableNotFound;
+    // A database that is not open has its fixed views and nothing else.
+    if (owner.empty() && !locateObject(s, object, owner))
+        return s.instance.fixedOnly ? code::kDatabaseNotOpen : code::kTableNotFound;
+    if (s.instance.fixedOnly && owner != s.user() && owner != kSysSchema) return code::kDatabaseNotOpen;
     return objectAccess(s, owner, object, privilege);
 }
 
@@ -749,6 +866,18 @@ int guarded(Statement* st, Diag& d, Call&& call) noexcept {
     return kError;
 }
 
+// After a definition: the dictionary follows it, and the catalogue
+// generation moves, so that every session (this one at once) reads the
+// catalogue afresh.  The definition has committed before: another session
+// may translate under the old number until the bump commits, as it could
+// between its own translation and execution before.
+void definitionMade(Session& s) {
+    dictionaryChanged(s);
+    forgetCatalogueFacts(s);
+    Diag ignored;
+    bumpCatalogueGeneration(s.db->sys.get(), ignored);
+}
+
 int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
     Session& s = *st.session;
     closeCursor(st);
@@ -756,6 +885,8 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
     st.rowCount = 0;
     st.errorOffset = 0;
     st.executed = false;
+    // What the instance lets the session do now (instance.h).
+    if (admitStatement(st, d) != kOk) return kError;
     if (s.logon.preliminary || !s.conn.get()) return raise(d, code::kNotAvailable);
     // Rights as the catalogue has them now, for this statement's every check.
     if (refreshRights(s, d) != kOk) return kError;
@@ -779,17 +910,18 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
     case StatementClass::ddl: {
         if (checkDefinitionPrivilege(st, d) != kOk) return kError;
         int rc = executeDdl(st, d);
-        if (rc == kOk || rc == kSuccessWithInfo) dictionaryChanged(s);
+        if (rc == kOk || rc == kSuccessWithInfo) definitionMade(s);
         return rc;
     }
     case StatementClass::transaction: st.executed = true; return runTransactionControl(st, d);
     case StatementClass::alterSession: st.executed = true; return runAlterSession(st, d);
     case StatementClass::userAdmin: st.executed = true; return runUserAdmin(st, d);
+    case StatementClass::instance: st.executed = true; return runInstanceStatement(st, d);
     case StatementClass::objectDdl: {
         st.executed = true;
         if (checkDefinitionPrivilege(st, d) != kOk) return kError;
         int rc = runObjectDdl(st, d);
-        if (rc == kOk) dictionaryChanged(s);
+        if (rc == kOk) definitionMade(s);
         return rc;
     }
     case StatementClass::block: {
@@ -797,7 +929,7 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
         st.executed = true;
         if (checkDefinitionPrivilege(st, d) != kOk) return kError;
         int rc = runBlock(st, binds, d);
-        if (definesUnit(st.cls.commandType)) dictionaryChanged(s);   // a failed compile stores the unit too
+        if (definesUnit(st.cls.commandType)) definitionMade(s);   // a failed compile stores the unit too
         if (rc == kOk && (mode & kExecCommitOnSuccess)) return commitTransaction(s, d);
         return rc;
     }
@@ -852,7 +984,9 @@ int recheckHeldCursor(Statement& st, Diag& d) {
     if (rc == kOk && st.rightsGeneration != s.rightsGeneration && !st.internal) {
         // What the text names, resolved and checked as now; the cursor
         // itself goes on reading what it was compiled to read.
-        Catalog catalog{st.session, catalogColumns, catalogSynonym, catalogAccess};
+        CatalogContext cx{st.session, nullptr};
+        Catalog catalog{&cx, catalogColumns, catalogSynonym, catalogAccess};
+        withObjectTypes(catalog);
         TranslateOptions o;
         o.catalog = &catalog;
         o.sessionUser = s.user();
@@ -870,6 +1004,10 @@ int recheckHeldCursor(Statement& st, Diag& d) {
 }
 
 }  // namespace
+
+Statement::~Statement() {
+    if (form && stmt.get() && compiled) givePrepared(*form, std::move(stmt), preparedRules);
+}
 
 int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statement>& out, Diag& d) {
     return guarded(nullptr, d, [&] { return prepareOne(s, text, out); });

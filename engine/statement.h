@@ -19,6 +19,7 @@
 #include "engine/diag.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
+#include "engine/stmtcache.h"
 #include "engine/translate.h"
 #include "engine/types.h"
 #include "engine/value.h"
@@ -66,17 +67,30 @@ struct BindSource {
 };
 
 struct Statement {
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    // Gives the prepared statement back to the compiled form it came from.
+    ~Statement();
+
     Session* session = nullptr;
     std::string text;
     Classification cls;
     Translation tr;
     int translation = 0;          // 0 not yet, 1 done, -1 failed (translateError)
     Diag translateError;
+    // The session's compiled form the translation came from (stmtcache.h),
+    // the values of its literal binds, and the rules `stmt` was compiled
+    // under.
+    std::shared_ptr<CompiledForm> form;
+    std::vector<Value> literals;
+    SqlRules preparedRules = SqlRules::user;
     // The session's rights generation (session.h) its rights were last
     // checked under: by its translation, its execute, or a fetch that checked
     // them again.  A statement kept past a grant change is translated afresh
     // at its next execute, and a held cursor checked again at its next fetch.
     int64_t rightsGeneration = -1;
+    int64_t catalogueGeneration = -1;   // and the catalogue generation it was translated under
     bool givenTranslation = false;   // `tr` was made elsewhere (a CURSOR item's query)
     bool lockRefused = false;        // the translation failed for a write lock it could not have (session.h)
     SqliteStmt stmt;

@@ -55,7 +55,8 @@ struct Translation {
     bool noOp = false;                       // nothing to run (COMMENT ON)
     std::vector<SqlType> itemTypes;          // types of the top-level select list
     // Per item: the type it was declared (a CAST's, a column's through a
-    // subquery), type 0 when it has none.
+    // subquery, the named type or REF an object item yields), type 0 when
+    // it has none.
     std::vector<ColumnType> itemColumns;
     std::vector<size_t> itemBinds;           // per item: 1 + the slot of an item that is a bind alone, else 0
     std::vector<CursorItem> cursorItems;     // CURSOR(...) items of the select list

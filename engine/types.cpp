@@ -109,6 +109,23 @@ std::vector<std::string> splitWords(std::string_view s) {
     return out;
 }
 
+// NAMED BLOB(id), REF BLOB(id) and XMLTYPE TEXT (types.h).
+bool namedDeclaration(const std::vector<std::string>& w, ColumnType& out) {
+    if (w.size() == 2 && w[0] == "XMLTYPE" && w[1] == "TEXT") {
+        out.type = kTypeNamed;
+        out.typeId = kXmlTypeNumber;
+        out.sizeKnown = true;
+        return true;
+    }
+    if (w.size() != 5 || (w[0] != "NAMED" && w[0] != "REF") || w[1] != "BLOB" || w[2] != "(" || !isNumberWord(w[3]) ||
+        w[4] != ")")
+        return false;
+    out.type = w[0] == "NAMED" ? kTypeNamed : kTypeRef;
+    out.typeId = static_cast<uint32_t>(std::atol(w[3].c_str()));
+    out.sizeKnown = true;
+    return true;
+}
+
 }  // namespace
 
 int parseDeclaredType(const std::vector<std::string>& words, ColumnType& out, Diag& d) {
@@ -212,6 +229,8 @@ std::string storageDeclaration(const ColumnType& t) {
     case kTypeLong: return "LONG TEXT";
     case kTypeLongRaw: return "LONG RAW BLOB";
     case kTypeRaw: return "RAW BLOB(" + n(t.size) + ")";
+    case kTypeNamed: return t.typeId == kXmlTypeNumber ? "XMLTYPE TEXT" : "NAMED BLOB(" + n(t.typeId) + ")";
+    case kTypeRef: return "REF BLOB(" + n(t.typeId) + ")";
     default: return "TEXT";
     }
 }
@@ -220,6 +239,7 @@ bool typeFromDeclaration(std::string_view decl, ColumnType& out) {
     out = ColumnType{};
     std::vector<std::string> w = splitWords(decl);
     if (w.empty()) return false;
+    if (namedDeclaration(w, out)) return true;
     // Drop the affinity markers our own declarations carry.
     std::vector<std::string> words;
     for (const auto& x : w)
@@ -293,6 +313,9 @@ std::string typeDisplayName(const ColumnType& t) {
     case kTypeLong: return "LONG";
     case kTypeLongRaw: return "LONG RAW";
     case kTypeRaw: return "RAW(" + n(t.size) + ")";
+    // The name of a named type is the catalogue's (objtype.h typeText).
+    case kTypeNamed: return t.typeId == kXmlTypeNumber ? "XMLTYPE" : "NAMED TYPE";
+    case kTypeRef: return "REF";
     default: return "UNDEFINED";
     }
 }
@@ -313,6 +336,10 @@ uint32_t displaySize(const ColumnType& t) {
     case kTypeBlob:
     case kTypeLong:
     case kTypeLongRaw: return 0;
+    // An object, collection or XMLTYPE value is shown as text of its own
+    // length; a REF as the hexadecimal text of its 18 bytes (objvalue.h).
+    case kTypeNamed: return 4000;
+    case kTypeRef: return 36;
     default: return t.size;
     }
 }

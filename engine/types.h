@@ -12,6 +12,10 @@
 //   ... WITH TIME ZONE  TIMESTAMP TZ TEXT(f) ... WITH LOCAL TIME ZONE  TIMESTAMP LTZ TEXT(f)
 //   CLOB, NCLOB, BLOB   as written           LONG              LONG TEXT
 //   RAW(n)              RAW BLOB(n)          LONG RAW          LONG RAW BLOB
+//   an object type t    NAMED BLOB(id)       REF t             REF BLOB(id)
+//   XMLTYPE             XMLTYPE TEXT
+// where id is the type's number (objtype.h); an object or collection value
+// is kept in its encoded form (objvalue.h), an XMLTYPE value as its text.
 // Every NUMBER form, NUMBER(38) and INTEGER too, holds number keys
 // (numeric.h).  A column whose SQLite declared type is INTEGER (the
 // catalogue's own, and user columns of databases made before INTEGER
@@ -38,6 +42,9 @@ inline constexpr uint16_t kTypeLongRaw = 24;
 inline constexpr uint16_t kTypeChar = 96;
 inline constexpr uint16_t kTypeBinaryFloat = 100;
 inline constexpr uint16_t kTypeBinaryDouble = 101;
+inline constexpr uint16_t kTypeNamed = 108;      // object, collection or XMLTYPE (typeId)
+inline constexpr uint16_t kTypeRef = 110;        // REF to an object of type typeId
+inline constexpr uint32_t kXmlTypeNumber = 1;    // the type number of SYS.XMLTYPE
 inline constexpr uint16_t kTypeClob = 112;
 inline constexpr uint16_t kTypeBlob = 113;
 inline constexpr uint16_t kTypeTimestamp = 187;
@@ -60,6 +67,7 @@ struct ColumnType {
     uint8_t form = 1;             // 1 implicit, 2 national character set
     uint8_t fraction = 6;         // TIMESTAMP fractional digits
     bool nativeInteger = false;   // NUMBER(38) kept as SQLite integers (above)
+    uint32_t typeId = 0;          // kTypeNamed, kTypeRef: the type's number (objtype.h)
 };
 
 // ZDL_STORE's type code for a column with `nativeInteger`: not a server

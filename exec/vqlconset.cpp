@@ -180,6 +180,8 @@ int vqlcntset(ClientContext *ctx, char *user, char *password, char *edition, con
     if (!vqlsesconnected(s))
         return 0;
     ctx->sqlcode = 0;
+    /* The instance of the new session is asked its kind afresh. */
+    ctx->instanceTypeCache = 0;
     vqlsesaut(ctx, s, user, static_cast<uint32_t>(std::strlen(user)), password,
               password != nullptr ? static_cast<uint32_t>(std::strlen(password)) : 0, edition,
               static_cast<uint32_t>(std::strlen(edition)));

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "admin/vqladm.h"
+#include "exec/vqlobj.h"
 #include "exec/vqlstm.h"
 #include "foundation/vqlfmt.h"
 #include "foundation/vqlerr.h"
@@ -39,6 +40,11 @@ ZDXError *userError(const ClientContext *ctx)
 bool lobColumn(const SelectColumn *c)
 {
     return c->displayType == DISPLAY_CLOB || c->displayType == DISPLAY_BLOB;
+}
+
+bool objectColumn(const SelectColumn *c)
+{
+    return c->displayType == ZDX_TYPE_NAMED || c->displayType == ZDX_TYPE_REF;
 }
 
 bool singleByte(const ClientContext *ctx)
@@ -364,9 +370,21 @@ static bool fetchWritesWhatIsRead(const SelectColumn *c)
 
 int vqlfetafr(ClientContext *ctx, StatementContext *statement)
 {
-    for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next)
+    for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
+        if (objectColumn(c)) {
+            /* The previous batch's instances go before the next come. */
+            if (ctx->reportState & REPORT_RUNNING)
+                vqlobfiob(ctx, c, statement->rowsPerFetch);
+            else
+                vqlobfuii(ctx, c, statement->rowsPerFetch);
+            if (c->nullStructSizes != nullptr)
+                std::memset(c->nullStructSizes, 0, uint64_t{4} * statement->rowsPerFetch);
+            std::memset(c->objectSizes, 0, uint64_t{4} * statement->rowsPerFetch);
+            continue;
+        }
         if (c->displayType != DISPLAY_LONG && !fetchWritesWhatIsRead(c))
             std::memset(c->values, 0, uint64_t{c->rowSize} * statement->rowsPerFetch);
+    }
     if (statement->columnReturnCodes != nullptr)
         std::memset(statement->columnReturnCodes, 0,
                     uint64_t{statement->columnCount} * statement->rowsPerFetch * sizeof(uint16_t));
@@ -464,6 +482,23 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
         }
         char *value = c->values + uint64_t{row} * c->rowSize;
         c->currentValue = value;
+        if (type == ZDX_TYPE_NAMED) {
+            c->currentNullStruct = reinterpret_cast<void **>(c->indicators)[row];
+            c->currentNullStructSize = c->nullStructSizes[row];
+            c->currentObjectSize = c->objectSizes[row];
+            if (!vqlobffet(ctx, c))
+                return 0;
+            c->valueLength = c->rowSize;
+            continue;
+        }
+        if (type == ZDX_TYPE_REF) {
+            c->currentIndicator = c->indicators[row];
+            c->currentObjectSize = c->objectSizes[row];
+            if (!vqlobfref(ctx, c))
+                return 0;
+            c->valueLength = c->rowSize;
+            continue;
+        }
         c->indicatorCursor = c->indicators + row;
         c->lengthCursor = c->lengths + row;
         c->currentIndicator = c->indicators[row];
@@ -522,6 +557,13 @@ static bool convertRow(ClientContext *ctx, StatementContext *statement)
         }
         const uint32_t flags = c->flags & ~COLUMN_NULL;
         c->flags = flags;
+        if (objectColumn(c)) {
+            /* The text the object display made of the value. */
+            auto *object = static_cast<ObjectColumnDescriptor *>(c->handle);
+            c->displayValue = object->valueText != nullptr && object->valueText->data != nullptr ? object->valueText->data : "";
+            c->displayLength = object->valueText != nullptr ? object->valueText->length : 0;
+            continue;
+        }
         if (type == DISPLAY_TEXT) {
             c->displayValue = c->currentValue;
             c->displayLength = c->valueLength;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "exec/vqlobj.h"
 #include "exec/vqlstm.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlmem.h"
@@ -29,15 +30,7 @@ namespace {
 constexpr uint32_t kNameLimit = 199;
 
 /* One select item as the server describes it. */
-struct ItemAttributes {
-    uint16_t dataType;
-    uint8_t charsetForm;
-    uint32_t displaySize;
-    uint16_t dataSize;
-    const char *name;
-    uint32_t nameLength;
-    uint32_t position;
-};
+using ItemAttributes = SelectItemAttributes;
 
 struct LayoutCursor {
     int32_t linePosition;
@@ -72,6 +65,13 @@ bool textType(uint16_t type)
 bool lobType(uint16_t type)
 {
     return type == ZDX_TYPE_CLOB || type == ZDX_TYPE_BLOB;
+}
+
+/* Named types (objects, collections, XMLTYPE) and REFs: shown as text by
+** the object display. */
+bool objectType(uint16_t type)
+{
+    return type == ZDX_TYPE_NAMED || type == ZDX_TYPE_REF;
 }
 
 bool numberType(uint16_t type)
@@ -136,7 +136,12 @@ int32_t readAttributes(ClientContext *ctx, void *parameter, ItemAttributes &a, u
         return status;
     a.nameLength = nameLength;
     status = paramAttribute(ctx, parameter, &a.displaySize, nullptr, ZDX_ATTR_DISP_SIZE);
-    return status;
+    if (status != ZDX_SUCCESS || !objectType(a.dataType))
+        return status;
+    status = paramAttribute(ctx, parameter, &a.schemaName, &a.schemaNameLength, ZDX_ATTR_SCHEMA_NAME);
+    if (status != ZDX_SUCCESS)
+        return status;
+    return paramAttribute(ctx, parameter, &a.typeName, &a.typeNameLength, ZDX_ATTR_TYPE_NAME);
 }
 
 uint32_t doubledForQuote(const ClientContext *ctx, uint32_t n)
@@ -245,9 +250,9 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     uint32_t flags = wrapOn ? uint32_t{COLUMN_WRAPS} : 0u;
     uint16_t type = a.dataType;
 
-    if (type == ZDX_TYPE_NAMED || type == ZDX_TYPE_REF || type == ZDX_TYPE_BFILE) {
-        /* STAND-IN: object, REF and BFILE values come with the object-value
-        ** services, not built yet. */
+    if (type == ZDX_TYPE_BFILE) {
+        /* STAND-IN: BFILE values come with the file-locator services of the
+        ** engine, not built yet. */
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "A column of this data type");
         return 0;
     }
@@ -270,11 +275,23 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     if (type == ZDX_TYPE_DATE && ctx->sessionDateFormat != nullptr)
         displaySize = static_cast<int32_t>(ctx->sessionDateFormat->width);
 
+    /* A named type's or REF's object display; a named type's heading is
+    ** its attribute structure. */
+    ObjectColumnDescriptor *object = nullptr;
+    if (objectType(type)) {
+        object = vqlobdbcd(ctx, &a);
+        if (object == nullptr)
+            return 0;
+    }
     /* The COLUMN setting of the item: under ".name" first, then the name;
     ** an ATTRIBUTE setting or one turned OFF does not apply. */
     const ColumnFormatRecord *format = columnSetting(ctx, a.name, nameLength);
     const char *headingText = a.name;
     uint32_t headingSource = nameLength;
+    if (object != nullptr && type == ZDX_TYPE_NAMED) {
+        headingText = object->headingText->data;
+        headingSource = object->headingText->length;
+    }
     if (format != nullptr && format->heading != nullptr) {
         headingText = format->heading;
         headingSource = static_cast<uint32_t>(std::strlen(format->heading));
@@ -349,6 +366,8 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
             /* A cursor shows the text that stands for its nested report. */
             if (type == ZDX_TYPE_CURSOR)
                 displayType = DISPLAY_CURSOR;
+            if (objectType(type))
+                displayType = type;
             size = displaySize > 0 ? static_cast<uint32_t>(displaySize) : 1;
         }
         if (size == 0)
@@ -400,7 +419,9 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
         justify = static_cast<uint16_t>(format->justify);
 
     uint32_t rowSize;
-    if (type == ZDX_TYPE_NUMBER)
+    if (object != nullptr)
+        rowSize = sizeof(void *);   /* an instance or REF pointer per row */
+    else if (type == ZDX_TYPE_NUMBER)
         rowSize = (dataSize > 22 ? dataSize : 22) + 1;
     else if (type == ZDX_TYPE_BINARY_FLOAT)
         rowSize = 4;
@@ -417,8 +438,12 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     at = align8(at + 4 * rows);
     uint64_t valuesAt = at;
     at = align8(at + rows * rowSize);
+    /* A named type's indicators are its rows' null-structure pointers. */
     uint64_t indicatorsAt = at;
-    at = align8(at + 2 * rows);
+    at = align8(at + (type == ZDX_TYPE_NAMED ? sizeof(void *) : 2) * rows);
+    uint64_t nullSizesAt = at;
+    if (type == ZDX_TYPE_NAMED)
+        at = align8(at + 4 * rows);
     uint64_t headingAt = at;
     at = align8(at + headingLength + 1);
     uint64_t qualifiedAt = at;
@@ -434,7 +459,17 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
             block = nullptr;
         }
     }
+    uint32_t *objectSizes = nullptr;
+    if (block != nullptr && object != nullptr) {
+        objectSizes = static_cast<uint32_t *>(vqlalo(ctx, 4 * rows));
+        if (objectSizes == nullptr) {
+            vqlfre(ctx, displayBuffer);
+            vqlfre(ctx, block);
+            block = nullptr;
+        }
+    }
     if (block == nullptr) {
+        vqlobddcd(ctx, object);
         char shown[24];
         std::snprintf(shown, sizeof shown, "%llu", static_cast<unsigned long long>(at));
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 591, 1, shown);
@@ -477,13 +512,18 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     column->name = block + nameAt;
     std::memcpy(column->name, a.name, nameLength);
     column->valueLength = 0xFFFFFFFFu;
+    column->handle = object;
+    column->objectSizes = objectSizes;
+    if (type == ZDX_TYPE_NAMED)
+        column->nullStructSizes = reinterpret_cast<uint32_t *>(block + nullSizesAt);
 
     /* The BREAK element of the column: under the qualified name, then the
-    ** name, then the alias its COLUMN setting gives it. */
-    BreakElement *element = vqllbr(ctx, column->qualifiedName, nullptr);
-    if (element == nullptr)
+    ** name, then the alias its COLUMN setting gives it (none for an object
+    ** display). */
+    BreakElement *element = object == nullptr ? vqllbr(ctx, column->qualifiedName, nullptr) : nullptr;
+    if (element == nullptr && object == nullptr)
         element = vqllbr(ctx, column->name, nullptr);
-    if (element == nullptr && format != nullptr && format->alias != nullptr)
+    if (element == nullptr && object == nullptr && format != nullptr && format->alias != nullptr)
         element = vqllbr(ctx, format->alias, nullptr);
     if (element != nullptr) {
         column->flags |= COLUMN_BREAK;
@@ -508,7 +548,7 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     }
     bool variablesOk = true;
     column->valueVariableType = variableTypeOf(type);
-    if (format != nullptr && format->newValueVariable != nullptr) {
+    if (format != nullptr && format->newValueVariable != nullptr && object == nullptr) {
         variablesOk = prepareVariable(ctx, format->newValueVariable, type, &column->newValueName, column->name);
         if (variablesOk) {
             column->newValueHold = static_cast<NewValueHold *>(vqlalo(ctx, sizeof(NewValueHold)));
@@ -520,7 +560,7 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
             }
         }
     }
-    if (variablesOk && format != nullptr && format->oldValueVariable != nullptr)
+    if (variablesOk && format != nullptr && format->oldValueVariable != nullptr && object == nullptr)
         variablesOk = prepareVariable(ctx, format->oldValueVariable, type, &column->oldValueName, column->name);
     if (!variablesOk) {
         column->next = nullptr;
@@ -702,6 +742,13 @@ int vqldfndfb(ClientContext *ctx, StatementContext *statement)
             indicators = nullptr;
             lengths = nullptr;
             mode = ZDX_DYNAMIC_FETCH;
+        } else if (objectType(c->serverType)) {
+            /* The instances and their null structures come by the object define. */
+            value = nullptr;
+            size = 0;
+            lengths = nullptr;
+            if (c->serverType == ZDX_TYPE_NAMED)
+                indicators = nullptr;
         }
         uint16_t *codes = statement->columnReturnCodes != nullptr
                               ? statement->columnReturnCodes + uint64_t{i} * statement->rowsPerFetch
@@ -722,6 +769,22 @@ int vqldfndfb(ClientContext *ctx, StatementContext *statement)
         int32_t status = vqlzdx(ctx, &r);
         if (status != ZDX_SUCCESS)
             return fail(status);
+        if (objectType(c->serverType)) {
+            auto *object = static_cast<ObjectColumnDescriptor *>(c->handle);
+            bool named = c->serverType == ZDX_TYPE_NAMED;
+            CallRequest o{};
+            o.opcode = ZOP_DEFINE_OBJECT;
+            o.args.defineObject = {static_cast<ZDXDefine *>(defines[i]),
+                                   userError(ctx),
+                                   static_cast<const ZDXType *>(object->root->typeDescriptor),
+                                   reinterpret_cast<void **>(c->values),
+                                   c->objectSizes,
+                                   named ? reinterpret_cast<void **>(c->indicators) : nullptr,
+                                   named ? c->nullStructSizes : nullptr};
+            status = vqlzdx(ctx, &o);
+            if (status != ZDX_SUCCESS)
+                return fail(status);
+        }
         if ((textType(c->serverType) || lobType(c->serverType)) && c->charsetForm != 0) {
             uint8_t form = c->charsetForm;
             CallRequest f{};
@@ -747,7 +810,9 @@ void vqlxdpcfr(ClientContext *ctx, SelectColumn *first)
         vqlfre(ctx, c->objectSizes);
         vqlfre(ctx, c->newValueName);
         vqlfre(ctx, c->oldValueName);
-        if (c->handle != nullptr && lobType(c->serverType))
+        if (objectType(c->serverType))
+            vqlobddcd(ctx, static_cast<ObjectColumnDescriptor *>(c->handle));
+        else if (c->handle != nullptr && lobType(c->serverType))
             vqlzdxLocFree(ctx, c->handle, ZDX_DTYPE_LOB);
         else if (c->handle != nullptr && c->displayType == DISPLAY_CURSOR)
             vqlzdxLocFree(ctx, c->handle, ZDX_DTYPE_RSET);

@@ -3,11 +3,14 @@
 ** the instance's environment, RAW values, and the hand-over between the
 ** service context and the legacy host data area around legacy calls.
 **
-** This library keeps no separate host area: the legacy interface works
-** on the service context itself, so the conversions only check that there
-** is one to hand over and report the error records when there is not.
+** The host data area (`hostDataArea`) is made over the service context at
+** the first hand-over and pointed at it again at each one, marked as a
+** connected session unless the session record says there is none; a
+** failure prints the error records.
 */
 #include "vqlctx.h"
+#include "exec/vqlses.h"
+#include "platform/legacy/legacy.h"
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
 #include "foundation/vqlpoe.h"
@@ -115,7 +118,20 @@ void vqlzdxs2h(ClientContext *ctx, void **serviceContextSlot, ZDXError *err)
 {
     if (!ctx->serverAttached)
         return;
-    handOver(ctx, serviceContextSlot, err);
+    if (!handOver(ctx, serviceContextSlot, err))
+        return;
+    auto *svc = static_cast<ZDXSvcCtx *>(*serviceContextSlot);
+    if (ctx->hostDataArea == nullptr && legacyAreaOpen(svc, &ctx->hostDataArea) != 0) {
+        vqlfmt(ctx, CHANNEL_ERROR, "%s\n", "ZDL-01012: not logged on");
+        return;
+    }
+    legacyAreaBind(ctx->hostDataArea, svc, vqlsesconnected(ctx->session) ? 1 : 0);
+}
+
+void vqlzdxhdafre(ClientContext *ctx)
+{
+    legacyAreaClose(ctx->hostDataArea);
+    ctx->hostDataArea = nullptr;
 }
 
 void vqlzdxh2s(ClientContext *ctx, void **serviceContextSlot, ZDXError *err)

@@ -67,17 +67,35 @@ uint32_t normalise(const znls::Language &lang, const char *text, uint32_t length
                 break;
         }
     } else {
-        for (znls::Iter it = znls::nlsIterOpen(lang, text, length); !znls::nlsIterAtEnd(it); znls::nlsIterNext(it)) {
-            if ((znls::nlsIterIsValid(it) && znls::nlsIterWideChar(it) == 0) || znls::nlsIterIsSpace(it)) {
-                pendingBlank = true;
+        /* ASCII bytes by the tables; only the other characters are decoded. */
+        uint32_t i = 0;
+        while (i < length) {
+            auto c = static_cast<unsigned char>(text[i]);
+            if (vqlstrbyte(lang, text[i])) {
+                if (c == '\0' || (lang.charset->classes[c] & znls::kClsSpace)) {
+                    pendingBlank = true;
+                } else {
+                    char folded = static_cast<char>(lang.charset->lower[c]);
+                    if (!put(&folded, 1, i, i + 1))
+                        break;
+                }
+                ++i;
                 continue;
             }
-            char folded[8];
-            size_t n = znls::nlsStrCase(lang, folded, sizeof folded, znls::nlsIterPosition(it),
-                                        znls::nlsIterCharLen(it), znls::CaseMode::lower);
-            uint32_t at = static_cast<uint32_t>(znls::nlsIterOffset(it));
-            if (n == 0 || !put(folded, static_cast<uint32_t>(n), at, at + static_cast<uint32_t>(znls::nlsIterCharLen(it))))
+            znls::Iter it = znls::nlsIterOpen(lang, text + i, length - i);
+            const uint32_t charLength = static_cast<uint32_t>(znls::nlsIterCharLen(it));
+            if (znls::nlsIterAtEnd(it) || charLength == 0)
                 break;
+            if (!znls::nlsIterIsSpace(it)) {
+                char folded[8];
+                size_t n = znls::nlsStrCase(lang, folded, sizeof folded, znls::nlsIterPosition(it), charLength,
+                                            znls::CaseMode::lower);
+                if (n == 0 || !put(folded, static_cast<uint32_t>(n), i, i + charLength))
+                    break;
+            } else {
+                pendingBlank = true;
+            }
+            i += charLength;
         }
     }
     buffer[out] = '\0';

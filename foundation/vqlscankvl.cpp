@@ -31,8 +31,8 @@ bool delimiterAt(const znls::Language &lang, const char *p)
     default:
         break;
     }
-    if (const znls::Charset *cs = vqlstrsb(lang))
-        return (cs->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace) != 0;
+    if (vqlstrbyte(lang, *p))
+        return (lang.charset->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace) != 0;
     znls::Iter it = znls::nlsIterOpen(lang, p, znls::kToNul);
     return !znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it);
 }

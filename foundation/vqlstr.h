@@ -33,12 +33,23 @@ inline const znls::Charset *vqlstrsb(const znls::Language &lang)
     return znls::nlsIsSingleByte(lang) ? lang.charset : nullptr;
 }
 
+/* True when the byte is a whole character whose class and case are the
+** set's table entries for it: any byte of a single-byte set, and a byte
+** below 0x80 in a multibyte set built on ASCII (where no byte of a longer
+** character is below 0x80).  The multibyte walks take such bytes at once
+** and decode only the others. */
+inline bool vqlstrbyte(const znls::Language &lang, char c)
+{
+    return znls::nlsIsSingleByte(lang) ||
+           (static_cast<unsigned char>(c) < 0x80 && (lang.flags & znls::kCsAsciiBased) != 0);
+}
+
 /* Bytes of the character at p in a NUL-terminated text (0 at the NUL). */
 inline uint32_t vqlstrclen(const znls::Language &lang, const char *p)
 {
     if (*p == '\0')
         return 0;
-    if (znls::nlsIsSingleByte(lang))
+    if (vqlstrbyte(lang, *p))
         return 1;
     return static_cast<uint32_t>(znls::nlsCharLen(lang, p, strnlen(p, lang.charset->maxBytesPerChar)));
 }

@@ -37,8 +37,8 @@ bool delimiter(Reader reader, char c)
 
 bool spaceAt(const znls::Language &lang, const char *p)
 {
-    if (const znls::Charset *cs = vqlstrsb(lang))
-        return (cs->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace) != 0;
+    if (vqlstrbyte(lang, *p))
+        return (lang.charset->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace) != 0;
     znls::Iter it = znls::nlsIterOpen(lang, p, znls::kToNul);
     return !znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it);
 }
@@ -76,8 +76,13 @@ void readToken(ClientContext *ctx, Reader reader, const char *text, char **token
                 copy[i] = static_cast<char>(cs->lower[static_cast<unsigned char>(copy[i])]);
         } else {
             /* The case maps never change a character's byte length, so the
-            ** copy is folded in place. */
-            znls::nlsStrCase(lang, copy, n, copy, n, znls::CaseMode::lower);
+            ** copy is folded in place: the ASCII head by the table, the rest
+            ** character by character. */
+            size_t i = 0;
+            for (; i < n && vqlstrbyte(lang, copy[i]); ++i)
+                copy[i] = static_cast<char>(lang.charset->lower[static_cast<unsigned char>(copy[i])]);
+            if (i < n)
+                znls::nlsStrCase(lang, copy + i, n - i, copy + i, n - i, znls::CaseMode::lower);
         }
     }
     *token = copy;

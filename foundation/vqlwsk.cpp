@@ -43,7 +43,12 @@ const char *vqlwsk(ClientContext *ctx, const char *text)
             ++p;
         return p;
     }
-    znls::Iter it = znls::nlsIterOpen(lang, text, znls::kToNul);
+    const char *p = text;
+    while (*p != '\0' && vqlstrbyte(lang, *p) && (lang.charset->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace))
+        ++p;
+    if (*p == '\0' || vqlstrbyte(lang, *p))
+        return p;
+    znls::Iter it = znls::nlsIterOpen(lang, p, znls::kToNul);
     while (!znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it))
         znls::nlsIterNext(it);
     return znls::nlsIterPosition(it);

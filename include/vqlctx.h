@@ -44,6 +44,7 @@ struct TimerRecord;
 struct AutoprintList;
 struct BindVariable;
 struct HistoryList;
+struct LegacyHostArea;
 struct UndefinedName;
 struct AllowedConnectNode;
 namespace znls {
@@ -402,6 +403,19 @@ struct ClientContext {
 
     /* CLEAR BUFFER emptied the SQL buffer while it was the edit buffer. */
     uint8_t bufferChanged;
+
+    /* The instance commands (admin/vqldb*.cpp): the legacy host data area
+    ** over the user's service context (null until the first legacy call)
+    ** and its cursor, the instance and volume kinds asked of the server (0:
+    ** not asked yet), the container type of the session and the server
+    ** error of a container inquiry that failed, and a re-logon that failed. */
+    LegacyHostArea *hostDataArea;
+    int32_t legacyCursor;
+    uint8_t instanceTypeCache;
+    uint8_t volumeSupportCache;
+    uint32_t containerType;
+    int32_t containerError;
+    uint8_t relogonFailed;
 
     /* The page flow of the query report being printed (report/vqlqpl.cpp):
     ** the HTML row count, headings owed to the next line, blank lines a

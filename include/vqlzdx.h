@@ -326,5 +326,7 @@ void vqlzdxraw(ClientContext *ctx, const ZDXRaw *raw, uint32_t *size, uint8_t **
 ** after it; both do nothing while no server is attached. */
 void vqlzdxs2h(ClientContext *ctx, void **serviceContextSlot, ZDXError *err);
 void vqlzdxh2s(ClientContext *ctx, void **serviceContextSlot, ZDXError *err);
+/* Frees the legacy host data area (teardown, before the handles). */
+void vqlzdxhdafre(ClientContext *ctx);
 
 #endif

@@ -202,6 +202,11 @@
 0676 ds         # VARIABLE size: the limit, "\n" or " characters\n"
 0684 d          # a nested cursor value: the column position
 0685 ss         # ACCEPT DATE: the reply and the format
+0713 d          # ARCHIVE LOG NEXT or ALL: the logs archived
+0723 s          # ARCHIVE LOG LIST: the destination
+0724 d          # ARCHIVE LOG LIST: the oldest online log
+0725 d          # ARCHIVE LOG LIST: the next log to archive
+0726 d          # ARCHIVE LOG LIST: the current log
 0734 s          # unknown command, cut to 10 columns
 0735 ssss       # unknown option, word cut: command, separator, option, word
 0736 s          # substitution overflow, cut to 10 columns
@@ -213,6 +218,10 @@
 0752 -          # -C: not a version
 0756 dd         # COPY: the FROM connect text's length, the most bytes
 0757 dd         # COPY: the TO connect text's length, the most bytes
+0764 s          # DESCRIBE of an incomplete type: the type name
+0765 sss        # DESCRIBE of a system-defined type: the type name and its two texts
+0766 s          # DESCRIBE of a type that is not final: the type name
+0767 s          # DESCRIBE of a type that is not instantiable: the type name
 0771 s          # SPOOL CREATE: the existing file
 0780 s          # ACCEPT HIDE: the type name
 0781 s          # ACCEPT HIDE: the format

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "admin/vqladm.h"
+#include "admin/vqldb.h"
 #include "exec/vqlbnd.h"
 #include "exec/vqlses.h"
 #include "exec/vqlstm.h"
@@ -378,8 +379,7 @@ void vqlshosrv(ClientContext *ctx, uint32_t identifier, const char **position, u
         consumeRest(position, consumed);
         return;
     case SETOPT_SGA:
-        /* STAND-IN: SHOW SGA (vqldbspsga) is not built yet. */
-        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "SHOW SGA");
+        vqldbspsga(ctx);
         return;
     case SETOPT_PARAMETERS: case SETOPT_SPPARAMETERS: case SETOPT_EDITION:
         showParameters(ctx, identifier, position, consumed);

@@ -17,11 +17,13 @@
 #include "state/vqlbuf.h"
 #include "vqlctx.h"
 #include "foundation/vqlerr.h"
+#include "foundation/vqlfmt.h"
 #include "foundation/vqlkwd.h"
 #include "foundation/vqllex.h"
 #include "foundation/vqlmem.h"
 #include "admin/vqladm.h"
 #include "exec/vqlbnd.h"
+#include "exec/vqlcon.h"
 #include "exec/vqlses.h"
 #include "exec/vqlsop.h"
 #include "foundation/vqlfop.h"
@@ -33,6 +35,7 @@
 #include "foundation/vqlvcu.h"
 #include "exec/vqlstm.h"
 #include "state/vqlvar.h"
+#include "vqlzdx.h"
 #include "driver/vqlini.h"
 #include "foundation/vqlpoe.h"
 
@@ -248,6 +251,124 @@ int editFile(ClientContext *ctx, const char **position)
     }
     vqlfre(ctx, ctx->editFileName);
     ctx->editFileName = area;
+    return SET_CONTINUE;
+}
+
+/* LOGSOURCE: a location RECOVER reads archived logs from; no text, or an
+** empty one, clears it. */
+int logSource(ClientContext *ctx, const char **position)
+{
+    const char *rest = vqlwsk(ctx, *position);
+    if (*rest == '\0') {
+        vqlfre(ctx, ctx->logSourceText);
+        ctx->logSourceText = nullptr;
+        return SET_CONTINUE;
+    }
+    constexpr uint32_t kArea = 513;
+    auto *area = static_cast<char *>(vqlaloe(ctx, kArea));
+    if (area == nullptr)
+        return 0;
+    int ok = 0;
+    const char *after = vqlstr(ctx, area, kArea, rest, &ok);
+    if (!ok) {
+        vqlfre(ctx, area);
+        return 0;
+    }
+    *position = after;
+    if (area[0] == '\0') {
+        vqlfre(ctx, area);
+        vqlfre(ctx, ctx->logSourceText);
+        ctx->logSourceText = nullptr;
+        return SET_CONTINUE;
+    }
+    if (!svqlfnvc(ctx->os, area, FNV_EDIT)) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 556, 0);
+        vqlfre(ctx, area);
+        return SET_CONTINUE;
+    }
+    vqlfre(ctx, ctx->logSourceText);
+    ctx->logSourceText = area;
+    return SET_CONTINUE;
+}
+
+/* Attaches to the server a default connect identifier names ("local":
+** the empty one). */
+int32_t attachInstance(ClientContext *ctx, const char *name)
+{
+    const char *identifier = name != nullptr && std::strcmp(name, "local") != 0 ? name : "";
+    return vqlcntatt(ctx, identifier);
+}
+
+/* INSTANCE: the default connect identifier, attached at once; only while
+** not connected. */
+int instance(ClientContext *ctx, const char **position)
+{
+    if (vqlsesconnected(ctx->session)) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 729, 0);
+        return 0;
+    }
+    const char *rest = vqlwsk(ctx, *position);
+    size_t length = std::strlen(rest);
+    while (length > 0 && (rest[length - 1] == ' ' || rest[length - 1] == '\t'))
+        --length;
+    *position = rest + std::strlen(rest);
+    const char *name = length == 0 ? "local" : nullptr;
+    if (name == nullptr && ctx->webEdition && !vqlconcidchk(ctx, rest, static_cast<uint32_t>(length))) {
+        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 931, 0);
+        return 0;
+    }
+    auto *text = static_cast<char *>(vqlaloe(ctx, (length == 0 ? 5 : length) + 1));
+    if (text == nullptr)
+        return 0;
+    if (length == 0)
+        std::memcpy(text, "local", 6);
+    else {
+        std::memcpy(text, rest, length);
+        text[length] = '\0';
+    }
+    /* An embedding program's list of allowed identifiers holds here too;
+    ** it never names the local database. */
+    if (vqlconcilheld(ctx) && (length == 0 || !vqlconcil(ctx, text))) {
+        if (length == 0)
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 890, 0);
+        else
+            vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 884, 1, text);
+        vqlfre(ctx, text);
+        return 0;
+    }
+    if (ctx->serverAttached)
+        vqlcntdta(ctx);
+    if (attachInstance(ctx, text) != 0) {
+        vqlpoezdxerr(ctx, nullptr, ctx->handles->error, ZDX_HTYPE_ERROR, -1);
+        vqlfre(ctx, text);
+        if (ctx->instanceText != nullptr && attachInstance(ctx, ctx->instanceText) != 0) {
+            vqlpoezdxerr(ctx, nullptr, ctx->handles->error, ZDX_HTYPE_ERROR, -1);
+            vqlfre(ctx, ctx->instanceText);
+            ctx->instanceText = nullptr;
+        }
+        return 0;
+    }
+    vqlfre(ctx, ctx->instanceText);
+    ctx->instanceText = text;
+    vqlcntver(ctx);
+    if (ctx->suppressBanners || ctx->silent)
+        return SET_CONTINUE;
+    const SubstitutionVariable *v = vqlfve(ctx, "_Z_VERSION");
+    const char *version = v != nullptr && v->type == VAR_CHAR && v->value != nullptr ? v->value : "";
+    size_t versionLength = std::strlen(version);
+    if (ctx->set.trimSpool)
+        ctx->printedLength = static_cast<uint32_t>(versionLength + 3);
+    if (versionLength == 0) {
+        vqlfmt(ctx, CHANNEL_OUTPUT, "\n");
+        return SET_CONTINUE;
+    }
+    bool html = vqlhtmout(ctx) != 0;
+    bool opened = html && !ctx->markup->preOpen;
+    if (opened)
+        vqlhtm(ctx, HTML_TAG_PRE);
+    vqlfmt(ctx, CHANNEL_OUTPUT, "%s\n", version);
+    if (opened)
+        vqlhtmend(ctx, HTML_TAG_PRE);
     return SET_CONTINUE;
 }
 
@@ -940,12 +1061,9 @@ int vqlsohstandin(ClientContext *ctx, const SetOptionDescriptor *row)
 {
     switch (row->identifier) {
     /* STAND-IN: these options' handlers need services not built yet
-    ** (the AUTOTRACE record, the error-log, instance and XQUERY services,
-    ** and LOGSOURCE's own handler). */
+    ** (the AUTOTRACE record, the error-log and XQUERY services). */
     case SETOPT_AUTOTRACE:
     case SETOPT_ERRORLOGGING:
-    case SETOPT_INSTANCE:
-    case SETOPT_LOGSOURCE:
     case SETOPT_XQUERY: {
         char name[64];
         std::snprintf(name, sizeof name, "SET %s", vqlsetname(row).text);
@@ -1051,6 +1169,10 @@ int vqlsoh(ClientContext *ctx, const SetOptionDescriptor *row, const SetParsedVa
         return endBufToken(ctx, value);
     case SETOPT_EDITFILE:
         return editFile(ctx, position);
+    case SETOPT_LOGSOURCE:
+        return logSource(ctx, position);
+    case SETOPT_INSTANCE:
+        return instance(ctx, position);
     case SETOPT_DESCRIBE:
         return describe(ctx, row, position);
     case SETOPT_HISTORY:

@@ -3,7 +3,7 @@
 # missing and we are root; otherwise only says what is missing.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libcurl4-openssl-dev
-      libutf8proc-dev libcrypt-dev faketime python3)
+      libutf8proc-dev libcrypt-dev libxml2-dev faketime python3)
 [ "${1:-}" = "--bench" ] && pkgs+=(libbenchmark-dev sqlite3 time)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -9,17 +9,25 @@
 // on stderr and exits 2 for a wrong command line, 1 for anything else; a
 // command that fails leaves nothing behind.
 //
-//   zdladmin create DB [--admin NAME] [--release R] [password source]
-//   zdladmin create-test DB [password source]
+//   zdladmin create DB [--admin NAME] [--release R] [--container] [password source]
+//   zdladmin create-test DB [--container] [password source]
+//   zdladmin add-pluggable DB PDB [--admin NAME] [--test] [password source]
 //   zdladmin add-user DB USER [--privileges dba|user|session|none] [password source]
 //   zdladmin set-password DB USER [password source]
 //   zdladmin set-status DB USER open|locked|expired|grace[:DAYS]
 //   zdladmin drop-user DB USER
 //   zdladmin set-parameter DB NAME VALUE
+//   zdladmin backup DB DIRECTORY
+//   zdladmin restore DB DIRECTORY
 //
 // DB is a connect identifier: a bare name under $ZENDAL_HOME/dbs, or a path.
 // create-test is the test suites' road: it makes the administrator SYSTEM
 // and the ordinary user TESTER, both with the password it is given.
+// --container makes a container database, to which add-pluggable adds
+// pluggable databases (each a sub-directory; --test makes SYSTEM and
+// TESTER there too).  backup writes an image of every schema file into a
+// new directory; restore puts one back into a database that is not open,
+// which then needs RECOVER DATABASE (engine/archive.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -35,9 +43,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/archive.h"
 #include "engine/catalogue.h"
 #include "engine/codes.h"
 #include "engine/database.h"
+#include "engine/instance.h"
 #include "engine/identifier.h"
 #include "engine/password.h"
 #include "engine/privileges.h"
@@ -47,13 +57,16 @@ namespace {
 using zeng::Diag;
 
 constexpr const char* kUsage =
-    "usage: zdladmin create DB [--admin NAME] [--release R] [--password-fd N | --password-file PATH]\n"
-    "       zdladmin create-test DB [--password-fd N | --password-file PATH]\n"
+    "usage: zdladmin create DB [--admin NAME] [--release R] [--container] [--password-fd N | --password-file PATH]\n"
+    "       zdladmin create-test DB [--container] [--password-fd N | --password-file PATH]\n"
+    "       zdladmin add-pluggable DB PDB [--admin NAME] [--test] [password source]\n"
     "       zdladmin add-user DB USER [--privileges dba|user|session|none] [password source]\n"
     "       zdladmin set-password DB USER [password source]\n"
     "       zdladmin set-status DB USER open|locked|expired|grace[:DAYS]\n"
     "       zdladmin drop-user DB USER\n"
-    "       zdladmin set-parameter DB NAME VALUE\n";
+    "       zdladmin set-parameter DB NAME VALUE\n"
+    "       zdladmin backup DB DIRECTORY\n"
+    "       zdladmin restore DB DIRECTORY\n";
 
 // The options, each a bit of what a command accepts.
 enum : unsigned {
@@ -61,12 +74,14 @@ enum : unsigned {
     kOptRelease = 2,
     kOptPrivileges = 4,
     kOptPassword = 8,   // --password-fd, --password-file
+    kOptContainer = 16,
+    kOptTest = 32,
 };
 
 struct Options {
     std::vector<std::string> words;
     unsigned given = 0;
-    std::string lastOption[4];   // the spelling given, per bit, for messages
+    std::string lastOption[6];   // the spelling given, per bit, for messages
     std::string admin = "SYSTEM";
     std::string release;
     std::string privileges = "user";
@@ -148,6 +163,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.passwordFile = v;
+        } else if (a == "--container" || a == "--test") {
+            unsigned bit = a == "--container" ? kOptContainer : kOptTest;
+            o.given |= bit;
+            o.lastOption[bitIndex(bit)] = a;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             error = "unknown option " + std::string(a);
             return false;
@@ -352,9 +371,86 @@ int cmdCreate(const Options& o, bool testRoad) {
     };
     std::span<const zeng::FirstUser> made(users, testRoad ? 2 : 1);
     if (zeng::createDatabase(id, o.release, made, d) != zeng::kOk) return fail(d);
+    if (o.given & kOptContainer) {
+        zeng::InstanceRecord r;
+        r.container = true;
+        if (zeng::writeInstanceFile(dir, r, d) != zeng::kOk) return fail(d);
+    }
     std::unique_ptr<zeng::Database> db;
     if (int rc = openDb(id, db)) return rc;
     std::printf("database %s created\n", shown.c_str());
+    return 0;
+}
+
+// A pluggable database: a database in a sub-directory of the container's
+// root, named in the root's instance record (closed until it is opened).
+int cmdAddPluggable(const Options& o) {
+    if (o.words.size() != 3) return usage("add-pluggable needs a container database and a pluggable database name");
+    Diag d;
+    std::unique_ptr<zeng::Database> root;
+    if (int rc = openDb(o.words[1], root)) return rc;
+    if (!root->pluggable.empty() || !root->instance.container) {
+        zeng::raise(d, zeng::code::kNotAContainer);
+        return fail(d);
+    }
+    std::string pdb;
+    if (!zeng::normaliseUserName(o.words[2], pdb) || !zeng::isStoredUserName(pdb) || pdb == "ARCHIVE" ||
+        pdb == "ONLINE") {
+        zeng::raise(d, zeng::code::kInvalidIdentifier, "pluggable database name");
+        return fail(d);
+    }
+    for (const auto& p : root->instance.pluggable)
+        if (p.name == pdb) {
+            zeng::raise(d, zeng::code::kNameInUse, "pluggable database " + pdb + " already exists");
+            return fail(d);
+        }
+    if (root->instance.pluggable.size() >= zeng::kMaxPluggable) {
+        zeng::raise(d, zeng::code::kUnimplemented, "more than " + std::to_string(zeng::kMaxPluggable) +
+                                                       " pluggable databases in one container");
+        return fail(d);
+    }
+    std::string admin = (o.given & kOptTest) ? "SYSTEM" : o.admin;
+    std::string name;
+    if (!userNameOf(admin, name)) return 1;
+    Secret password;
+    if (!readPassword(o, (o.given & kOptTest) ? "the test users" : name, password.text)) return 1;
+    const zeng::FirstUser users[] = {
+        {admin, password.text, zeng::priv::kFirstAdministrator},
+        {"TESTER", password.text, zeng::priv::kUsualUser},
+    };
+    std::span<const zeng::FirstUser> made(users, (o.given & kOptTest) ? 2 : 1);
+    std::string path = root->dir + "/" + pdb;
+    if (zeng::createDatabase(path, root->release, made, d) != zeng::kOk) return fail(d);
+    int rc = zeng::changeInstance(
+        *root,
+        [&](zeng::InstanceRecord& r, Diag&) {
+            zeng::PluggableRecord p;
+            p.name = pdb;
+            r.pluggable.push_back(p);
+            return zeng::kOk;
+        },
+        d);
+    if (rc != zeng::kOk) return fail(d);
+    std::unique_ptr<zeng::Database> made2;
+    if (int again = openDb(path, made2)) return again;
+    std::printf("pluggable database %s created in %s\n", pdb.c_str(), o.words[1].c_str());
+    return 0;
+}
+
+int cmdBackup(const Options& o) {
+    if (o.words.size() != 3) return usage("backup needs a database and a new directory");
+    Diag d;
+    if (zeng::backupDatabase(o.words[1], o.words[2], d) != zeng::kOk) return fail(d);
+    std::printf("database %s backed up into %s\n", o.words[1].c_str(), o.words[2].c_str());
+    return 0;
+}
+
+int cmdRestore(const Options& o) {
+    if (o.words.size() != 3) return usage("restore needs a database and the directory of its backup");
+    Diag d;
+    if (zeng::restoreDatabase(o.words[1], o.words[2], d) != zeng::kOk) return fail(d);
+    std::printf("database %s restored from %s: it needs RECOVER DATABASE before it opens\n", o.words[1].c_str(),
+                o.words[2].c_str());
     return 0;
 }
 
@@ -447,8 +543,12 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"create", kOptAdmin | kOptRelease | kOptPassword, [](const Options& o) { return cmdCreate(o, false); }},
-    {"create-test", kOptPassword, [](const Options& o) { return cmdCreate(o, true); }},
+    {"create", kOptAdmin | kOptRelease | kOptPassword | kOptContainer,
+     [](const Options& o) { return cmdCreate(o, false); }},
+    {"create-test", kOptPassword | kOptContainer, [](const Options& o) { return cmdCreate(o, true); }},
+    {"add-pluggable", kOptAdmin | kOptPassword | kOptTest, cmdAddPluggable},
+    {"backup", 0, cmdBackup},
+    {"restore", 0, cmdRestore},
     {"add-user", kOptPrivileges | kOptPassword, cmdAddUser},
     {"set-password", kOptPassword, cmdSetPassword},
     {"set-status", 0, cmdSetStatus},

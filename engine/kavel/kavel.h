@@ -18,6 +18,8 @@ namespace zeng {
 struct Session;
 struct Statement;
 struct BindSource;
+struct TypeInfo;
+struct Value;
 
 namespace kavel {
 
@@ -25,6 +27,15 @@ namespace kavel {
 // CREATE / DROP of a stored unit.  A unit that compiles with errors is
 // kept, marked INVALID, and the call answers kSuccessWithInfo with 24344.
 int runStatement(Statement& st, const BindSource& binds, Diag& d);
+
+// Runs method `name` of object type `t` from its TYPE BODY: the body's
+// subprogram of that name taking `args` (SELF first unless `statik`).
+// `out` receives a function's value; `self`, when given, SELF as the
+// method left it (a member procedure's changes).  The errors are a call's:
+// ZDL-06550 for a method or body that is not there or does not compile,
+// an unhandled exception with its "ZDL-06512: at" lines.
+int callMethod(Session& s, const TypeInfo& t, const std::string& name, bool statik, const std::vector<Value>& args,
+               Value& out, Value* self, Diag& d);
 
 // Makes the session's stored functions callable from SQL (at session start).
 int registerStoredFunctions(Session& s, Diag& d);

@@ -4,6 +4,7 @@
 // expressions and SQL are checked when they run (they may be columns).
 #include "engine/kavel/kavel.h"
 #include "engine/kavel/kvlexec.h"
+#include "engine/objtype.h"
 #include "engine/session.h"
 #include "engine/sqlite_util.h"
 
@@ -75,6 +76,14 @@ struct Checker {
         } else if (parts.size() == 2) {
             if (isPackage(parts[0])) return;
             if (parts[0] == s.user() && unitKnown(parts[1], false)) return;
+        }
+        // A method of an object variable's type, or a static one of a type:
+        // told when it runs.
+        if (parts.size() >= 2 && declared(parts[0])) return;
+        if (parts.size() == 2) {
+            TypeRef t;
+            Diag ignored;
+            if (findType(s, "", parts[0], t, ignored) == kOk && t) return;
         } else if (parts.size() == 3 && parts[0] == s.user() && isPackage(parts[1])) {
             return;
         }
@@ -89,12 +98,23 @@ struct Checker {
         error(at, compileText(201, n));
     }
 
+    // An object type a declaration or parameter names must be one the
+    // session sees.
+    void objectType(size_t at, const TypeSpec& t) {
+        if (t.base != BaseType::object || t.anchored) return;
+        TypeRef found;
+        Diag ignored;
+        if (findType(s, t.owner, t.name, found, ignored) != kOk || !found || found->kind == TypeKind::incomplete)
+            error(at, compileText(201, t.owner.empty() ? t.name : t.owner + "." + t.name));
+    }
+
     void decls(const std::vector<Decl>& ds) {
         for (const auto& d : ds) {
             if (d.kind == DeclKind::pragmaInit) {
                 if (!declared(d.name)) error(d.at, compileText(201, d.name));
                 continue;
             }
+            if (d.kind == DeclKind::variable) objectType(d.at, d.type);
             scopes.back().push_back(d.name);
         }
     }
@@ -152,9 +172,16 @@ struct Checker {
         }
     }
 
-    void subprogram(const Subprogram& sp) {
+    void subprogram(const Subprogram& sp, const std::vector<std::string>& attributes = {}) {
         scopes.emplace_back();
-        for (const auto& p : sp.params) scopes.back().push_back(p.name);
+        for (const auto& p : sp.params) {
+            objectType(sp.at, p.type);
+            scopes.back().push_back(p.name);
+        }
+        if (sp.isFunction) objectType(sp.at, sp.ret);
+        // A member method names SELF's attributes as they are.
+        if (sp.role == MethodRole::member || sp.role == MethodRole::constructor)
+            for (const auto& a : attributes) scopes.back().push_back(a);
         if (sp.body) block(*sp.body);
         scopes.pop_back();
     }
@@ -178,6 +205,15 @@ int checkUnit(Session& s, const Unit& u, std::vector<CompileError>& errors) {
         c.decls(u.decls);
         for (const auto& sp : u.subs) c.subprogram(sp);
         if (u.init) c.block(*u.init);
+        break;
+    }
+    case UnitKind::typeBody: {
+        TypeRef t;
+        Diag ignored;
+        std::vector<std::string> attributes;
+        if (findType(s, "", u.name, t, ignored) == kOk && t)
+            for (const auto& a : t->attrs) attributes.push_back(a.name);
+        for (const auto& sp : u.subs) c.subprogram(sp, attributes);
         break;
     }
     }

@@ -6,6 +6,7 @@
 // result with the Raised record in the Interp; an unhandled one becomes the
 // error of the call, with its "at line" trace.
 #include "engine/kavel/kvlexec.h"
+#include "engine/kavel/kvlobj.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,8 +17,12 @@
 #include "engine/convert.h"
 #include "engine/functions.h"
 #include "engine/kavel/kavel.h"
+#include "engine/kavel/kvleval.h"
+#include "engine/kavel/kvlsql.h"
 #include "engine/nesting.h"
 #include "engine/numeric.h"
+#include "engine/objtype.h"
+#include "engine/objvalue.h"
 #include "engine/session.h"
 #include "engine/statement.h"
 
@@ -158,6 +163,27 @@ size_t charCount(std::string_view t) {
 
 // The value `v` made to fit the declared type `t`: numbers from text,
 // text from numbers, the length and precision checked (6502).
+// An object variable holds an encoded value of its type (objvalue.h), an
+// XMLTYPE one the XML text.
+int coerceObject(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
+    bool xml = t.name == "XMLTYPE" && (t.owner.empty() || t.owner == "SYS");
+    if (xml) {
+        if (v.type != SQLITE_TEXT) return raise(d, code::kInconsistentTypes, "expected SYS.XMLTYPE");
+        out = v;
+        return kOk;
+    }
+    char kind = 0;
+    uint32_t id = 0;
+    TypeRef held;
+    if (v.type == SQLITE_BLOB && encodedHeader(v.bytes, kind, id) && kind != 'R' && typeById(s, id, held, d) == kOk && held &&
+        held->name == t.name && (t.owner.empty() ? (held->owner == s.user() || held->owner == kSysSchema) : held->owner == t.owner)) {
+        out = v;
+        out.tag = ValueTag::none;
+        return kOk;
+    }
+    return raise(d, code::kInconsistentTypes, "expected " + (t.owner.empty() ? t.name : t.owner + "." + t.name));
+}
+
 int coerce(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
     if (isNull(v)) {
         out = Value{};
@@ -225,6 +251,8 @@ int coerce(Session& s, const TypeSpec& t, const Value& v, Value& out, Diag& d) {
         out = (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) && !isNumberKey(v) ? v : textValue(toText(s, v));
         out.tag = ValueTag::clob;
         return kOk;
+    case BaseType::object:
+        return coerceObject(s, t, v, out, d);
     default:
         out = v;
         return kOk;
@@ -283,6 +311,8 @@ int getValue(void* ctx, size_t slot, uint32_t, Value& out, Diag&) {
 // --- the interpreter -------------------------------------------------------------
 
 namespace {
+
+void splitArgs(const Source& src, Range r, std::vector<CallArg>& out, Frame& f);
 
 struct Exec {
     Interp& in;
@@ -373,6 +403,14 @@ struct Exec {
             if (k + 2 < r.e && src.isOp(k + 1, ".") && src.kind(k + 2) == TokenKind::word) {
                 std::string field = src.word(k + 2);
                 Var* v = f.find(w);
+                if (v && v->type.base == BaseType::object) {
+                    size_t end = k;
+                    Value out;
+                    if (objectReference(f, r, k, end, out, d) != kOk) return kError;
+                    emitValue(sql, vals, std::move(out));
+                    k = end - 1;
+                    continue;
+                }
                 if (v && !v->fieldNames.empty()) {
                     for (size_t x = 0; x < v->fieldNames.size(); ++x)
                         if (v->fieldNames[x] == field) {
@@ -422,10 +460,77 @@ struct Exec {
                     emitValue(sql, vals, v->v);
                     continue;
                 }
+                // In a member method an attribute of SELF is named as it is.
+                Var* self = v ? nullptr : f.find("SELF");
+                if (self && self->type.base == BaseType::object && !src.isOp(k + 1, "(") &&
+                    hasAttribute(s(), self->v, w)) {
+                    Value out;
+                    if (readAttribute(s(), self->v, {w}, out, d) != kOk) return kError;
+                    emitValue(sql, vals, std::move(out));
+                    continue;
+                }
             }
             copy();
         next:;
         }
+        return kOk;
+    }
+
+    // v.attr[.attr ...] or v[.attr ...].method(args) of an object variable
+    // at k: its value; `end` the token after it.
+    int objectReference(Frame& f, Range r, size_t k, size_t& end, Value& out, Diag& d) {
+        Var* var = f.find(src.word(k));
+        std::vector<std::string> names;
+        size_t j = k + 1;
+        while (j + 1 < r.e && src.isOp(j, ".") && src.kind(j + 1) == TokenKind::word) {
+            names.push_back(src.word(j + 1));
+            j += 2;
+        }
+        end = j;
+        if (j < r.e && src.isOp(j, "(")) {
+            std::string method = names.back();
+            names.pop_back();
+            end = primaryEnd(r, j);
+            return callMember(f, var->v, names, method, Range{j, end}, &out, nullptr, d);
+        }
+        if (readAttribute(s(), var->v, names, out, d) == kOk) return kOk;
+        // A member function without arguments may leave its parentheses out.
+        Diag ignored;
+        std::string method = names.back();
+        names.pop_back();
+        if (callMember(f, var->v, names, method, Range{}, &out, nullptr, ignored) == kOk) {
+            d.clear();
+            return kOk;
+        }
+        return kError;
+    }
+
+    // The member method `method` of the object at `path` of `self`, with
+    // the arguments in `args` ("(...)", empty for none): a function's value
+    // into `result`, or for a procedure SELF as it left it into `selfOut`.
+    int callMember(Frame& f, const Value& self, const std::vector<std::string>& path, const std::string& method,
+                   Range args, Value* result, Value* selfOut, Diag& d) {
+        Value object = self;
+        if (!path.empty() && readAttribute(s(), self, path, object, d) != kOk) return kError;
+        if (object.type == SQLITE_NULL) return raise(d, 6530);
+        TypeRef t;
+        if (objectType(s(), object, t, d) != kOk) return kError;
+        if (!t) return raise(d, code::kNotObjectOrRef, method);
+        std::vector<CallArg> a;
+        if (!args.empty()) splitArgs(src, args, a, f);
+        std::vector<Value> values{object};
+        for (auto& x : a) {
+            Value v;
+            if (evalExpr(f, x.r, v, d) != kOk) return kError;
+            values.push_back(std::move(v));
+        }
+        const TypeMethod* m = findMethod(*t, method, false, a.size());
+        if (!m || m->isFunction != (result != nullptr))
+            return raise(d, kCompileFailed, compileText(302, method + " is not a " +
+                                                               (result ? "function" : "procedure") + " of " + t->name));
+        Value out;
+        if (callMethod(s(), *t, method, false, values, out, selfOut, d) != kOk) return kError;
+        if (result) *result = std::move(out);
         return kOk;
     }
 
@@ -498,6 +603,19 @@ struct Exec {
                 }
             }
         }
+        // The native road first; what it does not cover is selected from DUAL.
+        bool native = true;
+#ifdef ZENDAL_TEST_HOOKS
+        native = !in.ks.sqlRoadOnly;
+#endif
+        if (native) {
+            LeafContext names{this, &f};
+            int rc = evalNative(s(), src, r, LeafReader{&names, readLeaf}, out, d);
+#ifdef ZENDAL_TEST_HOOKS
+            if (rc != kNoData) ++in.ks.nativeEvaluations;
+#endif
+            if (rc != kNoData) return rc;
+        }
         std::string sql = "SELECT ";
         std::vector<Value> vals;
         if (build(f, r, sql, vals, d) != kOk) return kError;
@@ -508,6 +626,54 @@ struct Exec {
         if (rc == kError) return kError;
         out = rc == kOk ? cellValue(*st, 0) : Value{};
         return kOk;
+    }
+
+    // A name of a natively evaluated expression, read as build() binds it;
+    // kNoData for a name build() reads otherwise (a package's, an object's).
+    struct LeafContext {
+        Exec* exec;
+        Frame* frame;
+    };
+    static int readLeaf(void* ctx, const Leaf& l, Value& out, Diag& d) {
+        auto* c = static_cast<LeafContext*>(ctx);
+        return c->exec->leafValue(*c->frame, l, out, d);
+    }
+    int leafValue(Frame& f, const Leaf& l, Value& out, Diag& d) {
+        switch (l.kind) {
+        case LeafKind::placeholder: {
+            size_t slot = in.bindSlot(src, l.tok);
+            if (slot == SIZE_MAX || !in.binds.get) return raise(d, code::kNotAllBound);
+            int rc = in.binds.get(in.binds.ctx, slot, 0, out, d);
+            if (rc == kNoData) return raise(d, code::kNotAllBound);
+            return rc;
+        }
+        case LeafKind::attribute: return attribute(f, l.name, l.member, out, d);
+        case LeafKind::sqlcode:
+        case LeafKind::sqlerrm: {
+            const Raised* h = in.handling.empty() ? nullptr : &in.handling.back();
+            if (l.kind == LeafKind::sqlcode) out = intValue(h ? (h->code == 1 && h->user ? 1 : -h->code) : 0);
+            else out = textValue(h ? errm(*h) : "ZDL-0000: normal, successful completion");
+            return kOk;
+        }
+        case LeafKind::field: {
+            Var* v = f.find(l.name);
+            if (!v || v->type.base != BaseType::record || v->fieldNames.empty()) return kNoData;
+            for (size_t x = 0; x < v->fieldNames.size(); ++x)
+                if (v->fieldNames[x] == l.member) {
+                    out = v->fields[x];
+                    return kOk;
+                }
+            return raise(d, kCompileFailed, where(l.tok + 2) + compileText(302, l.member + " is not a field of " + l.name));
+        }
+        case LeafKind::name: {
+            Var* v = f.find(l.name);
+            if (!v || v->isException || v->cursorDecl) return kNoData;
+            if (v->type.base == BaseType::refCursor) return raise(d, kCompileFailed, where(l.tok) + compileText(382, l.name));
+            out = v->v;
+            return kOk;
+        }
+        }
+        return kNoData;
     }
 
     int packageOf(const std::string& name, PackageState*& out, Diag& d);
@@ -783,7 +949,7 @@ struct Exec {
                 raise(d, kInvalidCursor);
                 return fail(d, n.at);
             }
-            c->st.reset();
+            closeKept(*c);
             c->open = false;
             return Flow::normal;
         }
@@ -838,12 +1004,16 @@ struct Exec {
         std::vector<Value> vals;
         for (const auto& p : parts)
             if (build(f, p, sql, vals, d) != kOk) return kError;
-        std::unique_ptr<Statement> st;
-        if (prepareRun(sql, vals, st, d) != kOk) return kError;
-        if (st->cls.cls != StatementClass::query) return raise(d, code::kInvalidStatement);
+        if (openKept(s(), src, parts.front().b, sql, vals, c, d) != kOk) {
+            closeKept(c);
+            return kError;
+        }
+        if (c.st->cls.cls != StatementClass::query) {
+            closeKept(c);
+            return raise(d, code::kInvalidStatement);
+        }
         c.columns.clear();
-        for (const auto& col : st->columns) c.columns.push_back(col.name);
-        c.st = std::move(st);
+        for (const auto& col : c.st->columns) c.columns.push_back(col.name);
         c.open = true;
         c.found = -1;
         c.rows = 0;
@@ -915,7 +1085,7 @@ struct Exec {
             result = fl;
             break;
         }
-        c->st.reset();
+        closeKept(*c);
         c->open = false;
         return result;
     }
@@ -1010,8 +1180,9 @@ struct Exec {
         std::vector<Value> vals;
         for (const auto& p : n.sqlParts)
             if (build(f, p, sql, vals, d) != kOk) return fail(d, n.at);
-        std::unique_ptr<Statement> st;
-        if (prepareRun(sql, vals, st, d) != kOk) return fail(d, n.at);
+        KeptRun run;
+        if (runKept(s(), src, n.at, sql, vals, run, d) != kOk) return fail(d, n.at);
+        Statement* st = run.st;
         int rc = fetchRow(*st, d);
         if (rc == kError) return fail(d, n.at);
         if (rc == kNoData) {
@@ -1038,8 +1209,9 @@ struct Exec {
         std::vector<Value> vals;
         for (const auto& p : n.sqlParts)
             if (build(f, p, sql, vals, d) != kOk) return fail(d, n.at);
-        std::unique_ptr<Statement> st;
-        if (prepareRun(sql, vals, st, d) != kOk) return fail(d, n.at);
+        KeptRun run;
+        if (runKept(s(), src, n.at, sql, vals, run, d) != kOk) return fail(d, n.at);
+        Statement* st = run.st;
         if (st->cls.cls == StatementClass::dml) {
             in.sqlRows = static_cast<int64_t>(st->rowCount);
             in.sqlFound = st->rowCount > 0;
@@ -1229,6 +1401,7 @@ struct Exec {
             }
             return in.binds.put(in.binds.ctx, slot, out, d);
         }
+        if (int rc = assignAttribute(f, r, v, d); rc != kNoData) return rc;
         Var* target = nullptr;
         if (r.e == r.b + 1) {
             target = varOf(f, r);
@@ -1263,9 +1436,35 @@ struct Exec {
         return kOk;
     }
 
+    // v.attr[.attr ...] := value of an object variable, and in a member
+    // method attr := value of SELF's; kNoData for any other target.
+    int assignAttribute(Frame& f, Range r, const Value& v, Diag& d) {
+        if (src.kind(r.b) != TokenKind::word) return kNoData;
+        std::string first = src.word(r.b);
+        Var* var = f.find(first);
+        std::vector<std::string> names;
+        if (var && var->type.base == BaseType::object && r.e > r.b + 1) {
+            for (size_t k = r.b + 1; k < r.e; k += 2) {
+                if (!src.isOp(k, ".") || k + 1 >= r.e || src.kind(k + 1) != TokenKind::word) return kNoData;
+                names.push_back(src.word(k + 1));
+            }
+        } else if (!var && r.e == r.b + 1) {
+            var = f.find("SELF");
+            if (!var || var->type.base != BaseType::object || !hasAttribute(s(), var->v, first)) return kNoData;
+            names.push_back(first);
+        } else {
+            return kNoData;
+        }
+        if (var->constant) return raise(d, kCompileFailed, where(r.b) + compileText(363, var->name));
+        return writeAttribute(s(), var->v, names, v, d);
+    }
+
     // --- calls ---------------------------------------------------------------
 
     Flow call(Frame& f, const Node& n);
+    // v[.attr ...].procedure(args) of an object variable, and a static
+    // procedure type.procedure(args); false when the call is none of them.
+    bool objectCall(Frame& f, const Node& n, const std::vector<std::string>& parts, Flow& flow);
 };
 
 }  // namespace
@@ -1505,6 +1704,59 @@ int Exec::callInExpression(Frame& f, const std::string& pkg, const std::string& 
     return kOk;
 }
 
+bool Exec::objectCall(Frame& f, const Node& n, const std::vector<std::string>& parts, Flow& flow) {
+    if (parts.size() < 2) return false;
+    Diag d;
+    Var* var = f.find(parts[0]);
+    // The arguments as written, "(...)" after the name.
+    Range args{n.a.e, n.a.e};
+    if (src.isOp(n.a.e, "(")) {
+        int depth = 0;
+        for (size_t k = n.a.e; k < src.toks.size(); ++k) {
+            if (src.isOp(k, "(")) ++depth;
+            else if (src.isOp(k, ")") && --depth == 0) {
+                args.e = k + 1;
+                break;
+            }
+        }
+    }
+    if (var && var->type.base == BaseType::object) {
+        std::vector<std::string> path(parts.begin() + 1, parts.end() - 1);
+        Value self;
+        if (callMember(f, var->v, path, parts.back(), args, nullptr, &self, d) != kOk) {
+            flow = fail(d, n.at);
+            return true;
+        }
+        // SELF as the procedure left it goes back where it came from.
+        int rc = path.empty() ? coerce(s(), var->type, self, var->v, d) : writeAttribute(s(), var->v, path, self, d);
+        flow = rc == kOk ? Flow::normal : fail(d, n.at);
+        return true;
+    }
+    if (var || parts.size() != 2) return false;
+    TypeRef t;
+    if (findType(s(), "", parts[0], t, d) != kOk || !t) return false;
+    std::vector<CallArg> a;
+    if (!args.empty()) splitArgs(src, args, a, f);
+    std::vector<Value> values;
+    for (auto& x : a) {
+        Value v;
+        if (evalExpr(f, x.r, v, d) != kOk) {
+            flow = fail(d, n.at);
+            return true;
+        }
+        values.push_back(std::move(v));
+    }
+    const TypeMethod* m = findMethod(*t, parts[1], true, a.size());
+    Value out;
+    if (!m || m->isFunction) {
+        raise(d, kCompileFailed, where(n.at) + compileText(302, parts[1] + " is not a static procedure of " + t->name));
+        flow = fail(d, n.at);
+        return true;
+    }
+    flow = callMethod(s(), *t, parts[1], true, values, out, nullptr, d) == kOk ? Flow::normal : fail(d, n.at);
+    return true;
+}
+
 Flow Exec::call(Frame& f, const Node& n) {
     Diag d;
     std::vector<std::string> parts = nameParts(src, n.a);
@@ -1535,6 +1787,8 @@ Flow Exec::call(Frame& f, const Node& n) {
         in.raiseCode(static_cast<int32_t>(-num), msg);
         return Flow::raised;
     }
+    Flow objectFlow = Flow::normal;
+    if (objectCall(f, n, parts, objectFlow)) return objectFlow;
     // A sibling in the package being run comes first.
     Invocation inv;
     bool builtin = false;
@@ -1791,6 +2045,64 @@ int callFunctionForSql(Session& s, const std::string& name, const std::vector<Va
         reportUnhandled(in2, d);
         return kError;
     }
+    return kOk;
+}
+
+int callMethod(Session& s, const TypeInfo& t, const std::string& name, bool statik, const std::vector<Value>& args,
+               Value& out, Value* self, Diag& d) {
+    State& ks = stateOf(s);
+    CachedUnit* cu = nullptr;
+    if (loadUnit(s, t.owner, t.name, "TYPE BODY", cu, d) != kOk) return kError;
+    std::string qualified = t.owner + "." + t.name;
+    if (!cu) return raise(d, kCompileFailed, compileText(201, qualified + " body"));
+    if (!cu->unit) return raise(d, kCompileFailed, compileText(905, qualified + " body is invalid"));
+    Invocation inv;
+    for (const auto& sp : cu->unit->subs)
+        if (sp.name == name && sp.params.size() == args.size() && (sp.role == MethodRole::statik) == statik) inv.sub = &sp;
+    if (!inv.sub) return raise(d, kCompileFailed, compileText(306, name));
+    inv.unit = cu->unit;
+    inv.label = "\"" + qualified + "\", ";
+    // The arguments arrive as values: a small source of placeholders, whose
+    // binds take SELF back.
+    std::string text;
+    for (size_t k = 0; k < args.size(); ++k) text += (k ? ", :A" : ":A") + std::to_string(k + 1);
+    std::shared_ptr<Source> src;
+    if (makeSource(text, src, d) != kOk) return kError;
+    std::vector<std::string> slots;
+    for (size_t k = 0; k < args.size(); ++k) slots.push_back("A" + std::to_string(k + 1));
+    std::vector<Value> values = args;
+    BindSource b;
+    b.ctx = &values;
+    b.get = [](void* c, size_t slot, uint32_t, Value& o, Diag&) -> int {
+        auto* v = static_cast<std::vector<Value>*>(c);
+        if (slot >= v->size()) return kNoData;
+        o = (*v)[slot];
+        return kOk;
+    };
+    b.put = [](void* c, size_t slot, const Value& x, Diag&) -> int {
+        auto* v = static_cast<std::vector<Value>*>(c);
+        if (slot < v->size()) (*v)[slot] = x;
+        return kOk;
+    };
+    Interp in(s, ks, b);
+    in.slotNames = &slots;
+    Frame top;
+    std::vector<CallArg> ca;
+    for (size_t k = 0; k < args.size(); ++k) {
+        CallArg a;
+        a.src = src.get();
+        a.frame = &top;
+        a.r = Range{2 * k, 2 * k + 1};
+        ca.push_back(std::move(a));
+    }
+    Flow fl = invoke(in, inv, ca, &out, nullptr, 0, *src);
+    if (fl == Flow::raised) {
+        reportUnhandled(in, d);
+        return kError;
+    }
+    if (self && !statik && !values.empty()) *self = values[0];
+    // A constructor's result is SELF as its body left it.
+    if (inv.sub->role == MethodRole::constructor && !values.empty()) out = values[0];
     return kOk;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/kavel/kvlint.h"
+#include "platform/number/number.h"
 
 namespace zeng {
 struct BindSource;
@@ -74,6 +75,8 @@ std::string toText(Session& s, const Value& v);
 // a block's own SQL: an integer or a double that holds it exactly, else the
 // key (`keyLast`, for SQL that reads the subtype) or its exact text.
 bool isNumberKey(const Value& v);
+// The block's value of an exact number: an integer when int64 holds it.
+Value kavelNumber(const znum::Number& n);
 double numberOf(const Value& v);
 Value sqlNumberForm(const Value& v, bool keyLast);
 

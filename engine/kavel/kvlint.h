@@ -43,6 +43,8 @@ inline constexpr int32_t kOutputOverflow = 20000;
 
 // --- source ------------------------------------------------------------------
 
+struct UnitCode;   // kvlcode.h
+
 struct Source {
     std::string text;
     std::vector<Token> toks;       // significant tokens only
@@ -54,6 +56,8 @@ struct Source {
     bool isOp(size_t i, std::string_view op) const;
     bool isWord(size_t i, std::string_view w) const { return word(i) == w; }
     TokenKind kind(size_t i) const { return i < toks.size() ? toks[i].kind : TokenKind::space; }
+    // What the unit keeps compiled of itself, made as it runs (kvlcode.h).
+    mutable std::shared_ptr<UnitCode> code;
 };
 
 struct Range {
@@ -65,7 +69,8 @@ struct Range {
 
 enum class BaseType : uint8_t {
     number, integer, varchar2, chr, date, timestamp, clob, blob, raw, boolean, binaryFloat, binaryDouble,
-    refCursor, record, anyType
+    refCursor, record, anyType,
+    object     // a user-defined type or XMLTYPE (engine/objtype.h), named by `owner` and `name`
 };
 
 struct TypeSpec {
@@ -75,7 +80,8 @@ struct TypeSpec {
     bool hasScale = false;
     Range anchor;                 // x%TYPE / t%ROWTYPE: the name before the %
     bool anchored = false, rowType = false;
-    std::string name;             // as written, for DESCRIBE
+    std::string name;             // as written, for DESCRIBE; an object type's name
+    std::string owner;            // an object type's schema when written ("" for the user's or SYS's)
 };
 
 struct Block;
@@ -141,7 +147,11 @@ struct Block {
     std::vector<Handler> handlers;
 };
 
-enum class UnitKind : uint8_t { anonymous, procedure, function, packageSpec, packageBody };
+enum class UnitKind : uint8_t { anonymous, procedure, function, packageSpec, packageBody, typeBody };
+
+// What a subprogram of a type body is (engine/objtype.h's MethodKind, and
+// none for the subprograms of other units).
+enum class MethodRole : uint8_t { none, member, statik, constructor };
 
 struct Unit;
 
@@ -152,6 +162,8 @@ struct Subprogram {
     TypeSpec ret;
     std::unique_ptr<Block> body;  // null in a package header
     size_t at = 0;
+    MethodRole role = MethodRole::none;   // a type body's method: its SELF is params[0] but a static's
+    bool mapOrOrder = false;
 };
 
 struct Unit {
@@ -184,12 +196,15 @@ bool parseTypeName(const Source& s, size_t& i, TypeSpec& t, std::string& error);
 
 // --- run time ----------------------------------------------------------------
 
+struct KeptLoan;   // kvlsql.h
+
 struct Cursor {
     std::unique_ptr<Statement> st;
     bool open = false;
     int found = -1;               // -1 before the first fetch
     uint64_t rows = 0;
     std::vector<std::string> columns;
+    std::shared_ptr<KeptLoan> loan;   // where `st` goes back when the cursor closes (kvlsql.h)
 };
 
 struct Var {
@@ -238,6 +253,10 @@ struct State {
     std::map<std::string, CachedUnit> units;
     std::set<std::string> functions;   // upper-case names registered on the connection
     size_t depth = 0;                  // statement lists and calls running (nesting.h)
+#ifdef ZENDAL_TEST_HOOKS
+    bool sqlRoadOnly = false;          // tests: every expression through SQL, to hold the roads side by side
+    uint64_t nativeEvaluations = 0;    // tests: expressions the native road answered
+#endif
 };
 
 State& stateOf(Session& s);
@@ -251,6 +270,12 @@ int raiseCompile(Diag& d, const std::vector<CompileError>& errors);
 // when there is none; a unit that did not compile has a null `unit`.
 int loadUnit(Session& s, const std::string& owner, const std::string& name, const std::string& type, CachedUnit*& out,
              Diag& d);
+// A unit's catalogue rows written anew: its row (VALID when `ok`, else
+// INVALID), its source lines and, when not `ok`, its errors; or removed.
+// Inside the caller's transaction of the SYS connection.
+int storeUnitRows(sqlite3* sys, const std::string& owner, const std::string& name, const char* type, bool ok,
+                  const std::string& source, const std::vector<CompileError>& errors, Diag& d);
+int deleteUnitRows(sqlite3* sys, const std::string& owner, const std::string& name, const char* type, Diag& d);
 
 // The packages (kvlpkg.cpp): true when `pkg.proc` is one of them; then runs it.
 struct Interp;

@@ -75,6 +75,7 @@ struct Parser {
     std::vector<CompileError>& errors;
     std::set<std::string> refTypes;
     size_t depth = 0;   // statements open at i
+    std::string selfType = {};   // in a type body: the type, which SELF is
 
     [[noreturn]] void fail(size_t at, std::string text) {
         CompileError e;
@@ -155,8 +156,9 @@ struct Parser {
             unexpected("a type");
         }
         if (t.base == BaseType::anyType && !t.anchored) {
+            // Another name is an object type's, which the checker finds.
             if (refTypes.count(t.name)) t.base = BaseType::refCursor;
-            else fail(at, compileText(201, t.name));
+            else t.base = BaseType::object;
         }
     }
 
@@ -675,7 +677,13 @@ struct Parser {
         params(sp.params);
         if (sp.isFunction) {
             expectWord("RETURN");
-            typeSpec(sp.ret);
+            if (sp.role == MethodRole::constructor && w() == "SELF" && w(1) == "AS" && w(2) == "RESULT") {
+                sp.ret.base = BaseType::object;
+                sp.ret.name = selfType;
+                i += 3;
+            } else {
+                typeSpec(sp.ret);
+            }
         }
         while (w() == "DETERMINISTIC" || w() == "PARALLEL_ENABLE" || w() == "RESULT_CACHE") ++i;
         if (w() == "PIPELINED") outside(i, "PIPELINED functions");
@@ -738,7 +746,8 @@ bool parseTypeName(const Source& s, size_t& i, TypeSpec& t, std::string& error) 
     if (w == "LONG" && s.word(i + 1) == "RAW") { t.base = BaseType::blob; i += 2; t.name = "LONG RAW"; return true; }
     if (w == "DOUBLE" && s.word(i + 1) == "PRECISION") { t.base = BaseType::number; i += 2; t.name = "FLOAT"; return true; }
     if (w == "REF" && s.word(i + 1) == "CURSOR") { t.base = BaseType::refCursor; i += 2; t.name = "REF CURSOR"; return true; }
-    if (w == "INTERVAL" || w == "XMLTYPE" || w == "ROWID" || w == "UROWID" || w == "BFILE" || w == "RECORD" ||
+    if (w == "XMLTYPE") { t.base = BaseType::object; t.name = w; ++i; return true; }
+    if (w == "INTERVAL" || w == "ROWID" || w == "UROWID" || w == "BFILE" || w == "RECORD" ||
         w == "TABLE" || w == "VARRAY") {
         error = compileText(999, "the type " + w);
         return false;
@@ -747,10 +756,18 @@ bool parseTypeName(const Source& s, size_t& i, TypeSpec& t, std::string& error) 
     for (const auto& e : kTypes)
         if (w == e.name) { t.base = e.base; known = true; }
     t.name = w;
+    if (s.kind(i) == TokenKind::quoted) t.name = s.raw(i).substr(1, s.raw(i).size() - 2);
     ++i;
     if (!known) {
-        if (s.isOp(i, ".")) { error = compileText(999, "the type " + w + "." + s.raw(i + 1)); return false; }
-        t.base = BaseType::anyType;   // a declared REF CURSOR type, checked by the caller
+        // schema.type: an object type of another schema.
+        if (s.isOp(i, ".") && (s.kind(i + 1) == TokenKind::word || s.kind(i + 1) == TokenKind::quoted)) {
+            t.owner = t.name;
+            t.name = s.kind(i + 1) == TokenKind::quoted ? s.raw(i + 1).substr(1, s.raw(i + 1).size() - 2) : s.word(i + 1);
+            t.base = BaseType::object;
+            i += 2;
+            return true;
+        }
+        t.base = BaseType::anyType;   // a declared REF CURSOR type or an object type, told by the caller
         return true;
     }
     if (s.isOp(i, "(")) {
@@ -820,11 +837,74 @@ int parseAnonymous(std::shared_ptr<Source> src, Unit& out, std::vector<CompileEr
     return kOk;
 }
 
+namespace {
+
+// The methods of a type body: [MEMBER | STATIC | MAP MEMBER | ORDER MEMBER |
+// CONSTRUCTOR] PROCEDURE | FUNCTION, each with its body.  A member's and a
+// constructor's SELF is its first parameter (IN for a member function, IN
+// OUT otherwise) when the text does not declare it.
+void typeBody(Parser& p, Unit& out) {
+    ++p.i;   // TYPE
+    p.expectWord("BODY");
+    out.name = p.name();
+    if (p.op(".")) {
+        ++p.i;
+        out.name = p.name();
+    }
+    p.selfType = out.name;
+    if (p.w() != "IS" && p.w() != "AS") p.unexpected("IS");
+    ++p.i;
+    for (;;) {
+        MethodRole role = MethodRole::none;
+        bool ordering = false;
+        for (;;) {
+            std::string w = p.w();
+            if (w == "MEMBER") role = MethodRole::member;
+            else if (w == "STATIC") role = MethodRole::statik;
+            else if (w == "CONSTRUCTOR") role = MethodRole::constructor;
+            else if (w == "MAP" || w == "ORDER") ordering = true;
+            else if (w == "NOT" && (p.w(1) == "OVERRIDING" || p.w(1) == "FINAL" || p.w(1) == "INSTANTIABLE")) ++p.i;
+            else if (w != "OVERRIDING" && w != "FINAL" && w != "INSTANTIABLE") break;
+            ++p.i;
+        }
+        std::string w = p.w();
+        if (w != "PROCEDURE" && w != "FUNCTION") {
+            if (role != MethodRole::none || ordering) p.unexpected("PROCEDURE or FUNCTION");
+            break;
+        }
+        if (role == MethodRole::none) p.unexpected("MEMBER, STATIC or CONSTRUCTOR");
+        if (ordering && role != MethodRole::member) p.unexpected("MEMBER");
+        Subprogram sp;
+        sp.role = role;
+        sp.mapOrOrder = ordering;
+        p.subprogramHead(sp);
+        if (role != MethodRole::statik && (sp.params.empty() || sp.params[0].name != "SELF")) {
+            Param self;
+            self.name = "SELF";
+            self.mode = role == MethodRole::member && sp.isFunction ? 1 : 3;
+            self.type.base = BaseType::object;
+            self.type.name = out.name;
+            sp.params.insert(sp.params.begin(), std::move(self));
+        }
+        p.subprogramBody(sp);
+        if (p.s.kind(p.i) == TokenKind::word || p.s.kind(p.i) == TokenKind::quoted) ++p.i;
+        p.expectOp(";");
+        out.subs.push_back(std::move(sp));
+    }
+    p.endName(out.name);
+}
+
+}  // namespace
+
 int parseStored(std::shared_ptr<Source> src, size_t start, UnitKind kind, Unit& out, std::vector<CompileError>& errors) {
     Parser p{*src, start, errors, {}};
     out.kind = kind;
     out.src = src;
     try {
+        if (kind == UnitKind::typeBody) {
+            typeBody(p, out);
+            return kOk;
+        }
         if (kind == UnitKind::procedure || kind == UnitKind::function) {
             p.subprogramHead(out.sub);
             out.name = out.sub.name;

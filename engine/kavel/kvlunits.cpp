@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/codes.h"
+#include "engine/ddltype.h"
 #include "engine/kavel/kavel.h"
 #include "engine/kavel/kvlexec.h"
 #include "engine/numeric.h"
@@ -77,6 +78,7 @@ const char* typeText(UnitKind k) {
     case UnitKind::function: return "FUNCTION";
     case UnitKind::packageSpec: return "PACKAGE";
     case UnitKind::packageBody: return "PACKAGE BODY";
+    case UnitKind::typeBody: return "TYPE BODY";
     default: return "";
     }
 }
@@ -148,7 +150,8 @@ int deleteRows(sqlite3* sys, const std::string& owner, const std::string& name, 
         if (stepDone(sys, st.get(), d) != kOk) return kError;
     }
     // Arguments belong to the procedure or function, or to the package spec.
-    bool args = std::strcmp(type, "PACKAGE BODY") != 0;
+    bool args = std::strcmp(type, "PACKAGE BODY") != 0 && std::strcmp(type, "TYPE") != 0 &&
+                std::strcmp(type, "TYPE BODY") != 0;
     if (args) {
         SqliteStmt st;
         const char* sql = std::strcmp(type, "PACKAGE") == 0
@@ -396,6 +399,7 @@ int loadUnit(Session& s, const std::string& owner, const std::string& name, cons
         UnitKind kind = type == "PROCEDURE" ? UnitKind::procedure
                         : type == "FUNCTION" ? UnitKind::function
                         : type == "PACKAGE" ? UnitKind::packageSpec
+                        : type == "TYPE BODY" ? UnitKind::typeBody
                                             : UnitKind::packageBody;
         Diag ignored;
         if (makeSource(source, src, ignored) == kOk && parseStored(src, 0, kind, *u, errors) == kOk) {
@@ -404,6 +408,68 @@ int loadUnit(Session& s, const std::string& owner, const std::string& name, cons
         }
     }
     out = &cu;
+    return kOk;
+}
+
+int deleteUnitRows(sqlite3* sys, const std::string& owner, const std::string& name, const char* type, Diag& d) {
+    return deleteRows(sys, owner, name, type, d);
+}
+
+int storeUnitRows(sqlite3* sys, const std::string& owner, const std::string& name, const char* type, bool ok,
+                  const std::string& source, const std::vector<CompileError>& errors, Diag& d) {
+    if (deleteRows(sys, owner, name, type, d) != kOk) return kError;
+    {
+        SqliteStmt ins;
+        if (prepareInternal(sys, "INSERT INTO ZDL_UNITS(OWNER, NAME, TYPE, STATUS, SOURCE) VALUES(?1, ?2, ?3, ?4, ?5)", ins,
+                            d) != kOk)
+            return kError;
+        bindText(ins.get(), 1, owner);
+        bindText(ins.get(), 2, name);
+        bindText(ins.get(), 3, type);
+        bindText(ins.get(), 4, ok ? "VALID" : "INVALID");
+        bindText(ins.get(), 5, source);
+        if (stepDone(sys, ins.get(), d) != kOk) return kError;
+    }
+    {
+        SqliteStmt ins;
+        if (prepareInternal(sys, "INSERT INTO ZDL_SOURCE(OWNER, NAME, TYPE, LINE, TEXT) VALUES(?1, ?2, ?3, ?4, ?5)", ins,
+                            d) != kOk)
+            return kError;
+        size_t start = 0;
+        int line = 0;
+        while (start <= source.size()) {
+            size_t end = source.find('\n', start);
+            std::string text = source.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+            sqlite3_reset(ins.get());
+            bindText(ins.get(), 1, owner);
+            bindText(ins.get(), 2, name);
+            bindText(ins.get(), 3, type);
+            sqlite3_bind_int(ins.get(), 4, ++line);
+            bindText(ins.get(), 5, text);
+            if (stepDone(sys, ins.get(), d) != kOk) return kError;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    if (!ok) {
+        SqliteStmt ins;
+        if (prepareInternal(sys, "INSERT INTO ZDL_ERRORS(OWNER, NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT) "
+                                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                            ins, d) != kOk)
+            return kError;
+        int seq = 0;
+        for (const auto& e : errors) {
+            sqlite3_reset(ins.get());
+            bindText(ins.get(), 1, owner);
+            bindText(ins.get(), 2, name);
+            bindText(ins.get(), 3, type);
+            sqlite3_bind_int(ins.get(), 4, ++seq);
+            sqlite3_bind_int(ins.get(), 5, e.line);
+            sqlite3_bind_int(ins.get(), 6, e.col);
+            bindText(ins.get(), 7, e.text);
+            if (stepDone(sys, ins.get(), d) != kOk) return kError;
+        }
+    }
     return kOk;
 }
 
@@ -466,59 +532,8 @@ int createUnit(Statement& st, Diag& d) {
     bool exists = false;
     if (unitExists(sys, owner, name, type, exists, d) != kOk) return kError;
     if (exists && !replace) return raise(d, code::kNameInUse);
-    if (deleteRows(sys, owner, name, type, d) != kOk) return kError;
-    {
-        SqliteStmt ins;
-        if (prepareInternal(sys, "INSERT INTO ZDL_UNITS(OWNER, NAME, TYPE, STATUS, SOURCE) VALUES(?1, ?2, ?3, ?4, ?5)", ins,
-                            d) != kOk)
-            return kError;
-        bindText(ins.get(), 1, owner);
-        bindText(ins.get(), 2, name);
-        bindText(ins.get(), 3, type);
-        bindText(ins.get(), 4, ok ? "VALID" : "INVALID");
-        bindText(ins.get(), 5, source);
-        if (stepDone(sys, ins.get(), d) != kOk) return kError;
-    }
-    {
-        SqliteStmt ins;
-        if (prepareInternal(sys, "INSERT INTO ZDL_SOURCE(OWNER, NAME, TYPE, LINE, TEXT) VALUES(?1, ?2, ?3, ?4, ?5)", ins,
-                            d) != kOk)
-            return kError;
-        size_t start = 0;
-        int line = 0;
-        while (start <= source.size()) {
-            size_t end = source.find('\n', start);
-            std::string text = source.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-            sqlite3_reset(ins.get());
-            bindText(ins.get(), 1, owner);
-            bindText(ins.get(), 2, name);
-            bindText(ins.get(), 3, type);
-            sqlite3_bind_int(ins.get(), 4, ++line);
-            bindText(ins.get(), 5, text);
-            if (stepDone(sys, ins.get(), d) != kOk) return kError;
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    }
-    if (!ok) {
-        SqliteStmt ins;
-        if (prepareInternal(sys, "INSERT INTO ZDL_ERRORS(OWNER, NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT) "
-                                 "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                            ins, d) != kOk)
-            return kError;
-        int seq = 0;
-        for (const auto& e : errors) {
-            sqlite3_reset(ins.get());
-            bindText(ins.get(), 1, owner);
-            bindText(ins.get(), 2, name);
-            bindText(ins.get(), 3, type);
-            sqlite3_bind_int(ins.get(), 4, ++seq);
-            sqlite3_bind_int(ins.get(), 5, e.line);
-            sqlite3_bind_int(ins.get(), 6, e.col);
-            bindText(ins.get(), 7, e.text);
-            if (stepDone(sys, ins.get(), d) != kOk) return kError;
-        }
-    } else {
+    if (storeUnitRows(sys, owner, name, type, ok, source, errors, d) != kOk) return kError;
+    if (ok) {
         int seq = 0;
         if (kind == UnitKind::procedure || kind == UnitKind::function) {
             u.sub.name = name;
@@ -589,9 +604,10 @@ int runStatement(Statement& st, const BindSource& binds, Diag& d) {
         while (src->word(k) == "EDITIONABLE" || src->word(k) == "NONEDITIONABLE") ++k;
         std::string kw = src->word(k);
         if (kw == "PROCEDURE" || kw == "FUNCTION" || kw == "PACKAGE") return createUnit(st, d);
+        if (kw == "TYPE") return createType(st, d);
         return raise(d, code::kUnimplemented, "CREATE " + kw);
     }
-    if (verb == "DROP") return dropUnit(st, d);
+    if (verb == "DROP") return src->word(1) == "TYPE" ? dropType(st, d) : dropUnit(st, d);
     if (verb == "ALTER") return raise(d, code::kUnimplemented, "ALTER " + src->word(1));
     Unit u;
     std::vector<CompileError> errors;

@@ -1,7 +1,9 @@
 // The legacy call interface: numbered cursors on a host data area, with
-// parse, bind, define, execute-and-fetch and column describe calls, and
-// the describe of a stored procedure's arguments into arrays.  It runs
-// over the ZDX call interface on the session of a service context.
+// parse, bind, define, execute-and-fetch and column describe calls, the
+// describe of a stored procedure's arguments into arrays, and the instance
+// calls (start, stop, archive log, the server debug command).  It runs
+// over the ZDX call interface on the session of a service context, and
+// reaches the engine's instance through that session.
 //
 // Every call takes the host data area first and returns 0 on success or
 // a server error number (1403: no row; 1007: no such select-list item);
@@ -29,6 +31,11 @@ inline constexpr uint32_t LEGACY_ARGUMENT_NAME_SIZE = 512;
 // service context has no session.  Close frees its cursors.
 int32_t legacyAreaOpen(ZDXSvcCtx* svc, LegacyHostArea** area);
 void legacyAreaClose(LegacyHostArea* area);
+
+// Points the area at the session of `svc` again (the service context's
+// session may have been begun anew since), marked connected or not: the
+// calls of an area that is not connected answer 1012.
+void legacyAreaBind(LegacyHostArea* area, ZDXSvcCtx* svc, int connected);
 
 // The value kept beside the host data area (its service context).
 void* legacyHostHandle(LegacyHostArea* hda);
@@ -88,5 +95,43 @@ int32_t legacyDescribeProcedure(LegacyHostArea* hda, const char* name, uint32_t 
                                 uint16_t* dataType, uint8_t* hasDefault, uint8_t* mode, uint32_t* size,
                                 uint16_t* precision, uint16_t* scale, uint8_t* radix, uint32_t* spare,
                                 uint32_t* count);
+
+// ---- The instance calls -------------------------------------------------------
+
+// Each line the instance start reports, NUL-terminated.
+typedef void (*LegacyStartupCallback)(void* argument, const char* text);
+// Each piece of a debug reply (not NUL-terminated; `length` bytes).
+typedef void (*LegacyDebugCallback)(void* record, const char* text, uint32_t length);
+
+inline constexpr uint32_t LEGACY_START_RESTRICT = 1;
+inline constexpr uint32_t LEGACY_START_FORCE = 16;
+
+// Starts the instance (idle to started): `parameterFile` is a file of
+// "name = value" lines, or empty; `flags` LEGACY_START_RESTRICT and
+// LEGACY_START_FORCE.  1031 for a session that is not administrative,
+// 1081 for an instance already started (without FORCE), 1078 for a
+// parameter file that does not read.
+int32_t legacyStartup(LegacyHostArea* hda, const char* parameterFile, uint32_t flags, LegacyStartupCallback callback,
+                      void* argument);
+// Stops the instance: 4 NORMAL, 2 IMMEDIATE, 128 TRANSACTIONAL and 256
+// TRANSACTIONAL LOCAL begin the stop, 8 ends it after the database was
+// closed and dismounted, 64 ABORT ends it at once.
+int32_t legacyShutdown(LegacyHostArea* hda, uint32_t mode);
+// ARCHIVE LOG: mode 1 START, 2 STOP, 3 the log `sequence`, 4 NEXT, 5 ALL
+// (each with an optional destination of `destinationLength` bytes), 6
+// LIST.  LIST writes the destination into `buffer` (at most `bufferSize`
+// bytes, NUL-terminated when it fits) with its length, `value1` the next
+// log to archive, `value2` the current log, `value3` the oldest online
+// log, `flag1` automatic archiving, `flag2` ARCHIVELOG mode; NEXT and ALL
+// set `value1` to the logs archived.
+int32_t legacyArchiveLog(LegacyHostArea* hda, uint32_t mode, uint32_t sequence, const char* destination,
+                         uint32_t destinationLength, char* buffer, uint32_t bufferSize, uint16_t* resultLength,
+                         uint32_t* value1, uint32_t* value2, uint32_t* value3, uint32_t* flag1, uint32_t* flag2);
+// The server debug command: `wordCount` words of `text` (`length` bytes
+// with its NUL), each at `starts[i]` for `lengths[i]` bytes.  The reply
+// comes to the callback piece by piece.
+int32_t legacyServerDebug(LegacyHostArea* hda, const char* text, uint32_t length, uint32_t wordCount,
+                          const uint32_t* starts, const uint64_t* lengths, LegacyDebugCallback callback,
+                          void* record);
 
 }  // extern "C"

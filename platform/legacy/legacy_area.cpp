@@ -70,6 +70,12 @@ void legacyAreaClose(LegacyHostArea* area) {
     delete area;
 }
 
+void legacyAreaBind(LegacyHostArea* area, ZDXSvcCtx* svc, int connected) {
+    if (area == nullptr) return;
+    area->svc = svc;
+    area->connected = connected != 0;
+}
+
 void* legacyHostHandle(LegacyHostArea* hda) { return hda != nullptr ? hda->svc : nullptr; }
 
 int32_t legacyErrorMessage(LegacyHostArea* hda, char* buffer, uint32_t size) {

@@ -38,6 +38,7 @@ struct Cursor {
 
 struct LegacyHostArea {
     ZDXSvcCtx* svc = nullptr;
+    bool connected = true;
     ZDXError* err = nullptr;
     int32_t lastCode = 0;
     std::string lastText;

@@ -179,14 +179,26 @@ Status numDivide(const Number& na, const Number& nb, Number& out) {
     if (k < 0) k = 0;
     detail::bigShift(dividend, k);
     Big quotient, rem;
-    for (int i = 0; i < dividend.n; ++i) {
-        if (rem.n > 0 || dividend.d[i] != 0) rem.d[rem.n++] = dividend.d[i];
-        int digit = 0;
-        while (detail::bigCompare(rem, divisor) >= 0) {
-            detail::bigSub(rem, divisor);
-            ++digit;
+    if (divisor.n <= 18) {
+        // A divisor that 64 bits hold: the same quotient digits, each from
+        // a remainder below 10^18 (so rem * 10 + 9 stays in 64 bits).
+        uint64_t by = 0, r = 0;
+        for (int i = 0; i < divisor.n; ++i) by = by * 10 + divisor.d[i];
+        for (int i = 0; i < dividend.n; ++i) {
+            r = r * 10 + dividend.d[i];
+            quotient.d[quotient.n++] = static_cast<uint8_t>(r / by);
+            r %= by;
         }
-        quotient.d[quotient.n++] = static_cast<uint8_t>(digit);
+    } else {
+        for (int i = 0; i < dividend.n; ++i) {
+            if (rem.n > 0 || dividend.d[i] != 0) rem.d[rem.n++] = dividend.d[i];
+            int digit = 0;
+            while (detail::bigCompare(rem, divisor) >= 0) {
+                detail::bigSub(rem, divisor);
+                ++digit;
+            }
+            quotient.d[quotient.n++] = static_cast<uint8_t>(digit);
+        }
     }
     Dec r;
     detail::decFromBig(quotient, qa - qb - k, a.neg != b.neg, r);

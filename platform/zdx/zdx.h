@@ -10,15 +10,16 @@
 // handle clears its records first.  Handles and descriptors are opaque;
 // freeing the environment frees everything under it.
 //
-// Object types, collections, REFs and XML values are not supported yet:
-// their functions answer -1 with ZDL-03001.  So do Kavel blocks other than
-// the fixed ones the client itself sends (server output, application
-// information, LOB variable set-up).
+// Object types, collections, REFs and XMLTYPE values: type descriptors
+// read from the engine's catalogue of types, instances of fetched values
+// in the client form of zdx_objects.h, collection iterators, REFs as
+// hexadecimal text and XMLTYPE values through pickler streams.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/zdx/zdx_objtypes.h"
 #include "platform/zdx/zdx_types.h"
 
 struct ZDXEnv;
@@ -35,6 +36,10 @@ struct ZDXLobLocator;
 struct ZDXResultSet;
 struct ZDXDateTime;
 struct ZDXType;
+struct ZDXTypeElem;
+struct ZDXTypeIter;
+struct ZDXIter;
+struct ZDXRef;
 struct ZDXString;
 struct ZDXRaw;
 
@@ -162,6 +167,12 @@ int32_t ZDXDefineByPos2(ZDXStmt* stmt, ZDXDefine** define, ZDXError* err, uint32
                         uint32_t mode);
 int32_t ZDXDefineArrayOfStruct(ZDXDefine* define, ZDXError* err, uint32_t valueSkip, uint32_t indicatorSkip,
                                uint32_t lengthSkip, uint32_t returnCodeSkip);
+// A column of a named type (defined with type 108) or a REF (110): row i
+// of the fetch puts its instance (ZDXObject, or ZDXRef) into value[i], its
+// size into valueSize[i] and, for a named type, its null structure into
+// indicator[i] and that structure's size into indicatorSize[i] (a REF's
+// i16 indicators are those of the define).  An instance already in
+// value[i] is filled anew; ZDXObjectMarkDelete lets it go.
 int32_t ZDXDefineObject(ZDXDefine* define, ZDXError* err, const ZDXType* type, void** value, uint32_t* valueSize,
                         void** indicator, uint32_t* indicatorSize);
 
@@ -200,23 +211,89 @@ int32_t ZDXDateTimeToText(void* handle, ZDXError* err, const ZDXDateTime* value,
                           uint32_t* bufferSize, char* buffer);
 int32_t ZDXDateTimeAssign(void* handle, ZDXError* err, const ZDXDateTime* from, ZDXDateTime* to);
 
-// --- object values: not supported yet (ZDL-03001) -----------------------------------------------
-int32_t ZDXObjectNew(ZDXEnv* env, ZDXError* err, const ZDXSvcCtx* svc, uint16_t typeCode, ZDXType* type, void* table,
-                     uint16_t duration, int32_t value, void** instance);
-int32_t ZDXObjectPin(ZDXEnv* env, ZDXError* err, void* ref, void* complexObject, uint32_t pinOption,
-                     uint16_t pinDuration, uint32_t lockOption, void** object);
-int32_t ZDXObjectGetTypeRef(ZDXEnv* env, ZDXError* err, void* instance, void* typeRef);
-int32_t ZDXObjectFree(ZDXEnv* env, ZDXError* err, void* instance, uint16_t flags);
-int32_t ZDXObjectUnpin(ZDXEnv* env, ZDXError* err, void* object);
-int32_t ZDXAnyDataGetType(ZDXSvcCtx* svc, ZDXError* err, void* data, uint16_t* typeCode, ZDXType** type);
-int32_t ZDXAnyDataAccess(ZDXSvcCtx* svc, ZDXError* err, void* data, uint16_t typeCode, ZDXType* type, void* indicator,
-                         void* value, uint32_t* length);
-int32_t ZDXCollGetElem(ZDXEnv* env, ZDXError* err, const void* collection, int32_t index, int* exists, void** element,
-                       void** elementIndicator);
+// --- object types ------------------------------------------------------------------------------
+// A type descriptor (ZDXType) is pinned for its caller by ZDXTypeByName,
+// ZDXTypeElemType and ZDXObjectPin and goes with ZDXObjectUnpin (or its
+// environment).  Another user's type is there only with EXECUTE on it.
 int32_t ZDXTypeByName(ZDXEnv* env, ZDXError* err, const ZDXSvcCtx* svc, const char* schema, uint32_t schemaLength,
                       const char* typeName, uint32_t typeNameLength, const char* version, uint32_t versionLength,
                       uint16_t pinDuration, uint32_t getOption, ZDXType** type);
+// 108 object, 122 collection, 58 opaque (XMLTYPE).
+uint16_t ZDXTypeTypeCode(ZDXEnv* env, ZDXError* err, const ZDXType* type);
+const char* ZDXTypeName(ZDXEnv* env, ZDXError* err, const ZDXType* type, uint32_t* length);
+const char* ZDXTypeSchema(ZDXEnv* env, ZDXError* err, const ZDXType* type, uint32_t* length);
+uint32_t ZDXTypeAttrs(ZDXEnv* env, ZDXError* err, const ZDXType* type);
+// The attributes in order: ZDXTypeAttrNext answers 100 after the last.
+int32_t ZDXTypeIterNew(ZDXEnv* env, ZDXError* err, ZDXType* type, ZDXTypeIter** iter);
+int32_t ZDXTypeAttrNext(ZDXEnv* env, ZDXError* err, ZDXTypeIter* iter, ZDXTypeElem** elem);
+int32_t ZDXTypeIterFree(ZDXEnv* env, ZDXError* err, ZDXTypeIter* iter);
+// An attribute or a collection's element.
+const char* ZDXTypeElemName(ZDXEnv* env, ZDXError* err, const ZDXTypeElem* elem, uint32_t* length);
+uint16_t ZDXTypeElemTypeCode(ZDXEnv* env, ZDXError* err, const ZDXTypeElem* elem);
+uint16_t ZDXTypeElemExtTypeCode(ZDXEnv* env, ZDXError* err, const ZDXTypeElem* elem);
+int32_t ZDXTypeElemType(ZDXEnv* env, ZDXError* err, const ZDXTypeElem* elem, ZDXType** type);
+uint32_t ZDXTypeElemLength(ZDXEnv* env, ZDXError* err, const ZDXTypeElem* elem);
 uint8_t ZDXTypeElemCharSetForm(ZDXEnv* env, ZDXError* err, const void* element);
+int32_t ZDXTypeCollElem(ZDXEnv* env, ZDXError* err, const ZDXType* type, ZDXTypeElem** elem);
+// 247 VARRAY, 248 TABLE; a VARRAY's limit (0 for a TABLE).
+uint16_t ZDXTypeCollTypeCode(ZDXEnv* env, ZDXError* err, const ZDXType* type);
+uint32_t ZDXTypeCollSize(ZDXEnv* env, ZDXError* err, const ZDXType* type);
+
+// --- instances ------------------------------------------------------------------------------------
+// A fetched object, collection or XMLTYPE value is an instance with a null
+// structure of i16 indicators (the object's own first, then one per
+// attribute); it goes with ZDXObjectMarkDelete or ZDXObjectFree (an
+// attribute's instance goes with its object).  An attribute's value is a
+// ZDXNumber*, ZDXString*, ZDXDateTime* (DATE, TIMESTAMP), double* or
+// float*, ZDXRaw*, ZDXLobLocator* (CLOB, BLOB), ZDXRef* or, for an object,
+// collection or XMLTYPE, its instance (with its null structure and type).
+int32_t ZDXObjectGetAttr(ZDXEnv* env, ZDXError* err, void* instance, void* nullStruct, ZDXType* type,
+                         const char** names, const uint32_t* nameLengths, uint32_t pathLength,
+                         const uint32_t* indexes, uint32_t indexCount, int16_t* attrNull, void** attrNullStruct,
+                         void** attrValue, ZDXType** attrType);
+int32_t ZDXObjectMarkDelete(ZDXEnv* env, ZDXError* err, void* instance);
+int32_t ZDXObjectFree(ZDXEnv* env, ZDXError* err, void* instance, uint16_t flags);
+int32_t ZDXObjectUnpin(ZDXEnv* env, ZDXError* err, void* object);
+// Type code 110 only: a REF that ZDXObjectGetTypeRef fills with an
+// instance's type and ZDXObjectPin turns into its type descriptor.
+int32_t ZDXObjectNew(ZDXEnv* env, ZDXError* err, const ZDXSvcCtx* svc, uint16_t typeCode, ZDXType* type, void* table,
+                     uint16_t duration, int32_t value, void** instance);
+int32_t ZDXObjectGetTypeRef(ZDXEnv* env, ZDXError* err, void* instance, void* typeRef);
+int32_t ZDXObjectPin(ZDXEnv* env, ZDXError* err, void* ref, void* complexObject, uint32_t pinOption,
+                     uint16_t pinDuration, uint32_t lockOption, void** object);
+int32_t ZDXAnyDataGetType(ZDXSvcCtx* svc, ZDXError* err, void* data, uint16_t* typeCode, ZDXType** type);
+int32_t ZDXAnyDataAccess(ZDXSvcCtx* svc, ZDXError* err, void* data, uint16_t typeCode, ZDXType* type, void* indicator,
+                         void* value, uint32_t* length);
+
+// --- collections --------------------------------------------------------------------------------------
+// The elements in order, each a value as an attribute's with its indicator
+// (an object element: its null structure); 100 and `atEnd` after the last.
+int32_t ZDXIterCreate(ZDXEnv* env, ZDXError* err, const void* collection, ZDXIter** iter);
+int32_t ZDXIterNext(ZDXEnv* env, ZDXError* err, ZDXIter* iter, void** element, void** indicator, int* atEnd);
+int32_t ZDXIterDelete(ZDXEnv* env, ZDXError* err, ZDXIter** iter);
+int32_t ZDXCollGetElem(ZDXEnv* env, ZDXError* err, const void* collection, int32_t index, int* exists, void** element,
+                       void** elementIndicator);
+
+// --- attribute values -------------------------------------------------------------------------------
+// A number through a number model (`nls` may give the decimal and group
+// characters as NLS_NUMERIC_CHARACTERS='dg'), or canonical without one.
+int32_t ZDXNumberToText(ZDXError* err, const ZDXNumber* number, const char* format, uint32_t formatLength,
+                        const char* nls, uint32_t nlsLength, uint32_t* bufferSize, char* buffer);
+int32_t ZDXDateToText(ZDXError* err, const ZDXDateTime* date, const char* format, uint8_t formatLength,
+                      const char* language, uint32_t languageLength, uint32_t* bufferSize, char* buffer);
+int32_t ZDXIntervalToText(void* handle, ZDXError* err, const void* interval, uint8_t leadingPrecision,
+                          uint8_t fractionPrecision, uint32_t* bufferSize, char* buffer);
+uint32_t ZDXRefHexSize(ZDXEnv* env, const ZDXRef* ref);
+int32_t ZDXRefToHex(ZDXEnv* env, ZDXError* err, const ZDXRef* ref, char* hex, uint32_t* hexLength);
+
+// --- XML pickler streams (descriptor type 74) -------------------------------------------------------
+// The XML text of an XMLTYPE instance, read in pieces; the second form
+// indents it by `indent` blanks a level when `format` is set.
+int32_t ZDXPStreamFromXMLType(ZDXError* err, void* stream, const void* xml, uint32_t mode);
+int32_t ZDXPStreamFromXMLType2(ZDXError* err, void* stream, const void* xml, uint8_t format, uint32_t indent,
+                               uint32_t mode);
+int32_t ZDXPStreamRead(ZDXError* err, void* stream, void* buffer, uint64_t* length, uint32_t mode);
+int32_t ZDXPStreamClose(ZDXError* err, void* stream);
 
 #ifdef ZENDAL_TEST_HOOKS
 // Test builds only: makes the next call of `function` (e.g. "ZDXStmtExecute")

@@ -3,6 +3,7 @@
 
 #include "engine/classify.h"
 #include "engine/codes.h"
+#include "platform/zdx/zdx_describe_type.h"
 #include "platform/zdx/zdx_internal.h"
 
 using namespace zdxi;
@@ -35,8 +36,8 @@ uint16_t statementType(const zeng::Statement& st) {
     case 6: return 2;
     case 7: return 3;
     case 2: return 4;
-    case 1: case 9: case 21: case 24: case 51: case 91: case 94: case 97: return 5;
-    case 12: case 10: case 22: case 53: return 6;
+    case 1: case 9: case 21: case 24: case 51: case 77: case 81: case 91: case 94: case 97: return 5;
+    case 12: case 10: case 22: case 53: case 78: case 83: return 6;
     case 15: case 42: case 43: return 7;
     case 170: return 10;
     case 47: return st.text.find_first_not_of(" \t\r\n") != std::string::npos &&
@@ -65,6 +66,8 @@ const znls::Language* sessionLanguage(ZDXSession* ses) {
 }
 
 int32_t getParam(const ZDXParam* p, void* value, uint32_t* size, uint32_t attr, ZDXError* err) {
+    int32_t typeStatus = ZDX_SUCCESS;
+    if (p->typeParam && typeParamAttribute(p, value, size, attr, err, typeStatus)) return typeStatus;
     if (p->described) {
         bool answered = false;
         int32_t rc = describedParamGet(p, value, size, attr, err, answered);

@@ -8,7 +8,9 @@
 
 #include "engine/codes.h"
 #include "engine/describe.h"
+#include "platform/zdx/zdx_describe_type.h"
 #include "platform/zdx/zdx_internal.h"
+#include "platform/zdx/zdx_objects.h"
 
 using namespace zdxi;
 
@@ -60,7 +62,7 @@ std::unique_ptr<ZDXParam> subprogramParam(ZDXEnv* env, const zeng::DescribedSubp
     return p;
 }
 
-std::unique_ptr<ZDXParam> objectParam(ZDXEnv* env, const zeng::DescribedObject& obj) {
+std::unique_ptr<ZDXParam> objectParam(ZDXEnv* env, zeng::Session& s, const zeng::DescribedObject& obj) {
     std::unique_ptr<ZDXParam> top;
     switch (obj.kind) {
     case zeng::DescribedKind::table:
@@ -69,6 +71,7 @@ std::unique_ptr<ZDXParam> objectParam(ZDXEnv* env, const zeng::DescribedObject& 
         for (const auto& c : obj.columns) {
             auto p = newParam(env, ZDX_PTYPE_COL);
             p->column = c;
+            nameObjectParam(*p, s);   // a column of a named type names it
             top->list.push_back(std::move(p));
         }
         break;
@@ -155,6 +158,8 @@ int32_t ZDXParamGet(const void* handle, uint32_t type, ZDXError* err, void** par
         auto* p = as<ZDXParam>(handle, type);
         if (!p) return ZDX_INVALID_HANDLE;
         ZDX_FAULT_POINT(p->env, "ZDXParamGet", err);
+        int32_t typeStatus = ZDX_SUCCESS;
+        if (p->typeParam && typeParamItem(p, position, parameter, err, typeStatus)) return typeStatus;
         if (position < p->firstPosition || position - p->firstPosition >= p->list.size())
             return fail(err, zeng::code::kArgumentInvalid, "position");
         *parameter = p->list[position - p->firstPosition].get();
@@ -180,6 +185,9 @@ int32_t ZDXDescribeAny(ZDXSvcCtx* svc, ZDXError* err, void* object, uint32_t obj
     // What the session may see is what its user holds now.
     zeng::Diag rights;
     if (zeng::refreshRights(*s, rights) != zeng::kOk) return report(err, rights, ZDX_ERROR);
+    int32_t typeStatus = ZDX_SUCCESS;
+    if (describeTypeAny(svc, *s, object, objectLength, objectKind, objectType, describe, err, typeStatus))
+        return typeStatus;
     if (objectKind != ZDX_OTYPE_NAME || !object) return fail(err, zeng::code::kUnimplemented, "describe by reference");
     describe->object.reset();
     std::string_view name(static_cast<const char*>(object), objectLength);
@@ -189,7 +197,7 @@ int32_t ZDXDescribeAny(ZDXSvcCtx* svc, ZDXError* err, void* object, uint32_t obj
     // A describe for one kind finds nothing of another.
     if (objectType != ZDX_PTYPE_UNK && objectType != static_cast<uint8_t>(obj.kind))
         return fail(err, zeng::code::kObjectNotFound, std::string(name));
-    describe->object = objectParam(svc->env, obj);
+    describe->object = objectParam(svc->env, *s, obj);
     return ZDX_SUCCESS;
 }
 

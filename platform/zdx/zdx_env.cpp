@@ -3,6 +3,7 @@
 
 #include "engine/codes.h"
 #include "platform/zdx/zdx_internal.h"
+#include "platform/zdx/zdx_objects.h"
 
 namespace zdxi {
 
@@ -205,6 +206,7 @@ int32_t ZDXDescriptorAlloc(const void* parent, void** descriptor, uint32_t type,
     case ZDX_DTYPE_FILE: h = new ZDXLobLocator; break;
     case ZDX_DTYPE_RSET: h = new ZDXResultSet; break;
     case ZDX_DTYPE_DATETIME: h = new ZDXDateTime; break;
+    case ZDX_DTYPE_PSTREAM: h = newPickleStream(); break;
     default: return ZDX_INVALID_HANDLE;
     }
     h->type = type;

@@ -6,6 +6,7 @@
 #include "engine/convert.h"
 #include "platform/mem/short_copy.h"
 #include "platform/zdx/zdx_internal.h"
+#include "platform/zdx/zdx_objects.h"
 
 using namespace zdxi;
 
@@ -62,6 +63,7 @@ int writeCursor(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d)
     zeng::Cell cell;
     zeng::currentCell(s, c, cell);
     if (df->dataType == ZDX_EXT_RSET) return writeCursor(st, df, c, r, d);
+    if (df->objects) return writeObjectColumn(st, df, c, r, d);
     if (isLobType(df->dataType)) {
         bool isNull = zeng::isNullCell(cell, col.type);
         uint64_t stride = df->valueSkip ? df->valueSkip : sizeof(void*);
@@ -388,9 +390,17 @@ int32_t ZDXDefineArrayOfStruct(ZDXDefine* define, ZDXError* err, uint32_t valueS
     return ZDX_SUCCESS;
 }
 
-int32_t ZDXDefineObject(ZDXDefine* define, ZDXError* err, const ZDXType*, void**, uint32_t*, void**, uint32_t*) {
+int32_t ZDXDefineObject(ZDXDefine* define, ZDXError* err, const ZDXType*, void** value, uint32_t* valueSize,
+                        void** indicator, uint32_t* indicatorSize) {
     if (!as<ZDXDefine>(define, ZDX_HTYPE_DEFINE) || !begin(err)) return ZDX_INVALID_HANDLE;
-    return fail(err, zeng::code::kUnimplemented, "object types");
+    if (!value) return fail(err, zeng::code::kArgumentInvalid, "instance array");
+    if (define->dataType != zeng::kTypeNamed && define->dataType != zeng::kTypeRef)
+        return fail(err, zeng::code::kInconsistentTypes, "an object define of another type");
+    define->objects = value;
+    define->objectSizes = valueSize;
+    define->nullStructs = indicator;
+    define->nullStructSizes = indicatorSize;
+    return ZDX_SUCCESS;
 }
 
 int32_t ZDXStmtFetch2(ZDXStmt* st, ZDXError* err, uint32_t rows, uint16_t orientation, int32_t, uint32_t) {

@@ -109,7 +109,18 @@ struct ZDXDefine : zdxi::Header {
     uint32_t mode = 0;
     uint32_t valueSkip = 0, indicatorSkip = 2, lengthSkip = 4, returnCodeSkip = 2;
     uint8_t form = 1;
+    // ZDXDefineObject: per row the instance (or REF) and its size, and a
+    // named type's null structure and its size.
+    void** objects = nullptr;
+    uint32_t* objectSizes = nullptr;
+    void** nullStructs = nullptr;
+    uint32_t* nullStructSizes = nullptr;
+    std::vector<std::unique_ptr<zdxi::Header>> held;   // the rows' instances (zdx_objects.h)
 };
+
+namespace zdxi {
+struct TypeParam;   // zdx_describe_type.h
+}
 
 struct ZDXParam : zdxi::Header {
     zeng::ColumnInfo column;
@@ -118,6 +129,9 @@ struct ZDXParam : zdxi::Header {
     // A table's descriptor: its column list.
     std::vector<std::unique_ptr<ZDXParam>> list;
     bool isList = false;
+    // A described type, or one of its attributes, methods, arguments or
+    // lists: what its attributes answer (zdx_describe_type.h).
+    std::shared_ptr<zdxi::TypeParam> typeParam;
     // Made by ZDXDescribeAny (zdx_describe.cpp), whose descriptors answer
     // precision in one byte.  A procedure's, function's or record
     // argument's `list` holds its arguments (ZDX_ATTR_LIST_ARGUMENTS), a
@@ -259,6 +273,11 @@ zeng::Session* sessionOf(ZDXSvcCtx* svc, ZDXError* err);
 // The engine session a statement belongs to, when that session is still
 // the one running on its service context; else a record (1012) and null.
 zeng::Session* liveSession(ZDXStmt* st, ZDXError* err);
+
+// Begins the session of the service context again with its logon, after
+// an instance statement changed what it may reach (its database opened or
+// closed); its statements go with the old one.
+int32_t rebeginSession(ZDXSvcCtx* svc, ZDXError* err);
 
 // A result-set descriptor, also one ZDXResultSetToStmt has made a
 // statement handle; null for anything else.

@@ -69,6 +69,35 @@ int32_t openEngineSession(ZDXSvcCtx* svc, ZDXSession* ses, const zeng::LogonOutc
     return report(err, d, status);
 }
 
+}  // namespace
+
+namespace zdxi {
+
+int32_t rebeginSession(ZDXSvcCtx* svc, ZDXError* err) {
+    ZDXSession* ses = svc->session;
+    if (!ses || !ses->engine) return ZDX_SUCCESS;
+    zeng::LogonOutcome outcome = ses->engine->logon;
+    // Statements of the session die with it, as at its end.
+    for (auto* st : svc->cache) release(st);
+    svc->cache.clear();
+    {
+        std::lock_guard<std::recursive_mutex> lock(svc->env->mutex);
+        zeng::closeSession(ses->engine);
+    }
+    zeng::Diag d;
+    std::unique_ptr<zeng::Session> engine;
+    if (zeng::openSession(svc->server->db, outcome, engine, d) != zeng::kOk) return report(err, d, ZDX_ERROR);
+    std::lock_guard<std::recursive_mutex> lock(svc->env->mutex);
+    engine->stops.interruptWord = svc->env->interruptWord;
+    ses->engine = std::move(engine);
+    ++ses->generation;
+    return ZDX_SUCCESS;
+}
+
+}  // namespace zdxi
+
+namespace {
+
 bool packedRelease(const std::string& release, uint32_t& packed) {
     unsigned p[5] = {0, 0, 0, 0, 0};
     int n = std::sscanf(release.c_str(), "%u.%u.%u.%u.%u", &p[0], &p[1], &p[2], &p[3], &p[4]);

@@ -7,6 +7,7 @@
 #include "engine/convert.h"
 #include "platform/number/number.h"
 #include "platform/zdx/zdx_internal.h"
+#include "platform/zdx/zdx_objects.h"
 
 using namespace zdxi;
 
@@ -249,6 +250,7 @@ void rebuildParams(ZDXStmt* st) {
         p->env = st->env;
         p->column = c;
         p->ptype = ZDX_PTYPE_COL;
+        if (st->st->session) nameObjectParam(*p, *st->st->session);
         st->params.push_back(std::move(p));
     }
 }
@@ -371,7 +373,9 @@ int32_t ZDXStmtPrepare2(ZDXSvcCtx* svc, ZDXStmt** stmtp, ZDXError* err, const ch
 }
 
 int32_t ZDXStmtRelease(ZDXStmt* st, ZDXError* err, const char*, uint32_t, uint32_t) {
-    if (!as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !begin(err)) return ZDX_INVALID_HANDLE;
+    // The error records of the statement's last call stay for the caller
+    // to read after the release: it reports nothing of its own.
+    if (!as<ZDXStmt>(st, ZDX_HTYPE_STMT) || !as<ZDXError>(err, ZDX_HTYPE_ERROR)) return ZDX_INVALID_HANDLE;
     ZDX_FAULT_POINT(st->env, "ZDXStmtRelease", err);
     ZDXSvcCtx* svc = st->svc;
     if (st->inCache) return ZDX_SUCCESS;
@@ -416,6 +420,12 @@ int32_t ZDXStmtExecute(ZDXSvcCtx* svc, ZDXStmt* st, ZDXError* err, uint32_t iter
     bool query = st->st->cls.cls == zeng::StatementClass::query;
     int rc = zeng::executeStatement(*st->st, src, query ? 1 : iterations, engineMode, d);
     if (query) rebuildParams(st);
+    if (s->instance.reopenWanted) {
+        // The database opened or closed under the session: it goes on, on
+        // what it may reach now (this statement is done with the old one).
+        int32_t again = rebeginSession(svc, err);
+        if (again != ZDX_SUCCESS) return again;
+    }
     if (rc == zeng::kError) return report(err, d, ZDX_ERROR);
     if (query && !(mode & ZDX_DESCRIBE_ONLY)) {
         st->queryOpen = true;

@@ -1,5 +1,5 @@
 // Small value services: RAW and string values, numbers, date-time
-// descriptors, and the object calls that are not supported yet.
+// descriptors, and the ANYDATA calls, which the engine has no values for.
 #include <cstring>
 
 #include "engine/codes.h"
@@ -54,13 +54,29 @@ int32_t ZDXNumberToInt(ZDXError* err, const ZDXNumber* number, uint32_t resultLe
     return ZDX_SUCCESS;
 }
 
-int32_t ZDXDateTimeToText(void*, ZDXError* err, const ZDXDateTime* value, const char* format, uint8_t formatLength,
-                          uint8_t, const char*, size_t, uint32_t* bufferSize, char* buffer) {
+int32_t ZDXDateTimeToText(void* handle, ZDXError* err, const ZDXDateTime* value, const char* format,
+                          uint8_t formatLength, uint8_t fractionDigits, const char*, size_t, uint32_t* bufferSize,
+                          char* buffer) {
     if (!begin(err)) return ZDX_INVALID_HANDLE;
     auto* dt = as<ZDXDateTime>(value, ZDX_DTYPE_DATETIME);
     if (!dt || !bufferSize || !buffer) return ZDX_INVALID_HANDLE;
     zdate::DateModel m;
-    std::string_view f = format ? std::string_view(format, formatLength) : std::string_view(zeng::kDefaultDateFormat);
+    // Without a format: the session's timestamp format (given a session
+    // handle), its fraction shown with `fractionDigits` digits.
+    std::string timestamp;
+    if (!format) {
+        auto* ses = as<ZDXSession>(handle, ZDX_HTYPE_SESSION);
+        timestamp = ses && ses->engine ? ses->engine->timestampFormat : std::string(zeng::kDefaultTimestampFormat);
+        auto ff = timestamp.find("FF");
+        if (ff != std::string::npos) {
+            size_t digits = ff + 2 < timestamp.size() && timestamp[ff + 2] >= '1' && timestamp[ff + 2] <= '9' ? 1 : 0;
+            std::string shown = fractionDigits >= 1 && fractionDigits <= 9 ? "FF" + std::to_string(fractionDigits) : "";
+            timestamp.replace(ff, 2 + digits, shown);
+            if (shown.empty() && ff > 0 && (timestamp[ff - 1] == '.' || timestamp[ff - 1] == ','))
+                timestamp.erase(ff - 1, 1);
+        }
+    }
+    std::string_view f = format ? std::string_view(format, formatLength) : std::string_view(timestamp);
     if (zdate::dateCompileFormat(f, m) != zdate::Status::ok) return fail(err, zeng::code::kDateFormatNotRecognised);
     size_t n = 0;
     if (zdate::dateFormat(m, dt->value, buffer, *bufferSize, &n) != zdate::Status::ok)
@@ -78,35 +94,13 @@ int32_t ZDXDateTimeAssign(void*, ZDXError* err, const ZDXDateTime* from, ZDXDate
     return ZDX_SUCCESS;
 }
 
-int32_t ZDXObjectNew(ZDXEnv*, ZDXError* err, const ZDXSvcCtx*, uint16_t, ZDXType*, void*, uint16_t, int32_t, void** instance) {
-    if (instance) *instance = nullptr;
-    return notSupported(err, "object types");
-}
-int32_t ZDXObjectPin(ZDXEnv*, ZDXError* err, void*, void*, uint32_t, uint16_t, uint32_t, void** object) {
-    if (object) *object = nullptr;
-    return notSupported(err, "object references");
-}
-int32_t ZDXObjectGetTypeRef(ZDXEnv*, ZDXError* err, void*, void*) { return notSupported(err, "object types"); }
-int32_t ZDXObjectFree(ZDXEnv*, ZDXError* err, void*, uint16_t) { return notSupported(err, "object types"); }
-int32_t ZDXObjectUnpin(ZDXEnv*, ZDXError* err, void*) { return notSupported(err, "object references"); }
 int32_t ZDXAnyDataGetType(ZDXSvcCtx*, ZDXError* err, void*, uint16_t*, ZDXType** type) {
     if (type) *type = nullptr;
     return notSupported(err, "ANYDATA values");
 }
+
 int32_t ZDXAnyDataAccess(ZDXSvcCtx*, ZDXError* err, void*, uint16_t, ZDXType*, void*, void*, uint32_t*) {
     return notSupported(err, "ANYDATA values");
 }
-int32_t ZDXCollGetElem(ZDXEnv*, ZDXError* err, const void*, int32_t, int* exists, void** element, void** indicator) {
-    if (exists) *exists = 0;
-    if (element) *element = nullptr;
-    if (indicator) *indicator = nullptr;
-    return notSupported(err, "collections");
-}
-int32_t ZDXTypeByName(ZDXEnv*, ZDXError* err, const ZDXSvcCtx*, const char*, uint32_t, const char*, uint32_t,
-                      const char*, uint32_t, uint16_t, uint32_t, ZDXType** type) {
-    if (type) *type = nullptr;
-    return notSupported(err, "object types");
-}
-uint8_t ZDXTypeElemCharSetForm(ZDXEnv*, ZDXError*, const void*) { return 1; }
 
 }  // extern "C"

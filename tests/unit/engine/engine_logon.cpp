@@ -127,14 +127,56 @@ TEST_F(LogonTest, PrivilegedAndLocalLogons) {
     EXPECT_EQ(ld.firstCode(), code::kInvalidLogon);
 }
 
+// The instance record on disk, as a SHUTDOWN or STARTUP leaves it.
+void setInstance(Database& db, InstanceState state, bool restricted = false) {
+    Diag d;
+    ASSERT_EQ(changeInstance(
+                  db,
+                  [&](InstanceRecord& r, Diag&) {
+                      r.state = state;
+                      r.restricted = restricted;
+                      return kOk;
+                  },
+                  d),
+              kOk);
+}
+
 TEST_F(LogonTest, ClosedDatabaseAdmitsOnlyPreliminarySessions) {
-    db->open = false;
+    setInstance(*db, InstanceState::idle);
     EXPECT_EQ(logon("tester", kTestPassword), kError);
     EXPECT_EQ(d.firstCode(), code::kNotAvailable);
     EXPECT_EQ(logon("system", kTestPassword, priv::kSysdba), kError);
     EXPECT_EQ(d.firstCode(), code::kNotAvailable);
     EXPECT_EQ(logon("system", kTestPassword, priv::kSysdba | priv::kPreliminary), kOk);
     EXPECT_TRUE(outcome.preliminary);
+}
+
+// Who each state of the instance lets begin a session: nobody but a
+// preliminary session while it is idle; administrators (SYSDBA) only while
+// it is started or mounted; in a restricted open instance also the users
+// who manage users (SYSTEM), and everybody once it is open.
+TEST_F(LogonTest, TheInstanceStateDecidesWhoBeginsASession) {
+    struct Case {
+        InstanceState state;
+        bool restricted;
+        int32_t tester, system, sysdba;   // 0: the session begins
+    };
+    const Case cases[] = {
+        {InstanceState::idle, false, code::kNotAvailable, code::kNotAvailable, code::kNotAvailable},
+        {InstanceState::started, false, code::kStartingOrStopping, code::kStartingOrStopping, 0},
+        {InstanceState::mounted, false, code::kStartingOrStopping, code::kStartingOrStopping, 0},
+        {InstanceState::open, true, code::kRestrictedSession, 0, 0},
+        {InstanceState::open, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        setInstance(*db, c.state, c.restricted);
+        SCOPED_TRACE(instanceStateName(c.state) + std::string(c.restricted ? " restricted" : ""));
+        EXPECT_EQ(logon("tester", kTestPassword) == kOk ? 0 : d.firstCode(), c.tester);
+        EXPECT_EQ(logon("system", kTestPassword) == kOk ? 0 : d.firstCode(), c.system);
+        EXPECT_EQ(logon("system", kTestPassword, priv::kSysdba) == kOk ? 0 : d.firstCode(), c.sysdba);
+        // A preliminary session needs nothing of the instance.
+        EXPECT_EQ(logon("system", kTestPassword, priv::kSysdba | priv::kPreliminary), kOk);
+    }
 }
 
 TEST_F(LogonTest, ExpiredPasswordChangeBeginsTheSession) {

@@ -483,12 +483,13 @@ TEST_F(ZdxQuery, FunctionCodesOfStatementKinds) {
     }
 }
 
-TEST_F(ZdxQuery, ObjectsAnswerNotSupported) {
+TEST_F(ZdxQuery, BlocksRunAndAnUnknownTypeIsNotThere) {
     EXPECT_EQ(c.exec("BEGIN NULL; END;"), ZDX_SUCCESS) << c.text();
     EXPECT_EQ(c.exec("BEGIN DBMS_OUTPUT.ENABLE(NULL); END;"), ZDX_SUCCESS) << "the client's own blocks run";
     ZDXType* type = nullptr;
     EXPECT_EQ(ZDXTypeByName(c.env, c.err, c.svc, nullptr, 0, "T", 1, nullptr, 0, 10, 0, &type), ZDX_ERROR);
-    EXPECT_EQ(c.code(), 3001);
+    EXPECT_EQ(c.code(), 4043);
+    EXPECT_EQ(type, nullptr);
     void* result = nullptr;
     uint32_t rtype = 0;
     ZDXStmt* st = c.prepare("SELECT 1 FROM DUAL");

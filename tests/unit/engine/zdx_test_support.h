@@ -163,8 +163,10 @@ protected:
             }
             while ((rc = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0)) == ZDX_SUCCESS) {
                 if (!out.empty()) out += "; ";
-                for (uint32_t i = 0; i < n; ++i)
-                    out += (i ? "|" : "") + (ind[i] == -1 ? std::string("<null>") : std::string(bufs[i].data()));
+                for (uint32_t i = 0; i < n; ++i) {
+                    if (i) out += '|';
+                    out += ind[i] == -1 ? std::string("<null>") : std::string(bufs[i].data());
+                }
             }
             if (rc == ZDX_NO_DATA) rc = ZDX_SUCCESS;
         }

@@ -1,0 +1,190 @@
+// The session's kept translations and catalogue facts are invisible: a text
+// run again after the catalogue changed (by the session itself or by
+// another) answers as a fresh translation would, and INSERTs that differ
+// only in their literals store and refuse exactly what each text says.
+#include "zdx_test_support.h"
+
+namespace {
+
+using zdxtest::Connection;
+using enginetest::kTestPassword;
+
+// What a statement answers on connection c: a query's rows ("a|b; c|d"),
+// "" for another statement that runs, an error as "ZDL-nnnnn@offset".
+std::string outcome(Connection& c, const std::string& sql) {
+    ZDXStmt* st = c.prepare(sql);
+    if (!st) return "no statement";
+    uint16_t type = 0;
+    ZDXAttrGet(st, ZDX_HTYPE_STMT, &type, nullptr, ZDX_ATTR_STMT_TYPE, c.err);
+    bool query = type == 1;
+    int32_t rc = ZDXStmtExecute(c.svc, st, c.err, query ? 0 : 1, 0, nullptr, nullptr, 0);
+    std::string out;
+    if (rc == ZDX_SUCCESS && query) {
+        uint32_t n = 0;
+        ZDXAttrGet(st, ZDX_HTYPE_STMT, &n, nullptr, ZDX_ATTR_PARAM_COUNT, c.err);
+        std::vector<std::vector<char>> bufs(n, std::vector<char>(4001));
+        std::vector<int16_t> ind(n);
+        std::vector<uint32_t> len(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            ZDXDefine* df = nullptr;
+            ZDXDefineByPos2(st, &df, c.err, i + 1, bufs[i].data(), 4001, ZDX_EXT_STRING, &ind[i], &len[i], nullptr, 0);
+        }
+        while ((rc = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0)) == ZDX_SUCCESS) {
+            if (!out.empty()) out += "; ";
+            for (uint32_t i = 0; i < n; ++i)
+                out += (i ? "|" : "") + (ind[i] == -1 ? std::string("<null>") : std::string(bufs[i].data()));
+        }
+        if (rc == ZDX_NO_DATA) rc = ZDX_SUCCESS;
+    }
+    if (rc != ZDX_SUCCESS) {
+        char code[16];
+        std::snprintf(code, sizeof code, "ZDL-%05d@", static_cast<int>(c.code()));
+        uint16_t offset = 0;
+        ZDXAttrGet(st, ZDX_HTYPE_STMT, &offset, nullptr, ZDX_ATTR_PARSE_ERROR_OFFSET, c.err);
+        out = code + std::to_string(offset);
+    }
+    ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    return out;
+}
+
+class ZdxCompiled : public zdxtest::ZdxTest {
+protected:
+    void SetUp() override {
+        ZdxTest::SetUp();
+        ASSERT_EQ(admin.logon("db1", "system", kTestPassword), ZDX_SUCCESS) << admin.text();
+        ASSERT_EQ(admin.exec("CREATE USER reader IDENTIFIED BY rpw1"), ZDX_SUCCESS) << admin.text();
+        ASSERT_EQ(admin.exec("GRANT CREATE SESSION, CREATE TABLE, CREATE SYNONYM TO reader"), ZDX_SUCCESS)
+            << admin.text();
+        ASSERT_EQ(owner.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << owner.text();
+        ASSERT_EQ(owner2.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << owner2.text();
+        ASSERT_EQ(reader.logon("db1", "reader", "rpw1"), ZDX_SUCCESS) << reader.text();
+    }
+    Connection* who(char c) {
+        switch (c) {
+        case 'a': return &admin;
+        case 'o': return &owner;
+        case 'p': return &owner2;
+        default: return &reader;
+        }
+    }
+    // Runs each statement of a list ("o:..." on the owner, "p:" its second
+    // session, "r:" the reader, "a:" the administrator), each expected to run.
+    void run(const std::vector<std::string>& steps) {
+        for (const auto& s : steps) {
+            Connection* c = who(s[0]);
+            ASSERT_EQ(outcome(*c, s.substr(2)), "") << s << ": " << c->text();
+            ASSERT_EQ(ZDXTransCommit(c->svc, c->err, 0), ZDX_SUCCESS) << s;
+        }
+    }
+    Connection admin, owner, owner2, reader;
+};
+
+TEST_F(ZdxCompiled, ATextRunAgainAfterTheCatalogueChangedAnswersAfresh) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> setup;
+        char runner;
+        const char* text;
+        const char* before;
+        std::vector<std::string> change;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a column added by the session itself",
+         {"o:CREATE TABLE c1 (a NUMBER)", "o:INSERT INTO c1 VALUES (1)"},
+         'o', "SELECT * FROM c1", "1",
+         {"o:ALTER TABLE c1 ADD (b VARCHAR2(5) DEFAULT 'x')"}, "1|x"},
+        {"a column added by another session of the owner",
+         {"o:CREATE TABLE c2 (a NUMBER)", "o:INSERT INTO c2 VALUES (2)"},
+         'o', "SELECT * FROM c2", "2",
+         {"p:ALTER TABLE c2 ADD (b NUMBER DEFAULT 7)"}, "2|7"},
+        {"a grantee's text after the owner adds a column",
+         {"o:CREATE TABLE c3 (a NUMBER)", "o:INSERT INTO c3 VALUES (3)", "o:GRANT SELECT ON c3 TO reader"},
+         'r', "SELECT * FROM tester.c3", "3",
+         {"o:ALTER TABLE c3 ADD (b VARCHAR2(3) DEFAULT 'y')"}, "3|y"},
+        {"a table dropped and made again with other types (the stored value's rule)",
+         {"o:CREATE TABLE c4 (a NUMBER(2))"},
+         'o', "INSERT INTO c4 VALUES (123)", "ZDL-01438@0",
+         {"o:DROP TABLE c4 PURGE", "o:CREATE TABLE c4 (a VARCHAR2(2))"}, "ZDL-12899@0"},
+        {"a table made again with other types, by another session",
+         {"o:CREATE TABLE c5 (a NUMBER)", "o:INSERT INTO c5 VALUES (10)"},
+         'o', "SELECT a || '' FROM c5 WHERE a = 10", "10",
+         {"p:DROP TABLE c5 PURGE", "p:CREATE TABLE c5 (a VARCHAR2(5))", "p:INSERT INTO c5 VALUES ('10')"}, "10"},
+        {"a table dropped by another session",
+         {"o:CREATE TABLE c6 (a NUMBER)"},
+         'o', "SELECT COUNT(*) FROM c6", "0",
+         {"p:DROP TABLE c6 PURGE"}, "ZDL-00942@21"},
+        {"a grant revoked",
+         {"o:CREATE TABLE c7 (a NUMBER)", "o:INSERT INTO c7 VALUES (7)", "o:GRANT SELECT ON c7 TO reader"},
+         'r', "SELECT * FROM tester.c7", "7",
+         {"o:REVOKE SELECT ON c7 FROM reader"}, "ZDL-00942@14"},
+        {"a write grant revoked, the read one kept",
+         {"o:CREATE TABLE c8 (a NUMBER)", "o:GRANT SELECT, INSERT ON c8 TO reader"},
+         'r', "INSERT INTO tester.c8 VALUES (8)", "",
+         {"o:REVOKE INSERT ON c8 FROM reader"}, "ZDL-01031@12"},
+        {"a synonym of the session re-pointed",
+         {"o:CREATE TABLE s1 (a NUMBER)", "o:CREATE TABLE s2 (a VARCHAR2(3), b NUMBER)", "o:INSERT INTO s1 VALUES (1)",
+          "o:INSERT INTO s2 VALUES ('two', 2)", "o:GRANT SELECT ON s1 TO reader", "o:GRANT SELECT ON s2 TO reader",
+          "r:CREATE SYNONYM s FOR tester.s1"},
+         'r', "SELECT * FROM s", "1",
+         {"r:CREATE OR REPLACE SYNONYM s FOR tester.s2"}, "two|2"},
+        {"a public synonym re-pointed by another session",
+         {"o:CREATE TABLE p1 (a NUMBER)", "o:CREATE TABLE p2 (a NUMBER)", "o:INSERT INTO p1 VALUES (1)",
+          "o:INSERT INTO p2 VALUES (2)", "o:GRANT SELECT ON p1 TO reader", "o:GRANT SELECT ON p2 TO reader",
+          "a:CREATE PUBLIC SYNONYM pub FOR tester.p1"},
+         'r', "SELECT a FROM pub", "1",
+         {"a:CREATE OR REPLACE PUBLIC SYNONYM pub FOR tester.p2"}, "2"},
+        {"a table of the user's own made over a public synonym's name",
+         {"o:CREATE TABLE q1 (a NUMBER)", "o:INSERT INTO q1 VALUES (1)", "o:GRANT SELECT ON q1 TO reader",
+          "a:CREATE PUBLIC SYNONYM q FOR tester.q1"},
+         'r', "SELECT a FROM q", "1",
+         {"r:CREATE TABLE q (a VARCHAR2(3))", "r:INSERT INTO q VALUES ('own')"}, "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c.setup);
+        Connection& r = *who(c.runner);
+        // Twice: the second run takes what the first one kept.
+        EXPECT_EQ(outcome(r, c.text), c.before);
+        EXPECT_EQ(outcome(r, c.text), c.before);
+        ASSERT_EQ(ZDXTransRollback(r.svc, r.err, 0), ZDX_SUCCESS);
+        run(c.change);
+        EXPECT_EQ(outcome(r, c.text), c.after);
+        EXPECT_EQ(outcome(r, c.text), c.after);
+        ASSERT_EQ(ZDXTransRollback(r.svc, r.err, 0), ZDX_SUCCESS);
+    }
+}
+
+TEST_F(ZdxCompiled, InsertsThatDifferInTheirLiteralsKeepEachOnesValueAndError) {
+    run({"o:CREATE TABLE lit (n NUMBER(5,2), v VARCHAR2(4), c CHAR(3), d DATE, i NUMBER)"});
+    // Each text after the first shares its shape with one before it; what
+    // it stores, or the error and offset it answers, is its own.
+    struct Case {
+        const char* text;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"INSERT INTO lit VALUES (1.25, 'ab', 'x', '01-JAN-20', 1)", ""},
+        {"INSERT INTO lit VALUES (2.5, 'cd', 'yz', '02-FEB-21', 2)", ""},
+        {"INSERT INTO lit VALUES (3.456, 'efgh', 'w', '03-MAR-22', 3)", ""},          // rounds to the scale
+        {"INSERT INTO lit VALUES (1234.5, 'ij', 'v', '04-APR-23', 4)", "ZDL-01438@0"},   // too large
+        {"INSERT INTO lit VALUES (4.5, 'klmno', 'u', '05-MAY-24', 5)", "ZDL-12899@0"},   // too long
+        {"INSERT INTO lit VALUES (5.5, 'pq', 't', '31-FEB-24', 6)", "ZDL-01847@0"},      // no such day
+        {"INSERT INTO lit VALUES (6.5, 'it''s', 's', '06-JUN-24', 12345678901234567890123)", ""},
+        {"INSERT INTO lit VALUES (7, 'rs', 'r', '07-JUL-24', 9223372036854775807)", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(owner, c.text), c.answer) << c.text;
+    EXPECT_EQ(outcome(owner, "SELECT n, v, '[' || c || ']', TO_CHAR(d, 'YYYY-MM-DD'), i FROM lit ORDER BY i"),
+              "1.25|ab|[x  ]|2020-01-01|1; 2.5|cd|[yz ]|2021-02-02|2; 3.46|efgh|[w  ]|2022-03-03|3; "
+              "7|rs|[r  ]|2024-07-07|9223372036854775807; 6.5|it's|[s  ]|2024-06-06|12345678901234567890123");
+    ASSERT_EQ(ZDXTransCommit(owner.svc, owner.err, 0), ZDX_SUCCESS);
+    // A fresh session, which has kept nothing, answers each error alike.
+    Connection fresh;
+    ASSERT_EQ(fresh.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << fresh.text();
+    for (const Case& c : cases) {
+        if (!*c.answer) continue;
+        EXPECT_EQ(outcome(fresh, c.text), c.answer) << c.text;
+    }
+}
+
+}  // namespace
