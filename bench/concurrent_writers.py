@@ -106,7 +106,8 @@ def main():
         writers = range(1, opts.writers + 1)
         results = []
         for every, name in ((opts.every, f"COMMIT every {opts.every} rows"), (0, "one transaction per session")):
-            ours, peers, our_errors, peer_errors, complete, first = [], [], 0, 0, True, ""
+            ours, peers, our_errors, peer_errors, first = [], [], 0, 0, ""
+            our_rows = peer_rows = True
             for _ in range(opts.repeat):
                 # A fresh database and fresh peer files for every run.
                 dbdir = os.path.join(home, "dbs", "bench")
@@ -156,23 +157,24 @@ def main():
                         first = "sqlite3: " + e.strip().split("\n")[0]
 
                 zdb = os.path.join(dbdir, "{}.zdb")
-                complete = complete and count(sqlite3, zdb.format("HUB"), "shared", env) == opts.rows * len(writers)
-                complete = complete and count(sqlite3, shared_file, "shared", env) == opts.rows * len(writers)
+                our_rows = our_rows and count(sqlite3, zdb.format("HUB"), "shared", env) == opts.rows * len(writers)
+                peer_rows = peer_rows and count(sqlite3, shared_file, "shared", env) == opts.rows * len(writers)
                 for i in writers:
-                    complete = complete and count(sqlite3, zdb.format(f"W{i}"), "own", env) == opts.rows
-                    complete = complete and count(sqlite3, os.path.join(peerdir, f"w{i}.db"), "own", env) == opts.rows
-            results.append((name, median(ours), median(peers), our_errors, peer_errors, complete, first))
+                    our_rows = our_rows and count(sqlite3, zdb.format(f"W{i}"), "own", env) == opts.rows
+                    peer_rows = peer_rows and count(sqlite3, os.path.join(peerdir, f"w{i}.db"), "own", env) == opts.rows
+            results.append((name, median(ours), median(peers), our_errors, peer_errors, our_rows, peer_rows, first))
         print(f"{opts.writers} writers, each {opts.rows} rows into its own table and {opts.rows} into a shared one")
         print(f"{'commits':<30} {'quillet s':>10} {'sqlite3 s':>10} {'ratio':>6} {'quillet errors':>15} "
-              f"{'sqlite3 errors':>15} {'every row':>10}")
-        for name, q, p, qe, pe, ok, _ in results:
-            print(f"{name:<30} {q:>10.3f} {p:>10.3f} {q / p:>6.2f} {qe:>15} {pe:>15} {'yes' if ok else 'NO':>10}")
+              f"{'sqlite3 errors':>15} {'quillet rows':>13} {'sqlite3 rows':>13}")
+        for name, q, p, qe, pe, qok, pok, _ in results:
+            print(f"{name:<30} {q:>10.3f} {p:>10.3f} {q / p:>6.2f} {qe:>15} {pe:>15} {'all' if qok else 'MISSING':>13} "
+                  f"{'all' if pok else 'MISSING':>13}")
         for name, *_, first in results:
             if first:
                 print(f"the first error, {name}: {first}")
         print(f"times: the median of {opts.repeat} runs, wall time from the start of all {opts.writers} processes "
               "to the end of the last; errors: over all runs")
-        print("goal: ratio <= 2.0 with no error and every row")
+        print("goal: ratio <= 2.0, quillet with no error and every row")
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
