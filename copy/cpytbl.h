@@ -59,10 +59,10 @@ void cpyerrcpy(CopyEngineRecord *engine, CopyErrorRecord *error, int32_t number)
 /* An error the engine finds itself, with the server's number and text. */
 void cpyerrown(CopyEngineRecord *engine, CopyErrorRecord *error, int32_t serverNumber, const char *text);
 
-/* Part 8.103 */
+/* Logons of the two databases. */
 int cpylon(CopyEngineRecord *engine, CopyDatabase database, CopyErrorRecord *error);
 
-/* Part 8.104 */
+/* Describe of source and destination, and the column checks. */
 int cpydss(CopyEngineRecord *engine, CopyDatabase database, const char *text, CopyColumnDescriptor ***columns,
            uint32_t *count, CopyErrorRecord *error, const CopyColumnList *list);
 int cpyfcd(CopyEngineRecord *engine, zesql::Descriptor *descriptor, CopyColumnDescriptor **columns,
@@ -76,13 +76,13 @@ bool cpyrefused(uint16_t type);
 int cpydes(CopyEngineRecord *engine, zesql::Descriptor **descriptor, CopyDatabase database, CopyErrorRecord *error);
 void cpyfcl(CopyEngineRecord *engine, CopyColumnDescriptor **columns, uint32_t count);
 
-/* Part 8.105 */
+/* The destination table's statements. */
 int cpydrp(CopyEngineRecord *engine, const char *tableName, CopyDatabase database, CopyErrorRecord *error);
 int cpycrt(CopyEngineRecord *engine, const char *tableName, CopyColumnDescriptor **columns, uint32_t count,
            CopyDatabase database, CopyErrorRecord *error);
 int cpygcr(CopyEngineRecord *engine, const char *tableName, CopyColumnDescriptor **columns, uint32_t count);
 
-/* Part 8.106 */
+/* The row-transfer loop. */
 int cpyahv(CopyEngineRecord *engine, zesql::Descriptor *descriptor, CopyRequestRecord *request);
 void cpyfdv(CopyEngineRecord *engine, zesql::Descriptor *descriptor, uint32_t rows);
 /* Makes room for `add` more bytes after `used` in a growing text of

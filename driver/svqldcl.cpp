@@ -116,8 +116,9 @@ int svqldcl(OsContext *os, const char *text)
 {
     ClientContext *ctx = os->context;
     size_t whole = std::strlen(text);
-    auto *command = static_cast<char *>(vqlalo(ctx, whole + 1));
-    /* The allocator has run the OS-error hook already. */
+    /* A command that cannot be copied does not run: say so (vqlaloe reports
+    ** and runs the OS-error hook), never end quietly as if it had. */
+    auto *command = static_cast<char *>(vqlaloe(ctx, whole + 1));
     if (command == nullptr)
         return 0;
     size_t line = std::strcspn(text, "\n");

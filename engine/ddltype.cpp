@@ -391,7 +391,7 @@ int paramType(Session& s, const TypeWords& t, ColumnType& out, Diag& d) {
     return declaredTypeOf(s, t.words, out, d);
 }
 
-// Resolves every type the specification names; each one that does not
+// Resolves every type the type's declaration names; each one that does not
 // resolve is a compilation error at it.
 void resolveSpec(Session& s, Spec& sp, uint32_t selfId, SpecParser& p) {
     auto resolve = [&](TypeWords& t, ColumnType& out, bool attribute) {

@@ -5,6 +5,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libcurl4-openssl-dev
       libutf8proc-dev libcrypt-dev libxml2-dev faketime python3)
 [ "${1:-}" = "--bench" ] && pkgs+=(libbenchmark-dev sqlite3 time)
+[ "${1:-}" = "--fuzz" ] && pkgs+=(clang)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -90,6 +90,17 @@ TEST_F(ExitCommands, HostKeepsTheChildsStatusInRc)
     }
 }
 
+TEST_F(ExitCommands, HostWithoutMemoryForTheCommandSaysSo)
+{
+    unsetenv("SHELL");
+    vqldde(ctx, "_RC", "unset");
+    out();
+    testsupport::heap().failAt = testsupport::heap().allocations + 1;
+    EXPECT_EQ(svqldcl(os, "exit 3"), 0);
+    EXPECT_NE(out().find("QU2-0591"), std::string::npos) << "the failure is reported, not silent";
+    EXPECT_EQ(rc(), "unset") << "nothing ran";
+}
+
 TEST_F(ExitCommands, HostShellFromTheEnvironment)
 {
     setenv("SHELL", "", 1);     // empty: /bin/sh

@@ -9,43 +9,7 @@ namespace {
 using zdxtest::Connection;
 using enginetest::kTestPassword;
 
-// What a statement answers on connection c: a query's rows ("a|b; c|d"),
-// "" for another statement that runs, an error as "ZDL-nnnnn@offset".
-std::string outcome(Connection& c, const std::string& sql) {
-    ZDXStmt* st = c.prepare(sql);
-    if (!st) return "no statement";
-    uint16_t type = 0;
-    ZDXAttrGet(st, ZDX_HTYPE_STMT, &type, nullptr, ZDX_ATTR_STMT_TYPE, c.err);
-    bool query = type == 1;
-    int32_t rc = ZDXStmtExecute(c.svc, st, c.err, query ? 0 : 1, 0, nullptr, nullptr, 0);
-    std::string out;
-    if (rc == ZDX_SUCCESS && query) {
-        uint32_t n = 0;
-        ZDXAttrGet(st, ZDX_HTYPE_STMT, &n, nullptr, ZDX_ATTR_PARAM_COUNT, c.err);
-        std::vector<std::vector<char>> bufs(n, std::vector<char>(4001));
-        std::vector<int16_t> ind(n);
-        std::vector<uint32_t> len(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            ZDXDefine* df = nullptr;
-            ZDXDefineByPos2(st, &df, c.err, i + 1, bufs[i].data(), 4001, ZDX_EXT_STRING, &ind[i], &len[i], nullptr, 0);
-        }
-        while ((rc = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0)) == ZDX_SUCCESS) {
-            if (!out.empty()) out += "; ";
-            for (uint32_t i = 0; i < n; ++i)
-                out += (i ? "|" : "") + (ind[i] == -1 ? std::string("<null>") : std::string(bufs[i].data()));
-        }
-        if (rc == ZDX_NO_DATA) rc = ZDX_SUCCESS;
-    }
-    if (rc != ZDX_SUCCESS) {
-        char code[16];
-        std::snprintf(code, sizeof code, "ZDL-%05d@", static_cast<int>(c.code()));
-        uint16_t offset = 0;
-        ZDXAttrGet(st, ZDX_HTYPE_STMT, &offset, nullptr, ZDX_ATTR_PARSE_ERROR_OFFSET, c.err);
-        out = code + std::to_string(offset);
-    }
-    ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
-    return out;
-}
+using zdxtest::outcomeOn;
 
 class ZdxCompiled : public zdxtest::ZdxTest {
 protected:
@@ -72,7 +36,7 @@ protected:
     void run(const std::vector<std::string>& steps) {
         for (const auto& s : steps) {
             Connection* c = who(s[0]);
-            ASSERT_EQ(outcome(*c, s.substr(2)), "") << s << ": " << c->text();
+            ASSERT_EQ(outcomeOn(*c, s.substr(2)), "") << s << ": " << c->text();
             ASSERT_EQ(ZDXTransCommit(c->svc, c->err, 0), ZDX_SUCCESS) << s;
         }
     }
@@ -145,12 +109,12 @@ TEST_F(ZdxCompiled, ATextRunAgainAfterTheCatalogueChangedAnswersAfresh) {
         run(c.setup);
         Connection& r = *who(c.runner);
         // Twice: the second run takes what the first one kept.
-        EXPECT_EQ(outcome(r, c.text), c.before);
-        EXPECT_EQ(outcome(r, c.text), c.before);
+        EXPECT_EQ(outcomeOn(r, c.text), c.before);
+        EXPECT_EQ(outcomeOn(r, c.text), c.before);
         ASSERT_EQ(ZDXTransRollback(r.svc, r.err, 0), ZDX_SUCCESS);
         run(c.change);
-        EXPECT_EQ(outcome(r, c.text), c.after);
-        EXPECT_EQ(outcome(r, c.text), c.after);
+        EXPECT_EQ(outcomeOn(r, c.text), c.after);
+        EXPECT_EQ(outcomeOn(r, c.text), c.after);
         ASSERT_EQ(ZDXTransRollback(r.svc, r.err, 0), ZDX_SUCCESS);
     }
 }
@@ -173,8 +137,8 @@ TEST_F(ZdxCompiled, InsertsThatDifferInTheirLiteralsKeepEachOnesValueAndError) {
         {"INSERT INTO lit VALUES (6.5, 'it''s', 's', '06-JUN-24', 12345678901234567890123)", ""},
         {"INSERT INTO lit VALUES (7, 'rs', 'r', '07-JUL-24', 9223372036854775807)", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(outcome(owner, c.text), c.answer) << c.text;
-    EXPECT_EQ(outcome(owner, "SELECT n, v, '[' || c || ']', TO_CHAR(d, 'YYYY-MM-DD'), i FROM lit ORDER BY i"),
+    for (const Case& c : cases) EXPECT_EQ(outcomeOn(owner, c.text), c.answer) << c.text;
+    EXPECT_EQ(outcomeOn(owner, "SELECT n, v, '[' || c || ']', TO_CHAR(d, 'YYYY-MM-DD'), i FROM lit ORDER BY i"),
               "1.25|ab|[x  ]|2020-01-01|1; 2.5|cd|[yz ]|2021-02-02|2; 3.46|efgh|[w  ]|2022-03-03|3; "
               "7|rs|[r  ]|2024-07-07|9223372036854775807; 6.5|it's|[s  ]|2024-06-06|12345678901234567890123");
     ASSERT_EQ(ZDXTransCommit(owner.svc, owner.err, 0), ZDX_SUCCESS);
@@ -183,7 +147,7 @@ TEST_F(ZdxCompiled, InsertsThatDifferInTheirLiteralsKeepEachOnesValueAndError) {
     ASSERT_EQ(fresh.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << fresh.text();
     for (const Case& c : cases) {
         if (!*c.answer) continue;
-        EXPECT_EQ(outcome(fresh, c.text), c.answer) << c.text;
+        EXPECT_EQ(outcomeOn(fresh, c.text), c.answer) << c.text;
     }
 }
 

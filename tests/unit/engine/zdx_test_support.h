@@ -125,6 +125,47 @@ protected:
     enginetest::TempHome home;
 };
 
+// What a statement answers on connection c, for tables of cases: a
+// query's rows ("a|b; c|d", NULL as "<null>", nothing as ""), "" for
+// another statement that runs, and an error as "ZDL-nnnnn@offset".
+inline std::string outcomeOn(Connection& c, const std::string& sql) {
+    ZDXStmt* st = c.prepare(sql);
+    if (!st) return "no statement";
+    uint16_t type = 0;
+    ZDXAttrGet(st, ZDX_HTYPE_STMT, &type, nullptr, ZDX_ATTR_STMT_TYPE, c.err);
+    bool query = type == 1;
+    int32_t rc = ZDXStmtExecute(c.svc, st, c.err, query ? 0 : 1, 0, nullptr, nullptr, 0);
+    std::string out;
+    if (rc == ZDX_SUCCESS && query) {
+        uint32_t n = 0;
+        ZDXAttrGet(st, ZDX_HTYPE_STMT, &n, nullptr, ZDX_ATTR_PARAM_COUNT, c.err);
+        std::vector<std::vector<char>> bufs(n, std::vector<char>(4001));
+        std::vector<int16_t> ind(n);
+        std::vector<uint32_t> len(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            ZDXDefine* df = nullptr;
+            ZDXDefineByPos2(st, &df, c.err, i + 1, bufs[i].data(), 4001, ZDX_EXT_STRING, &ind[i], &len[i], nullptr, 0);
+        }
+        while ((rc = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0)) == ZDX_SUCCESS) {
+            if (!out.empty()) out += "; ";
+            for (uint32_t i = 0; i < n; ++i) {
+                if (i) out += '|';
+                out += ind[i] == -1 ? std::string("<null>") : std::string(bufs[i].data());
+            }
+        }
+        if (rc == ZDX_NO_DATA) rc = ZDX_SUCCESS;
+    }
+    if (rc != ZDX_SUCCESS) {
+        char code[16];
+        std::snprintf(code, sizeof code, "ZDL-%05d@", static_cast<int>(c.code()));
+        uint16_t offset = 0;   // read after the code: a call clears the error handle
+        ZDXAttrGet(st, ZDX_HTYPE_STMT, &offset, nullptr, ZDX_ATTR_PARSE_ERROR_OFFSET, c.err);
+        out = code + std::to_string(offset);
+    }
+    ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
+    return out;
+}
+
 // The ordinary test user logged on to db1 as c.
 class TesterTest : public ZdxTest {
 protected:
@@ -140,46 +181,8 @@ protected:
         ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
         return rc == ZDX_ERROR ? c.code() : 0;
     }
-    // What a statement answers, for tables of cases: a query's rows ("a|b;
-    // c|d", NULL as "<null>", nothing as ""), "" for another statement that
-    // runs, and an error as "ZDL-nnnnn@offset".
-    std::string outcome(const std::string& sql) {
-        ZDXStmt* st = c.prepare(sql);
-        if (!st) return "no statement";
-        uint16_t type = 0;
-        ZDXAttrGet(st, ZDX_HTYPE_STMT, &type, nullptr, ZDX_ATTR_STMT_TYPE, c.err);
-        bool query = type == 1;
-        int32_t rc = ZDXStmtExecute(c.svc, st, c.err, query ? 0 : 1, 0, nullptr, nullptr, 0);
-        std::string out;
-        if (rc == ZDX_SUCCESS && query) {
-            uint32_t n = 0;
-            ZDXAttrGet(st, ZDX_HTYPE_STMT, &n, nullptr, ZDX_ATTR_PARAM_COUNT, c.err);
-            std::vector<std::vector<char>> bufs(n, std::vector<char>(4001));
-            std::vector<int16_t> ind(n);
-            std::vector<uint32_t> len(n);
-            for (uint32_t i = 0; i < n; ++i) {
-                ZDXDefine* df = nullptr;
-                ZDXDefineByPos2(st, &df, c.err, i + 1, bufs[i].data(), 4001, ZDX_EXT_STRING, &ind[i], &len[i], nullptr, 0);
-            }
-            while ((rc = ZDXStmtFetch2(st, c.err, 1, ZDX_FETCH_NEXT, 0, 0)) == ZDX_SUCCESS) {
-                if (!out.empty()) out += "; ";
-                for (uint32_t i = 0; i < n; ++i) {
-                    if (i) out += '|';
-                    out += ind[i] == -1 ? std::string("<null>") : std::string(bufs[i].data());
-                }
-            }
-            if (rc == ZDX_NO_DATA) rc = ZDX_SUCCESS;
-        }
-        if (rc != ZDX_SUCCESS) {
-            char code[16];
-            std::snprintf(code, sizeof code, "ZDL-%05d@", static_cast<int>(c.code()));
-            uint16_t offset = 0;   // read after the code: a call clears the error handle
-            ZDXAttrGet(st, ZDX_HTYPE_STMT, &offset, nullptr, ZDX_ATTR_PARSE_ERROR_OFFSET, c.err);
-            out = code + std::to_string(offset);
-        }
-        ZDXStmtRelease(st, nullptr, nullptr, 0, 0);
-        return out;
-    }
+    // What a statement answers on this test's connection (outcomeOn).
+    std::string outcome(const std::string& sql) { return outcomeOn(c, sql); }
     Connection c;
 };
 
