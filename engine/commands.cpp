@@ -94,7 +94,9 @@ int runTransactionControl(Statement& st, Diag& d) {
         if (!savepointNameAt(w, 1, name)) return errorAt(st, d, w.offset(1), code::kInvalidIdentifier, "savepoint name");
         if (w.size() > 2) return errorAt(st, d, w.offset(2), code::kNotProperlyEnded);
         if (beginTransaction(s, d) != kOk) return kError;
-        return runSavepointSql(s, "SAVEPOINT", name, d);
+        if (runSavepointSql(s, "SAVEPOINT", name, d) != kOk) return kError;
+        s.userSavepoints = true;
+        return kOk;
     }
     // Whatever follows the verb is read whole before anything is done: a
     // statement with words too many (another statement run on after a

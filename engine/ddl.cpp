@@ -146,7 +146,30 @@ struct Ddl {
             if (!s.manageUsers()) return fail(k - 1, code::kInsufficientPrivileges);
             if (attachSchemas(s, {owner}, d) != kOk) return kError;
         }
+        if (holdFile(owner) != kOk) {
+            d.errorOffset = static_cast<int32_t>(t.off(k - 1));
+            return kError;
+        }
         return kOk;
+    }
+
+    // The write lock of the schema file the definition names, taken before
+    // anything of it is read (session.h) and before the catalogue: a
+    // definition that waits for a writer of the file must not keep every
+    // other session's definitions and logons from SYS meanwhile.  Nothing
+    // is written yet when a name is first read, so the catalogue is let go
+    // for the wait and taken again.
+    int holdFile(const std::string& owner) {
+        std::string schema = owner == s.user() ? std::string("main") : owner;
+        if (holdsSchemaFile(s, schema)) return kOk;
+        bool hadCatalogue = catalogueHeld;
+        if (hadCatalogue) {
+            Diag ignored;
+            endCatalogueWork(s, false, ignored);
+            catalogueHeld = false;
+        }
+        if (holdSchemaFile(s, schema, d) != kOk) return kError;
+        return hadCatalogue ? holdCatalogue() : kOk;
     }
 
     // Names beginning ZDL$ are the engine's own (a constraint's triggers).
@@ -163,16 +186,7 @@ struct Ddl {
 
     // "table", "view" or "" for the object `name` of `owner`.
     std::string objectKind(const std::string& owner, const std::string& name) {
-        SqlRulesScope engine(s, SqlRules::engine);
-        std::string db = owner == s.user() ? std::string("main") : owner;
-        SqliteStmt q;
-        if (sqlite3_prepare_v2(s.conn.get(), "SELECT type FROM pragma_table_list(?1) WHERE schema = ?2", -1, q.out(),
-                               nullptr) != SQLITE_OK)
-            return {};
-        sqlite3_bind_text(q.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(q.get(), 2, db.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(q.get()) != SQLITE_ROW) return {};
-        return columnText(q.get(), 0);
+        return schemaObjectType(s, owner == s.user() ? std::string("main") : owner, name);
     }
 
     // Runs generated SQL under `rules`.
@@ -1055,6 +1069,7 @@ struct Ddl {
         std::string what = t.word(1);
         if (what == "RECYCLEBIN") {
             if (t.n() > 2) return fail(2, code::kNotProperlyEnded);
+            if (holdFile(s.user()) != kOk) return kError;
             std::vector<RecycleBinEntry> all;
             if (recycleBinEntries(s.db->sys.get(), s.user(), all, d) != kOk) return kError;
             for (const auto& e : all)

@@ -14,6 +14,7 @@
 #include "engine/session.h"
 #include "engine/sqlgen.h"
 #include "engine/sqlite_util.h"
+#include "engine/statement.h"
 
 namespace zeng {
 namespace {
@@ -702,13 +703,7 @@ bool tableSchema(Session& s, const std::string& table, std::string& owner) {
     sqlite3* db = s.conn.get();
     for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
         if (std::strcmp(name, "temp") == 0) continue;
-        SqliteStmt q;
-        if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_list(?1) WHERE schema = ?2 AND type = 'table'", -1,
-                               q.out(), nullptr) != SQLITE_OK)
-            return false;
-        sqlite3_bind_text(q.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(q.get(), 2, name, -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(q.get()) == SQLITE_ROW) {
+        if (schemaObjectType(s, name, table) == "table") {
             owner = i == 0 ? s.user() : std::string(name);
             return true;
         }

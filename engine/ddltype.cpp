@@ -618,15 +618,7 @@ bool unitExists(sqlite3* sys, const std::string& owner, const std::string& name,
 // Another object of the owner's by that name: a table or view, another
 // kind of stored unit, a sequence or a synonym.
 bool nameTaken(Session& s, const std::string& name) {
-    {
-        SqlRulesScope engine(s, SqlRules::engine);
-        SqliteStmt q;
-        if (sqlite3_prepare_v2(s.conn.get(), "SELECT 1 FROM pragma_table_list(?1) WHERE schema = 'main'", -1, q.out(),
-                               nullptr) == SQLITE_OK) {
-            bindText(q.get(), 1, name);
-            if (sqlite3_step(q.get()) == SQLITE_ROW) return true;
-        }
-    }
+    if (!schemaObjectType(s, "main", name).empty()) return true;
     SqliteStmt q;
     Diag ignored;
     if (prepareInternal(s.db->sys.get(),

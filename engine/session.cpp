@@ -52,13 +52,21 @@ std::string readOnlyUri(const std::string& path) {
 
 int progress(void* arg) { return progressStop(*static_cast<Session*>(arg)); }
 
-// Waits for a lock held by another session, but gives up at once on a break.
+// Waits for a lock held by another session, up to the database's lock
+// wait by the clock, but gives up at once on a break.  A lock is mostly
+// held for a statement or a short transaction: the first looks come a
+// millisecond apart, so that a waiter takes the lock soon after it is let
+// go, and later ones up to ten.
 int busy(void* arg, int count) {
+    using std::chrono::milliseconds;
     auto* s = static_cast<Session*>(arg);
-    constexpr int kStepMs = 10;
     if (breakPending(*s)) return 0;
-    if (count * kStepMs >= s->db->lockWaitMs) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    auto now = std::chrono::steady_clock::now();
+    if (count == 0) s->busySince = now;
+    auto left = milliseconds(s->db->lockWaitMs) - std::chrono::duration_cast<milliseconds>(now - s->busySince);
+    if (left <= milliseconds(0)) return 0;
+    auto step = milliseconds(count < 8 ? 1 : count < 16 ? 2 : count < 24 ? 5 : 10);
+    std::this_thread::sleep_for(step < left ? step : left);
     return 1;
 }
 
@@ -256,10 +264,10 @@ int commitTransaction(Session& s, Diag& d) {
     if (rc != SQLITE_OK) {
         // A commit that cannot finish (another session's lock) leaves the
         // transaction open so that the caller may try again or roll back.
-        if (sqlite3_get_autocommit(s.conn.get())) s.inTransaction = false;
+        if (sqlite3_get_autocommit(s.conn.get())) s.inTransaction = s.userSavepoints = false;
         return raiseSqlite(d, s.conn.get(), rc);
     }
-    s.inTransaction = false;
+    s.inTransaction = s.userSavepoints = false;
     return kOk;
 }
 
@@ -268,9 +276,53 @@ int rollbackTransaction(Session& s, Diag& d) {
     if (!s.inTransaction && sqlite3_get_autocommit(s.conn.get())) return kOk;
     SqlRulesScope engine(s, SqlRules::engine);
     int rc = sqlite3_exec(s.conn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-    s.inTransaction = false;
+    s.inTransaction = s.userSavepoints = false;
     if (rc != SQLITE_OK && !sqlite3_get_autocommit(s.conn.get())) return raiseSqlite(d, s.conn.get(), rc);
     return kOk;
+}
+
+int holdSchemaFile(Session& s, const std::string& alias, Diag& d) {
+    sqlite3* c = s.conn.get();
+    // The catalogue's file is left as it was: the database's own connection
+    // takes its lock for the catalogue work of a definition, which a wait
+    // here would then wait for.
+    if (!c || sqlite3_get_autocommit(c) || alias == kSysSchema || (alias == "main" && s.user() == kSysSchema))
+        return kOk;
+    // Held already, or read before in this transaction (its step then asks
+    // for the lock as before); -1: no such schema attached.
+    if (sqlite3_txn_state(c, alias.c_str()) != SQLITE_TXN_NONE) return kOk;
+    // A write that changes nothing: SQLite takes the file's lock for it
+    // through the busy handler and keeps it to the transaction's end.
+    std::string sql = "DELETE FROM \"";
+    for (char ch : alias) {
+        sql.push_back(ch);
+        if (ch == '"') sql.push_back('"');
+    }
+    sql += "\".DUAL WHERE 0";
+    SqlRulesScope engine(s, SqlRules::engine);
+    int rc = sqlite3_exec(c, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return kOk;
+    // A schema whose DUAL its owner dropped has nothing to take the lock
+    // by; the statement's own step takes it then.
+    if (rc == SQLITE_ERROR && std::strncmp(sqlite3_errmsg(c), "no such table", 13) == 0) return kOk;
+    return raiseSqlite(d, c, rc);
+}
+
+bool holdsSchemaFile(Session& s, const std::string& alias) {
+    return s.conn.get() && sqlite3_txn_state(s.conn.get(), alias.c_str()) == SQLITE_TXN_WRITE;
+}
+
+void freshStatementView(Session& s) {
+    sqlite3* c = s.conn.get();
+    if (!c || !s.inTransaction || s.userSavepoints || kavel::nestingHeld(s) > 0) return;
+    if (sqlite3_get_autocommit(c) || sqlite3_txn_state(c, nullptr) != SQLITE_TXN_READ) return;
+    for (sqlite3_stmt* p = sqlite3_next_stmt(c, nullptr); p; p = sqlite3_next_stmt(c, p))
+        if (sqlite3_stmt_busy(p)) return;
+    SqlRulesScope engine(s, SqlRules::engine);
+    Diag ignored;
+    // Nothing is written: the commit ends the read views and nothing else.
+    if (execInternal(c, "COMMIT", ignored) != kOk) return;
+    if (execInternal(c, "BEGIN", ignored) != kOk) s.inTransaction = false;
 }
 
 void requestBreak(Session& s) {

@@ -80,6 +80,14 @@ struct Session {
     znum::Settings numberSettings;
 
     bool inTransaction = false;
+    // A SAVEPOINT of the user's marks the open transaction (until it ends):
+    // its SQLite transaction is then kept whole, read views and all.
+    bool userSavepoints = false;
+    // The write lock a translation asked for (holdSchemaFile) could not be
+    // had: the translation's failure is of the moment, not of the text.
+    bool writeLockRefused = false;
+    // When the present wait for another session's lock began.
+    std::chrono::steady_clock::time_point busySince{};
     // The time SYSDATE gives during the current statement (statementTime),
     // read from the clock the first time the statement asks.
     zdate::DateTime statementClock;
@@ -179,6 +187,31 @@ void closeSession(std::unique_ptr<Session>& s);
 int beginTransaction(Session& s, Diag& d);
 int commitTransaction(Session& s, Diag& d);
 int rollbackTransaction(Session& s, Diag& d);
+
+// Locks.  Each schema file is one SQLite file with one writer at a time;
+// a transaction holds the write lock of every file it has written until it
+// ends, and only of those.  Inside a transaction, a file that has been read
+// (a statement, or the catalogue look-ups of a translation) has a read view
+// there, and SQLite will not let that view wait for the file's write lock:
+// it answers at once, and after another session's commit never grants it.
+// So a statement takes the lock of the file it writes before it reads
+// anything of it, waiting up to the database's lock_wait_ms.
+//
+// holdSchemaFile takes the write lock of the attached schema `alias`
+// ("main" for the user's own) for the open transaction, when the
+// transaction has neither written nor read that file yet; without a
+// transaction the statement's own step takes it.  Errors: ZDL-00054 when
+// the lock wait ends (or a break ends it).
+int holdSchemaFile(Session& s, const std::string& alias, Diag& d);
+// True when the open transaction holds the write lock of schema `alias`.
+bool holdsSchemaFile(Session& s, const std::string& alias);
+// At the default isolation a statement sees the data committed when it
+// starts.  A transaction that has written nothing yet (its only DML failed,
+// or waited in vain) gives up its read views here, before a statement of
+// the user's starts, so that the statement reads, and writes, the files as
+// they are now.  A transaction with a write, a user's savepoint, a running
+// block or an unfinished statement keeps them.
+void freshStatementView(Session& s);
 
 // Asks the running call of the session to stop; safe from any thread.
 void requestBreak(Session& s);

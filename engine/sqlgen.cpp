@@ -316,6 +316,7 @@ struct Gen {
                     std::string schema = k.parts.size() > 1 ? k.parts[k.parts.size() - 2] : std::string();
                     if (schema == o.sessionUser) schema.clear();
                     src.schema = schema;
+                    if (k.parts.size() <= 2 && !holdWritten(kids[i], schema, src.table)) return;
                     if (k.parts.size() <= 2) src.known = tableColumns(schema, src.table, src.columns);
                     if (!src.known && k.parts.size() == 1) resolveSynonym(kids, i, src);
                     checkObject(kids[i]);
@@ -528,6 +529,7 @@ struct Gen {
         k.op = "SYNONYM";
         if (schemaSeen.insert(owner).second) out.schemas.push_back(owner);
         std::string schema = owner == o.sessionUser ? std::string() : owner;
+        if (!holdWritten(kids[i], schema, object)) return;
         src.known = tableColumns(schema, object, src.columns);
         synonymTargets.emplace(kids[i], std::make_pair(schema, object));
     }
@@ -547,7 +549,18 @@ struct Gen {
         std::unordered_set<uint32_t> checked;
         int32_t refused = 0;
         uint32_t refusedNode = 0;
+        bool lockFailed = false;   // the written table's file could not be locked (the record is in d)
     } rights;
+
+    // Before the written table (object name `i`) is looked up: its file's
+    // write lock, through the catalogue.  False when it cannot be had.
+    bool holdWritten(uint32_t i, const std::string& schema, const std::string& table) {
+        if (i != rights.writtenNode || !o.catalog || !o.catalog->writes || rights.lockFailed) return !rights.lockFailed;
+        if (o.catalog->writes(o.catalog->ctx, schema, table, d) == kOk) return true;
+        d.errorOffset = static_cast<int32_t>(t.offset(node(i).tok));
+        rights.lockFailed = true;
+        return false;
+    }
 
     // GROUP BY items that SQLite would read as a select-list position
     // (sqlgroup.h): they go out as the constants they are.
@@ -3102,6 +3115,7 @@ int generateSql(Tree& t, const TranslateOptions& o, Translation& out, Diag& d) {
     g.planRights();
     Scope top;
     g.buildScope(t.root, top);
+    if (g.rights.lockFailed) return kError;
     if (o.commandType == 6) g.findAssignments();
     if (g.rights.refused || g.resolveSources(top) != kOk || g.resolve(t.root, top) != kOk ||
         (o.cls == StatementClass::query && g.typeQuery(t.root, top) != kOk))

@@ -143,6 +143,13 @@ struct Catalog {
                        std::shared_ptr<const TypeInfo>& out) = nullptr;
     bool (*objectTypeById)(void* ctx, uint32_t id, std::shared_ptr<const TypeInfo>& out) = nullptr;
     uint32_t (*objectTable)(void* ctx, const std::string& schema, const std::string& table, uint32_t& number) = nullptr;
+    // Called before anything of the table a DML statement writes is looked
+    // up (`schema` empty for the user's own, else the table's schema or the
+    // one its synonym names): the session takes the write lock of the file
+    // that holds it first, for inside a transaction a file that has been
+    // read can no longer wait for its lock.  kError (the record in `d`)
+    // when the lock cannot be had.
+    int (*writes)(void* ctx, const std::string& schema, const std::string& table, Diag& d) = nullptr;
 };
 
 SqlType sqlTypeOf(const ColumnType& c);

@@ -67,13 +67,7 @@ struct CatalogContext {
 };
 
 bool catalogHasNow(Session& s, const std::string& db, const std::string& table) {
-    SqliteStmt q;
-    if (sqlite3_prepare_v2(s.conn.get(), "SELECT 1 FROM pragma_table_list(?1) WHERE schema = ?2", -1, q.out(),
-                           nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_text(q.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(q.get(), 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(q.get()) == SQLITE_ROW;
+    return !schemaObjectType(s, db, table).empty();
 }
 
 bool catalogHas(Session& s, const std::string& db, const std::string& table) {
@@ -101,22 +95,16 @@ bool catalogColumnsNow(Session& s, const std::string& schema, const std::string&
         Diag ignored;   // an unreachable schema is the authorizer's to refuse
         attachSchemas(s, {schema}, ignored);
     }
-    auto bindNames = [&](sqlite3_stmt* q) {
-        sqlite3_bind_text(q, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(q, 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
-    };
     // Only the tables and views of the schema; SQLite's own table-valued
     // functions are not the dialect's and stay out of sight.
-    SqliteStmt kind;
-    const char* kindSql = "SELECT type FROM pragma_table_list(?1) WHERE schema = ?2 AND type IN ('table', 'view')";
-    if (sqlite3_prepare_v2(s.conn.get(), kindSql, -1, kind.out(), nullptr) != SQLITE_OK) return false;
-    bindNames(kind.get());
-    if (sqlite3_step(kind.get()) != SQLITE_ROW) return false;
-    bool view = columnText(kind.get(), 0) == "view";
+    std::string kind = schemaObjectType(s, db, table);
+    if (kind != "table" && kind != "view") return false;
+    bool view = kind == "view";
     SqliteStmt q;
     const char* sql = "SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2)";
     if (sqlite3_prepare_v2(s.conn.get(), sql, -1, q.out(), nullptr) != SQLITE_OK) return false;
-    bindNames(q.get());
+    sqlite3_bind_text(q.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(q.get(), 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
     out.clear();
     while (sqlite3_step(q.get()) == SQLITE_ROW) {
         CatalogColumn c;
@@ -196,6 +184,25 @@ int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& o
     return objectNameAccess(*cx->s, schema, object, privilege);
 }
 
+// The file of the table a DML statement writes is locked before the
+// resolver reads it (sqltree.h): a qualified name's schema, or the user's
+// own when the name is a table there as SQLite's schema already has it
+// (read nowhere); another unqualified name asks again through its synonym.
+int catalogWrites(void* ctx, const std::string& schema, const std::string& table, Diag& d) {
+    Session& s = *static_cast<CatalogContext*>(ctx)->s;
+    if (!s.conn.get() || sqlite3_get_autocommit(s.conn.get()) || schema == kSysSchema) return kOk;
+    if (schema.empty() && sqlite3_table_column_metadata(s.conn.get(), "main", table.c_str(), nullptr, nullptr, nullptr,
+                                                        nullptr, nullptr, nullptr) != SQLITE_OK)
+        return kOk;
+    if (!schema.empty()) {
+        Diag ignored;   // an unreachable schema is the rights check's to refuse
+        attachSchemas(s, {schema}, ignored);
+    }
+    if (holdSchemaFile(s, schema.empty() ? std::string("main") : schema, d) == kOk) return kOk;
+    s.writeLockRefused = true;
+    return kError;
+}
+
 int translateOnce(Statement& st) {
     if (st.translation != 0) return st.translation == 1 ? kOk : kError;
     st.rightsGeneration = st.session->rightsGeneration;
@@ -212,10 +219,13 @@ int translateOnce(Statement& st) {
         st.translation = -1;
         return kError;
     }
+    // A statement of the user's reads the catalogue as committed now.
+    if (!st.internal && !st.givenTranslation) freshStatementView(*st.session);
     std::vector<AccessCheck> checks;
     CatalogContext cx{st.session, &checks};
     Catalog catalog{&cx, catalogColumns, catalogSynonym, catalogAccess, catalogLocate};
     withObjectTypes(catalog);
+    catalog.writes = catalogWrites;
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -225,6 +235,7 @@ int translateOnce(Statement& st) {
     // Under running blocks the statement's tree has only the nesting they
     // leave: their frames are on the stack too.
     o.nesting = kMaxNesting - std::min(kMaxNesting, kavel::nestingHeld(*st.session));
+    st.session->writeLockRefused = false;
     st.catalogueGeneration = st.session->catalogueGeneration;
     bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml;
     int rc = translatable ? compiledTranslation(*st.session, st.text, o, checks, st.tr, st.literals, st.form,
@@ -235,6 +246,8 @@ int translateOnce(Statement& st) {
         return kOk;
     }
     st.translation = -1;
+    st.lockRefused = st.session->writeLockRefused;
+    st.session->writeLockRefused = false;
     return kError;
 }
 
@@ -721,7 +734,7 @@ int executeDml(Statement& st, const BindSource& binds, uint32_t iterations, uint
             execSavepoint(s, Savepoint::release, ignored);
             // Unless SQLite has ended it (an interrupt of a write that
             // built nothing after a break, stops.h).
-            if (sqlite3_get_autocommit(s.conn.get())) s.inTransaction = false;
+            if (sqlite3_get_autocommit(s.conn.get())) s.inTransaction = s.userSavepoints = false;
             return kError;
         }
         st.rowCount += static_cast<uint64_t>(sqlite3_changes64(s.conn.get()));
@@ -748,6 +761,30 @@ int executeDdl(Statement& st, Diag& d) {
 }
 
 }  // namespace
+
+std::string schemaObjectType(Session& s, const std::string& db, const std::string& name) {
+    // The table-valued pragma_table_list reads every attached file whatever
+    // its WHERE says; the pragma named with its schema reads that one only.
+    // Neither name can be bound there: both go in quoted.
+    std::string sql = "PRAGMA \"";
+    for (char c : db) {
+        sql.push_back(c);
+        if (c == '"') sql.push_back('"');
+    }
+    sql += "\".table_list('";
+    for (char c : name) {
+        if (c == '\0') return {};
+        sql.push_back(c);
+        if (c == '\'') sql.push_back('\'');
+    }
+    sql += "')";
+    SqlRulesScope engine(s, SqlRules::engine);
+    SqliteStmt q;
+    if (sqlite3_prepare_v2(s.conn.get(), sql.c_str(), static_cast<int>(sql.size()), q.out(), nullptr) != SQLITE_OK ||
+        sqlite3_step(q.get()) != SQLITE_ROW)
+        return {};
+    return columnText(q.get(), 2);
+}
 
 bool locateObject(Session& s, const std::string& object, std::string& owner) {
     SqlRulesScope engine(s, SqlRules::engine);
@@ -857,6 +894,8 @@ int runStatement(Statement& st, const BindSource& binds, uint32_t iterations, ui
     if (refreshRights(s, d) != kOk) return kError;
     if (rightsMoved(st)) forgetTranslation(st);
     st.rightsGeneration = s.rightsGeneration;   // what this execute is checked under
+    bool users = !st.internal && !st.givenTranslation;
+    if (users && (st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml)) freshStatementView(s);
     startStatementClock(s);
     switch (st.cls.cls) {
     case StatementClass::query: return executeQuery(st, binds, mode, d);
@@ -982,7 +1021,15 @@ int statementPlaceholders(Statement& st, Diag& d) {
 }
 
 int executeStatement(Statement& st, const BindSource& binds, uint32_t iterations, uint32_t mode, Diag& d) {
-    return guarded(&st, d, [&] { return runStatement(st, binds, iterations, mode, d); });
+    int rc = guarded(&st, d, [&] { return runStatement(st, binds, iterations, mode, d); });
+
+    // A translation that failed for a lock it could not have then is made
+    // again at the next execute, when the lock may be free.
+    if (st.lockRefused) {
+        forgetTranslation(st);
+        st.lockRefused = false;
+    }
+    return rc;
 }
 
 const Translation* statementTranslation(Statement& st, Diag& d) {

@@ -92,6 +92,7 @@ struct Statement {
     int64_t rightsGeneration = -1;
     int64_t catalogueGeneration = -1;   // and the catalogue generation it was translated under
     bool givenTranslation = false;   // `tr` was made elsewhere (a CURSOR item's query)
+    bool lockRefused = false;        // the translation failed for a write lock it could not have (session.h)
     SqliteStmt stmt;
     std::vector<ColumnInfo> columns;
     bool compiled = false;
@@ -119,6 +120,11 @@ int prepareStatement(Session& s, std::string_view text, std::unique_ptr<Statemen
 // and whether the session may do `privilege` to it (0, or the refusing
 // code); `schema` empty for an unqualified name.
 bool locateObject(Session& s, const std::string& object, std::string& owner);
+// The type SQLite's table list gives the object `name` of the attached
+// schema `db` ("main" for the user's own): "table", "view" and the like, ""
+// when it has none.  Only that schema's file is read (session.h: a read of
+// another file inside a transaction would keep its view there).
+std::string schemaObjectType(Session& s, const std::string& db, const std::string& name);
 int32_t objectNameAccess(Session& s, const std::string& schema, const std::string& object, const char* privilege);
 
 // Placeholders of the text: every occurrence, and the distinct names.

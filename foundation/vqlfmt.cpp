@@ -614,6 +614,34 @@ int vqlfmtplain(ClientContext *ctx, uint32_t channel, const char *text, uint32_t
     return lineFits(ctx, length, pad) && printPlainLine(ctx, channel, text, length);
 }
 
+char *vqlfmtrowroom(ClientContext *ctx, uint32_t room)
+{
+    void *file = terminalFile(ctx);
+    if (!plainTrimmedLine(ctx) || ctx->formatBuffer == nullptr || ctx->os->output != svqlout || file == nullptr)
+        return nullptr;
+    zfile::FileWriteWindow window{};
+    if (!terminalWindow(ctx, file, &window))
+        return room < ctx->formatBufferSize ? ctx->formatBuffer : nullptr; /* a C stream: one write */
+    if (room > window.capacity)
+        return nullptr;
+    /* A full buffer is drained as the next write through the callback would
+    ** drain it; a failure is left for that write to report. */
+    if (room > window.capacity - *window.held &&
+        (zfile::fileFlush(static_cast<zfile::File *>(file)) != zfile::kFileOk || room > window.capacity - *window.held))
+        return nullptr;
+    return window.buffer + *window.held;
+}
+
+void vqlfmtrowdone(ClientContext *ctx, const char *row, uint32_t length)
+{
+    zfile::FileWriteWindow window{};
+    if (row == ctx->formatBuffer)
+        vqlout(ctx, terminalFile(ctx), CHANNEL_OUTPUT, row, length);
+    else if (terminalWindow(ctx, terminalFile(ctx), &window))
+        *window.held += length;
+    flushRule(ctx);
+}
+
 void vqlfmti(ClientContext *ctx, uint32_t channel, const char *format, va_list args)
 {
     /* Most messages are short: they are formatted on the stack, so that even

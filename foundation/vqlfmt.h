@@ -38,6 +38,15 @@ int vqlfmtline(ClientContext *ctx, uint32_t channel, const char *text, uint32_t 
 ** sees, trimmed: 1 when the line went out by it, 0 (nothing printed) when
 ** the line or the settings want another. */
 int vqlfmtplain(ClientContext *ctx, uint32_t channel, const char *text, uint32_t length, uint32_t pad);
+/* The HTML row road (report/vqlhtmrow.cpp): where a row of whole lines can
+** be put when each of its lines would go to the terminal alone, through
+** the default output, and be shaped as a plain line (vqlfmtplain's
+** settings): the terminal file's buffer with `room` bytes free, drained
+** first when it has less, or for a C stream the formatting buffer; null
+** when the row must take the general road.  vqlfmtrowdone hands the first
+** `length` bytes put there to the terminal, with the flush of FLUSH ON. */
+char *vqlfmtrowroom(ClientContext *ctx, uint32_t room);
+void vqlfmtrowdone(ClientContext *ctx, const char *row, uint32_t length);
 int vqlout(ClientContext *ctx, void *file, uint32_t channel, const char *text, uint32_t length);
 int svqlflush(ClientContext *ctx);
 /* The report's row loop holds the flush of FLUSH ON while its output is

@@ -254,6 +254,8 @@ int vqlhtmprtitm(ClientContext *ctx, StatementContext *statement, SelectColumn *
 
 int vqlhtmpde(ClientContext *ctx, StatementContext *statement)
 {
+    if (vqlhtmrow(ctx, statement))
+        return 1;
     const uint32_t size = ctx->lineBufferSize;
     auto *line = static_cast<char *>(vqlalo(ctx, uint64_t{size} + 1));
     if (line == nullptr) {

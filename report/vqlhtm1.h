@@ -17,6 +17,10 @@ struct SelectColumn;
 ** after a reported error that ended it early), 0 when its line buffer
 ** cannot be had (internal error 2355). */
 int vqlhtmpde(ClientContext *ctx, StatementContext *statement);
+/* The usual row written whole in one pass (report/vqlhtmrow.cpp): 1 when
+** it printed the row, 0 when the general road of vqlhtmpde must (nothing
+** printed or changed then). */
+int vqlhtmrow(ClientContext *ctx, StatementContext *statement);
 /* Writes one slice of the column's value as cell text, opening the table,
 ** the headings row, the row and the cell as needed; 1, or 0 after an
 ** invalid character (QU2-0784). */

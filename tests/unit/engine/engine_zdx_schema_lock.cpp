@@ -1,8 +1,8 @@
 // A write transaction locks the whole schema file of each schema it writes,
 // as the README says: a grantee's uncommitted insert into one table makes
 // the owner's insert into another table wait for the lock wait and then
-// answer ZDL-00054, while reads go on; the commit frees the file for a
-// transaction that begins after it.
+// answer ZDL-00054, while reads go on; the commit frees the file, also for
+// the owner's transaction that has written nothing yet.
 #include <chrono>
 
 #include "zdx_test_support.h"
@@ -37,12 +37,12 @@ TEST(ZdxSchemaLock, AWriteThroughAGrantHoldsTheOwnersWholeSchemaFile) {
     EXPECT_EQ(owner.scalar("SELECT COUNT(*) FROM shared"), "0") << "reads go on, seeing committed rows";
 
     ASSERT_EQ(ZDXTransCommit(grantee.svc, grantee.err, 0), ZDX_SUCCESS) << grantee.text();
-    // The owner's transaction read before that commit, so it keeps the view
-    // it began with and cannot write over the newer file until it ends.
-    EXPECT_EQ(owner.exec("INSERT INTO own VALUES (1)"), ZDX_ERROR);
-    EXPECT_EQ(owner.code(), 8177) << owner.text();
-    ASSERT_EQ(ZDXTransRollback(owner.svc, owner.err, 0), ZDX_SUCCESS) << owner.text();
+    // The owner's transaction read before that commit, but it has written
+    // nothing: its next statement starts from the file as committed now.
     EXPECT_EQ(owner.exec("INSERT INTO own VALUES (1)"), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(owner.scalar("SELECT COUNT(*) FROM shared"), "1");
+    ASSERT_EQ(ZDXTransCommit(owner.svc, owner.err, 0), ZDX_SUCCESS) << owner.text();
+    EXPECT_EQ(owner.scalar("SELECT COUNT(*) FROM own"), "1");
 }
 
 }  // namespace
