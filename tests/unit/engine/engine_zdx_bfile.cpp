@@ -71,6 +71,40 @@ TEST_F(ZdxBfile, FileLocatorsHoldTheNamesBfilenameGave) {
     EXPECT_EQ(outcome("SELECT id FROM f WHERE doc IS NULL ORDER BY id"), "3; 4; 5");
 }
 
+TEST_F(ZdxBfile, BindsCarryAFileLocatorInAndOut) {
+    ZDXLobLocator* loc = nullptr;
+    ASSERT_EQ(ZDXDescriptorAlloc(c.env, reinterpret_cast<void**>(&loc), ZDX_DTYPE_FILE, 0, nullptr), ZDX_SUCCESS);
+    int16_t ind = 0;
+    auto run = [&](const char* sql) {
+        ZDXStmt* st = c.prepare(sql);
+        ZDXBind* b = nullptr;
+        ZDXBindByPos2(st, &b, c.err, 1, &loc, sizeof loc, ZDX_EXT_BFILE, &ind, nullptr, nullptr, 0, nullptr, 0);
+        int32_t rc = ZDXStmtExecute(c.svc, st, c.err, 1, 0, nullptr, nullptr, 0);
+        ZDXStmtRelease(st, c.err, nullptr, 0, 0);
+        return rc;
+    };
+    // A block fills the locator; an INSERT takes it back as a value.
+    ASSERT_EQ(run("BEGIN :1 := BFILENAME('OUT', 'b.bin'); END;"), ZDX_SUCCESS) << c.text();
+    int init = 0;
+    ZDXLobLocatorIsInit(c.env, c.err, loc, &init);
+    EXPECT_EQ(init, 1);
+    EXPECT_EQ(ind, 0);
+    ASSERT_EQ(run("INSERT INTO f VALUES (6, :1)"), ZDX_SUCCESS) << c.text();
+    EXPECT_EQ(files("SELECT doc FROM f WHERE id = 6"), "OUT/b.bin");
+    // NULL leaves the locator not initialised, and binds NULL.
+    ASSERT_EQ(run("BEGIN :1 := NULL; END;"), ZDX_SUCCESS) << c.text();
+    ZDXLobLocatorIsInit(c.env, c.err, loc, &init);
+    EXPECT_EQ(init, 0);
+    EXPECT_EQ(ind, -1);
+    ind = 0;
+    ASSERT_EQ(run("INSERT INTO f VALUES (7, :1)"), ZDX_SUCCESS) << c.text();
+    EXPECT_EQ(files("SELECT doc FROM f WHERE id = 7"), "<null>");
+    // A value of another type is no BFILE.
+    EXPECT_EQ(run("BEGIN :1 := 'a.txt'; END;"), ZDX_ERROR);
+    EXPECT_EQ(c.code(), 932) << c.text();
+    ZDXDescriptorFree(loc, ZDX_DTYPE_FILE);
+}
+
 TEST_F(ZdxBfile, LongNamesAreCutToTheLengthsAsked) {
     ZDXStmt* st = c.prepare("SELECT doc FROM f WHERE id = 2");
     ASSERT_EQ(ZDXStmtExecute(c.svc, st, c.err, 0, 0, nullptr, nullptr, 0), ZDX_SUCCESS) << c.text();
