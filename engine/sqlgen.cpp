@@ -1230,6 +1230,7 @@ struct Gen {
             }
             if (simple && refuseFiles(whens, "-") != kOk) return kError;
             if (simple) compareAsNumbers(whens);
+            if (oneFileType(results) != kOk) return kError;
             SqlType r = unify(results);
             node(i).type = r;
             objectResult(i, results);
@@ -1337,8 +1338,10 @@ struct Gen {
             if (refuseFiles(compared, "-") != kOk) return kError;
         }
         if (dialect && (f == "NVL" || f == "COALESCE" || f == "IFNULL")) {
+            if (oneFileType(a) != kOk) return kError;
             type = unify(a);
         } else if (dialect && f == "NVL2" && a.size() == 3) {
+            if (oneFileType({a[1], a[2]}) != kOk) return kError;
             type = unify({a[1], a[2]});
         } else if (dialect && f == "NULLIF" && a.size() == 2) {
             compareAsNumbers(a);
@@ -1350,6 +1353,7 @@ struct Gen {
             std::vector<uint32_t> results;
             for (size_t k = 2; k < a.size(); k += 2) results.push_back(a[k]);
             if (a.size() % 2 == 0) results.push_back(a.back());
+            if (oneFileType(results) != kOk) return kError;
             type = unify(results);
         }
         // Where text is wanted, a number is its text.
@@ -1377,6 +1381,21 @@ struct Gen {
         for (uint32_t k : operands)
             if (node(k).type == SqlType::file)
                 return fail(k, code::kInconsistentTypes, std::string("expected ") + expected + " got BFILE");
+        return kOk;
+    }
+    // Values one of which is the result (unify): a BFILE among them makes
+    // it a BFILE, which a value of another type cannot be.
+    int oneFileType(const std::vector<uint32_t>& values) {
+        bool file = false;
+        for (uint32_t k : values) file = file || node(k).type == SqlType::file;
+        if (!file) return kOk;
+        for (uint32_t k : values) {
+            const Node& v = node(k);
+            if (v.type == SqlType::file || v.kind == NodeKind::null || v.kind == NodeKind::bind || v.type == SqlType::unknown)
+                continue;
+            const char* got = numeric(v.type) ? "NUMBER" : isDatetime(v.type) ? "DATE" : v.type == SqlType::raw ? "BINARY" : "CHAR";
+            return fail(k, code::kInconsistentTypes, std::string("expected BFILE got ") + got);
+        }
         return kOk;
     }
     // The functions of the dialect that take a BFILE as it is: they only

@@ -159,6 +159,8 @@ TEST_F(ZdxBfile, OperationsOnABfileAreInconsistentTypes) {
         {"SELECT doc + 1 FROM f", "ZDL-00932@7", "expected NUMBER got BFILE"},
         {"SELECT DECODE(doc, NULL, 1) FROM f", "ZDL-00932@14", "expected - got BFILE"},
         {"SELECT BFILENAME(doc, 'x') FROM f", "ZDL-00932@17", "expected CHAR got BFILE"},
+        {"SELECT NVL(doc, 'x.txt') FROM f", "ZDL-00932@16", "expected BFILE got CHAR"},
+        {"SELECT CASE WHEN id = 1 THEN doc ELSE 'x' END FROM f", "ZDL-00932@38", "expected BFILE got CHAR"},
         {"INSERT INTO f VALUES (9, 'a.txt')", "ZDL-00932@", "expected BFILE got CHAR"},
         {"INSERT INTO f (id) VALUES (BFILENAME('D', 'f'))", "ZDL-00932@27", "expected NUMBER got BFILE"},
         {"INSERT INTO f (id) SELECT doc FROM f", "ZDL-00932@26", "expected NUMBER got BFILE"},
