@@ -370,8 +370,15 @@ struct Exec {
     // bound once.  A chain is joined from the left, so that its text grows
     // with its length only.  A subquery keeps SQL's rules.
 
+    // Whether token k is the keyword w (upper case): a word, not a member's
+    // name.  Every expression asks, so without making the word's text.
     bool isWordAt(size_t k, std::string_view w) const {
-        return src.kind(k) == TokenKind::word && !src.isOp(k - 1, ".") && src.word(k) == w;
+        if (src.kind(k) != TokenKind::word || src.toks[k].len != w.size() || src.isOp(k - 1, ".")) return false;
+        for (size_t j = 0; j < w.size(); ++j) {
+            char c = src.text[src.toks[k].pos + j];
+            if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != w[j]) return false;
+        }
+        return true;
     }
     bool hasAndOr(Range r) const {
         for (size_t k = r.b; k < r.e; ++k)

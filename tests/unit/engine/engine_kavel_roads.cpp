@@ -251,11 +251,13 @@ public:
         // show whether the right operand runs.
         if (depth <= 0 || pick(5) == 0)
             return one({"f1", "TRUE", "FALSE", "n1 IS NULL", "t1 IS NOT NULL", "1 / i1 > 0", "n1 / n2 < 1"});
-        switch (pick(7)) {
+        switch (pick(8)) {
         case 0:
         case 1: return wrap(num(depth - 1) + " " + one({"=", "<>", "<", "<=", ">", ">="}) + " " + num(depth - 1));
         case 2: return wrap(text(depth - 1) + " " + one({"=", "<>", "<", ">"}) + " " + text(depth - 1));
         case 3: return wrap(cond(depth - 1) + " " + one({"AND", "OR"}) + " " + cond(depth - 1));
+        case 7:   // a right operand that fails, which runs only when the left does not decide
+            return wrap(cond(depth - 1) + " " + one({"AND", "OR"}) + " " + one({"1 / i1 > 0", "n1 / n2 < 1"}));
         case 4: return "NOT " + wrap(cond(depth - 1));
         case 5: return wrap(num(depth - 1) + " BETWEEN " + num(depth - 1) + " AND " + num(depth - 1));
         default: return wrap(num(depth - 1) + " IN (" + num(depth - 1) + ", " + num(depth - 1) + (pick(2) ? ", 7" : "") + ")");
