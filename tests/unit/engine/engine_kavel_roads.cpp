@@ -419,7 +419,9 @@ TEST_F(KavelRoads, AndOrStopEarlyAndNumbersMeetTextAsNumbers) {
             uint64_t before = nativeRuns;
             Outcome o = evaluate(c.expr, in, sqlRoad);
             std::string road = sqlRoad ? "SQL" : "native";
-            if (!sqlRoad) EXPECT_EQ(nativeRuns, before + 1) << c.expr << " was left to the SQL road";
+            if (!sqlRoad) {
+                EXPECT_EQ(nativeRuns, before + 1) << c.expr << " was left to the SQL road";
+            }
             if (c.value == kFails) {
                 ASSERT_FALSE(o.errors.empty()) << c.expr << " on the " << road << " road: " << describe(o);
                 EXPECT_EQ(o.errors[0].code, c.error) << c.expr << " on the " << road << " road: " << describe(o);
