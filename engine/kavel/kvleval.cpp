@@ -126,6 +126,10 @@ struct NativeExpr {
     // typing, 1 for a key, else 0 (2 before the first; one entry more than
     // the leaves, so that an expression without any is typed once).
     std::vector<uint8_t> typedFor;
+    // An AND or OR beside a cursor's attribute, whose read may fail where
+    // the operand that reads it would not run: the executor evaluates such
+    // an expression operand by operand.
+    bool attributeBesideAndOr = false;
 };
 
 void FreeExpr::operator()(NativeExpr* e) const { delete e; }
@@ -145,6 +149,11 @@ public:
         uint32_t root = 0;
         if (!expr(0, root) || p_ != r_.e) return false;
         e_.root = root;
+        bool andOr = std::any_of(e_.nodes.begin(), e_.nodes.end(),
+                                 [](const ENode& n) { return n.op == Op::andOp || n.op == Op::orOp; });
+        bool attribute = std::any_of(e_.leaves.begin(), e_.leaves.end(),
+                                     [](const Leaf& l) { return l.kind == LeafKind::attribute; });
+        e_.attributeBesideAndOr = andOr && attribute;
         e_.bound.resize(e_.leaves.size());
         e_.typedFor.assign(e_.leaves.size() + 1, 2);
         e_.types.resize(e_.nodes.size());
@@ -1498,7 +1507,7 @@ int evalNative(Session& s, const Source& src, Range r, const LeafReader& names, 
         if (Compiler(src, r, *e).run()) it->second = std::move(e);
     }
     NativeExpr* e = it->second.get();
-    if (!e || nestingHeld(s) + e->depth + kNestingRoom >= kMaxNesting) return kNoData;
+    if (!e || e->attributeBesideAndOr || nestingHeld(s) + e->depth + kNestingRoom >= kMaxNesting) return kNoData;
     for (size_t k = 0; k < e->leaves.size(); ++k) {
         Value v;
         bool numeric = false;

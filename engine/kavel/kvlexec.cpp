@@ -734,13 +734,6 @@ struct Exec {
                 }
             }
         }
-        // Both roads read a name of a package, an object or a cursor before
-        // the expression runs, and the read may run code or fail: the
-        // operands of such an AND or OR are evaluated one by one.
-        if (hasAndOr(r) && readsAhead(f, r)) {
-            int rc = evalOperands(f, r, out, d);
-            if (rc != kNoData) return rc;
-        }
         // The native road first; what it does not cover is selected from DUAL.
         bool native = true;
 #ifdef ZENDAL_TEST_HOOKS
@@ -752,6 +745,14 @@ struct Exec {
 #ifdef ZENDAL_TEST_HOOKS
             if (rc != kNoData) ++in.ks.nativeEvaluations;
 #endif
+            if (rc != kNoData) return rc;
+        }
+        // Both roads read a name of a package, an object or a cursor before
+        // the expression runs, and the read may run code or fail: the
+        // operands of such an AND or OR are evaluated one by one (the native
+        // road leaves those to this).
+        if (hasAndOr(r) && readsAhead(f, r)) {
+            int rc = evalOperands(f, r, out, d);
             if (rc != kNoData) return rc;
         }
         std::string sql = "SELECT ";
