@@ -356,7 +356,7 @@ struct Exec {
     // with its length only.  A subquery keeps SQL's rules.
 
     // Whether token k is the keyword w (upper case): a word, not a member's
-    // name.  Every expression asks, so without making the word's text.
+    // name; read without making the word's text.
     bool isWordAt(size_t k, std::string_view w) const {
         if (src.kind(k) != TokenKind::word || src.toks[k].len != w.size() || src.isOp(k - 1, ".")) return false;
         for (size_t j = 0; j < w.size(); ++j) {
