@@ -56,16 +56,24 @@ int progress(void* arg) { return progressStop(*static_cast<Session*>(arg)); }
 // wait by the clock, but gives up at once on a break.  A lock is mostly
 // held for a statement or a short transaction: the first looks come a
 // millisecond apart, so that a waiter takes the lock soon after it is let
-// go, and later ones up to ten.
+// go, and later ones up to ten.  A session that commits often takes its
+// lock again within microseconds of letting it go, so that a waiter looking
+// every ten milliseconds can be passed over until its wait runs out: in the
+// second half of its wait it looks every 200 microseconds, which costs
+// processor time only to the waits that have lasted long.
 int busy(void* arg, int count) {
+    using std::chrono::microseconds;
     using std::chrono::milliseconds;
     auto* s = static_cast<Session*>(arg);
     if (breakPending(*s)) return 0;
     auto now = std::chrono::steady_clock::now();
     if (count == 0) s->busySince = now;
-    auto left = milliseconds(s->db->lockWaitMs) - std::chrono::duration_cast<milliseconds>(now - s->busySince);
-    if (left <= milliseconds(0)) return 0;
-    auto step = milliseconds(count < 8 ? 1 : count < 16 ? 2 : count < 24 ? 5 : 10);
+    auto wait = microseconds(milliseconds(s->db->lockWaitMs));
+    auto waited = std::chrono::duration_cast<microseconds>(now - s->busySince);
+    auto left = wait - waited;
+    if (left <= microseconds(0)) return 0;
+    microseconds step = waited * 2 >= wait ? microseconds(200)
+                                           : milliseconds(count < 8 ? 1 : count < 16 ? 2 : count < 24 ? 5 : 10);
     std::this_thread::sleep_for(step < left ? step : left);
     return 1;
 }
