@@ -31,7 +31,9 @@ int vqlfopopen(ClientContext *ctx, zfile::FileName *name, uint32_t mode, uint32_
     zfile::File *file = zfile::fileNewHandle(vqlfoplayer(ctx), name, mode, layerDirection, kOpenBufferSize, &status);
     if (file == nullptr)
         return 0;
-    int opened = record->noWait ? zfile::fileOpenNoWait(file) : zfile::fileOpen(file);
+    int opened = record->noWait                                  ? zfile::fileOpenNoWait(file)
+                 : record->replaceWhole && mode == FOP_WRITE_REPLACE ? zfile::fileOpenReplacing(file)
+                                                                     : zfile::fileOpen(file);
     if (opened != zfile::kFileOk) {
         int saved = errno;
         record->osError = static_cast<uint32_t>(saved);
