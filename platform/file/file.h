@@ -238,8 +238,9 @@ int fileOpen(File *file);
 // fileClose syncs that file and renames it over the old one.  A write,
 // the sync or the rename failing makes fileClose fail, removes the new
 // file and leaves the old one as it was.  A name that is not a regular
-// file (a link, a FIFO, a device), or a directory where no file can be
-// made beside it, is opened as fileOpen opens it.  The results of
+// file (a link, a FIFO, a device), a file of another owner or one we may
+// not write, or a directory where no file can be made beside it, is
+// opened as fileOpen opens it.  The results of
 // fileOpen; kFileBadMode for any other mode.
 int fileOpenReplacing(File *file);
 // Opens a file for reading as fileOpen does, except that the open itself

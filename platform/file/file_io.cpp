@@ -252,11 +252,15 @@ int fileOpenReplacing(File *file)
     return kFileBadArgument;
   if (file->mode != kModeWriteReplace || file->direction != kDirWrite)
     return kFileBadMode;
-  // Only a regular file (or none) is replaced by a rename: a link, a FIFO
-  // or a device is written where it is, as an ordinary open writes it.
+  // Only a regular file of our own that we may write (or none) is replaced
+  // by a rename: a link, a FIFO or a device is written where it is, as an
+  // ordinary open writes it, and so is another user's file (a rename would
+  // make it ours); a file we may not write fails as the open fails.
   struct stat old {};
   bool existed = ::lstat(file->path.c_str(), &old) == 0;
-  if ((existed && !S_ISREG(old.st_mode)) || (!existed && errno != ENOENT))
+  if (!existed && errno != ENOENT)
+    return openWith(file, 0);
+  if (existed && (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid() || ::access(file->path.c_str(), W_OK) != 0))
     return openWith(file, 0);
   for (unsigned attempt = 0; attempt < 16; ++attempt) {
     std::string beside = besideName(file->path, attempt);

@@ -5,6 +5,9 @@
 #include "platform/file/io_fault.h"
 #include "zdx_test_support.h"
 
+// The road exists in the test builds only.
+#ifdef ZENDAL_TEST_HOOKS
+
 namespace {
 
 using enginetest::kTestPassword;
@@ -77,3 +80,5 @@ TEST_F(IoFaults, AFailedCommitReportsItAndKeepsTheDatabaseAsBefore) {
 }
 
 }  // namespace
+
+#endif

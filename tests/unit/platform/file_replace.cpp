@@ -34,7 +34,9 @@ class FileReplace : public ::testing::Test {
   }
   void TearDown() override
   {
+#ifdef ZENDAL_TEST_HOOKS
     ioFaultArm(0, IoKind::kWrite, true);
+#endif
     fileTerminate(layer_);
     std::filesystem::remove_all(dir_);
   }
@@ -82,6 +84,9 @@ class FileReplace : public ::testing::Test {
   FileLayer *layer_ = nullptr;
 };
 
+// The road of the failures exists in the test builds only.
+#ifdef ZENDAL_TEST_HOOKS
+
 TEST_F(FileReplace, AFailedWriteSyncOrRenameLeavesTheOldFileWhole)
 {
   struct Case {
@@ -109,6 +114,8 @@ TEST_F(FileReplace, AFailedWriteSyncOrRenameLeavesTheOldFileWhole)
   }
 }
 
+#endif
+
 TEST_F(FileReplace, AWholeWriteReplacesTheFileAndKeepsItsPermissions)
 {
   put("keep.sql", "old text\n");
@@ -133,6 +140,36 @@ TEST_F(FileReplace, ALinkIsWrittenThroughNotReplaced)
   EXPECT_EQ(get("target.sql"), "new\n");
 }
 
+TEST_F(FileReplace, AFileWeMayNotWriteIsRefusedAsAnOpenRefusesIt)
+{
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "the superuser may write any file";
+  put("ro.sql", "old\n");
+  ASSERT_EQ(::chmod(path("ro.sql").c_str(), 0444), 0);
+  int status = kFileOk;
+  FileName *name = fileMakeName(layer_, path("ro.sql"), nullptr, &status);
+  File *file = fileNewHandle(layer_, name, kModeWriteReplace, kDirWrite, 0, &status);
+  EXPECT_EQ(fileOpenReplacing(file), kFileOsError);
+  EXPECT_EQ(fileLastOsError(file), EACCES);
+  fileClose(file);
+  fileFreeName(name);
+  EXPECT_EQ(get("ro.sql"), "old\n");
+}
+
+TEST_F(FileReplace, AnotherUsersFileIsWrittenInPlaceAndKeepsItsOwner)
+{
+  put("theirs.sql", "old\n");
+  if (::chown(path("theirs.sql").c_str(), 4242, 4242) != 0)
+    GTEST_SKIP() << "only the superuser may give a file away";
+  EXPECT_EQ(write("theirs.sql", "new\n", true), kFileOk);
+  EXPECT_EQ(get("theirs.sql"), "new\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path("theirs.sql").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+}
+
+#ifdef ZENDAL_TEST_HOOKS
+
 TEST_F(FileReplace, AFileThatLostBytesNeverClosesAsSuccess)
 {
   // The second of several buffer drains fails; the writes after it go
@@ -151,5 +188,7 @@ TEST_F(FileReplace, TheStandardFilesNeverDrawFromTheCount)
   EXPECT_EQ(fileFlush(fileStdout(layer_)), kFileOk);
   EXPECT_FALSE(ioFaultHappened());
 }
+
+#endif
 
 }  // namespace
