@@ -1,6 +1,7 @@
 // Log switches, archived logs, backups, restores and media recovery; see
 // archive.h.
 #include "engine/archive.h"
+#include "engine/faults.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -144,7 +145,7 @@ int writeWhole(const std::string& path, const std::string& bytes, Diag& d) {
     if (fd < 0) return errnoRecord(d, temp);
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = ioWrite(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             int e = errno;
@@ -155,11 +156,11 @@ int writeWhole(const std::string& path, const std::string& bytes, Diag& d) {
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (ioSync(fd) != 0 || ::close(fd) != 0) {
         ::unlink(temp.c_str());
         return errnoRecord(d, temp);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ioRename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return errnoRecord(d, path);
     }

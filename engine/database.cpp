@@ -1,5 +1,6 @@
 // Database directories, their SYS catalogue and their users; see database.h.
 #include "engine/database.h"
+#include "engine/faults.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -254,6 +255,7 @@ int openSchemaFile(const std::string& path, bool create, SqliteDb& out, Diag& d,
     // One thread uses a connection at a time (a break only interrupts it,
     // which SQLite allows from any thread), so no per-call locking.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+    ensureIoFaultLayer();
     if (create) {
         // A new schema file is readable by its owner only: it may hold hashes.
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

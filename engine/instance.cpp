@@ -1,6 +1,7 @@
 // The instance record on disk, its lock, and the rules it sets for logons
 // and statements; see instance.h.
 #include "engine/instance.h"
+#include "engine/faults.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -238,7 +239,7 @@ int writeInstanceFile(const std::string& dir, const InstanceRecord& rec, Diag& d
     if (fd < 0) return errnoRecord(d, temp);
     size_t done = 0;
     while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ssize_t n = ioWrite(fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             int e = errno;
@@ -249,11 +250,11 @@ int writeInstanceFile(const std::string& dir, const InstanceRecord& rec, Diag& d
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (ioSync(fd) != 0 || ::close(fd) != 0) {
         ::unlink(temp.c_str());
         return errnoRecord(d, temp);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ioRename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return errnoRecord(d, path);
     }

@@ -7,6 +7,7 @@
 
 #include "engine/codes.h"
 #include "engine/database.h"
+#include "engine/faults.h"
 #include "engine/session.h"
 
 namespace zeng {
@@ -243,6 +244,7 @@ int neverCompares(void*, int, const void*, int, const void*) { return 0; }
 }  // namespace
 
 int openSessionConnection(Session& s, const std::string& path, bool create, Diag& d) {
+    ensureIoFaultLayer();  // under the session's layer when a test arms it
     sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
     if (!base) return raise(d, code::kInternal, "no file layer");
     auto* t = new (std::nothrow) TempSpace;

@@ -31,7 +31,9 @@ int vqlfopopen(ClientContext *ctx, zfile::FileName *name, uint32_t mode, uint32_
     zfile::File *file = zfile::fileNewHandle(vqlfoplayer(ctx), name, mode, layerDirection, kOpenBufferSize, &status);
     if (file == nullptr)
         return 0;
-    int opened = record->noWait ? zfile::fileOpenNoWait(file) : zfile::fileOpen(file);
+    int opened = record->noWait                                  ? zfile::fileOpenNoWait(file)
+                 : record->replaceWhole && mode == FOP_WRITE_REPLACE ? zfile::fileOpenReplacing(file)
+                                                                     : zfile::fileOpen(file);
     if (opened != zfile::kFileOk) {
         int saved = errno;
         record->osError = static_cast<uint32_t>(saved);
@@ -99,26 +101,32 @@ int vqlfcl(ClientContext *, FileHandleRecord *record)
         record->kind = FOP_KIND_NONE;
         return 1;
     }
+    // Everything the record holds is released whatever fails on the way; the
+    // first failure is the answer, with its errno kept for the caller.
+    int closed = 1;
+    int savedErrno = 0;
+    auto note = [&](int rc) {
+        if (rc != zfile::kFileOk && closed) {
+            closed = 0;
+            savedErrno = errno;
+        }
+    };
     if (record->file != nullptr) {
-        int rc = zfile::fileClose(static_cast<zfile::File *>(record->file));
+        note(zfile::fileClose(static_cast<zfile::File *>(record->file)));
         record->file = nullptr;
-        if (rc != zfile::kFileOk)
-            return 0;
     }
     if (record->name != nullptr) {
-        int rc = zfile::fileFreeName(static_cast<zfile::FileName *>(record->name));
+        note(zfile::fileFreeName(static_cast<zfile::FileName *>(record->name)));
         record->name = nullptr;
-        if (rc != zfile::kFileOk)
-            return 0;
     }
     if (record->path != nullptr) {
-        int rc = zfile::fileFreeHandle(static_cast<zfile::FilePath *>(record->path));
+        note(zfile::fileFreeHandle(static_cast<zfile::FilePath *>(record->path)));
         record->path = nullptr;
-        if (rc != zfile::kFileOk)
-            return 0;
     }
     record->kind = FOP_KIND_NONE;
-    return 1;
+    if (!closed)
+        errno = savedErrno;
+    return closed;
 }
 
 void vqlfopcopy(char *out, uint32_t size, const char *text)

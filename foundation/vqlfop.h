@@ -49,6 +49,9 @@ struct FileHandleRecord {
     uint32_t osError;  /* errno of a failed stream open */
     uint8_t noWait;    /* set by the caller of a read: the open never waits (a FIFO
                        ** without a writer), for a file looked at before it is read */
+    uint8_t replaceWhole; /* set by the caller of a write-replace of a whole file
+                       ** (SAVE, STORE SET): the old file stays until the new one
+                       ** is complete, and vqlfcl puts it in place */
 };
 
 /* Opens the expanded name.  1 opened (the record filled, nameOut holds the

@@ -48,6 +48,7 @@ int vqlcsvsavfil(ClientContext *ctx, char *name, uint32_t size, int mode)
         if (!vqlfop(ctx, given, ctx->suffix, FOP_APPEND, FOP_DIR_WRITE, &record, name, size)) {
             vqlfcl(ctx, &record);
             record = FileHandleRecord{};
+            record.replaceWhole = 1;
             if (!vqlfop(ctx, given, ctx->suffix, FOP_WRITE_REPLACE, FOP_DIR_WRITE, &record, name, size)) {
                 vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 109, 1, name);
                 vqlsef(ctx);
@@ -67,6 +68,7 @@ int vqlcsvsavfil(ClientContext *ctx, char *name, uint32_t size, int mode)
         [[fallthrough]];
     }
     default:
+        record.replaceWhole = 1;
         if (!vqlfop(ctx, given, ctx->suffix, FOP_WRITE_REPLACE, FOP_DIR_WRITE, &record, name, size)) {
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 110, 1, name);
             vqlsef(ctx);

@@ -262,6 +262,7 @@ int openFor(ClientContext *ctx, const char *name, int mode, FileHandleRecord &re
 {
     auto tryOpen = [&](bool searchPath, uint32_t openMode, uint32_t direction, FileHandleRecord &r) {
         r = FileHandleRecord{};
+        r.replaceWhole = openMode == FOP_WRITE_REPLACE;
         int ok = searchPath ? vqlpfo(ctx, name, ctx->suffix, openMode, direction, &r, expanded, kNameSize)
                             : vqlfop(ctx, name, ctx->suffix, openMode, direction, &r, expanded, kNameSize);
         if (!ok)

@@ -232,6 +232,17 @@ File *fileNewHandle(FileLayer *layer, FileName *name, uint32_t mode, uint32_t di
 // refuses; kFileBadMode for an unknown mode or a mode that disagrees with the
 // direction; kFileBadArgument for a file already open or a standard file.
 int fileOpen(File *file);
+// Opens a write-replace file (mode 1030) so that the file of that name is
+// replaced only once the new text is whole: the text goes to a new file
+// beside it (same directory, the old file's permission bits), and
+// fileClose syncs that file and renames it over the old one.  A write,
+// the sync or the rename failing makes fileClose fail, removes the new
+// file and leaves the old one as it was.  A name that is not a regular
+// file (a link, a FIFO, a device), a file of another owner or one we may
+// not write, or a directory where no file can be made beside it, is
+// opened as fileOpen opens it.  The results of
+// fileOpen; kFileBadMode for any other mode.
+int fileOpenReplacing(File *file);
 // Opens a file for reading as fileOpen does, except that the open itself
 // never waits: a FIFO without a writer (or a device that would block) opens
 // at once, for a caller that means to look at what it opened (fileFacts)
@@ -250,7 +261,10 @@ struct FileFacts {
 // included); kFileOsError (errno) when fstat fails.
 int fileFacts(const File *file, FileFacts *facts);
 // Flushes a written file, closes its descriptor and releases the object; the
-// object is released whatever the result (also when it never opened).  The
+// object is released whatever the result (also when it never opened).  A
+// written file that lost bytes to an earlier failed write closes with
+// kFileOsError (errno that write's error), so the loss is never reported
+// as success.  The
 // layer's standard files are flushed but stay open and owned by the layer.
 // Null is kFileOk.
 int fileClose(File *file);

@@ -30,6 +30,10 @@ struct File {
   size_t end = 0;               // reading: end of the valid bytes; writing: bytes held
   int lastError = 0;
   bool readErrorPending = false;  // an error met after part of a line was returned
+  bool writeFailed = false;     // a write failed: what the file holds is not what was written
+  // A replacing open (fileOpenReplacing): the name written, beside `path`,
+  // renamed over it when the file closes whole; empty otherwise.
+  std::string besidePath;
 };
 
 struct FilePath {

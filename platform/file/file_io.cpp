@@ -1,7 +1,8 @@
 // File objects over POSIX descriptors: open by mode word, buffered line
-// reads and writes, key reads, flush, close and delete.  Every system call
-// that can be interrupted is retried on EINTR; every copy into a caller's
-// buffer is bounded by the room the caller gave.
+// reads and writes, key reads, flush, close and delete, and the replacing
+// write that keeps the old file until the new one is whole.  Every system
+// call that can be interrupted is retried on EINTR; every copy into a
+// caller's buffer is bounded by the room the caller gave.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <new>
 
 #include "platform/file/file_internal.h"
+#include "platform/file/io_fault.h"
 
 namespace zfile {
 
@@ -48,18 +50,30 @@ bool modeFitsDirection(uint32_t mode, uint32_t direction)
 
 // A closed pipe is EPIPE here, not the end of the process: the layer holds
 // SIGPIPE for its lifetime (layer.cpp), so no write pays for a guard.
+// A failure is remembered (writeFailed): the close of a file that lost
+// bytes on the way fails too, whatever its caller did with the write's
+// result, and a replacing write never puts an incomplete file in place.
 int writeAll(File &file, const char *text, size_t length)
 {
   while (length > 0) {
-    ssize_t n = ::write(file.fd, text, length);
+    ssize_t n;
+    if (int injected = file.standard ? 0 : ioFaultTake(IoKind::kWrite)) {
+      errno = injected;
+      n = -1;
+    } else {
+      n = ::write(file.fd, text, length);
+    }
     if (n < 0) {
       if (errno == EINTR)
         continue;
       file.lastError = errno;
+      file.writeFailed = true;
       return kFileOsError;
     }
-    if (n == 0)
+    if (n == 0) {
+      file.writeFailed = true;
       return kFileEndOfFile;
+    }
     text += n;
     length -= static_cast<size_t>(n);
   }
@@ -183,12 +197,98 @@ int openWith(File *file, int extraFlags)
   file->terminal = ::isatty(fd) == 1;
   file->start = file->end = 0;
   file->readErrorPending = false;
+  file->writeFailed = false;
   return kFileOk;
+}
+
+// The name beside `path` that a replacing write goes to: in the same
+// directory, so the rename that puts it in place stays on one file system.
+std::string besideName(const std::string &path, unsigned attempt)
+{
+  char tail[48];
+  std::snprintf(tail, sizeof tail, ".new-%ld-%u", static_cast<long>(::getpid()), attempt);
+  return path + tail;
+}
+
+int syncWritten(File &file)
+{
+  int rc;
+  if (int injected = ioFaultTake(IoKind::kSync)) {
+    errno = injected;
+    rc = -1;
+  } else {
+    do {
+      rc = ::fsync(file.fd);
+    } while (rc != 0 && errno == EINTR);
+  }
+  if (rc == 0)
+    return kFileOk;
+  file.lastError = errno;
+  return kFileOsError;
+}
+
+int renameInPlace(File &file)
+{
+  int rc;
+  if (int injected = ioFaultTake(IoKind::kRename)) {
+    errno = injected;
+    rc = -1;
+  } else {
+    rc = ::rename(file.besidePath.c_str(), file.path.c_str());
+  }
+  if (rc == 0)
+    return kFileOk;
+  file.lastError = errno;
+  return kFileOsError;
 }
 
 }  // namespace
 
 int fileOpen(File *file) { return openWith(file, 0); }
+
+int fileOpenReplacing(File *file)
+{
+  if (file == nullptr || file->standard || file->fd >= 0)
+    return kFileBadArgument;
+  if (file->mode != kModeWriteReplace || file->direction != kDirWrite)
+    return kFileBadMode;
+  // Only a regular file of our own that we may write (or none) is replaced
+  // by a rename: a link, a FIFO or a device is written where it is, as an
+  // ordinary open writes it, and so is another user's file (a rename would
+  // make it ours); a file we may not write fails as the open fails.
+  struct stat old {};
+  bool existed = ::lstat(file->path.c_str(), &old) == 0;
+  if (!existed && errno != ENOENT)
+    return openWith(file, 0);
+  if (existed && (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid() || ::access(file->path.c_str(), W_OK) != 0))
+    return openWith(file, 0);
+  for (unsigned attempt = 0; attempt < 16; ++attempt) {
+    std::string beside = besideName(file->path, attempt);
+    int fd;
+    do {
+      fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST)
+      continue;
+    if (fd < 0)
+      break;  // no room beside it (a directory not writable): written in place
+    if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) {
+      int error = errno;
+      ::close(fd);
+      ::unlink(beside.c_str());
+      file->lastError = errno = error;
+      return kFileOsError;
+    }
+    file->fd = fd;
+    file->besidePath = std::move(beside);
+    file->terminal = false;
+    file->start = file->end = 0;
+    file->readErrorPending = false;
+    file->writeFailed = false;
+    return kFileOk;
+  }
+  return openWith(file, 0);
+}
 
 int fileOpenNoWait(File *file)
 {
@@ -221,9 +321,25 @@ int fileClose(File *file)
   int result = kFileOk;
   if (file->fd >= 0) {
     result = fileDrain(*file);
+    if (result == kFileOk && file->writeFailed) {
+      errno = file->lastError != 0 ? file->lastError : EIO;
+      result = kFileOsError;
+    }
+    bool replacing = !file->besidePath.empty();
+    if (replacing && result == kFileOk)
+      result = syncWritten(*file);
     if (::close(file->fd) != 0 && result == kFileOk) {
       file->lastError = errno;
       result = kFileOsError;
+    }
+    file->fd = -1;
+    if (replacing && result == kFileOk)
+      result = renameInPlace(*file);
+    if (replacing && result != kFileOk) {
+      // The old file stays as it was; the incomplete new one goes.
+      int error = errno;
+      ::unlink(file->besidePath.c_str());
+      errno = error;
     }
   }
   int savedErrno = errno;

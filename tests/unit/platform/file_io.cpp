@@ -220,7 +220,9 @@ TEST_F(FileIo, WriteToAClosedPipeIsAnOsErrorAndNotFatal)
   sigset_t pending;
   sigpending(&pending);
   EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "the SIGPIPE was consumed";
-  EXPECT_EQ(close(o), kFileOk);
+  // The file lost bytes, so its close says so too, whoever looked at the flush.
+  EXPECT_EQ(close(o), kFileOsError);
+  EXPECT_EQ(errno, EPIPE);
 }
 
 TEST_F(FileIo, FullDeviceReportsTheErrorAtFlushAndClose)
