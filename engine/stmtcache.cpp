@@ -107,13 +107,26 @@ std::vector<Literal> valuesLiterals(std::string_view text, const std::vector<Tok
 }
 
 // The key of a text under the options: each token's kind and text, but for
-// the literals in `binds` only their form.
-std::string shapeKey(std::string_view text, const std::vector<Token>& toks, const TranslateOptions& o,
-                     const std::vector<Literal>& binds) {
-    std::string key;
-    key.reserve(text.size() + toks.size() + 32);
-    key += std::to_string(static_cast<int>(o.cls)) + ':' + std::to_string(o.commandType) + ':' +
-           (o.internal ? "1" : "0") + ':' + std::to_string(o.nesting) + ':';
+// the literals in `binds` only their form.  Built in one pass into `key`
+// (cleared first), with the lengths written in place: it is made for every
+// statement a session runs.
+void shapeKey(std::string_view text, const std::vector<Token>& toks, const TranslateOptions& o,
+              const std::vector<Literal>& binds, std::string& key) {
+    key.clear();
+    key.reserve(text.size() + 3 * toks.size() + 32);
+    char number[24];
+    auto append = [&](uint64_t v) {
+        auto r = std::to_chars(number, number + sizeof number, v);
+        key.append(number, static_cast<size_t>(r.ptr - number));
+    };
+    append(static_cast<uint64_t>(o.cls));
+    key.push_back(':');
+    append(o.commandType);
+    key.push_back(':');
+    key.push_back(o.internal ? '1' : '0');
+    key.push_back(':');
+    append(o.nesting);
+    key.push_back(':');
     size_t next = 0;
     for (size_t i = 0; i < toks.size(); ++i) {
         key.push_back(static_cast<char>('a' + static_cast<int>(toks[i].kind)));
@@ -122,12 +135,10 @@ std::string shapeKey(std::string_view text, const std::vector<Token>& toks, cons
             ++next;
             continue;
         }
-        std::string_view raw = text.substr(toks[i].pos, toks[i].len);
-        key += std::to_string(raw.size());
+        append(toks[i].len);
         key.push_back(':');
-        key.append(raw);
+        key.append(text.data() + toks[i].pos, toks[i].len);
     }
-    return key;
 }
 
 // What the translation writes for a literal token, which the bind replaces.
@@ -255,11 +266,19 @@ int compiledTranslation(Session& s, std::string_view text, const TranslateOption
     std::vector<Literal> lits;
     if (keep && o.cls == StatementClass::dml && o.commandType == 2) lits = valuesLiterals(text, toks);
     std::string shape, exact;
+    // The key of the very text, made only when the shape's is not kept or
+    // not taken.
+    auto exactKey = [&]() -> const std::string& {
+        if (exact.empty()) {
+            if (lits.empty()) exact = shape;
+            else shapeKey(text, toks, o, {}, exact);
+        }
+        return exact;
+    };
     if (keep) {
-        shape = shapeKey(text, toks, o, lits);
-        exact = lits.empty() ? shape : shapeKey(text, toks, o, {});
+        shapeKey(text, toks, o, lits, shape);
         auto it = s.compiled.forms.find(shape);
-        if (it != s.compiled.forms.end() && !it->second) it = s.compiled.forms.find(exact);
+        if (it != s.compiled.forms.end() && !it->second) it = s.compiled.forms.find(exactKey());
         if (it != s.compiled.forms.end() && it->second && checksHold(s, it->second->checks)) {
             const CompiledForm& f = *it->second;
             translationFor(f, text, toks, out);
@@ -296,7 +315,7 @@ int compiledTranslation(Session& s, std::string_view text, const TranslateOption
     } else {
         // Kept for this very text; its shape is not tried again.
         if (!lits.empty()) s.compiled.forms[shape] = nullptr;
-        s.compiled.forms[exact] = made;
+        s.compiled.forms[exactKey()] = made;
     }
     form = std::move(made);
     return kOk;

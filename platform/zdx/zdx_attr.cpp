@@ -51,6 +51,17 @@ uint16_t statementType(const zeng::Statement& st) {
 // session holds it now.  The names come through the language table, so a
 // description never names a language the character-set services lack.
 const znls::Language* sessionLanguage(ZDXSession* ses) {
+    // What the description is built from, with a mark for no engine session.
+    std::string from(1, ses->engine ? 'e' : '-');
+    if (const zeng::Session* e = ses->engine.get()) {
+        for (const std::string* part : {&e->language, &e->territory, &e->dateFormat, &e->lengthSemantics}) {
+            from += *part;
+            from.push_back('\0');
+        }
+        from.push_back(e->numberSettings.decimal);
+        from.push_back(e->numberSettings.group);
+    }
+    if (from == ses->languageFrom) return &ses->language;
     znls::Language l{};
     znls::nlsLangDefault(l, znls::kUtf8Id);
     if (const zeng::Session* e = ses->engine.get()) {
@@ -62,6 +73,7 @@ const znls::Language* sessionLanguage(ZDXSession* ses) {
         znls::nlsStrCopy(l, l.lengthSemantics, sizeof l.lengthSemantics, e->lengthSemantics.c_str(), znls::kToNul);
     }
     ses->language = l;
+    ses->languageFrom = std::move(from);
     return &ses->language;
 }
 
