@@ -6,6 +6,12 @@ function(quillet_unit_test name)
     return()
   endif()
   cmake_parse_arguments(QT "" "" "SOURCES;LIBS" ${ARGN})
+  if(QUILLET_SHARED_TESTS)
+    # The shared test library holds every static part of the tree; linking
+    # one of them beside it would give the test two copies of its globals.
+    list(TRANSFORM QT_LIBS REPLACE "^(quillet_core|zengine|zplatform|zplat_.*)$" quillet_testlib)
+    list(REMOVE_DUPLICATES QT_LIBS)
+  endif()
   add_executable(${name} ${QT_SOURCES})
   target_link_libraries(${name} PRIVATE ${QT_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})

@@ -252,20 +252,6 @@ int rowValue(void* ctx, size_t slot, uint32_t iteration, Value& out, Diag&) {
     return kOk;
 }
 
-Value textValue(const std::string& t) {
-    Value v;
-    if (t.empty()) return v;
-    v.type = SQLITE_TEXT;
-    v.bytes = t;
-    return v;
-}
-
-Value intValue(int64_t i) {
-    Value v;
-    v.type = SQLITE_INTEGER;
-    v.i = i;
-    return v;
-}
 
 // Runs a dialect statement of the engine's making with rows of binds; for
 // a query, `result` gets its rows (numbers as their canonical text).

@@ -1938,33 +1938,63 @@ struct Gen {
         if (const char* nulls = impliedNullsOrder(seqId, x)) glue(nulls, node(node(seqId).kids[x]).end - 1);
     }
 
+    // Where each kid of a sequence looks back to, so that asking for every
+    // kid of a long list (thousands of binds in an IN list) stays linear: the
+    // nearest earlier word that is neither a comma nor an ordering word, and
+    // the nearest earlier comma and NULLS (-1 for none).
+    struct OrderScan {
+        std::vector<int32_t> stop, comma, nulls;
+    };
+    std::unordered_map<uint32_t, OrderScan> orderScans{};
+
+    bool orderingWord(const Node& w) const {
+        return w.kind == NodeKind::word &&
+               (w.op == "ASC" || w.op == "DESC" || w.op == "NULLS" || w.op == "FIRST" || w.op == "LAST");
+    }
+
+    const OrderScan& orderScan(uint32_t seqId) {
+        auto it = orderScans.find(seqId);
+        if (it != orderScans.end()) return it->second;
+        const auto& kids = node(seqId).kids;
+        OrderScan sc;
+        sc.stop.resize(kids.size());
+        sc.comma.resize(kids.size());
+        sc.nulls.resize(kids.size());
+        int32_t stop = -1, comma = -1, nulls = -1;
+        for (size_t j = 0; j < kids.size(); ++j) {
+            sc.stop[j] = stop;
+            sc.comma[j] = comma;
+            sc.nulls[j] = nulls;
+            const Node& w = node(kids[j]);
+            if (w.kind != NodeKind::word) continue;
+            if (w.op == ",")
+                comma = static_cast<int32_t>(j);
+            else if (w.op == "NULLS")
+                nulls = static_cast<int32_t>(j);
+            else if (!orderingWord(w))
+                stop = static_cast<int32_t>(j);
+        }
+        return orderScans.emplace(seqId, std::move(sc)).first->second;
+    }
+
     // " NULLS LAST" or " NULLS FIRST" when kid x of the seq ends an ORDER BY
     // item that names no NULLS order; nullptr otherwise.
     const char* impliedNullsOrder(uint32_t seqId, size_t x) {
         const auto& kids = node(seqId).kids;
-        auto orderWord = [&](size_t k) {
-            const Node& w = node(kids[k]);
-            return w.kind == NodeKind::word &&
-                   (w.op == "ASC" || w.op == "DESC" || w.op == "NULLS" || w.op == "FIRST" || w.op == "LAST");
-        };
         const Node& last = node(kids[x]);
         if (last.kind == NodeKind::word && last.op != "ASC" && last.op != "DESC") return nullptr;
-        if (x + 1 < kids.size() && orderWord(x + 1)) return nullptr;
+        if (x + 1 < kids.size() && orderingWord(node(kids[x + 1]))) return nullptr;
         bool descending = last.kind == NodeKind::word && last.op == "DESC";
-        bool itemOwn = true;   // still within the item that ends at x
-        for (size_t j = x; j-- > 0;) {
-            const Node& w = node(kids[j]);
-            if (w.kind != NodeKind::word) continue;
-            if (w.op == "NULLS" && itemOwn) return nullptr;
-            if (w.op == ",") {
-                itemOwn = false;
-                continue;
-            }
-            if (orderWord(j)) continue;
-            if (w.op == "BY" && j > 0 && node(kids[j - 1]).kind == NodeKind::word && node(kids[j - 1]).op == "ORDER")
-                return descending ? " NULLS FIRST" : " NULLS LAST";
-            return nullptr;
-        }
+        // Back from x, commas and ordering words are passed over up to the
+        // first other word; a NULLS within the item that ends at x (before
+        // any comma) says the order already.
+        const OrderScan& sc = orderScan(seqId);
+        int32_t stop = sc.stop[x];
+        if (sc.nulls[x] > std::max(stop, sc.comma[x])) return nullptr;
+        if (stop < 0) return nullptr;
+        const Node& w = node(kids[stop]);
+        if (w.op == "BY" && stop > 0 && node(kids[stop - 1]).kind == NodeKind::word && node(kids[stop - 1]).op == "ORDER")
+            return descending ? " NULLS FIRST" : " NULLS LAST";
         return nullptr;
     }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace zeng {
 
@@ -22,6 +23,22 @@ struct Value {
     unsigned subtype = 0;      // date marks of functions.h
     ValueTag tag = ValueTag::none;
 };
+
+// A text value ('' is NULL, as in the dialect) and an integer value.
+inline Value textValue(std::string t) {
+    Value v;
+    if (t.empty()) return v;
+    v.type = SQLITE_TEXT;
+    v.bytes = std::move(t);
+    return v;
+}
+
+inline Value intValue(int64_t i) {
+    Value v;
+    v.type = SQLITE_INTEGER;
+    v.i = i;
+    return v;
+}
 
 // One column of the current row; the bytes stay valid until the next row.
 struct Cell {

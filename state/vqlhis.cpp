@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "vqlctx.h"
+#include "copy/vqlcpy.h"
 #include "driver/vqlcmd.h"
 #include "driver/vqlcmdtab.h"
 #include "exec/vqlexec.h"
@@ -84,7 +85,7 @@ bool holdsSecret(ClientContext *ctx, const char *line)
     const char *p = commandStart(ctx, line);
     if (vqllbscmp(ctx, p, "conn") || vqllbscmp(ctx, p, "pass"))
         return true;
-    if (vqllbscmp(ctx, p, "copy") && !wordCharacter(p[4]))
+    if (vqlcpyiscmd(ctx, p, static_cast<uint32_t>(std::strlen(p))))
         return true;
     return containsWord(line, "identified");
 }

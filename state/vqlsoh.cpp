@@ -201,6 +201,24 @@ int buffer(ClientContext *ctx, const SetParsedValue &value)
     return SET_CONTINUE;
 }
 
+/* The text argument at rest (quoted or a word) read into a new area of
+** `size` bytes, with *position moved past it; null when memory or the
+** text fails (vqlstr has said why).  The caller owns the area. */
+char *readTextArgument(ClientContext *ctx, const char *rest, uint32_t size, const char **position)
+{
+    auto *area = static_cast<char *>(vqlaloe(ctx, size));
+    if (area == nullptr)
+        return nullptr;
+    int ok = 0;
+    const char *after = vqlstr(ctx, area, size, rest, &ok);
+    if (!ok) {
+        vqlfre(ctx, area);
+        return nullptr;
+    }
+    *position = after;
+    return area;
+}
+
 int colsep(ClientContext *ctx, const char **position)
 {
     const char *rest = vqlwsk(ctx, *position);
@@ -208,14 +226,12 @@ int colsep(ClientContext *ctx, const char **position)
         vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 594, 0);
         return SET_CONTINUE;
     }
-    constexpr uint32_t kArea = 3000;
-    auto *area = static_cast<char *>(vqlaloe(ctx, kArea));
+    const char *after = *position;
+    char *area = readTextArgument(ctx, rest, 3000, &after);
     if (area == nullptr)
         return 0;
-    int ok = 0;
-    const char *after = vqlstr(ctx, area, kArea, rest, &ok);
     int verdict = 0;
-    if (ok && vqlsetnsep(ctx, area, static_cast<uint32_t>(std::strlen(area)))) {
+    if (vqlsetnsep(ctx, area, static_cast<uint32_t>(std::strlen(area)))) {
         *position = after;
         verdict = SET_CONTINUE;
     }
@@ -231,17 +247,9 @@ int editFile(ClientContext *ctx, const char **position)
         vqlerrp(ctx, FACILITY_QU2, MSG_INFO, 599, 0);
         return SET_CONTINUE;
     }
-    constexpr uint32_t kArea = 513;
-    auto *area = static_cast<char *>(vqlaloe(ctx, kArea));
+    char *area = readTextArgument(ctx, rest, 513, position);
     if (area == nullptr)
         return 0;
-    int ok = 0;
-    const char *after = vqlstr(ctx, area, kArea, rest, &ok);
-    if (!ok) {
-        vqlfre(ctx, area);
-        return 0;
-    }
-    *position = after;
     if (area[0] == '\0' || !svqlfnvc(ctx->os, area, FNV_EDIT)) {
         vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 556, 0);
         vqlfre(ctx, area);
@@ -262,17 +270,9 @@ int logSource(ClientContext *ctx, const char **position)
         ctx->logSourceText = nullptr;
         return SET_CONTINUE;
     }
-    constexpr uint32_t kArea = 513;
-    auto *area = static_cast<char *>(vqlaloe(ctx, kArea));
+    char *area = readTextArgument(ctx, rest, 513, position);
     if (area == nullptr)
         return 0;
-    int ok = 0;
-    const char *after = vqlstr(ctx, area, kArea, rest, &ok);
-    if (!ok) {
-        vqlfre(ctx, area);
-        return 0;
-    }
-    *position = after;
     if (area[0] == '\0') {
         vqlfre(ctx, area);
         vqlfre(ctx, ctx->logSourceText);

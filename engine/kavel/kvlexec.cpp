@@ -36,21 +36,6 @@ bool isNull(const Value& v) {
            (v.type == SQLITE_BLOB && v.bytes.empty() && v.tag == ValueTag::none);
 }
 
-Value textValue(std::string t) {
-    Value v;
-    if (t.empty()) return v;
-    v.type = SQLITE_TEXT;
-    v.bytes = std::move(t);
-    return v;
-}
-
-Value intValue(int64_t i) {
-    Value v;
-    v.type = SQLITE_INTEGER;
-    v.i = i;
-    return v;
-}
-
 std::string toText(Session& s, const Value& v) {
     Cell c;
     c.type = v.type;

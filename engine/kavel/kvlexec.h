@@ -67,8 +67,6 @@ struct Interp {
 
 // Value helpers.
 bool isNull(const Value& v);
-Value textValue(std::string t);
-Value intValue(int64_t i);
 std::string toText(Session& s, const Value& v);
 // Numbers (kvlexec.cpp): a key of numeric.h with kSubtypeNumber, the value
 // as a double (loop bounds, sizes, truth), and the form a key takes outside
