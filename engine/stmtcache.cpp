@@ -69,39 +69,45 @@ bool literalForm(std::string_view text, const Token& t, LiteralForm& out) {
 }
 
 // The literals of an INSERT's VALUES list that stand alone as an item:
-// each goes into its column as a value, whatever it holds.
+// each goes into its column as a value, whatever it holds.  The tokens are
+// walked in place, spaces skipped: every INSERT a session runs passes here.
 std::vector<Literal> valuesLiterals(std::string_view text, const std::vector<Token>& toks) {
     std::vector<Literal> out;
-    std::vector<size_t> sig;
-    for (size_t i = 0; i < toks.size(); ++i)
-        if (toks[i].kind != TokenKind::space) sig.push_back(i);
-    auto raw = [&](size_t k) { return text.substr(toks[sig[k]].pos, toks[sig[k]].len); };
-    auto isOp = [&](size_t k, char c) {
-        return k < sig.size() && toks[sig[k]].kind == TokenKind::op && raw(k).size() == 1 && raw(k)[0] == c;
+    const size_t count = toks.size();
+    auto skip = [&](size_t i) {
+        while (i < count && toks[i].kind == TokenKind::space) ++i;
+        return i;
+    };
+    auto isOp = [&](size_t i, char c) {
+        return i < count && toks[i].kind == TokenKind::op && toks[i].len == 1 && text[toks[i].pos] == c;
     };
     int depth = 0;
-    size_t k = 0;
-    for (; k < sig.size(); ++k) {
+    size_t k = skip(0);
+    for (; k < count; k = skip(k + 1)) {
         if (isOp(k, '(')) ++depth;
         else if (isOp(k, ')')) --depth;
-        else if (depth == 0 && toks[sig[k]].kind == TokenKind::word && iequals(raw(k), "VALUES")) break;
+        else if (depth == 0 && toks[k].kind == TokenKind::word && iequals(text.substr(toks[k].pos, toks[k].len), "VALUES"))
+            break;
     }
-    if (k >= sig.size() || !isOp(k + 1, '(')) return out;
-    for (size_t item = k + 2; item < sig.size();) {
+    if (k >= count) return out;
+    size_t open = skip(k + 1);
+    if (!isOp(open, '(')) return out;
+    for (size_t item = skip(open + 1); item < count;) {
         // One item: from here to the next comma or closing parenthesis of
-        // the list.
-        size_t end = item;
+        // the list; `items` counts its tokens.
+        size_t end = item, items = 0;
         int inner = 0;
-        while (end < sig.size() && !(inner == 0 && (isOp(end, ',') || isOp(end, ')')))) {
+        while (end < count && !(inner == 0 && (isOp(end, ',') || isOp(end, ')')))) {
             if (isOp(end, '(')) ++inner;
             else if (isOp(end, ')')) --inner;
-            ++end;
+            ++items;
+            end = skip(end + 1);
         }
-        if (end >= sig.size()) break;
+        if (end >= count) break;
         LiteralForm f;
-        if (end == item + 1 && literalForm(text, toks[sig[item]], f)) out.push_back({sig[item], f});
+        if (items == 1 && literalForm(text, toks[item], f)) out.push_back({item, f});
         if (isOp(end, ')')) break;
-        item = end + 1;
+        item = skip(end + 1);
     }
     return out;
 }

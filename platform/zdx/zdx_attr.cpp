@@ -193,7 +193,11 @@ int32_t ZDXAttrGet(const void* handle, uint32_t type, void* value, uint32_t* siz
         case ZDX_ATTR_ROWS_FETCHED: put<uint32_t>(value, st->lastFetched); break;
         case ZDX_ATTR_ROWSHIP: put<uint32_t>(value, 0); break;
         case ZDX_ATTR_UB8_ROW_COUNT: put<uint64_t>(value, s.rowCount); break;
-        case ZDX_ATTR_SQL_ID: putText(value, size, st->sqlIdText); break;
+        case ZDX_ATTR_SQL_ID:
+            // Made at the first read: most statements are never asked.
+            if (st->sqlIdText.empty()) st->sqlIdText = zeng::sqlId(s.text);
+            putText(value, size, st->sqlIdText);
+            break;
         default: return badAttribute(err);
         }
         return ZDX_SUCCESS;

@@ -208,7 +208,7 @@ struct ZDXStmt : zdxi::Header {
     std::vector<std::unique_ptr<ZDXParam>> params;
     uint32_t prefetchRows = 1;
     uint32_t lastFetched = 0;
-    std::string sqlIdText;
+    std::string sqlIdText;                      // of the text; empty until first asked
     std::string cacheKey;
     bool inCache = false;
     PieceState piece;
