@@ -185,4 +185,35 @@ TEST_F(ZdxCompiled, TheLanguageDescriptionFollowsEachSettingAndBack) {
     }
 }
 
+// TO_DATE and TO_TIMESTAMP keep the model of the last format text they
+// read: each text still reads through its own model, in one statement, one
+// after another and after a model that does not compile, and answers as a
+// session that has kept nothing.
+TEST_F(ZdxCompiled, DateModelsReadEachTextThroughItsOwnFormat) {
+    struct Case {
+        const char* text;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"SELECT TO_CHAR(TO_DATE('2024-01-31', 'YYYY-MM-DD'), 'YYYYMMDD') FROM dual", "20240131"},
+        {"SELECT TO_CHAR(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 'YYYYMMDD'), "
+         "TO_CHAR(TO_DATE('2023-12-30', 'YYYY-MM-DD'), 'YYYYMMDD') FROM dual",
+         "20240131|20231230"},
+        {"SELECT TO_CHAR(TO_DATE('2024-01-31', 'YYYY-DD-MM'), 'YYYYMMDD') FROM dual", nullptr},   // no 31st month
+        {"SELECT TO_CHAR(TO_DATE('2024-01-31', 'YYYY-QQ-ZZ'), 'YYYYMMDD') FROM dual", nullptr},   // no such model
+        {"SELECT TO_CHAR(TO_DATE('2024-01-31', 'YYYY-MM-DD'), 'YYYYMMDD') FROM dual", "20240131"},
+        {"SELECT TO_CHAR(TO_TIMESTAMP('2024-01-31 10:11', 'YYYY-MM-DD HH24:MI'), 'HH24MI') FROM dual", "1011"},
+        {"SELECT TO_CHAR(TO_DATE('31.01.2024', 'DD.MM.YYYY'), 'YYYYMMDD') FROM dual", "20240131"},
+    };
+    for (const Case& c : cases) {
+        std::string got = outcomeOn(owner, c.text);
+        if (c.answer) EXPECT_EQ(got, c.answer) << c.text;
+        else EXPECT_EQ(got.rfind("ZDL-", 0), 0u) << c.text << ": " << got;
+        // A session of its own for each text: nothing kept from the others.
+        Connection alone;
+        ASSERT_EQ(alone.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << alone.text();
+        EXPECT_EQ(outcomeOn(alone, c.text), got) << c.text;
+    }
+}
+
 }  // namespace
