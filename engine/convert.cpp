@@ -241,6 +241,10 @@ int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext
         if (ext == kExtString && cap > 0) static_cast<char*>(buf)[0] = '\0';
         return kOk;
     }
+    if (col.type.type == kTypeBfile) {
+        bool text = ext == kExtVarchar2 || ext == kExtString || ext == kExtLong || ext == kExtChar || ext == kExtVarchar;
+        return raise(d, code::kInconsistentTypes, std::string("expected ") + (text ? "CHAR" : "-") + " got BFILE");
+    }
     switch (ext) {
     case kExtVarchar2:
     case kExtString:

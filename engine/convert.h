@@ -34,6 +34,8 @@ inline constexpr uint16_t kExtBinaryFloat = 21;
 inline constexpr uint16_t kExtBinaryDouble = 22;
 inline constexpr uint16_t kExtClob = 112;
 inline constexpr uint16_t kExtBlob = 113;
+// A file locator; the call interface fills it from the value's names (bfile.h).
+inline constexpr uint16_t kExtBfile = 114;
 
 // The result of writing one value into a define buffer.
 struct OutValue {
@@ -48,7 +50,8 @@ bool isNullCell(const Cell& c, const ColumnType& t);
 
 // Writes the cell as external type `ext` into buf[0..cap).  kOk, or
 // kSuccessWithInfo when the value was cut (returnCode 1406), or kError
-// (1722 for text that is no number, 932 for a type without conversion).
+// (1722 for text that is no number, 932 for a type without conversion,
+// such as any of a BFILE's: a BFILE goes only into a file locator).
 int toExternal(Session& s, const ColumnInfo& col, const Cell& cell, uint16_t ext, void* buf, uint64_t cap,
                OutValue& out, Diag& d);
 

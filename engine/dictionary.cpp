@@ -393,6 +393,7 @@ void describeType(sqlite3* sys, std::string_view decl, ColumnRow& c) {
     case kTypeRaw: c.length = t.size; break;
     case kTypeClob:
     case kTypeBlob: c.length = 4000; break;
+    case kTypeBfile: c.length = kBfileSize; break;
     default: c.length = 0; break;
     }
 }

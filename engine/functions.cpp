@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/bfile.h"
 #include "engine/codes.h"
 #include "engine/datefn.h"
 #include "engine/dictionary.h"
@@ -681,6 +682,20 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
         }
         return resultNumber(c, n);
     }
+    // A BFILE column holds BFILE values only; what the statement's tree
+    // could not tell (a bind's value) is told here.
+    if (t.type == kTypeBfile) {
+        std::string directory, file;
+        int kind = sqlite3_value_type(v[0]);
+        std::string_view bytes;
+        if (kind == SQLITE_BLOB)
+            bytes = {static_cast<const char*>(sqlite3_value_blob(v[0])), static_cast<size_t>(sqlite3_value_bytes(v[0]))};
+        if (kind != SQLITE_BLOB || !decodeBfile(bytes, directory, file))
+            return resultError(c, code::kInconsistentTypes,
+                               kind == SQLITE_TEXT   ? "expected BFILE got CHAR"
+                               : kind == SQLITE_BLOB ? "expected BFILE got BINARY"
+                                                     : "expected BFILE got NUMBER");
+    }
     resultValue(c, v[0]);
 }
 
@@ -755,6 +770,15 @@ void fnRownumLimit(sqlite3_context* c, int, sqlite3_value** v) {
 // An empty LOB is a zero-length BLOB value: unlike '', it is not NULL.
 void fnEmptyLob(sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_zeroblob(c, 0); }
 
+// BFILENAME(directory, file): the BFILE of that file, NULL when either
+// name is.  The names are kept as given (a directory alias is not folded
+// to upper case); nothing checks that the directory or the file exists.
+void fnBfilename(sqlite3_context* c, int, sqlite3_value** v) {
+    if (isNull(v[0]) || isNull(v[1])) return sqlite3_result_null(c);
+    std::string value = encodeBfile(textOf(v[0]), textOf(v[1]));
+    sqlite3_result_blob(c, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
 // A column's default as the engine keeps it: ZDL_DEFAULT(value, text) is
 // the value; the text is the default as written, for the dictionary.
 void fnDefault(sqlite3_context* c, int, sqlite3_value** v) { resultValue(c, v[0]); }
@@ -810,6 +834,7 @@ constexpr FunctionEntry kFunctions[] = {
     {"EMPTY_CLOB", 0, true, fnEmptyLob},
     {"ZDL_ROWNUM_LIMIT", 2, true, fnRownumLimit},
     {"EMPTY_BLOB", 0, true, fnEmptyLob},
+    {"BFILENAME", 2, true, fnBfilename},
     {"ZDL_DEFAULT", 2, false, fnDefault},
 };
 

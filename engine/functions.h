@@ -1,6 +1,6 @@
 // The Zendal functions of the dialect, registered on each session's
 // connection: DECODE, NVL, TO_NUMBER, LPAD, RPAD, SUBSTR, INSTR,
-// SYS_CONTEXT, USERENV, EMPTY_CLOB, EMPTY_BLOB and the pseudo-column
+// SYS_CONTEXT, USERENV, EMPTY_CLOB, EMPTY_BLOB, BFILENAME and the pseudo-column
 // function the translator puts in place of USER.  The date functions are
 // datefn.h's, the exact number functions numeric.h's.
 #pragma once

@@ -1182,9 +1182,14 @@ struct Gen {
         case NodeKind::call: return typeCall(i);
         case NodeKind::binary:
             if (isArithmetic(m.op)) {
+                if (refuseFiles(m.kids, "NUMBER") != kOk) return kError;
                 m.type = SqlType::number;
                 return typeDateArithmetic(i);
             }
+            if (m.op == "LIKE" || m.op == "NOT LIKE" ? refuseFiles(m.kids, "CHAR") != kOk
+                                                      : isComparison(m.op) && !assignments.count(i) &&
+                                                            refuseFiles(m.kids, "-") != kOk)
+                return kError;
             m.type = SqlType::boolean;
             if (isComparison(m.op) && !assignments.count(i)) compareAsNumbers({m.kids[0], m.kids[1]});
             if (m.op == "LIKE" || m.op == "NOT LIKE")
@@ -1195,18 +1200,24 @@ struct Gen {
             else if (m.op == "+") m.type = node(m.kids[0]).type;
             // SQLite negates its own numbers; the engine every other value.
             else m.type = node(m.kids[0]).type == SqlType::native ? SqlType::native : SqlType::number;
+            if (m.op != "NOT" && m.op != "EXISTS" && refuseFiles(m.kids, "NUMBER") != kOk) return kError;
             return kOk;
         case NodeKind::concat:
+            if (refuseFiles(m.kids, "CHAR") != kOk) return kError;
             m.type = SqlType::text;
             for (uint32_t k : m.kids) numberAsText(k);
             return kOk;
         case NodeKind::between:
+            if (refuseFiles(m.kids, "-") != kOk) return kError;
             m.type = SqlType::boolean;
             compareAsNumbers({m.kids[0], m.kids[1], m.kids[2]});
             return kOk;
         case NodeKind::isNull: m.type = SqlType::boolean; return kOk;
         case NodeKind::in:
-        case NodeKind::quantified: m.type = SqlType::boolean; return typeIn(i);
+        case NodeKind::quantified:
+            m.type = SqlType::boolean;
+            if (refuseFiles({m.kids[0]}, "-") != kOk) return kError;
+            return typeIn(i);
         case NodeKind::caseExpr: {
             std::vector<uint32_t> results, whens;
             bool simple = !m.kids.empty() && node(m.kids[0]).kind != NodeKind::word;
@@ -1217,7 +1228,9 @@ struct Gen {
                 if (w.op == "THEN" || w.op == "ELSE") results.push_back(m.kids[k + 1]);
                 else if (w.op == "WHEN" && simple) whens.push_back(m.kids[k + 1]);
             }
+            if (simple && refuseFiles(whens, "-") != kOk) return kError;
             if (simple) compareAsNumbers(whens);
+            if (oneFileType(results) != kOk) return kError;
             SqlType r = unify(results);
             node(i).type = r;
             objectResult(i, results);
@@ -1304,12 +1317,31 @@ struct Gen {
             return kOk;
         }
         const std::string f = n.op;
+        if (dialect && f == "BFILENAME") {
+            typed(i, bfileColumn());
+            for (uint32_t k : a) numberAsText(k);
+            return refuseFiles(a, "CHAR");
+        }
         SqlType first = a.empty() ? SqlType::unknown : node(a[0]).type;
         SqlType type = SqlType::unknown;
         if (dialect) type = callType(f, first);
+        if (dialect && !passesFiles(f)) {
+            SqlType result = type == SqlType::unknown ? first : type;
+            if (refuseFiles(a, numeric(result) ? "NUMBER" : result == SqlType::text ? "CHAR" : "-") != kOk) return kError;
+        }
+        if (dialect && f == "DECODE") {
+            // DECODE compares its first argument with each search; its
+            // results are passed on.
+            std::vector<uint32_t> compared;
+            for (size_t k = 0; k < a.size(); k += k == 0 ? 1 : 2)
+                if (k == 0 || k + 1 < a.size()) compared.push_back(a[k]);
+            if (refuseFiles(compared, "-") != kOk) return kError;
+        }
         if (dialect && (f == "NVL" || f == "COALESCE" || f == "IFNULL")) {
+            if (oneFileType(a) != kOk) return kError;
             type = unify(a);
         } else if (dialect && f == "NVL2" && a.size() == 3) {
+            if (oneFileType({a[1], a[2]}) != kOk) return kError;
             type = unify({a[1], a[2]});
         } else if (dialect && f == "NULLIF" && a.size() == 2) {
             compareAsNumbers(a);
@@ -1321,6 +1353,7 @@ struct Gen {
             std::vector<uint32_t> results;
             for (size_t k = 2; k < a.size(); k += 2) results.push_back(a[k]);
             if (a.size() % 2 == 0) results.push_back(a.back());
+            if (oneFileType(results) != kOk) return kError;
             type = unify(results);
         }
         // Where text is wanted, a number is its text.
@@ -1334,10 +1367,49 @@ struct Gen {
         return kOk;
     }
 
+    static ColumnType bfileColumn() {
+        ColumnType c;
+        c.type = kTypeBfile;
+        c.size = kBfileSize;
+        c.sizeKnown = true;
+        return c;
+    }
+
+    // A BFILE is no value to compare, to compute with or to read as text:
+    // an operand of that type is ZDL-00932, with what was expected there.
+    int refuseFiles(const std::vector<uint32_t>& operands, const char* expected) {
+        for (uint32_t k : operands)
+            if (node(k).type == SqlType::file)
+                return fail(k, code::kInconsistentTypes, std::string("expected ") + expected + " got BFILE");
+        return kOk;
+    }
+    // Values one of which is the result (unify): a BFILE among them makes
+    // it a BFILE, which a value of another type cannot be.
+    int oneFileType(const std::vector<uint32_t>& values) {
+        bool file = false;
+        for (uint32_t k : values) file = file || node(k).type == SqlType::file;
+        if (!file) return kOk;
+        for (uint32_t k : values) {
+            const Node& v = node(k);
+            if (v.type == SqlType::file || v.kind == NodeKind::null || v.kind == NodeKind::bind || v.type == SqlType::unknown)
+                continue;
+            const char* got = numeric(v.type) ? "NUMBER" : isDatetime(v.type) ? "DATE" : v.type == SqlType::raw ? "BINARY" : "CHAR";
+            return fail(k, code::kInconsistentTypes, std::string("expected BFILE got ") + got);
+        }
+        return kOk;
+    }
+    // The functions of the dialect that take a BFILE as it is: they only
+    // pass one of their arguments on, or count (DECODE's are checked apart).
+    static bool passesFiles(const std::string& f) {
+        return f == "NVL" || f == "NVL2" || f == "COALESCE" || f == "COUNT" || f == "DECODE";
+    }
+
     // An expression that yields one of its operands' objects (NVL, DECODE,
     // CASE ...) has that operand's named type, so that it is described and
     // stored as one.
     void objectResult(uint32_t i, const std::vector<uint32_t>& operands) {
+        // A BFILE passed on is described as one.
+        if (node(i).type == SqlType::file) return typed(i, bfileColumn());
         if (node(i).type != SqlType::object) return;
         for (uint32_t k : operands)
             if (node(k).type == SqlType::object && (node(k).column.type == kTypeNamed || node(k).column.type == kTypeRef)) {
@@ -3077,6 +3149,7 @@ struct Gen {
     int planObjectStores() {
         for (const auto& [value, column] : stores) {
             const ColumnType& ct = column.type;
+            if (checkFileStore(value, ct) != kOk) return kError;
             if (ct.type != kTypeNamed && ct.type != kTypeRef) continue;
             const Node& v = node(value);
             bool xml = ct.type == kTypeNamed && ct.typeId == kXmlTypeNumber;
@@ -3094,6 +3167,22 @@ struct Gen {
         }
         return kOk;
     }
+    // A BFILE column takes BFILE values (and NULL, or a bind, which
+    // ZDL_STORE checks), and no other column takes one.
+    int checkFileStore(uint32_t value, const ColumnType& ct) {
+        const Node& v = node(value);
+        bool file = v.type == SqlType::file;
+        if (ct.type == kTypeBfile) {
+            if (file || v.kind == NodeKind::null || v.kind == NodeKind::bind || v.type == SqlType::unknown) return kOk;
+            const char* got = numeric(v.type) ? "NUMBER" : isDatetime(v.type) ? "DATE" : v.type == SqlType::raw ? "BINARY" : "CHAR";
+            return fail(value, code::kInconsistentTypes, std::string("expected BFILE got ") + got);
+        }
+        if (!file) return kOk;
+        SqlType want = sqlTypeOf(ct);
+        const char* expected = numeric(want) ? "NUMBER" : isDatetime(want) ? "DATE" : want == SqlType::raw ? "BINARY" : "CHAR";
+        return fail(value, code::kInconsistentTypes, std::string("expected ") + expected + " got BFILE");
+    }
+
     // One value of an object table's own type, written to all its columns.
     bool spreadsObject(const std::string& schema, const std::string& table, const std::vector<uint32_t>& values,
                        size_t columns, bool allColumns) {

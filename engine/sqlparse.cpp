@@ -961,6 +961,7 @@ SqlType sqlTypeOf(const ColumnType& c) {
     case kTypeBlob: return SqlType::lob;
     case kTypeNamed: return c.typeId == kXmlTypeNumber ? SqlType::text : SqlType::object;
     case kTypeRef: return SqlType::object;
+    case kTypeBfile: return SqlType::file;
     case 0: return SqlType::unknown;
     default: return SqlType::text;
     }

@@ -37,7 +37,8 @@ struct TypeInfo;
 // (binds, names no catalogue describes) may be of any form: where such a
 // value meets a number it goes through the engine's functions.  `object`
 // is an object, collection or REF value (Node::column has its type).
-enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean, object };
+// `file` is a BFILE (bfile.h): no operator or function but NVL's kin takes one.
+enum class SqlType : uint8_t { unknown, number, native, text, date, timestamp, raw, lob, boolean, object, file };
 
 enum class NodeKind : uint8_t {
     seq,       // words and expressions in text order (a clause list)

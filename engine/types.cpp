@@ -191,6 +191,11 @@ int parseDeclaredType(const std::vector<std::string>& words, ColumnType& out, Di
         out.form = name == "NCLOB" ? 2 : 1;
         out.size = (out.type == kTypeLong || out.type == kTypeLongRaw) ? 0 : 4000;
         out.sizeKnown = true;
+    } else if (name == "BFILE") {
+        if (a.present) return raise(d, code::kInvalidDatatype);
+        out.type = kTypeBfile;
+        out.size = kBfileSize;
+        out.sizeKnown = true;
     } else if (name == "RAW") {
         if (!a.present || a.hasSecond || a.semantics || a.star || a.first < 1 || a.first > kMaxChar)
             return raise(d, code::kInvalidLength);
@@ -229,6 +234,7 @@ std::string storageDeclaration(const ColumnType& t) {
     case kTypeLong: return "LONG TEXT";
     case kTypeLongRaw: return "LONG RAW BLOB";
     case kTypeRaw: return "RAW BLOB(" + n(t.size) + ")";
+    case kTypeBfile: return "BFILE BLOB";
     case kTypeNamed: return t.typeId == kXmlTypeNumber ? "XMLTYPE TEXT" : "NAMED BLOB(" + n(t.typeId) + ")";
     case kTypeRef: return "REF BLOB(" + n(t.typeId) + ")";
     default: return "TEXT";
@@ -245,6 +251,7 @@ bool typeFromDeclaration(std::string_view decl, ColumnType& out) {
     for (const auto& x : w)
         if (x != "TEXT" || (w.size() == 1)) words.push_back(x);
     if (words.size() >= 2 && words[0] == "RAW" && words[1] == "BLOB") words.erase(words.begin() + 1);
+    if (words.size() == 2 && words[0] == "BFILE" && words[1] == "BLOB") words.resize(1);
     if (words.size() >= 3 && words[0] == "LONG" && words[1] == "RAW" && words[2] == "BLOB") words.resize(2);
     if (!words.empty() && words[0] == "TIMESTAMP" && words.size() >= 2 && (words[1] == "TZ" || words[1] == "LTZ")) {
         bool local = words[1] == "LTZ";
@@ -313,6 +320,7 @@ std::string typeDisplayName(const ColumnType& t) {
     case kTypeLong: return "LONG";
     case kTypeLongRaw: return "LONG RAW";
     case kTypeRaw: return "RAW(" + n(t.size) + ")";
+    case kTypeBfile: return "BFILE";
     // The name of a named type is the catalogue's (objtype.h typeText).
     case kTypeNamed: return t.typeId == kXmlTypeNumber ? "XMLTYPE" : "NAMED TYPE";
     case kTypeRef: return "REF";
@@ -332,6 +340,7 @@ uint32_t displaySize(const ColumnType& t) {
     case kTypeTimestampLtz: return 30;
     case kTypeTimestampTz: return 37;
     case kTypeRaw: return t.size * 2;
+    case kTypeBfile: return kBfileSize;
     case kTypeClob:
     case kTypeBlob:
     case kTypeLong:

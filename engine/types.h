@@ -13,9 +13,10 @@
 //   CLOB, NCLOB, BLOB   as written           LONG              LONG TEXT
 //   RAW(n)              RAW BLOB(n)          LONG RAW          LONG RAW BLOB
 //   an object type t    NAMED BLOB(id)       REF t             REF BLOB(id)
-//   XMLTYPE             XMLTYPE TEXT
+//   XMLTYPE             XMLTYPE TEXT         BFILE             BFILE BLOB
 // where id is the type's number (objtype.h); an object or collection value
-// is kept in its encoded form (objvalue.h), an XMLTYPE value as its text.
+// is kept in its encoded form (objvalue.h), an XMLTYPE value as its text,
+// a BFILE value as the encoded names of its file (bfile.h).
 // Every NUMBER form, NUMBER(38) and INTEGER too, holds number keys
 // (numeric.h).  A column whose SQLite declared type is INTEGER (the
 // catalogue's own, and user columns of databases made before INTEGER
@@ -47,6 +48,7 @@ inline constexpr uint16_t kTypeRef = 110;        // REF to an object of type typ
 inline constexpr uint32_t kXmlTypeNumber = 1;    // the type number of SYS.XMLTYPE
 inline constexpr uint16_t kTypeClob = 112;
 inline constexpr uint16_t kTypeBlob = 113;
+inline constexpr uint16_t kTypeBfile = 114;      // a file outside the database (bfile.h)
 inline constexpr uint16_t kTypeTimestamp = 187;
 inline constexpr uint16_t kTypeTimestampTz = 188;
 inline constexpr uint16_t kTypeTimestampLtz = 232;
@@ -55,6 +57,8 @@ inline constexpr uint32_t kDefaultTextSize = 4000;
 inline constexpr uint32_t kMaxVarchar2 = 32767;
 inline constexpr uint32_t kMaxChar = 2000;
 inline constexpr uint32_t kMaxBytesPerChar = 4;
+// The data and display size of a BFILE, as the server describes one.
+inline constexpr uint32_t kBfileSize = 530;
 
 struct ColumnType {
     uint16_t type = kTypeVarchar2;

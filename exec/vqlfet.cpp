@@ -4,8 +4,9 @@
 ** used up; each row then only moves every column to its next element.
 ** LONG values arrive in pieces collected into the column's PieceBuffer,
 ** CLOB and BLOB values are read through their locators from LOBOFFSET (a
-** BLOB shown as hexadecimal text), and every value is converted into the
-** text the report writer prints.
+** BLOB shown as hexadecimal text), a BFILE is shown as the directory alias
+** and file name of its locator, and every value is converted into the text
+** the report writer prints.
 */
 #include <cstdio>
 #include <cstring>
@@ -128,7 +129,9 @@ int endOfRows(ClientContext *ctx, StatementContext *statement)
     statement->fetchState |= FETCH_END;
     for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next) {
         c->valueLength = kNoValue;
-        std::memset(c->values, 0, uint64_t{c->rowSize} * statement->rowsPerFetch);
+        /* A BFILE's values hold its file locator, freed with the column. */
+        if (c->displayType != DISPLAY_BFILE)
+            std::memset(c->values, 0, uint64_t{c->rowSize} * statement->rowsPerFetch);
     }
     if (statement->rowsProcessed > 0)
         for (SelectColumn *c = statement->selectList; c != nullptr; c = c->next)
@@ -323,6 +326,79 @@ int vqlfpilob(ClientContext *ctx, PieceBuffer *p)
     return 1;
 }
 
+int vqlbfilename(ClientContext *ctx, void *locator, char *text, uint32_t textSize, int *isNullOut)
+{
+    static constexpr char kWord[] = "bfilename";
+    /* What the text adds to the two names: the word, "('", "', '", "')"
+    ** and the closing NUL. */
+    constexpr uint32_t kFrame = sizeof kWord - 1 + 8 + 1;
+    if (textSize < kFrame)
+        return 0;
+    auto *fileName = static_cast<char *>(vqlaloe(ctx, textSize));
+    auto *directory = static_cast<char *>(vqlaloe(ctx, textSize));
+    auto done = [&](int result) {
+        vqlfre(ctx, fileName);
+        vqlfre(ctx, directory);
+        return result;
+    };
+    if (fileName == nullptr || directory == nullptr)
+        return done(0);
+    text[0] = '\0';
+    int initialised = 0;
+    int32_t status = ZDXLobLocatorIsInit(static_cast<ZDXEnv *>(ctx->handles->environment), userError(ctx),
+                                         static_cast<const ZDXLobLocator *>(locator), &initialised);
+    if (status != ZDX_SUCCESS) {
+        vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, status);
+        return done(0);
+    }
+    if (!initialised) {
+        std::snprintf(text, textSize, "%s(NULL)", kWord);
+        if (isNullOut != nullptr)
+            *isNullOut = 1;
+        return done(1);
+    }
+    const auto limit = static_cast<uint16_t>(textSize < 65535 ? textSize : 65535);
+    uint16_t directoryLength = limit, fileNameLength = limit;
+    CallRequest r{};
+    r.opcode = ZOP_LOB_FILE_GET_NAME;
+    r.args.lobFileGetName = {static_cast<ZDXEnv *>(ctx->handles->environment),
+                             userError(ctx),
+                             static_cast<const ZDXLobLocator *>(locator),
+                             directory,
+                             &directoryLength,
+                             fileName,
+                             &fileNameLength};
+    status = vqlzdx(ctx, &r);
+    if (status != ZDX_SUCCESS) {
+        vqlpoezdxerr(ctx, nullptr, userError(ctx), ZDX_HTYPE_ERROR, status);
+        return done(0);
+    }
+    /* Names too long for the text are cut, at whole characters: the file
+    ** name gives way first, and neither is cut below half the room while
+    ** the other is longer. */
+    uint32_t d = directoryLength < limit ? directoryLength : limit;
+    uint32_t f = fileNameLength < limit ? fileNameLength : limit;
+    const uint32_t room = textSize - kFrame;
+    if (d + f > room) {
+        const uint32_t half = room / 2;
+        if (d <= half)
+            f = room - d;
+        else if (f <= room - half)
+            d = room - f;
+        else {
+            d = half;
+            f = room - half;
+        }
+        d = wholeCharacters(ctx, directory, d);
+        f = wholeCharacters(ctx, fileName, f);
+    }
+    std::snprintf(text, textSize, "%s('%.*s', '%.*s')", kWord, static_cast<int>(d), directory, static_cast<int>(f),
+                  fileName);
+    if (isNullOut != nullptr)
+        *isNullOut = 0;
+    return done(1);
+}
+
 int vqlfpifretmp(ClientContext *ctx, PieceBuffer *p)
 {
     if (p == nullptr || p->locator == nullptr || (p->pieceType != DISPLAY_CLOB && p->pieceType != DISPLAY_BLOB))
@@ -382,7 +458,7 @@ int vqlfetafr(ClientContext *ctx, StatementContext *statement)
             std::memset(c->objectSizes, 0, uint64_t{4} * statement->rowsPerFetch);
             continue;
         }
-        if (c->displayType != DISPLAY_LONG && !fetchWritesWhatIsRead(c))
+        if (c->displayType != DISPLAY_LONG && c->displayType != DISPLAY_BFILE && !fetchWritesWhatIsRead(c))
             std::memset(c->values, 0, uint64_t{c->rowSize} * statement->rowsPerFetch);
     }
     if (statement->columnReturnCodes != nullptr)
@@ -516,6 +592,16 @@ int vqlfet(ClientContext *ctx, StatementContext *statement)
             }
             continue;
         }
+        if (type == DISPLAY_BFILE) {
+            void *locator = nullptr;
+            std::memcpy(&locator, c->values, sizeof locator);
+            int isNull = 0;
+            if (!vqlbfilename(ctx, locator, c->displayBuffer, c->bfileTextSize, &isNull))
+                return 2;
+            /* A NULL BFILE shows the NULL text, or its own text when that is empty. */
+            c->valueLength = isNull && c->nullTextLength != 0 ? 0 : 8;
+            continue;
+        }
         if (type == DISPLAY_CURSOR)
             length = cursorText(ctx, c);
         if (length > c->valueWidth)
@@ -641,6 +727,10 @@ static bool convertRow(ClientContext *ctx, StatementContext *statement)
         case DISPLAY_BLOB:
             c->displayValue = c->displayBuffer;
             c->displayLength = 2 * c->valueLength;
+            break;
+        case DISPLAY_BFILE:
+            c->displayValue = c->displayBuffer;
+            c->displayLength = static_cast<uint32_t>(std::strlen(c->displayBuffer));
             break;
         default:
             c->displayLength = c->valueLength;

@@ -188,6 +188,10 @@ void vqlfpifre(ClientContext *ctx, PieceBuffer *piece);
 int vqlfpifet(ClientContext *ctx, uint32_t chunk, StatementContext *statement);
 int vqlfpilob(ClientContext *ctx, PieceBuffer *piece);
 int vqlfpifretmp(ClientContext *ctx, PieceBuffer *piece);
+/* The text of a BFILE locator, "bfilename('DIR', 'file')" or, for one not
+** initialised, "bfilename(NULL)" with 1 in isNullOut; the names are cut to
+** keep the text within textSize bytes.  1, or 0 after the error is shown. */
+int vqlbfilename(ClientContext *ctx, void *locator, char *text, uint32_t textSize, int *isNullOut);
 /* The next piece of a CLOB or BLOB value whose display is not complete:
 ** the column's display text becomes that piece; 1 a piece came, 0 none
 ** (complete, or a failure already reported). */

@@ -250,13 +250,6 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     uint32_t flags = wrapOn ? uint32_t{COLUMN_WRAPS} : 0u;
     uint16_t type = a.dataType;
 
-    if (type == ZDX_TYPE_BFILE) {
-        /* STAND-IN: BFILE values come with the file-locator services of the
-        ** engine, not built yet. */
-        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 9201, 1, "A column of this data type");
-        return 0;
-    }
-
     if (!wrapOn) {
         int32_t limit = static_cast<int32_t>(lineSize) - layout.linePosition - static_cast<int32_t>(space);
         if (limit <= 0) {
@@ -320,6 +313,7 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     const char *formatText = nullptr;
     znum::Format compiled{};
     uint32_t displayBufferSize = 0;
+    uint32_t bfileTextSize = 0;
     const uint32_t longWidth = ctx->set.longWidth;
     if (ctx->set.longChunkSize > 32767)
         ctx->set.longChunkSize = 32767;
@@ -368,6 +362,12 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
                 displayType = DISPLAY_CURSOR;
             if (objectType(type))
                 displayType = type;
+            /* A BFILE shows as the text its locator's names make. */
+            if (type == ZDX_TYPE_BFILE) {
+                displayType = DISPLAY_BFILE;
+                bfileTextSize = ctx->charsetConversionRatio == 0 ? 4051u : 19u + 1008u * ctx->charsetConversionRatio;
+                displayBufferSize = bfileTextSize;
+            }
             size = displaySize > 0 ? static_cast<uint32_t>(displaySize) : 1;
         }
         if (size == 0)
@@ -419,8 +419,8 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
         justify = static_cast<uint16_t>(format->justify);
 
     uint32_t rowSize;
-    if (object != nullptr)
-        rowSize = sizeof(void *);   /* an instance or REF pointer per row */
+    if (object != nullptr || type == ZDX_TYPE_BFILE)
+        rowSize = sizeof(void *);   /* an instance, REF or file locator pointer per row */
     else if (type == ZDX_TYPE_NUMBER)
         rowSize = (dataSize > 22 ? dataSize : 22) + 1;
     else if (type == ZDX_TYPE_BINARY_FLOAT)
@@ -501,6 +501,7 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     column->headingLength = headingLength;
     column->rowSize = rowSize;
     column->displayBuffer = displayBuffer;
+    column->bfileTextSize = bfileTextSize;
     column->lengths = reinterpret_cast<uint32_t *>(block + lengthsAt);
     column->values = block + valuesAt;
     column->indicators = reinterpret_cast<int16_t *>(block + indicatorsAt);
@@ -519,11 +520,12 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
 
     /* The BREAK element of the column: under the qualified name, then the
     ** name, then the alias its COLUMN setting gives it (none for an object
-    ** display). */
-    BreakElement *element = object == nullptr ? vqllbr(ctx, column->qualifiedName, nullptr) : nullptr;
-    if (element == nullptr && object == nullptr)
+    ** display or a BFILE, whose values are no text to compare or hold). */
+    const bool valueIsText = object == nullptr && type != ZDX_TYPE_BFILE;
+    BreakElement *element = valueIsText ? vqllbr(ctx, column->qualifiedName, nullptr) : nullptr;
+    if (element == nullptr && valueIsText)
         element = vqllbr(ctx, column->name, nullptr);
-    if (element == nullptr && object == nullptr && format != nullptr && format->alias != nullptr)
+    if (element == nullptr && valueIsText && format != nullptr && format->alias != nullptr)
         element = vqllbr(ctx, format->alias, nullptr);
     if (element != nullptr) {
         column->flags |= COLUMN_BREAK;
@@ -548,7 +550,7 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
     }
     bool variablesOk = true;
     column->valueVariableType = variableTypeOf(type);
-    if (format != nullptr && format->newValueVariable != nullptr && object == nullptr) {
+    if (format != nullptr && format->newValueVariable != nullptr && valueIsText) {
         variablesOk = prepareVariable(ctx, format->newValueVariable, type, &column->newValueName, column->name);
         if (variablesOk) {
             column->newValueHold = static_cast<NewValueHold *>(vqlalo(ctx, sizeof(NewValueHold)));
@@ -560,7 +562,7 @@ int buildColumn(ClientContext *ctx, const ItemAttributes &a, LayoutCursor &layou
             }
         }
     }
-    if (variablesOk && format != nullptr && format->oldValueVariable != nullptr && object == nullptr)
+    if (variablesOk && format != nullptr && format->oldValueVariable != nullptr && valueIsText)
         variablesOk = prepareVariable(ctx, format->oldValueVariable, type, &column->oldValueName, column->name);
     if (!variablesOk) {
         column->next = nullptr;
@@ -730,6 +732,10 @@ int vqldfndfb(ClientContext *ctx, StatementContext *statement)
                 return fail(ZDX_SUCCESS);
             value = &c->handle;
             size = sizeof(void *);
+        } else if (c->displayType == DISPLAY_BFILE) {
+            /* The fetch fills the file locator the first element holds. */
+            if (!vqlzdxGetLoc(ctx, reinterpret_cast<void **>(c->values), ZDX_DTYPE_FILE))
+                return fail(ZDX_SUCCESS);
         } else if (c->displayType == DISPLAY_CURSOR) {
             /* Each fetched row opens its nested query into this result set. */
             if (!vqlzdxGetLoc(ctx, &c->handle, ZDX_DTYPE_RSET))
@@ -816,6 +822,12 @@ void vqlxdpcfr(ClientContext *ctx, SelectColumn *first)
             vqlzdxLocFree(ctx, c->handle, ZDX_DTYPE_LOB);
         else if (c->handle != nullptr && c->displayType == DISPLAY_CURSOR)
             vqlzdxLocFree(ctx, c->handle, ZDX_DTYPE_RSET);
+        if (c->displayType == DISPLAY_BFILE) {
+            void *locator = nullptr;
+            std::memcpy(&locator, c->values, sizeof locator);
+            if (locator != nullptr)
+                vqlzdxLocFree(ctx, locator, ZDX_DTYPE_FILE);
+        }
         vqlfre(ctx, c->displayBuffer);
         c->~SelectColumn();
         vqlfre(ctx, c);

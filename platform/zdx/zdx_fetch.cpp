@@ -2,6 +2,7 @@
 // delivered in pieces.
 #include <cstring>
 
+#include "engine/bfile.h"
 #include "engine/codes.h"
 #include "engine/convert.h"
 #include "platform/mem/short_copy.h"
@@ -55,6 +56,36 @@ int writeCursor(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d)
     return zeng::kOk;
 }
 
+// A BFILE column: the row's file locator takes the value's directory
+// alias and file name; a NULL leaves it not initialised.
+int writeFile(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, const zeng::Cell& cell, zeng::Diag& d) {
+    const zeng::ColumnInfo& col = st->st->columns[c];
+    if (col.type.type != zeng::kTypeBfile)
+        return zeng::raise(d, zeng::code::kInconsistentTypes, "expected BFILE got " + zeng::typeDisplayName(col.type));
+    uint64_t stride = df->valueSkip ? df->valueSkip : sizeof(void*);
+    ZDXLobLocator* loc = nullptr;
+    if (df->value) std::memcpy(&loc, elementOf(df->value, stride, r), sizeof loc);
+    if (!as<ZDXLobLocator>(loc, ZDX_DTYPE_FILE)) return zeng::raise(d, zeng::code::kInvalidLob);
+    bool isNull = zeng::isNullCell(cell, col.type);
+    loc->clob = false;
+    loc->temporary = false;
+    loc->data.clear();
+    loc->directory.clear();
+    loc->fileName.clear();
+    loc->initialised = false;
+    if (!isNull) {
+        if (cell.type != SQLITE_BLOB ||
+            !zeng::decodeBfile(std::string_view(cell.p, cell.n), loc->directory, loc->fileName))
+            return zeng::raise(d, zeng::code::kInconsistentTypes, "expected BFILE got BINARY");
+        loc->initialised = true;
+    }
+    if (isNull && !df->indicator) return zeng::raise(d, zeng::code::kFetchedNull);
+    store16(df->indicator, df->indicatorSkip, r, isNull ? -1 : 0);
+    storeLength(df, r, isNull ? 0 : static_cast<uint32_t>(sizeof(void*)));
+    storeReturnCode(df, r, 0);
+    return zeng::kOk;
+}
+
 // Writes column `c` of the current row into row `r` of its define.  Returns
 // kOk, kSuccessWithInfo (a value was cut) or kError.
 [[gnu::noinline]] int writeColumn(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d) {
@@ -64,6 +95,7 @@ int writeCursor(ZDXStmt* st, ZDXDefine* df, size_t c, uint32_t r, zeng::Diag& d)
     zeng::currentCell(s, c, cell);
     if (df->dataType == ZDX_EXT_RSET) return writeCursor(st, df, c, r, d);
     if (df->objects) return writeObjectColumn(st, df, c, r, d);
+    if (df->dataType == ZDX_EXT_BFILE) return writeFile(st, df, c, r, cell, d);
     if (isLobType(df->dataType)) {
         bool isNull = zeng::isNullCell(cell, col.type);
         uint64_t stride = df->valueSkip ? df->valueSkip : sizeof(void*);
@@ -153,7 +185,8 @@ void planRoads(ZDXStmt* st, size_t columns) {
         const zeng::ColumnInfo& col = s.columns[c];
         switch (df->dataType) {
         case zeng::kExtNumber:
-            if (col.type.type != zeng::kTypeClob && col.type.type != zeng::kTypeBlob) rd.road = FetchRoad::key;
+            if (col.type.type != zeng::kTypeClob && col.type.type != zeng::kTypeBlob && col.type.type != zeng::kTypeBfile)
+                rd.road = FetchRoad::key;
             break;
         case zeng::kExtVarchar2:
         case zeng::kExtString:

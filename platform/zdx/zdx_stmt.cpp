@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/bfile.h"
 #include "engine/codes.h"
 #include "engine/convert.h"
 #include "platform/number/number.h"
@@ -85,6 +86,16 @@ int getBindValue(void* ctx, size_t slot, uint32_t iteration, zeng::Value& out, z
         if (out.bytes.empty()) out.type = SQLITE_BLOB;   // an empty LOB is not NULL
         return zeng::kOk;
     }
+    if (b->dataType == ZDX_EXT_BFILE) {
+        if (!b->value) return zeng::kOk;
+        ZDXLobLocator* loc = nullptr;
+        std::memcpy(&loc, elementOf(b->value, b->valueSkip ? b->valueSkip : sizeof(void*), iteration), sizeof loc);
+        if (!as<ZDXLobLocator>(loc, ZDX_DTYPE_FILE)) return zeng::raise(d, zeng::code::kInvalidLob);
+        if (!loc->initialised) return zeng::kOk;
+        out.type = SQLITE_BLOB;
+        out.bytes = zeng::encodeBfile(loc->directory, loc->fileName);
+        return zeng::kOk;
+    }
     uint64_t length = b->valueSize > 0 ? static_cast<uint64_t>(b->valueSize) : 0;
     if (b->length) {
         if (b->length16) {
@@ -105,6 +116,12 @@ int getBindValue(void* ctx, size_t slot, uint32_t iteration, zeng::Value& out, z
 // The type and size a bind declares (a select item that is the bind alone).
 bool declaredBind(void* ctx, size_t slot, zeng::ColumnType& out) {
     ZDXBind* b = bindOfSlot(static_cast<ZDXStmt*>(ctx), slot);
+    if (b && b->dataType == ZDX_EXT_BFILE) {
+        out = zeng::ColumnType{};
+        out.type = zeng::kTypeBfile;
+        out.size = zeng::kBfileSize;
+        return true;
+    }
     if (!b || b->valueSize <= 0) return false;
     out = zeng::ColumnType{};
     switch (b->dataType) {
@@ -154,6 +171,25 @@ int putElementValue(ZDXStmt* st, ZDXBind* b, uint32_t element, const zeng::Value
         loc->temporary = false;
         loc->data = v.bytes;
         setIndicator(0);
+        return zeng::kOk;
+    }
+    if (b->dataType == ZDX_EXT_BFILE) {
+        // A file locator takes a BFILE value's names; NULL leaves it not initialised.
+        ZDXLobLocator* loc = nullptr;
+        if (b->value) std::memcpy(&loc, elementOf(b->value, b->valueSkip ? b->valueSkip : sizeof(void*), element), sizeof loc);
+        if (!as<ZDXLobLocator>(loc, ZDX_DTYPE_FILE)) return zeng::raise(d, zeng::code::kInvalidLob);
+        std::string directory, file;
+        bool isNull = v.type == SQLITE_NULL;
+        if (!isNull && (v.type != SQLITE_BLOB || !zeng::decodeBfile(v.bytes, directory, file)))
+            return zeng::raise(d, zeng::code::kInconsistentTypes,
+                               v.type == SQLITE_TEXT ? "expected BFILE got CHAR" : "expected BFILE got NUMBER");
+        loc->initialised = !isNull;
+        loc->clob = false;
+        loc->temporary = false;
+        loc->data.clear();
+        loc->directory = directory;
+        loc->fileName = file;
+        setIndicator(isNull ? -1 : 0);
         return zeng::kOk;
     }
     zeng::Cell c;

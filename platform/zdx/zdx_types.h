@@ -152,6 +152,7 @@ inline constexpr uint16_t ZDX_EXT_UNSIGNED = 68;
 inline constexpr uint16_t ZDX_EXT_CHAR = 96;
 inline constexpr uint16_t ZDX_EXT_CLOB = 112;     // value: ZDXLobLocator**
 inline constexpr uint16_t ZDX_EXT_BLOB = 113;
+inline constexpr uint16_t ZDX_EXT_BFILE = 114;   // value: ZDXLobLocator** of file locators (56)
 inline constexpr uint16_t ZDX_EXT_RSET = 116;
 
 // --- modes and codes ----------------------------------------------------------------
