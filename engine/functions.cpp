@@ -643,7 +643,8 @@ std::string textOfValue(sqlite3_value* v) {
 // charLength, precision, scale, name).  Text is held to the declared
 // length (ZDL-12899 naming the column) and CHAR is blank-padded to it;
 // NUMBER(p,s) rounds half away from zero at scale s and refuses a value
-// with more than p - s integer digits (ZDL-01438).  The generator writes
+// with more than p - s integer digits (ZDL-01438); BINARY_FLOAT and
+// BINARY_DOUBLE take a NUMBER as a binary value.  The generator writes
 // the declaration's numbers; anything outside what a declaration holds is
 // refused before it is used.
 void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
@@ -681,6 +682,16 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
             return sqlite3_result_int64(c, i);
         }
         return resultNumber(c, n);
+    }
+    if ((t.type == kTypeBinaryFloat || t.type == kTypeBinaryDouble) && isNumberKey(v[0])) {
+        // A NUMBER's key is bytes to SQLite: the column takes the nearest
+        // binary value, as CAST gives it.
+        znum::Number n;
+        double d = 0;
+        if (!numberOf(v[0], n) || znum::numToDouble(n, d) != znum::Status::ok)
+            return resultError(c, code::kInvalidNumber);
+        if (t.type == kTypeBinaryFloat) d = static_cast<float>(d);
+        return sqlite3_result_double(c, d);
     }
     // A BFILE column holds BFILE values only; what the statement's tree
     // could not tell (a bind's value) is told here.

@@ -1,23 +1,25 @@
 // The native road of a block's expressions; see kvleval.h.
 //
 // An expression of the SQL road is `SELECT expr FROM DUAL` with each name
-// of the block a placeholder: a number key goes in as TO_NUMBER(:n), so
-// that the generator types it a NUMBER, and every other value as a bare
-// placeholder of a type it cannot tell.  What that statement answers
-// follows from three things, and this file follows each:
+// of the block a placeholder: a number key, and a numeric variable's
+// integer, goes in as TO_NUMBER(:n), so that the generator types it a
+// NUMBER, and every other value as a bare placeholder of a type it cannot
+// tell.  Each AND and OR goes in as a CASE over NOT of its left operand
+// (kvlexec.cpp's expression road), so that the right one runs only when
+// the left does not decide.  What that statement answers follows from
+// three things, and this file follows each:
 //   - the value each name binds (bindValue: a date loses its mark, '' is
-//     NULL), and so the type the generator gives each node (sqlgen.cpp:
-//     typeNode, compareAsNumbers, unify, the text arguments of calls);
+//     NULL; TO_NUMBER makes an integer a key), and so the type the
+//     generator gives each node (sqlgen.cpp: typeNode, compareAsNumbers,
+//     unify, the text arguments of calls);
 //   - the conversions it writes around operands: ZDL_KEY where numbers
 //     meet what SQLite would compare apart from them, ZDL_NUMTEXT where a
 //     number is wanted as text;
 //   - what runs them: the engine's functions for arithmetic and the
 //     functions of the dialect (functions.cpp, numeric.cpp), and SQLite's
-//     own comparisons, ||, AND, OR, NOT, CASE, IN, COALESCE and LENGTH,
-//     with SQLite's order of evaluation: AND and OR evaluate both sides
-//     where they give a value, but short-circuit in a CASE's conditions,
-//     where SQLite jumps; an AND with a literal 0 is folded away; an IN of
-//     more than two items reads its items before its operand.
+//     own comparisons, ||, NOT, CASE, IN, COALESCE and LENGTH, with
+//     SQLite's order of evaluation: a CASE's conditions are jumps, an IN
+//     of more than two items reads its items before its operand.
 // A value or construct this does not follow (a double where SQLite would
 // write its text, a date, text that is not ASCII where case is changed)
 // sends the expression back to the SQL road, which evaluates it whole.
@@ -95,8 +97,8 @@ struct ENode {
     uint8_t sub = 0;              // a Cmp or an Fn
     bool hasElse = false;         // CASE
     // SQLite reads the node as an integer literal of 32 bits, not zero or
-    // zero (its EP_IsTrue and EP_IsFalse): what it folds AND with, and
-    // what a condition it jumps on need not evaluate.
+    // zero (its EP_IsTrue and EP_IsFalse): a condition it jumps on that it
+    // need not evaluate.
     bool sqlTrue = false, sqlFalse = false;
     std::vector<uint32_t> kids;
     uint32_t leaf = 0;
@@ -124,6 +126,10 @@ struct NativeExpr {
     // typing, 1 for a key, else 0 (2 before the first; one entry more than
     // the leaves, so that an expression without any is typed once).
     std::vector<uint8_t> typedFor;
+    // An AND or OR beside a cursor's attribute, whose read may fail where
+    // the operand that reads it would not run: the executor evaluates such
+    // an expression operand by operand.
+    bool attributeBesideAndOr = false;
 };
 
 void FreeExpr::operator()(NativeExpr* e) const { delete e; }
@@ -143,6 +149,11 @@ public:
         uint32_t root = 0;
         if (!expr(0, root) || p_ != r_.e) return false;
         e_.root = root;
+        bool andOr = std::any_of(e_.nodes.begin(), e_.nodes.end(),
+                                 [](const ENode& n) { return n.op == Op::andOp || n.op == Op::orOp; });
+        bool attribute = std::any_of(e_.leaves.begin(), e_.leaves.end(),
+                                     [](const Leaf& l) { return l.kind == LeafKind::attribute; });
+        e_.attributeBesideAndOr = andOr && attribute;
         e_.bound.resize(e_.leaves.size());
         e_.typedFor.assign(e_.leaves.size() + 1, 2);
         e_.types.resize(e_.nodes.size());
@@ -281,14 +292,7 @@ private:
             left = chain;
             return 0;
         }
-        if (w == "AND" || w == "OR") {
-            if (!node(w == "AND" ? Op::andOp : Op::orOp, {left, right}, left)) return -1;
-            // SQLite folds an AND with a literal 0 into that 0.
-            ENode& n = e_.nodes[left];
-            if (n.op == Op::andOp && (e_.nodes[bare(n.kids[0])].sqlFalse || e_.nodes[bare(n.kids[1])].sqlFalse))
-                n.sqlFalse = true;
-            return 0;
-        }
+        if (w == "AND" || w == "OR") return node(w == "AND" ? Op::andOp : Op::orOp, {left, right}, left) ? 0 : -1;
         static constexpr struct {
             const char* op;
             Op node;
@@ -630,12 +634,20 @@ int and3(int a, int b) { return a == 0 || b == 0 ? 0 : a == kUnknown || b == kUn
 int or3(int a, int b) { return a == 1 || b == 1 ? 1 : a == kUnknown || b == kUnknown ? kUnknown : 0; }
 int not3(int a) { return a == kUnknown ? kUnknown : !a; }
 
-// The value a name binds as: a key goes in as TO_NUMBER(:n), a NUMBER;
-// anything else as bindValue binds it (a date loses its mark, '' is NULL).
-// False for a RAW or LOB value.
-bool bindLeaf(const Value& v, Val& out) {
+// The value a name binds as: a key, and a numeric variable's integer, goes
+// in as TO_NUMBER(:n), a NUMBER; anything else as bindValue binds it (a
+// date loses its mark, '' is NULL).  False for a RAW or LOB value.
+bool bindLeaf(const Value& v, bool numeric, Val& out) {
     switch (v.type) {
-    case SQLITE_INTEGER: setInt(out, v.i); return true;
+    case SQLITE_INTEGER:
+        if (numeric) {
+            znum::Number n;
+            if (znum::numFromInt(v.i, n) != znum::Status::ok) return false;
+            setNumber(out, n);
+            return true;
+        }
+        setInt(out, v.i);
+        return true;
     case SQLITE_FLOAT:
         out.kind = Val::real;
         out.subtype = 0;
@@ -1071,43 +1083,13 @@ private:
     bool alwaysTrue(uint32_t i) const { return node(bare(i)).sqlTrue; }
     bool alwaysFalse(uint32_t i) const { return node(bare(i)).sqlFalse; }
 
-    // sqlite3ExprSimplifiedAndOr: an AND or OR with a literal side is the
-    // other side, or that literal.
-    uint32_t simplified(uint32_t i) const {
-        i = bare(i);
-        const ENode& n = node(i);
-        if ((n.op != Op::andOp && n.op != Op::orOp) || n.sqlFalse) return i;
-        uint32_t l = simplified(n.kids[0]), r = simplified(n.kids[1]);
-        bool isAnd = n.op == Op::andOp;
-        if (alwaysTrue(l) || alwaysFalse(r)) return isAnd ? r : l;
-        if (alwaysTrue(r) || alwaysFalse(l)) return isAnd ? l : r;
-        return i;
-    }
-
     // Whether the jump "if node i is false" is taken (`sense` false), or
     // "if it is true" (`sense` true); `jumpIfNull` takes it for NULL too.
+    // An AND or OR is a CASE to SQLite: its value is jumped on.
     int jumps(uint32_t i, bool sense, bool jumpIfNull, bool& jump) {
-        i = simplified(i);
+        i = bare(i);
         const ENode& n = node(i);
-        bool plain = e_.convs[i] == convNone && !n.sqlFalse;
-        if (plain && (n.op == Op::andOp || n.op == Op::orOp)) {
-            bool isAnd = n.op == Op::andOp;
-            // IfFalse(AND) and IfTrue(OR) try both sides for the jump; the
-            // other two jump past the right side when the left decides.
-            if (isAnd != sense) {
-                int rc = jumps(n.kids[0], sense, jumpIfNull, jump);
-                if (rc != kOk || jump) return rc;
-                return jumps(n.kids[1], sense, jumpIfNull, jump);
-            }
-            bool past = false;
-            int rc = jumps(n.kids[0], !sense, !jumpIfNull, past);
-            if (rc != kOk) return rc;
-            if (past) {
-                jump = false;
-                return kOk;
-            }
-            return jumps(n.kids[1], sense, jumpIfNull, jump);
-        }
+        bool plain = e_.convs[i] == convNone;
         if (plain && n.op == Op::notOp) return jumps(n.kids[0], !sense, jumpIfNull, jump);
         int t = 0;
         int rc = kOk;
@@ -1252,15 +1234,18 @@ private:
         }
         case Op::andOp:
         case Op::orOp: {
-            if (n.sqlFalse) {   // folded by SQLite's parser: neither side runs
-                setInt(out, 0);
-                return kOk;
-            }
+            // The left operand decides when it is FALSE for AND, TRUE for
+            // OR; NULL decides neither.
+            bool isAnd = n.op == Op::andOp;
             int a = 0, b = 0;
             int rc = truth(n.kids[0], a);
-            if (rc == kOk) rc = truth(n.kids[1], b);
             if (rc != kOk) return rc;
-            setTruth(out, n.op == Op::andOp ? and3(a, b) : or3(a, b));
+            if (a == (isAnd ? 0 : 1)) {
+                setTruth(out, a);
+                return kOk;
+            }
+            if ((rc = truth(n.kids[1], b)) != kOk) return rc;
+            setTruth(out, isAnd ? and3(a, b) : or3(a, b));
             return kOk;
         }
         case Op::caseWhen: return caseWhen(n, out);
@@ -1522,12 +1507,13 @@ int evalNative(Session& s, const Source& src, Range r, const LeafReader& names, 
         if (Compiler(src, r, *e).run()) it->second = std::move(e);
     }
     NativeExpr* e = it->second.get();
-    if (!e || nestingHeld(s) + e->depth + kNestingRoom >= kMaxNesting) return kNoData;
+    if (!e || e->attributeBesideAndOr || nestingHeld(s) + e->depth + kNestingRoom >= kMaxNesting) return kNoData;
     for (size_t k = 0; k < e->leaves.size(); ++k) {
         Value v;
-        int rc = names.read(names.ctx, e->leaves[k], v, d);
+        bool numeric = false;
+        int rc = names.read(names.ctx, e->leaves[k], v, numeric, d);
         if (rc != kOk) return rc;
-        if (!bindLeaf(v, e->bound[k])) return kNoData;
+        if (!bindLeaf(v, numeric, e->bound[k])) return kNoData;
     }
     Evaluator ev(*e, d);
     bool retype = false;

@@ -37,9 +37,11 @@ struct Leaf {
 
 struct LeafReader {
     void* ctx = nullptr;
-    // kOk with the value; kError with the error the SQL road raises for the
-    // name; kNoData when the name is nothing the native road reads.
-    int (*read)(void* ctx, const Leaf& leaf, Value& out, Diag& d) = nullptr;
+    // kOk with the value, and `numeric` true for a numeric variable's, which
+    // the SQL road types a NUMBER whatever its form; kError with the error
+    // the SQL road raises for the name; kNoData when the name is nothing the
+    // native road reads.
+    int (*read)(void* ctx, const Leaf& leaf, Value& out, bool& numeric, Diag& d) = nullptr;
 };
 
 // Evaluates the expression of tokens r: kOk with its value, kError with the

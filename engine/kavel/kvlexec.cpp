@@ -280,6 +280,15 @@ private:
 
 int raiseTooDeep(Diag& d) { return raise(d, code::kNestedTooDeeply, nestingDetail()); }
 
+// Whether a variable of type t holds numbers (NUMBER and its subtypes, the
+// integer types; not BOOLEAN, whose 0 and 1 are no numbers to the user).
+bool numericType(const TypeSpec& t) { return t.base == BaseType::number || t.base == BaseType::integer; }
+
+// The most text an expression's AND and OR may come to in SQL: each writes
+// its right operand twice, so alternating ones nested in each other double
+// it at every level.
+constexpr size_t kMaxExpressionText = size_t{1} << 20;
+
 // A bind source over a vector of values: slot i is value i.
 struct ValueBinds {
     std::vector<Value>* vals;
@@ -317,16 +326,148 @@ struct Exec {
 
     // --- SQL text from a range --------------------------------------------------
 
-    int emitValue(std::string& sql, std::vector<Value>& vals, Value v) {
-        bool key = isNumberKey(v);
+    // `numeric`: the value is a numeric variable's (numericType), which SQL
+    // must compare as a number whatever its form.
+    int emitValue(std::string& sql, std::vector<Value>& vals, Value v, bool numeric = false) {
+        bool key = isNumberKey(v) || (numeric && v.type == SQLITE_INTEGER);
         vals.push_back(std::move(v));
-        // A key as a bind is bytes to SQL; TO_NUMBER makes it a NUMBER there.
+        // A key as a bind is bytes to SQL, and an integer a placeholder of no
+        // type, which SQLite compares with text apart from numbers: TO_NUMBER
+        // makes either a NUMBER there.
         char number[24];
         auto written = std::to_chars(number, number + sizeof number, vals.size());
         sql += key ? " TO_NUMBER( :ZKV" : " :ZKV";
         sql.append(number, written.ptr);
         sql += key ? " ) " : " ";
         return kOk;
+    }
+
+    // --- the expression road ------------------------------------------------------
+    // A block's AND and OR evaluate left to right and stop at the operand
+    // that decides, where SQL's evaluate both.  So each goes to SQL as a CASE
+    // that reads its left operand once and its right one only when needed,
+    // with the NULL rules kept (NOT gives 0, 1 or NULL of any truth):
+    //   a AND b   CASE NOT (a) WHEN 0 THEN NOT NOT (b) WHEN 1 THEN 1 = 0
+    //             ELSE CASE NOT (b) WHEN 1 THEN 1 = 0 END END
+    //   a OR b    CASE NOT (a) WHEN 1 THEN NOT NOT (b) WHEN 0 THEN 1 = 1
+    //             ELSE CASE NOT (b) WHEN 0 THEN 1 = 1 END END
+    // b's text is written twice over the same placeholders: its values are
+    // bound once.  A chain is joined from the left, so that its text grows
+    // with its length only.  A subquery keeps SQL's rules.
+
+    // Whether token k is the keyword w (upper case): a word, not a member's
+    // name; read without making the word's text.
+    bool isWordAt(size_t k, std::string_view w) const {
+        if (src.kind(k) != TokenKind::word || src.toks[k].len != w.size() || src.isOp(k - 1, ".")) return false;
+        for (size_t j = 0; j < w.size(); ++j) {
+            char c = src.text[src.toks[k].pos + j];
+            if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != w[j]) return false;
+        }
+        return true;
+    }
+    bool hasAndOr(Range r) const {
+        for (size_t k = r.b; k < r.e; ++k)
+            if (isWordAt(k, "AND") || isWordAt(k, "OR")) return true;
+        return false;
+    }
+
+    // The token that closes the parenthesis or CASE at k (r.e when none does).
+    size_t closing(Range r, size_t k) const {
+        int parens = 0, cases = 0;
+        for (size_t j = k; j < r.e; ++j) {
+            if (src.isOp(j, "(")) ++parens;
+            else if (src.isOp(j, ")")) --parens;
+            else if (isWordAt(j, "CASE")) ++cases;
+            else if (isWordAt(j, "END")) --cases;
+            if (parens == 0 && cases == 0) return j;
+        }
+        return r.e;
+    }
+
+    // The parts of r between the tokens `sep` finds outside parentheses and
+    // CASE (the AND of a BETWEEN is none of them).
+    template <class Sep>
+    std::vector<Range> partsOf(Range r, Sep sep) const {
+        std::vector<Range> out;
+        size_t from = r.b, between = 0;
+        for (size_t k = r.b; k < r.e; ++k) {
+            if (src.isOp(k, "(") || isWordAt(k, "CASE")) {
+                k = closing(r, k);
+                continue;
+            }
+            if (isWordAt(k, "BETWEEN")) ++between;
+            else if (between && isWordAt(k, "AND")) --between;
+            else if (sep(k)) {
+                out.push_back(Range{from, k});
+                from = k + 1;
+            }
+        }
+        out.push_back(Range{from, r.e});
+        return out;
+    }
+
+    int buildExpr(Frame& f, Range r, std::string& sql, std::vector<Value>& vals, Diag& d) {
+        if (!hasAndOr(r)) return build(f, r, sql, vals, d);
+        std::vector<Range> parts = partsOf(r, [&](size_t k) { return isWordAt(k, "OR"); });
+        bool isOr = parts.size() > 1;
+        if (!isOr) parts = partsOf(r, [&](size_t k) { return isWordAt(k, "AND"); });
+        if (parts.size() == 1) return buildInside(f, r, sql, vals, d);
+        return buildJoined(f, parts, parts.size(), isOr, sql, vals, d);
+    }
+
+    // The first n parts joined by AND (OR when isOr).
+    int buildJoined(Frame& f, const std::vector<Range>& parts, size_t n, bool isOr, std::string& sql,
+                    std::vector<Value>& vals, Diag& d) {
+        if (n == 1) return buildExpr(f, parts[0], sql, vals, d);
+        sql += "CASE NOT ( ";
+        if (buildJoined(f, parts, n - 1, isOr, sql, vals, d) != kOk) return kError;
+        sql += isOr ? ") WHEN 1 THEN NOT NOT ( " : ") WHEN 0 THEN NOT NOT ( ";
+        size_t right = sql.size();
+        if (buildExpr(f, parts[n - 1], sql, vals, d) != kOk) return kError;
+        if (2 * sql.size() - right > kMaxExpressionText) return raiseTooDeep(d);
+        std::string again = sql.substr(right);
+        sql += isOr ? ") WHEN 0 THEN 1 = 1 ELSE CASE NOT ( " : ") WHEN 1 THEN 1 = 0 ELSE CASE NOT ( ";
+        sql += again;
+        sql += isOr ? ") WHEN 0 THEN 1 = 1 END END " : ") WHEN 1 THEN 1 = 0 END END ";
+        return kOk;
+    }
+
+    // r without AND or OR of its own: the ones inside its parentheses (but
+    // a package's call, whose arguments the block evaluates, or a
+    // subquery) and its CASEs are written as buildExpr writes them.
+    int buildInside(Frame& f, Range r, std::string& sql, std::vector<Value>& vals, Diag& d) {
+        size_t from = r.b;
+        for (size_t k = r.b; k < r.e; ++k) {
+            bool paren = src.isOp(k, "(");
+            if (!paren && !isWordAt(k, "CASE")) continue;
+            size_t end = closing(r, k);
+            if (end == r.e) break;
+            bool qualified = paren && k >= r.b + 2 && src.isOp(k - 2, ".");
+            bool query = paren && (src.word(k + 1) == "SELECT" || src.word(k + 1) == "WITH");
+            if (qualified || query || !hasAndOr(Range{k + 1, end})) {
+                k = end;
+                continue;
+            }
+            if (build(f, Range{from, k}, sql, vals, d) != kOk) return kError;
+            // Parentheses hold items between commas; a CASE its parts
+            // between WHEN, THEN and ELSE.
+            std::vector<Range> items = partsOf(Range{k + 1, end}, [&](size_t j) {
+                return paren ? src.isOp(j, ",") : isWordAt(j, "WHEN") || isWordAt(j, "THEN") || isWordAt(j, "ELSE");
+            });
+            sql += paren ? "( " : "CASE ";
+            for (size_t x = 0; x < items.size(); ++x) {
+                if (x) {
+                    size_t sep = items[x].b - 1;
+                    sql.append(src.text, src.toks[sep].pos, src.toks[sep].len);
+                    sql += ' ';
+                }
+                if (buildExpr(f, items[x], sql, vals, d) != kOk) return kError;
+            }
+            sql += paren ? ") " : "END ";
+            from = end + 1;
+            k = end;
+        }
+        return build(f, Range{from, r.e}, sql, vals, d);
     }
 
     // End of the primary expression that starts at k (a package call's arguments).
@@ -435,7 +576,7 @@ struct Exec {
                                 }
                         }
                         if (!pv) return raise(d, kCompileFailed, where(k + 2) + compileText(302, field + " is not declared in package " + w));
-                        emitValue(sql, vals, pv->v);
+                        emitValue(sql, vals, pv->v, numericType(pv->type));
                         k += 2;
                         continue;
                     }
@@ -447,7 +588,7 @@ struct Exec {
                 Var* v = f.find(w);
                 if (v && !v->isException && !v->cursorDecl && !src.isOp(k + 1, "(")) {
                     if (v->type.base == BaseType::refCursor) return raise(d, kCompileFailed, where(k) + compileText(382, w));
-                    emitValue(sql, vals, v->v);
+                    emitValue(sql, vals, v->v, numericType(v->type));
                     continue;
                 }
                 // In a member method an attribute of SELF is named as it is.
@@ -606,9 +747,17 @@ struct Exec {
 #endif
             if (rc != kNoData) return rc;
         }
+        // Both roads read a name of a package, an object or a cursor before
+        // the expression runs, and the read may run code or fail: the
+        // operands of such an AND or OR are evaluated one by one (the native
+        // road leaves those to this).
+        if (hasAndOr(r) && readsAhead(f, r)) {
+            int rc = evalOperands(f, r, out, d);
+            if (rc != kNoData) return rc;
+        }
         std::string sql = "SELECT ";
         std::vector<Value> vals;
-        if (build(f, r, sql, vals, d) != kOk) return kError;
+        if (buildExpr(f, r, sql, vals, d) != kOk) return kError;
         sql += " FROM DUAL";
         std::unique_ptr<Statement> st;
         if (prepareRun(sql, vals, st, d) != kOk) return kError;
@@ -618,17 +767,53 @@ struct Exec {
         return kOk;
     }
 
+    // Whether r names a cursor's attribute, or a member of a package or an
+    // object (the fields of a record are plain values).
+    bool readsAhead(Frame& f, Range r) {
+        for (size_t k = r.b + 1; k + 1 < r.e; ++k) {
+            if (src.isOp(k, "%")) return true;
+            if (!src.isOp(k, ".") || src.kind(k - 1) != TokenKind::word) continue;
+            Var* v = f.find(src.word(k - 1));
+            if (!v || v->type.base == BaseType::object) return true;
+        }
+        return false;
+    }
+
+    // r's operands of its AND or OR (within parentheses around it all),
+    // left to right until one decides: kNoData when r is no such chain.
+    int evalOperands(Frame& f, Range r, Value& out, Diag& d) {
+        while (src.isOp(r.b, "(") && closing(r, r.b) == r.e - 1) r = Range{r.b + 1, r.e - 1};
+        std::vector<Range> parts = partsOf(r, [&](size_t k) { return isWordAt(k, "OR"); });
+        bool isOr = parts.size() > 1;
+        if (!isOr) parts = partsOf(r, [&](size_t k) { return isWordAt(k, "AND"); });
+        if (parts.size() == 1) return kNoData;
+        // Three-valued: 0, 1, or 2 for NULL.
+        int result = 0;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            Value v;
+            if (evalExpr(f, parts[k], v, d) != kOk) return kError;
+            int t = isNull(v) ? 2 : in.truth(v);
+            if (k == 0) result = t;
+            else if (isOr) result = result == 1 || t == 1 ? 1 : result == 2 || t == 2 ? 2 : 0;
+            else result = result == 0 || t == 0 ? 0 : result == 2 || t == 2 ? 2 : 1;
+            if (result == (isOr ? 1 : 0)) break;
+        }
+        out = result == 2 ? Value{} : intValue(result);
+        return kOk;
+    }
+
     // A name of a natively evaluated expression, read as build() binds it;
     // kNoData for a name build() reads otherwise (a package's, an object's).
     struct LeafContext {
         Exec* exec;
         Frame* frame;
     };
-    static int readLeaf(void* ctx, const Leaf& l, Value& out, Diag& d) {
+    static int readLeaf(void* ctx, const Leaf& l, Value& out, bool& numeric, Diag& d) {
         auto* c = static_cast<LeafContext*>(ctx);
-        return c->exec->leafValue(*c->frame, l, out, d);
+        return c->exec->leafValue(*c->frame, l, out, numeric, d);
     }
-    int leafValue(Frame& f, const Leaf& l, Value& out, Diag& d) {
+    int leafValue(Frame& f, const Leaf& l, Value& out, bool& numeric, Diag& d) {
+        numeric = false;
         switch (l.kind) {
         case LeafKind::placeholder: {
             size_t slot = in.bindSlot(src, l.tok);
@@ -660,6 +845,7 @@ struct Exec {
             if (!v || v->isException || v->cursorDecl) return kNoData;
             if (v->type.base == BaseType::refCursor) return raise(d, kCompileFailed, where(l.tok) + compileText(382, l.name));
             out = v->v;
+            numeric = numericType(v->type);
             return kOk;
         }
         }

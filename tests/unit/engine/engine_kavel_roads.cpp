@@ -247,12 +247,17 @@ public:
         }
     }
     std::string cond(int depth) {
-        if (depth <= 0 || pick(5) == 0) return one({"f1", "TRUE", "FALSE", "n1 IS NULL", "t1 IS NOT NULL"});
-        switch (pick(7)) {
+        // The divisions fail where i1 or n2 is 0: beside AND and OR they
+        // show whether the right operand runs.
+        if (depth <= 0 || pick(5) == 0)
+            return one({"f1", "TRUE", "FALSE", "n1 IS NULL", "t1 IS NOT NULL", "1 / i1 > 0", "n1 / n2 < 1"});
+        switch (pick(8)) {
         case 0:
         case 1: return wrap(num(depth - 1) + " " + one({"=", "<>", "<", "<=", ">", ">="}) + " " + num(depth - 1));
         case 2: return wrap(text(depth - 1) + " " + one({"=", "<>", "<", ">"}) + " " + text(depth - 1));
         case 3: return wrap(cond(depth - 1) + " " + one({"AND", "OR"}) + " " + cond(depth - 1));
+        case 7:   // a right operand that fails, which runs only when the left does not decide
+            return wrap(cond(depth - 1) + " " + one({"AND", "OR"}) + " " + one({"1 / i1 > 0", "n1 / n2 < 1"}));
         case 4: return "NOT " + wrap(cond(depth - 1));
         case 5: return wrap(num(depth - 1) + " BETWEEN " + num(depth - 1) + " AND " + num(depth - 1));
         default: return wrap(num(depth - 1) + " IN (" + num(depth - 1) + ", " + num(depth - 1) + (pick(2) ? ", 7" : "") + ")");
@@ -315,14 +320,14 @@ TEST_F(KavelRoads, RandomExpressionsAgree) {
 // native road must follow.
 TEST_F(KavelRoads, TheSqlRoadsRulesHold) {
     const char* const kCases[] = {
-        // A local holding an integer is a placeholder of no type: SQLite
-        // compares it with text apart from numbers; a key is a NUMBER.
-        "n1 = '7'", "n2 = '2.5'", "n1 < 'abc'", "t1 > 4", "t2 = 12", "i1 = 0.0",
-        // CASE is lazy, COALESCE too; NVL, AND and OR evaluate both sides,
-        // except an AND with a literal 0, which SQLite folds away.
+        // A numeric local is a NUMBER, whole or not; a placeholder has no
+        // type, and SQLite compares it with text apart from numbers.
+        "n1 = '7'", "n2 = '2.5'", "n1 < 'abc'", "t1 > 4", "t2 = 12", "i1 = 0.0", ":P1 = '3'",
+        // CASE is lazy, COALESCE too; NVL evaluates both sides; AND and OR
+        // stop at the operand that decides, a literal one included.
         "CASE WHEN i1 = 0 THEN 0 ELSE 1 / i1 END", "COALESCE(5, 1 / i1)", "NVL(5, 1 / i1)",
         "i1 = 0 OR 1 / i1 > 1", "FALSE AND 1 / i1 = 1", "(0) AND 1 / i1 = 1", "0 = 1 AND 1 / i1 = 1",
-        // In a CASE's condition SQLite jumps: AND and OR stop early there.
+        // In a CASE's condition too, NOT and BETWEEN around them included.
         "CASE WHEN i1 = 0 OR 1 / i1 > 1 THEN 'a' END", "CASE WHEN i1 <> 0 AND 1 / i1 > 1 THEN 'a' END",
         "CASE WHEN TRUE OR 1 / i1 > 1 THEN 'a' END", "CASE WHEN NOT (i1 = 0 OR 1 / i1 > 1) THEN 'a' END",
         "CASE WHEN i1 BETWEEN 1 AND 1 / i1 THEN 'a' ELSE 'b' END",
@@ -356,6 +361,80 @@ TEST_F(KavelRoads, TheSqlRoadsRulesHold) {
         for (int k = 0; k < 4; ++k) chain += " || " + literal;
         compareRoads(chain);
     }
+}
+
+// AND and OR stop at the operand that decides, left to right, with the
+// NULL rules of three-valued logic; a numeric local meets text as a
+// number, whole or not.  Each road on its own must give these answers.
+TEST_F(KavelRoads, AndOrStopEarlyAndNumbersMeetTextAsNumbers) {
+    // i1 is 0, f1 NULL, n1 the whole 7 and n2 the key 7.5.
+    const Inputs in = {{"N1", intValue(7)}, {"N2", keyValue("7.5")}, {"I1", intValue(0)},
+                       {"T1", textValue("abc")}, {"T2", textValue("7")}, {"F1", Value{}},
+                       {"D1", Value{}}, {"P1", intValue(7)}, {"P2", Value{}},
+                       {"P3", Value{}}, {"P4", Value{}}};
+    constexpr int kNull = -1, kFails = -2;
+    static const struct {
+        const char* expr;
+        int value;       // 0, 1, kNull, or kFails with `error`
+        int32_t error;
+    } kCases[] = {
+        // The right operand runs only when the left does not decide.
+        {"i1 = 0 OR 1 / i1 > 1", 1, 0},
+        {"i1 <> 0 AND 1 / i1 > 1", 0, 0},
+        {"NOT (i1 = 0 OR 1 / i1 > 1)", 0, 0},
+        {"i1 = 1 OR i1 = 0 OR 1 / i1 > 1", 1, 0},
+        {"(i1 <> 0 AND 1 / i1 > 1) OR i1 = 0", 1, 0},
+        {"i1 = 0 OR (i1 <> 0 AND 1 / i1 > 1)", 1, 0},
+        {"CASE WHEN i1 <> 0 AND 1 / i1 > 1 THEN 1 ELSE 0 END", 0, 0},
+        {"(i1 = 0 OR 1 / i1 > 1) = TRUE", 1, 0},
+        {"FALSE AND 1 / i1 > 1", 0, 0},
+        {"1 / i1 > 1 OR TRUE", kFails, 1476},   // the left runs first
+        {"i1 = 1 OR 1 / i1 > 1", kFails, 1476},  // a FALSE left decides no OR
+        // NULL decides nothing: the right runs, and sets the result.
+        {"TRUE OR f1", 1, 0},
+        {"f1 OR TRUE", 1, 0},
+        {"FALSE AND f1", 0, 0},
+        {"f1 AND FALSE", 0, 0},
+        {"f1 AND TRUE", kNull, 0},
+        {"f1 OR FALSE", kNull, 0},
+        {"f1 AND f1", kNull, 0},
+        {"f1 AND 1 / i1 > 1", kFails, 1476},
+        // A numeric local is a number beside text: the text converts.
+        {"n1 = '7'", 1, 0},
+        {"n1 = '7.0'", 1, 0},
+        {"'7.00' = n1", 1, 0},
+        {"n2 = '7.5'", 1, 0},
+        {"n2 = '7.50'", 1, 0},
+        {"i1 = '0.0'", 1, 0},
+        {"n1 = t2", 1, 0},
+        {"n1 BETWEEN '6.5' AND '10'", 1, 0},
+        {"n1 > '10'", 0, 0},
+        {"n1 IN ('7.0', '8')", 1, 0},
+        {"CASE n1 WHEN '7.0' THEN 1 ELSE 0 END", 1, 0},
+        {"n1 = 'abc'", kFails, 1722},
+        {"n1 = t1", kFails, 1722},
+    };
+    for (const auto& c : kCases)
+        for (bool sqlRoad : {false, true}) {
+            uint64_t before = nativeRuns;
+            Outcome o = evaluate(c.expr, in, sqlRoad);
+            std::string road = sqlRoad ? "SQL" : "native";
+            if (!sqlRoad) {
+                EXPECT_EQ(nativeRuns, before + 1) << c.expr << " was left to the SQL road";
+            }
+            if (c.value == kFails) {
+                ASSERT_FALSE(o.errors.empty()) << c.expr << " on the " << road << " road: " << describe(o);
+                EXPECT_EQ(o.errors[0].code, c.error) << c.expr << " on the " << road << " road: " << describe(o);
+                continue;
+            }
+            EXPECT_TRUE(o.errors.empty()) << c.expr << " on the " << road << " road: " << describe(o);
+            if (c.value == kNull) {
+                EXPECT_EQ(o.v.type, SQLITE_NULL) << c.expr << " on the " << road << " road: " << describe(o);
+            } else {
+                EXPECT_EQ(o.v.type, SQLITE_INTEGER) << c.expr << " on the " << road << " road: " << describe(o);
+                EXPECT_EQ(o.v.i, c.value) << c.expr << " on the " << road << " road: " << describe(o);
+            }
+        }
 }
 
 #endif   // ZENDAL_TEST_HOOKS
