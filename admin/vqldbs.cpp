@@ -493,7 +493,8 @@ int vqldbslog(ClientContext *ctx, int preliminary)
         if (vqlsesend(ctx) != 0) {
             if (vqlcnthdf(ctx, &h->session, ZDX_HTYPE_SESSION) != 0)
                 vqlieri(ctx, 2131, 0, 0);
-            if (vqlcnthda(ctx, h->environment, &h->session, ZDX_HTYPE_SESSION) != 0)
+            if (vqlcnthda(ctx, h->environment, &h->session, ZDX_HTYPE_SESSION) != 0 ||
+                vqlcntsvcses(ctx, h->serviceContext, h->session) != 0)
                 vqlieri(ctx, 2130, 0, 0);
         }
     }

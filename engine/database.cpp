@@ -369,8 +369,15 @@ Database::~Database() {
     InstanceRecord r;
     bool found = false;
     Diag ignored;
-    if (readInstanceFile(instanceDir(*this), r, found, ignored) == kOk && found && r.filesEpoch != sysEpoch)
-        sqlite3_db_config(sys.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // The record as last read is the file's while its change count stands.
+    bool stands = instanceMarkKnown && instanceMark.mapped() && instanceMark.now() == instanceMarkSeen;
+    if (stands) {
+        found = instanceFound;
+        r.filesEpoch = instance.filesEpoch;
+    } else if (readInstanceFile(instanceDir(*this), r, found, ignored) != kOk) {
+        return;
+    }
+    if (found && r.filesEpoch != sysEpoch) sqlite3_db_config(sys.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 std::string schemaPath(const Database& db, std::string_view schema) {

@@ -49,6 +49,11 @@ struct Database {
     ino_t instanceInode = 0;
     int64_t instanceChanged = -1;   // modification time of the file, in ns (-1: none read yet)
     bool instanceFound = false;
+    // The record's change count (instance.h) as it stood when the record
+    // was last brought up to the file.
+    InstanceMark instanceMark;
+    uint64_t instanceMarkSeen = 0;
+    bool instanceMarkKnown = false;
     uint64_t sysEpoch = 0;          // instance.filesEpoch when `sys` was opened
     bool ownsCatalogue = false;     // `sys` is opened again when the files were replaced
 

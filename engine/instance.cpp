@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +203,10 @@ int readInstanceFile(const std::string& dir, InstanceRecord& out, bool& found, D
     out = InstanceRecord{};
     found = false;
     std::string path = dir + "/" + kInstanceFile;
+    // Most directories have no record (a parent asked whether it is a
+    // container): told without building a stream.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return kOk;
     std::ifstream in(path);
     if (!in) {
         if (errno == ENOENT) return kOk;
@@ -220,6 +225,15 @@ int writeInstanceFile(const std::string& dir, const InstanceRecord& rec, Diag& d
     std::string path = dir + "/" + kInstanceFile;
     std::string temp = path + ".new";
     std::string text = textOf(rec);
+    // The change count is bumped once the new record is in place; its file
+    // is opened first, so that a record never lands uncounted.
+    std::string markPath = dir + "/" + kInstanceLockFile;
+    int markFd = ::open(markPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (markFd < 0) return errnoRecord(d, markPath);
+    struct MarkFile {
+        int fd;
+        ~MarkFile() { ::close(fd); }
+    } markFile{markFd};
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return errnoRecord(d, temp);
     size_t done = 0;
@@ -243,7 +257,34 @@ int writeInstanceFile(const std::string& dir, const InstanceRecord& rec, Diag& d
         ::unlink(temp.c_str());
         return errnoRecord(d, path);
     }
+    uint64_t count = 0;
+    if (::pread(markFd, &count, sizeof count, 0) != static_cast<ssize_t>(sizeof count)) count = 0;
+    ++count;
+    if (::pwrite(markFd, &count, sizeof count, 0) != static_cast<ssize_t>(sizeof count))
+        return errnoRecord(d, markPath);
     return kOk;
+}
+
+InstanceMark::~InstanceMark() {
+    if (count_) ::munmap(const_cast<uint64_t*>(count_), sizeof(uint64_t));
+}
+
+bool InstanceMark::map(const std::string& dir) {
+    if (count_ || tried_) return count_ != nullptr;
+    tried_ = true;
+    std::string path = dir + "/" + kInstanceLockFile;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    struct stat st{};
+    // A count that was never written reads 0; extending a shorter file
+    // keeps whatever a writer put there meanwhile.
+    bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 (st.st_size >= static_cast<off_t>(sizeof(uint64_t)) || ::ftruncate(fd, sizeof(uint64_t)) == 0);
+    void* at = sized ? ::mmap(nullptr, sizeof(uint64_t), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    ::close(fd);   // the lock is flock's, kept by its own descriptor: closing this one drops nothing
+    if (at == MAP_FAILED) return false;
+    count_ = static_cast<const uint64_t*>(at);
+    return true;
 }
 
 InstanceLock::InstanceLock(const std::string& dir, Diag& d) {
@@ -270,6 +311,17 @@ const std::string& instanceDir(const Database& db) { return db.root.empty() ? db
 
 int refreshInstance(Database& db, Diag& d) {
     const std::string& dir = instanceDir(db);
+    // The count is taken before the file is looked at: a write between the
+    // two shows at the next refresh.
+    uint64_t mark = 0;
+    bool marked = db.instanceMark.map(dir);
+    if (marked) {
+        mark = db.instanceMark.now();
+        if (db.instanceMarkKnown && mark == db.instanceMarkSeen) {
+            if (db.instance.filesEpoch != db.sysEpoch && db.ownsCatalogue) return reopenCatalogue(db, d);
+            return kOk;
+        }
+    }
     std::string path = dir + "/" + kInstanceFile;
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) {
@@ -292,6 +344,8 @@ int refreshInstance(Database& db, Diag& d) {
             db.instanceChanged = changed;
         }
     }
+    db.instanceMarkSeen = mark;
+    db.instanceMarkKnown = marked;
     if (db.instance.filesEpoch != db.sysEpoch && db.ownsCatalogue) return reopenCatalogue(db, d);
     return kOk;
 }
@@ -311,6 +365,7 @@ int changeInstanceRecord(Database& db, int (*edit)(InstanceRecord&, void*, Diag&
     // The next refresh reads the file again.
     db.instanceChanged = -1;
     db.instanceFound = false;
+    db.instanceMarkKnown = false;
     db.instance = r;
     return refreshInstance(db, d);
 }

@@ -113,11 +113,34 @@ private:
     int fd_ = -1;
 };
 
+// The change count of a directory's instance record: the first eight bytes
+// of its instance.lock, which every write of the record bumps after the new
+// record is in place.  A process maps them, so that a statement learns that
+// the record stands without a look at the file.
+class InstanceMark {
+public:
+    InstanceMark() = default;
+    ~InstanceMark();
+    InstanceMark(const InstanceMark&) = delete;
+    InstanceMark& operator=(const InstanceMark&) = delete;
+    // Maps the count of `dir`, making the lock file when it is missing;
+    // tried once: false when it cannot be had (every look then goes to the
+    // record's file).
+    bool map(const std::string& dir);
+    bool mapped() const { return count_ != nullptr; }
+    uint64_t now() const { return __atomic_load_n(count_, __ATOMIC_ACQUIRE); }
+
+private:
+    const uint64_t* count_ = nullptr;
+    bool tried_ = false;
+};
+
 // The directory whose record rules `db`: its own, or its container's root.
 const std::string& instanceDir(const Database& db);
 
-// Brings db.instance up to the record on disk: one stat of the file when
-// nothing changed.  A catalogue connection of a process whose schema files
+// Brings db.instance up to the record on disk: nothing read when the
+// record's change count stands, one stat of the file when the count cannot
+// be mapped and nothing changed.  A catalogue connection of a process whose schema files
 // were replaced since is opened again.
 int refreshInstance(Database& db, Diag& d);
 

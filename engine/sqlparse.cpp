@@ -677,8 +677,9 @@ struct Parser {
     // XMLQUERY(query [PASSING [BY VALUE] item [AS name]] RETURNING CONTENT
     // [NULL ON EMPTY]) and XMLTABLE(query [PASSING ...] [RETURNING SEQUENCE
     // BY REF]): the query and the one context item become the call's two
-    // arguments.
-    [[gnu::noinline]] int xmlArguments(const std::string& function, uint32_t& args) {
+    // arguments.  The function's name is taken by value: the node that holds
+    // it moves when reading the arguments grows the node table.
+    [[gnu::noinline]] int xmlArguments(const std::string function, uint32_t& args) {
         args = fresh(NodeKind::seq, p);
         uint32_t query;
         if (expr(0, query) != kOk) return kError;

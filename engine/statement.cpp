@@ -762,25 +762,55 @@ int executeDdl(Statement& st, Diag& d) {
 
 }  // namespace
 
+namespace {
+
+// A schema name quoted for the SQL text: names of attached schemas cannot
+// be bound.
+std::string quotedSchema(const std::string& db) {
+    std::string out = "\"";
+    for (char c : db) {
+        out.push_back(c);
+        if (c == '"') out.push_back('"');
+    }
+    out.push_back('"');
+    return out;
+}
+
+}  // namespace
+
 std::string schemaObjectType(Session& s, const std::string& db, const std::string& name) {
+    if (name.find('\0') != std::string::npos) return {};
+    sqlite3* c = s.conn.get();
+    SqlRulesScope engine(s, SqlRules::engine);
+    // A table is told by SQLite's schema of the file once that is brought
+    // up to the file's (a statement that reads the file does it, and takes
+    // the same read view as the pragma below): the pragma first works out
+    // the columns of every view of the schema, the most of a first
+    // statement's cost in a schema of many views (SYS).  No schema file
+    // holds a virtual table (the rules refuse them); SQLite's own tables
+    // go the pragma's way.
+    if (name.size() < 7 || sqlite3_strnicmp(name.c_str(), "sqlite_", 7) != 0) {
+        std::string verify = "SELECT 1 FROM " + quotedSchema(db) + ".sqlite_schema WHERE 0";
+        SqliteStmt v;
+        if (sqlite3_prepare_v2(c, verify.c_str(), static_cast<int>(verify.size()), v.out(), nullptr) != SQLITE_OK ||
+            sqlite3_step(v.get()) != SQLITE_DONE)
+            return {};
+        v.reset();
+        if (sqlite3_table_column_metadata(c, db.c_str(), name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr) == SQLITE_OK)
+            return "table";
+    }
     // The table-valued pragma_table_list reads every attached file whatever
     // its WHERE says; the pragma named with its schema reads that one only.
     // Neither name can be bound there: both go in quoted.
-    std::string sql = "PRAGMA \"";
-    for (char c : db) {
-        sql.push_back(c);
-        if (c == '"') sql.push_back('"');
-    }
-    sql += "\".table_list('";
-    for (char c : name) {
-        if (c == '\0') return {};
-        sql.push_back(c);
-        if (c == '\'') sql.push_back('\'');
+    std::string sql = "PRAGMA " + quotedSchema(db) + ".table_list('";
+    for (char ch : name) {
+        sql.push_back(ch);
+        if (ch == '\'') sql.push_back('\'');
     }
     sql += "')";
-    SqlRulesScope engine(s, SqlRules::engine);
     SqliteStmt q;
-    if (sqlite3_prepare_v2(s.conn.get(), sql.c_str(), static_cast<int>(sql.size()), q.out(), nullptr) != SQLITE_OK ||
+    if (sqlite3_prepare_v2(c, sql.c_str(), static_cast<int>(sql.size()), q.out(), nullptr) != SQLITE_OK ||
         sqlite3_step(q.get()) != SQLITE_ROW)
         return {};
     return columnText(q.get(), 2);

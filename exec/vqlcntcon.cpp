@@ -231,8 +231,13 @@ int32_t vqlcntcon(ClientContext *ctx, const char *user, const char *password, co
     if (ctx->serverAttached) {
         /* A fresh pair of session handles: nothing of the old session's
         ** credentials stays behind in them. */
-        void **slots[] = {&h->session, &h->session2};
-        for (void **slot : slots) {
+        struct Pair {
+            void **session;
+            void *serviceContext;
+        };
+        const Pair pairs[] = {{&h->session, h->serviceContext}, {&h->session2, h->serviceContext2}};
+        for (const Pair &pair : pairs) {
+            void **slot = pair.session;
             if (*slot != nullptr) {
                 int32_t status = vqlcnthdf(ctx, slot, ZDX_HTYPE_SESSION);
                 if (status != 0) {
@@ -241,6 +246,8 @@ int32_t vqlcntcon(ClientContext *ctx, const char *user, const char *password, co
                 }
             }
             int32_t status = vqlcnthda(ctx, h->environment, slot, ZDX_HTYPE_SESSION);
+            if (status == 0)
+                status = vqlcntsvcses(ctx, pair.serviceContext, *slot);
             if (status != 0) {
                 vqlieri(ctx, 2166, 0, 2, static_cast<uint32_t>(status), 9u);
                 return status;
@@ -264,6 +271,13 @@ int32_t vqlcntcon(ClientContext *ctx, const char *user, const char *password, co
     if (status != 0)
         return status;
     return vqlcntses(ctx, credentialKind, mode);
+}
+
+int32_t vqlcntsvcses(ClientContext *ctx, void *serviceContext, void *session)
+{
+    if (serviceContext == nullptr)
+        return 0;
+    return setAttr(ctx, serviceContext, ZDX_HTYPE_SVCCTX, session, 0, ZDX_ATTR_SESSION);
 }
 
 int32_t vqlcntdis(ClientContext *ctx, const char *)

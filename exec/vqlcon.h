@@ -27,6 +27,10 @@ int vqlconid(ClientContext *ctx, char *user, uint32_t userSize, char *password, 
 int32_t vqlcntcon(ClientContext *ctx, const char *user, const char *password, const char *identifier,
                   const char *edition, uint32_t credentialKind, uint32_t mode);
 int32_t vqlcntatt(ClientContext *ctx, const char *identifier);
+/* Points the service context at a freshly allocated session handle: one
+** that keeps a freed handle would hand it to the next call on it (a legacy
+** instance call after a CONNECT whose attach failed).  The status. */
+int32_t vqlcntsvcses(ClientContext *ctx, void *serviceContext, void *session);
 int32_t vqlcntdta(ClientContext *ctx);
 int32_t vqlcntses(ClientContext *ctx, uint32_t credentialKind, uint32_t mode);
 void vqlcntss(ClientContext *ctx, uint32_t credentialKind, uint32_t mode);

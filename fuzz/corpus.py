@@ -39,6 +39,15 @@ COLUMN_FORMAT = re.compile(r"\bfor(?:mat|ma|m)?\s+(\S+)", re.I)
 NUMFORMAT = re.compile(r"^\s*set\s+numf(?:ormat|orma|orm|or|o)?\s+(\S+)", re.I)
 DATE_MODEL = re.compile(r"to_(?:char|date|timestamp)\s*\(\s*('([^']*)'|[^,()]*)\s*,\s*'([^']*)'", re.I)
 NLS_DATE = re.compile(r"nls_(?:date|timestamp)_format\s*=\s*'([^']*)'", re.I)
+INSTANCE_COMMAND = re.compile(r"^\s*(startup|shutdown|recover|archive\s+log|alter\s+(database|pluggable)|"
+                              r"show\s+sga)\b", re.I | re.M)
+TYPE_START = re.compile(r"^\s*create\s+(or\s+replace\s+)?(editionable\s+|noneditionable\s+)?type\s+", re.I)
+HTML_ON = re.compile(r"^\s*html(\s+on)?\b\s*", re.I)
+STRING_LITERAL = re.compile(r"'((?:[^'\n]|'')*)'")
+# Cell texts every HTML case could hold: the bytes the entity mapping
+# changes, markup of its own, blanks, and text outside ASCII.
+HTML_CELLS = ["a < b & c > d \"q\" 'x'", "<b>bold</b>&amp;", "   lead and trail   ", "caf\u00e9 \u00fcber \u4e2d\u6587",
+              "x" * 120, ""]
 NUMBER_VALUES = ["-1234.5678", "0", "98765432109876543210.5", "1e-30"]
 # Models every case relies on without spelling them: the session defaults and
 # a few with each kind of element, each with a text it reads.
@@ -127,6 +136,18 @@ def seeds(target, scripts, args):
         if m:
             out.append(m.group(1)[1:-1])
         return out
+    if target == "types":
+        defs = [TYPE_START.sub("", st, count=1).rstrip() + "\n" for st in stmts if TYPE_START.match(st)]
+        return defs + (["/\n".join(defs)] if len(defs) > 1 else [])
+    if target == "instance":
+        return [s for s in scripts if INSTANCE_COMMAND.search(s)]
+    if target == "html":
+        options = {HTML_ON.sub("", m.group("rest"), count=1) for l in lines for m in [MARKUP.match(l)]
+                   if m and HTML_ON.match(m.group("rest"))}
+        if not options:
+            return []
+        cells = [c.replace("''", "'") for st in stmts for c in STRING_LITERAL.findall(st)][:6] + HTML_CELLS
+        return [o + "\n" + "\n".join(cells[i:i + 3]) for o in sorted(options) for i in range(0, len(cells), 3)]
     if target == "numfmt":
         models = set(NUMBER_MODEL.findall("\n".join(lines)))
         for l in lines:

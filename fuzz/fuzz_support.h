@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -34,14 +35,24 @@ inline std::string firstLine(std::string text)
     return text;
 }
 
+// Removes the private home when the process ends (libFuzzer ends a run
+// through exit), so that a run leaves nothing behind in the temporary
+// directory.
+inline void removePrivateHome();
+
 // An empty directory made once per process as ZENDAL_HOME (and HOME, where
-// the client looks for its profiles and history).
+// the client looks for its profiles and history), under TMPDIR when it is
+// set (tools/fuzz gives each run its own, removed after the run, for what a
+// crashed process cannot remove itself).
 inline const std::string &privateHome()
 {
     static const std::string dir = [] {
-        char pattern[] = "/tmp/quillet-fuzz-XXXXXX";
-        const char *made = ::mkdtemp(pattern);
-        std::string d = made != nullptr ? made : "/tmp";
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quillet-fuzz-XXXXXX";
+        const char *made = ::mkdtemp(pattern.data());
+        if (made == nullptr)
+            std::abort();
+        std::string d = made;
         ::setenv("ZENDAL_HOME", d.c_str(), 1);
         ::setenv("HOME", d.c_str(), 1);
         ::unsetenv("TWO_TASK");
@@ -49,7 +60,16 @@ inline const std::string &privateHome()
         ::unsetenv("ZENDAL_PATH");
         return d;
     }();
+    // Registered once the path is made, so that it runs before the path's
+    // own destructor at exit.
+    [[maybe_unused]] static const bool removedAtExit = std::atexit(removePrivateHome) == 0;
     return dir;
+}
+
+inline void removePrivateHome()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(privateHome(), ec);
 }
 
 inline int quietOutput(OsContext *, OutputRequest *)

@@ -1,5 +1,6 @@
-// The quillet executable: everything lives in libquillet; main only builds
-// the OS-layer record and hands the command line to the driver.
+// The quillet executable: everything lives in libquillet; main only sets how
+// SQLite keeps its memory, builds the OS-layer record and hands the command
+// line to the driver.
 //
 // Test builds (ZENDAL_TEST_HOOKS) also have the allocation-failure road of
 // tools/allocsweep: with QUILLET_ALLOC_FAIL=N in the environment the Nth
@@ -9,9 +10,10 @@
 // the sweep knows a run that passed met it (or never got that far).
 #include "quillet.h"
 
+#include <sqlite3.h>
+
 #ifdef ZENDAL_TEST_HOOKS
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -70,6 +72,11 @@ int main(int argc, char **argv)
     QuilletAllocate allocate = nullptr;
     QuilletReallocate reallocate = nullptr;
     QuilletFree freeFn = nullptr;
+    // Nothing here asks SQLite how much memory it holds: without the count
+    // each of its allocations skips a global lock, which halves the parse
+    // of a schema of many views (the catalogue's, at every logon).  SQLite
+    // takes this only before it starts.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 #ifdef ZENDAL_TEST_HOOKS
     if (const char *n = std::getenv("QUILLET_ALLOC_FAIL"); n != nullptr && std::atol(n) > 0) {
         failAt = std::atol(n);

@@ -3,6 +3,7 @@
 // database lets a session do, sessions that find their instance stopped
 // under them, the legacy start with a parameter file, and the log: which
 // logs media recovery takes, in which order, and what a CANCEL keeps.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -247,6 +248,65 @@ TEST_F(Instance, BackupsAndRestoresRefuseWhatCannotWork) {
     EXPECT_EQ(zeng::restoreDatabase("db1", home.dir() + "/bk", d), zeng::kError);
     EXPECT_NE(d.records.at(0).text.find("damaged"), std::string::npos);
     EXPECT_EQ(run(dba, "ALTER DATABASE OPEN"), 0) << dba.text();
+}
+
+// Another process's change of the record shows at the next refresh of a
+// database that has it read already, whichever road wrote it: the record
+// is not looked at again while its change count stands.
+TEST(InstanceRecord, ARecordWrittenElsewhereShowsAtTheNextRefresh) {
+    enginetest::TempHome home;
+    enginetest::createTestDatabase("db1");
+    zeng::Diag d;
+    std::unique_ptr<zeng::Database> watcher, writer;
+    ASSERT_EQ(zeng::openDatabase("db1", watcher, d), zeng::kOk);
+    ASSERT_EQ(zeng::openDatabase("db1", writer, d), zeng::kOk);
+    const std::string dir = home.dbDir("db1");
+    struct Change {
+        const char* what;
+        void (*write)(zeng::Database& writer, const std::string& dir);
+        zeng::InstanceState state;
+    };
+    const Change changes[] = {
+        {"through another open of the database",
+         [](zeng::Database& w, const std::string&) {
+             zeng::Diag dd;
+             ASSERT_EQ(zeng::setInstanceOpenMode(w, false, dd), zeng::kOk);
+         },
+         zeng::InstanceState::mounted},
+        {"by a process of its own",
+         [](zeng::Database&, const std::string&) {
+             pid_t pid = ::fork();
+             if (pid == 0) {
+                 zeng::Diag dd;
+                 std::unique_ptr<zeng::Database> db;
+                 bool ok = zeng::openDatabase("db1", db, dd) == zeng::kOk &&
+                           zeng::setInstanceOpenMode(*db, true, dd) == zeng::kOk;
+                 ::_exit(ok ? 0 : 1);
+             }
+             int status = -1;
+             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+         },
+         zeng::InstanceState::open},
+        {"written whole, as the admin tool writes a new one",
+         [](zeng::Database&, const std::string& at) {
+             zeng::InstanceRecord r;
+             r.state = zeng::InstanceState::idle;
+             zeng::Diag dd;
+             ASSERT_EQ(zeng::writeInstanceFile(at, r, dd), zeng::kOk);
+         },
+         zeng::InstanceState::idle},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        // Twice before: the second refresh keeps what the first read.
+        ASSERT_EQ(zeng::refreshInstance(*watcher, d), zeng::kOk);
+        ASSERT_EQ(zeng::refreshInstance(*watcher, d), zeng::kOk);
+        EXPECT_NE(watcher->instance.state, c.state);
+        c.write(*writer, dir);
+        ASSERT_EQ(zeng::refreshInstance(*watcher, d), zeng::kOk);
+        EXPECT_EQ(watcher->instance.state, c.state);
+    }
 }
 
 }  // namespace

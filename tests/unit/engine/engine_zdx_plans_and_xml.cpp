@@ -213,6 +213,9 @@ TEST_F(Xml, XmlTableAndXmlQueryRunTheSubset) {
          "<b>1</b>; <b>it's</b>"},
         {"SELECT XMLQUERY('count(//b)' PASSING '<a><b/><b/></a>' RETURNING CONTENT) FROM DUAL", "2"},
         {"SELECT XMLQUERY('(1, \"x\", <e/>)' RETURNING CONTENT) FROM DUAL", "1 x<e/>"},
+        // The function's name is read again after its arguments, while the
+        // statement's tree grew beneath it (past the room made for it).
+        {"SELECT (((XMLQUERY(S", "ZDL-00921@20"},
         {"SELECT column_value FROM XMLTABLE(' declare base-uri \"a\"\"b''c\"; declare ordering ordered; "
          " declare node byvalue; static-base-uri()')",
          "a\"b'c"},
