@@ -8,7 +8,11 @@ the median wall time of each, the ratio and the goal:
     by quillet from a file with @ and by sqlite3 through .read (the peer's
     copy opens a transaction with BEGIN, which the dialect has implicitly);
   - INSERT ... SELECT of M rows (default 1,000,000) from a table of M rows
-    into an empty one of the same columns, and COMMIT;
+    into an empty one of the same columns, and COMMIT; a second row times
+    the peer on a file in write-ahead-log mode, the engine's own journal
+    mode, where every page is written twice (into the log, then into the
+    file at the checkpoint), so that the two rows tell the journal's share
+    from the engine's;
   - a local logon and `select 1 from dual`, against `sqlite3 :memory:
     'select 1'`.
 
@@ -85,9 +89,10 @@ def main():
                 sys.exit(f"quillet failed: {out.stdout.decode(errors='replace')}{out.stderr.decode(errors='replace')}")
 
         peer_file = os.path.join(home, "peer.db")
+        wal_file = os.path.join(home, "peer_wal.db")
 
-        def peer_sql(text):
-            subprocess.run([sqlite3, peer_file, text], env=env, check=True)
+        def peer_sql(text, file=peer_file):
+            subprocess.run([sqlite3, file, text], env=env, check=True, stdout=subprocess.DEVNULL)
 
         quillet_sql("create table w (id number, name varchar2(30), amount number);\n"
                     "create table src (id number, name varchar2(30), amount number);\n"
@@ -99,6 +104,9 @@ def main():
                  "create table dst (id integer, name text, amount real);"
                  "insert into src with recursive s(i) as (select 1 union all select i + 1 from s "
                  f"where i < {opts.rows}) select i, 'name ' || i, (i % 97) + 0.25 from s;")
+        peer_sql("pragma journal_mode=wal; create table src (id integer, name text, amount real);"
+                 "create table dst (id integer, name text, amount real);"
+                 f"attach '{peer_file}' as p; insert into src select * from p.src;", wal_file)
 
         script = os.path.join(home, "inserts.sql")
         with open(script, "w") as fh:
@@ -120,6 +128,9 @@ def main():
         p = timed([sqlite3, peer_file], "insert into dst select * from src;\n", env, opts.repeat,
                   lambda: peer_sql("delete from dst;"))
         results.append((f"INSERT ... SELECT of {opts.rows} rows", q, p, 1.5))
+        p = timed([sqlite3, wal_file], "insert into dst select * from src;\n", env, opts.repeat,
+                  lambda: peer_sql("delete from dst;", wal_file))
+        results.append(("  the same, the peer in WAL mode", q, p, None))
 
         q = timed([quillet, "-S", "/nolog"], "connect /@bench as sysdba\nselect 1 from dual;\nexit\n", env,
                   max(opts.repeat, 11))
@@ -128,7 +139,8 @@ def main():
 
         print(f"{'workload':<44} {'quillet s':>10} {'sqlite3 s':>10} {'ratio':>6} {'goal':>5}")
         for name, q, p, goal in results:
-            print(f"{name:<44} {q:>10.3f} {p:>10.3f} {q / p:>6.2f} {goal:>5.1f}")
+            goal_text = f"{goal:>5.1f}" if goal is not None else f"{'-':>5}"
+            print(f"{name:<44} {q:>10.3f} {p:>10.3f} {q / p:>6.2f} {goal_text}")
         print(f"times: the median wall seconds of {opts.repeat} runs (11 for the logon)")
     finally:
         shutil.rmtree(home, ignore_errors=True)

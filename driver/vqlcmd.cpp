@@ -71,7 +71,11 @@ bool cutTerminator(ClientContext *ctx, char *piece)
     uint32_t lastBytes = 0;
     for (char *p = piece; *p != '\0';) {
         uint32_t n = charBytes(lang, p);
-        if (!isWhite(ctx, p)) {
+        /* A byte that is a character of its own is told by the table, as
+        ** the white-space skip tells it. */
+        bool white = vqlstrbyte(lang, *p) ? (lang.charset->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace) != 0
+                                          : isWhite(ctx, p);
+        if (!white) {
             last = p;
             lastBytes = n;
         }

@@ -362,9 +362,20 @@ void toDatetime(sqlite3_context* c, int n, sqlite3_value** v, bool timestamp) {
     Session& s = sessionOf(c);
     if (n > 2 && !isNull(v[2]) && !nlsParamAccepted(textOf(v[2]))) return resultError(c, code::kNlsParameter);
     if (n == 1 && isDateValue(v[0])) return asDatetime(c, v[0], timestamp);
-    zdate::DateModel m = timestamp ? s.timestampModel : s.dateModel;
-    if (n > 1 && zdate::dateCompileFormat(textOf(v[1]), m) != zdate::Status::ok)
-        return resultError(c, code::kDateFormatNotRecognised);
+    const zdate::DateModel* m = timestamp ? &s.timestampModel : &s.dateModel;
+    if (n > 1) {
+        // A model is a function of its text alone: the last one is kept.
+        std::string_view format = textOf(v[1]);
+        if (!s.keptModel.valid || format != s.keptModelText) {
+            s.keptModel.valid = 0;
+            if (zdate::dateCompileFormat(format, s.keptModel) != zdate::Status::ok || !s.keptModel.valid) {
+                s.keptModel.valid = 0;
+                return resultError(c, code::kDateFormatNotRecognised);
+            }
+            s.keptModelText.assign(format);
+        }
+        m = &s.keptModel;
+    }
     std::string text;
     znum::Number num;
     if (sqlite3_value_type(v[0]) == SQLITE_BLOB && numberOfValue(v[0], num))
@@ -373,7 +384,7 @@ void toDatetime(sqlite3_context* c, int n, sqlite3_value** v, bool timestamp) {
         text.assign(textOf(v[0]));
     zdate::DateTime out;
     int32_t code = 0;
-    if (!parseThrough(s, m, text, out, code)) return resultYearError(c, code);
+    if (!parseThrough(s, *m, text, out, code)) return resultYearError(c, code);
     if (timestamp) return resultTimestamp(c, out);
     resultDate(c, out);
 }

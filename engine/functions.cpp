@@ -654,14 +654,20 @@ void fnStore(sqlite3_context* c, int, sqlite3_value** v) {
     std::string_view name = textOf(v[6]);
     if (t.type == 1 || t.type == 96) {
         if (sqlite3_value_type(v[0]) == SQLITE_BLOB) return resultValue(c, v[0]);
-        std::string text(textOf(v[0]));
+        // Read in place; only a CHAR value padded to its width is a copy
+        // (every row written passes here).
+        std::string_view text = textOf(v[0]);
         int64_t actual = t.chars > 0 ? static_cast<int64_t>(utf8::length(text)) : static_cast<int64_t>(text.size());
         int64_t maximum = t.chars > 0 ? t.chars : t.size;
         if (maximum > 0 && actual > maximum)
             return resultError(c, code::kValueTooLarge,
                                std::string(name) + " (actual: " + std::to_string(actual) + ", maximum: " +
                                    std::to_string(maximum) + ")");
-        if (t.type == 96 && maximum > actual) text.append(static_cast<size_t>(maximum - actual), ' ');
+        if (t.type == 96 && maximum > actual) {
+            std::string padded(text);
+            padded.append(static_cast<size_t>(maximum - actual), ' ');
+            return resultText(c, padded, sqlite3_value_subtype(v[0]));
+        }
         return resultText(c, text, sqlite3_value_subtype(v[0]));
     }
     if (t.type == 2 || t.type == kStoreNativeInteger) {

@@ -67,6 +67,11 @@ struct Session {
     // often share a date, and it is formatted once for the run of them.
     std::string lastDateIso;
     std::string lastDateText;
+    // The model of the last format text TO_DATE or TO_TIMESTAMP read
+    // (`keptModelText`; invalid before the first): the rows of an array
+    // insert read their dates through the same one.
+    std::string keptModelText;
+    zdate::DateModel keptModel;
     // The other NLS parameters ALTER SESSION sets (upper case), and the
     // characters of NLS_NUMERIC_CHARACTERS for the G and D of number models.
     std::string timestampFormat = kDefaultTimestampFormat;

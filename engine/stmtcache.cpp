@@ -69,51 +69,70 @@ bool literalForm(std::string_view text, const Token& t, LiteralForm& out) {
 }
 
 // The literals of an INSERT's VALUES list that stand alone as an item:
-// each goes into its column as a value, whatever it holds.
+// each goes into its column as a value, whatever it holds.  The tokens are
+// walked in place, spaces skipped: every INSERT a session runs passes here.
 std::vector<Literal> valuesLiterals(std::string_view text, const std::vector<Token>& toks) {
     std::vector<Literal> out;
-    std::vector<size_t> sig;
-    for (size_t i = 0; i < toks.size(); ++i)
-        if (toks[i].kind != TokenKind::space) sig.push_back(i);
-    auto raw = [&](size_t k) { return text.substr(toks[sig[k]].pos, toks[sig[k]].len); };
-    auto isOp = [&](size_t k, char c) {
-        return k < sig.size() && toks[sig[k]].kind == TokenKind::op && raw(k).size() == 1 && raw(k)[0] == c;
+    const size_t count = toks.size();
+    auto skip = [&](size_t i) {
+        while (i < count && toks[i].kind == TokenKind::space) ++i;
+        return i;
+    };
+    auto isOp = [&](size_t i, char c) {
+        return i < count && toks[i].kind == TokenKind::op && toks[i].len == 1 && text[toks[i].pos] == c;
     };
     int depth = 0;
-    size_t k = 0;
-    for (; k < sig.size(); ++k) {
+    size_t k = skip(0);
+    for (; k < count; k = skip(k + 1)) {
         if (isOp(k, '(')) ++depth;
         else if (isOp(k, ')')) --depth;
-        else if (depth == 0 && toks[sig[k]].kind == TokenKind::word && iequals(raw(k), "VALUES")) break;
+        else if (depth == 0 && toks[k].kind == TokenKind::word && iequals(text.substr(toks[k].pos, toks[k].len), "VALUES"))
+            break;
     }
-    if (k >= sig.size() || !isOp(k + 1, '(')) return out;
-    for (size_t item = k + 2; item < sig.size();) {
+    if (k >= count) return out;
+    size_t open = skip(k + 1);
+    if (!isOp(open, '(')) return out;
+    for (size_t item = skip(open + 1); item < count;) {
         // One item: from here to the next comma or closing parenthesis of
-        // the list.
-        size_t end = item;
+        // the list; `items` counts its tokens.
+        size_t end = item, items = 0;
         int inner = 0;
-        while (end < sig.size() && !(inner == 0 && (isOp(end, ',') || isOp(end, ')')))) {
+        while (end < count && !(inner == 0 && (isOp(end, ',') || isOp(end, ')')))) {
             if (isOp(end, '(')) ++inner;
             else if (isOp(end, ')')) --inner;
-            ++end;
+            ++items;
+            end = skip(end + 1);
         }
-        if (end >= sig.size()) break;
+        if (end >= count) break;
         LiteralForm f;
-        if (end == item + 1 && literalForm(text, toks[sig[item]], f)) out.push_back({sig[item], f});
+        if (items == 1 && literalForm(text, toks[item], f)) out.push_back({item, f});
         if (isOp(end, ')')) break;
-        item = end + 1;
+        item = skip(end + 1);
     }
     return out;
 }
 
 // The key of a text under the options: each token's kind and text, but for
-// the literals in `binds` only their form.
-std::string shapeKey(std::string_view text, const std::vector<Token>& toks, const TranslateOptions& o,
-                     const std::vector<Literal>& binds) {
-    std::string key;
-    key.reserve(text.size() + toks.size() + 32);
-    key += std::to_string(static_cast<int>(o.cls)) + ':' + std::to_string(o.commandType) + ':' +
-           (o.internal ? "1" : "0") + ':' + std::to_string(o.nesting) + ':';
+// the literals in `binds` only their form.  Built in one pass into `key`
+// (cleared first), with the lengths written in place: it is made for every
+// statement a session runs.
+void shapeKey(std::string_view text, const std::vector<Token>& toks, const TranslateOptions& o,
+              const std::vector<Literal>& binds, std::string& key) {
+    key.clear();
+    key.reserve(text.size() + 3 * toks.size() + 32);
+    char number[24];
+    auto append = [&](uint64_t v) {
+        auto r = std::to_chars(number, number + sizeof number, v);
+        key.append(number, static_cast<size_t>(r.ptr - number));
+    };
+    append(static_cast<uint64_t>(o.cls));
+    key.push_back(':');
+    append(o.commandType);
+    key.push_back(':');
+    key.push_back(o.internal ? '1' : '0');
+    key.push_back(':');
+    append(o.nesting);
+    key.push_back(':');
     size_t next = 0;
     for (size_t i = 0; i < toks.size(); ++i) {
         key.push_back(static_cast<char>('a' + static_cast<int>(toks[i].kind)));
@@ -122,12 +141,10 @@ std::string shapeKey(std::string_view text, const std::vector<Token>& toks, cons
             ++next;
             continue;
         }
-        std::string_view raw = text.substr(toks[i].pos, toks[i].len);
-        key += std::to_string(raw.size());
+        append(toks[i].len);
         key.push_back(':');
-        key.append(raw);
+        key.append(text.data() + toks[i].pos, toks[i].len);
     }
-    return key;
 }
 
 // What the translation writes for a literal token, which the bind replaces.
@@ -255,11 +272,19 @@ int compiledTranslation(Session& s, std::string_view text, const TranslateOption
     std::vector<Literal> lits;
     if (keep && o.cls == StatementClass::dml && o.commandType == 2) lits = valuesLiterals(text, toks);
     std::string shape, exact;
+    // The key of the very text, made only when the shape's is not kept or
+    // not taken.
+    auto exactKey = [&]() -> const std::string& {
+        if (exact.empty()) {
+            if (lits.empty()) exact = shape;
+            else shapeKey(text, toks, o, {}, exact);
+        }
+        return exact;
+    };
     if (keep) {
-        shape = shapeKey(text, toks, o, lits);
-        exact = lits.empty() ? shape : shapeKey(text, toks, o, {});
+        shapeKey(text, toks, o, lits, shape);
         auto it = s.compiled.forms.find(shape);
-        if (it != s.compiled.forms.end() && !it->second) it = s.compiled.forms.find(exact);
+        if (it != s.compiled.forms.end() && !it->second) it = s.compiled.forms.find(exactKey());
         if (it != s.compiled.forms.end() && it->second && checksHold(s, it->second->checks)) {
             const CompiledForm& f = *it->second;
             translationFor(f, text, toks, out);
@@ -296,7 +321,7 @@ int compiledTranslation(Session& s, std::string_view text, const TranslateOption
     } else {
         // Kept for this very text; its shape is not tried again.
         if (!lits.empty()) s.compiled.forms[shape] = nullptr;
-        s.compiled.forms[exact] = made;
+        s.compiled.forms[exactKey()] = made;
     }
     form = std::move(made);
     return kOk;

@@ -116,18 +116,32 @@ uint32_t matchRow(const znls::Language &lang, const char *keyword, uint32_t mini
         keywordEnded = keyword[n] == '\0';
         nextIsLetter = n < wordLength && (cs->classes[static_cast<unsigned char>(word[n])] & znls::kClsAlpha);
     } else {
-        znls::Iter k = znls::nlsIterOpen(lang, keyword, znls::kToNul);
-        znls::Iter w = znls::nlsIterOpen(lang, word, wordLength);
-        while (!znls::nlsIterAtEnd(k) && !znls::nlsIterAtEnd(w) && znls::nlsIterCharLen(k) == znls::nlsIterCharLen(w) &&
-               znls::nlsIterIsValid(k) == znls::nlsIterIsValid(w) &&
-               (znls::nlsIterIsValid(k) ? znls::nlsIterWideChar(k) == znls::nlsIterWideChar(w)
-                                        : *znls::nlsIterPosition(k) == *znls::nlsIterPosition(w))) {
-            n += static_cast<uint32_t>(znls::nlsIterCharLen(w));
-            znls::nlsIterNext(k);
-            znls::nlsIterNext(w);
+        /* The head of single-byte characters compares byte for byte, as the
+        ** characters do; the walk by characters starts where it ends, and
+        ** only when the answer is not plain there already.  Every command
+        ** line is matched against every row before its own. */
+        while (keyword[n] != '\0' && n < wordLength && vqlstrbyte(lang, keyword[n]) && vqlstrbyte(lang, word[n]) &&
+               keyword[n] == word[n])
+            ++n;
+        bool wordByte = n < wordLength && vqlstrbyte(lang, word[n]);
+        if (n >= wordLength || (wordByte && (keyword[n] == '\0' || vqlstrbyte(lang, keyword[n])))) {
+            keywordEnded = keyword[n] == '\0';
+            nextIsLetter = wordByte && (lang.charset->classes[static_cast<unsigned char>(word[n])] & znls::kClsAlpha);
+        } else {
+            znls::Iter k = znls::nlsIterOpen(lang, keyword + n, znls::kToNul);
+            znls::Iter w = znls::nlsIterOpen(lang, word + n, wordLength - n);
+            while (!znls::nlsIterAtEnd(k) && !znls::nlsIterAtEnd(w) &&
+                   znls::nlsIterCharLen(k) == znls::nlsIterCharLen(w) &&
+                   znls::nlsIterIsValid(k) == znls::nlsIterIsValid(w) &&
+                   (znls::nlsIterIsValid(k) ? znls::nlsIterWideChar(k) == znls::nlsIterWideChar(w)
+                                            : *znls::nlsIterPosition(k) == *znls::nlsIterPosition(w))) {
+                n += static_cast<uint32_t>(znls::nlsIterCharLen(w));
+                znls::nlsIterNext(k);
+                znls::nlsIterNext(w);
+            }
+            keywordEnded = znls::nlsIterAtEnd(k);
+            nextIsLetter = !znls::nlsIterAtEnd(w) && znls::nlsIterIsAlpha(w);
         }
-        keywordEnded = znls::nlsIterAtEnd(k);
-        nextIsLetter = !znls::nlsIterAtEnd(w) && znls::nlsIterIsAlpha(w);
     }
     if (!keywordEnded && (minimum == 0 || n < minimum))
         return 0;

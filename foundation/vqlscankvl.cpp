@@ -75,6 +75,33 @@ Word delimiterOutsideLiteral(ClientContext *ctx, char c)
 
 enum class Step { next, found, endOfLine };
 
+/* The length of the word that starts at p, as vqltkn2 reads it: up to
+** white space or one of ( ) , ' . */
+uint32_t wordLength(const znls::Language &lang, const char *p)
+{
+    const char *start = p;
+    while (*p != '\0') {
+        if (vqlstrbyte(lang, *p)) {
+            auto c = static_cast<unsigned char>(*p);
+            if (c == '(' || c == ')' || c == ',' || c == '\'' || (lang.charset->classes[c] & znls::kClsSpace))
+                break;
+            ++p;
+            continue;
+        }
+        znls::Iter it = znls::nlsIterOpen(lang, p, znls::kToNul);
+        if (!znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it))
+            break;
+        p += vqlstrclen(lang, p);
+    }
+    return static_cast<uint32_t>(p - start);
+}
+
+/* The lengths of the words token() compares; any other word is only a word. */
+bool compared(uint32_t length)
+{
+    return length == 2 || length == 4 || length == 8 || length == 9;
+}
+
 Step token(ClientContext *ctx, const char *word, uint32_t length)
 {
     uint16_t &state = ctx->lex.withScanState;
@@ -119,8 +146,16 @@ int vqlscankvl(ClientContext *ctx, const char *line)
 
     const char *p = vqlwsk(ctx, line);
     while (*p != '\0') {
+        /* Every line of every statement passes here: a word is copied (and
+        ** folded) only when token() compares it. */
+        uint32_t length = wordLength(lang, p);
+        if (length > 0 && !compared(length)) {
+            if (!(state & WITH_IN_LITERAL) && token(ctx, p, length) == Step::found)
+                return 1;
+            p = vqlwsk(ctx, p + length);
+            continue;
+        }
         char *word = nullptr;
-        uint32_t length = 0;
         vqltkn2(ctx, p, &word, &length, 1);
 
         Step step = Step::next;

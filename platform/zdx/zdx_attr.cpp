@@ -51,6 +51,17 @@ uint16_t statementType(const zeng::Statement& st) {
 // session holds it now.  The names come through the language table, so a
 // description never names a language the character-set services lack.
 const znls::Language* sessionLanguage(ZDXSession* ses) {
+    // What the description is built from, with a mark for no engine session.
+    std::string from(1, ses->engine ? 'e' : '-');
+    if (const zeng::Session* e = ses->engine.get()) {
+        for (const std::string* part : {&e->language, &e->territory, &e->dateFormat, &e->lengthSemantics}) {
+            from += *part;
+            from.push_back('\0');
+        }
+        from.push_back(e->numberSettings.decimal);
+        from.push_back(e->numberSettings.group);
+    }
+    if (from == ses->languageFrom) return &ses->language;
     znls::Language l{};
     znls::nlsLangDefault(l, znls::kUtf8Id);
     if (const zeng::Session* e = ses->engine.get()) {
@@ -62,6 +73,7 @@ const znls::Language* sessionLanguage(ZDXSession* ses) {
         znls::nlsStrCopy(l, l.lengthSemantics, sizeof l.lengthSemantics, e->lengthSemantics.c_str(), znls::kToNul);
     }
     ses->language = l;
+    ses->languageFrom = std::move(from);
     return &ses->language;
 }
 
@@ -181,7 +193,11 @@ int32_t ZDXAttrGet(const void* handle, uint32_t type, void* value, uint32_t* siz
         case ZDX_ATTR_ROWS_FETCHED: put<uint32_t>(value, st->lastFetched); break;
         case ZDX_ATTR_ROWSHIP: put<uint32_t>(value, 0); break;
         case ZDX_ATTR_UB8_ROW_COUNT: put<uint64_t>(value, s.rowCount); break;
-        case ZDX_ATTR_SQL_ID: putText(value, size, st->sqlIdText); break;
+        case ZDX_ATTR_SQL_ID:
+            // Made at the first read: most statements are never asked.
+            if (st->sqlIdText.empty()) st->sqlIdText = zeng::sqlId(s.text);
+            putText(value, size, st->sqlIdText);
+            break;
         default: return badAttribute(err);
         }
         return ZDX_SUCCESS;

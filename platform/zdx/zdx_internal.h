@@ -62,8 +62,11 @@ struct ZDXSession : zdxi::Header {
     ZDXServer* server = nullptr;
     ZDXDateTime* lastLogon = nullptr;           // owned
     // The session's language description (attribute 46), rebuilt from the
-    // engine session at each read.
+    // engine session's settings when they differ from those it was last
+    // built from (`languageFrom`; empty before the first build).  The
+    // client reads it after every statement.
     znls::Language language{};
+    std::string languageFrom;
     uint64_t generation = 0;                    // counts the sessions begun on this handle
     ~ZDXSession() override;
 };
@@ -205,7 +208,7 @@ struct ZDXStmt : zdxi::Header {
     std::vector<std::unique_ptr<ZDXParam>> params;
     uint32_t prefetchRows = 1;
     uint32_t lastFetched = 0;
-    std::string sqlIdText;
+    std::string sqlIdText;                      // of the text; empty until first asked
     std::string cacheKey;
     bool inCache = false;
     PieceState piece;

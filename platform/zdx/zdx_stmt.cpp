@@ -403,7 +403,6 @@ int32_t ZDXStmtPrepare2(ZDXSvcCtx* svc, ZDXStmt** stmtp, ZDXError* err, const ch
     st->cacheKey = cacheKey;
     zeng::Diag d;
     zeng::prepareStatement(*s, sql, st->st, d);
-    st->sqlIdText = zeng::sqlId(st->st->text);
     *stmtp = st;
     return ZDX_SUCCESS;
 }

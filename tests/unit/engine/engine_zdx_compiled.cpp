@@ -1,7 +1,9 @@
 // The session's kept translations and catalogue facts are invisible: a text
 // run again after the catalogue changed (by the session itself or by
 // another) answers as a fresh translation would, and INSERTs that differ
-// only in their literals store and refuse exactly what each text says.
+// only in their literals store and refuse exactly what each text says.  The
+// language description the call interface keeps follows the settings.
+#include "platform/nls/nls.h"
 #include "zdx_test_support.h"
 
 namespace {
@@ -158,6 +160,69 @@ TEST_F(ZdxCompiled, InsertsThatDifferInTheirLiteralsKeepEachOnesValueAndError) {
     for (const Case& c : cases) {
         if (!*c.answer) continue;
         EXPECT_EQ(outcomeOn(fresh, c.text), c.answer) << c.text;
+    }
+}
+
+// The session's language description, read after every statement, is
+// built again only when a setting it shows changed: each change shows at
+// the next read, and so does the way back.
+TEST_F(ZdxCompiled, TheLanguageDescriptionFollowsEachSettingAndBack) {
+    auto describe = [&]() -> std::string {
+        const znls::Language* l = nullptr;
+        uint32_t size = 0;
+        if (ZDXAttrGet(owner.ses, ZDX_HTYPE_SESSION, &l, &size, ZDX_ATTR_LANGUAGE, owner.err) != ZDX_SUCCESS || !l)
+            return "failed";
+        return std::string(l->language) + "|" + l->dateFormat + "|" + l->decimalChar + l->groupChar + "|" +
+               l->lengthSemantics;
+    };
+    struct Step {
+        const char* statement;
+        const char* after;
+    };
+    const Step steps[] = {
+        {"ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD'", "AMERICAN|YYYY-MM-DD|.,|BYTE"},
+        {"ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'", "AMERICAN|YYYY-MM-DD|,.|BYTE"},
+        {"ALTER SESSION SET NLS_LENGTH_SEMANTICS = CHAR", "AMERICAN|YYYY-MM-DD|,.|CHAR"},
+        {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-YY' NLS_NUMERIC_CHARACTERS = '.,' NLS_LENGTH_SEMANTICS = BYTE",
+         "AMERICAN|DD-MON-YY|.,|BYTE"},
+    };
+    EXPECT_EQ(describe(), "AMERICAN|DD-MON-YY|.,|BYTE");
+    EXPECT_EQ(describe(), "AMERICAN|DD-MON-YY|.,|BYTE");
+    for (const Step& st : steps) {
+        ASSERT_EQ(owner.exec(st.statement), ZDX_SUCCESS) << st.statement << ": " << owner.text();
+        EXPECT_EQ(describe(), st.after) << st.statement;
+        EXPECT_EQ(describe(), st.after) << st.statement;
+    }
+}
+
+// TO_DATE and TO_TIMESTAMP keep the model of the last format text they
+// read: each text still reads through its own model, in one statement, one
+// after another and after a model that does not compile, and answers as a
+// session that has kept nothing.
+TEST_F(ZdxCompiled, DateModelsReadEachTextThroughItsOwnFormat) {
+    struct Case {
+        const char* text;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"SELECT TO_CHAR(TO_DATE('2024-01-31', 'YYYY-MM-DD'), 'YYYYMMDD') FROM dual", "20240131"},
+        {"SELECT TO_CHAR(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 'YYYYMMDD'), "
+         "TO_CHAR(TO_DATE('2023-12-30', 'YYYY-MM-DD'), 'YYYYMMDD') FROM dual",
+         "20240131|20231230"},
+        {"SELECT TO_CHAR(TO_DATE('2024-01-31', 'YYYY-DD-MM'), 'YYYYMMDD') FROM dual", nullptr},   // no 31st month
+        {"SELECT TO_CHAR(TO_DATE('2024-01-31', 'YYYY-QQ-ZZ'), 'YYYYMMDD') FROM dual", nullptr},   // no such model
+        {"SELECT TO_CHAR(TO_DATE('2024-01-31', 'YYYY-MM-DD'), 'YYYYMMDD') FROM dual", "20240131"},
+        {"SELECT TO_CHAR(TO_TIMESTAMP('2024-01-31 10:11', 'YYYY-MM-DD HH24:MI'), 'HH24MI') FROM dual", "1011"},
+        {"SELECT TO_CHAR(TO_DATE('31.01.2024', 'DD.MM.YYYY'), 'YYYYMMDD') FROM dual", "20240131"},
+    };
+    for (const Case& c : cases) {
+        std::string got = outcomeOn(owner, c.text);
+        if (c.answer) EXPECT_EQ(got, c.answer) << c.text;
+        else EXPECT_EQ(got.rfind("ZDL-", 0), 0u) << c.text << ": " << got;
+        // A session of its own for each text: nothing kept from the others.
+        Connection alone;
+        ASSERT_EQ(alone.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << alone.text();
+        EXPECT_EQ(outcomeOn(alone, c.text), got) << c.text;
     }
 }
 
