@@ -16,6 +16,7 @@
 
 #include "engine/codes.h"
 #include "engine/database.h"
+#include "engine/diskfile.h"
 #include "engine/identifier.h"
 #include "engine/sqlite_util.h"
 
@@ -28,10 +29,6 @@ constexpr const char* kBackupInfo = "backup.info";
 constexpr const char* kDigestFile = "log.digests";
 constexpr const char* kLogSuffix = ".zal";
 constexpr const char* kSupersededSuffix = ".superseded";
-
-int errnoRecord(Diag& d, const std::string& what) {
-    return raise(d, code::kIoError, what + ": " + std::strerror(errno));
-}
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -137,34 +134,6 @@ int makeDirectory(const std::string& path, Diag& d) {
         errno = ENOTDIR;
     }
     return errnoRecord(d, path);
-}
-
-int writeWhole(const std::string& path, const std::string& bytes, Diag& d) {
-    std::string temp = path + ".zdl-new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errnoRecord(d, temp);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ioWrite(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int e = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            errno = e;
-            return errnoRecord(d, temp);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (ioSync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        return errnoRecord(d, temp);
-    }
-    if (ioRename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return errnoRecord(d, path);
-    }
-    return kOk;
 }
 
 int readWhole(const std::string& path, std::string& out, Diag& d) {

@@ -13,6 +13,7 @@
 
 #include "engine/codes.h"
 #include "engine/dictionary.h"
+#include "engine/diskfile.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/password.h"
@@ -34,10 +35,6 @@ const char* envText(const char* name) {
 
 bool isDirectory(const std::string& path, struct stat& st) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int errnoRecord(Diag& d, const std::string& what) {
-    return raise(d, code::kIoError, what + ": " + std::strerror(errno));
 }
 
 // A schema file with the files SQLite keeps beside it.

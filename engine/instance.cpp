@@ -19,16 +19,13 @@
 
 #include "engine/codes.h"
 #include "engine/database.h"
+#include "engine/diskfile.h"
 #include "engine/instance_fixed.h"
 #include "engine/session.h"
 #include "engine/statement.h"
 
 namespace zeng {
 namespace {
-
-int errnoRecord(Diag& d, const std::string& what) {
-    return raise(d, code::kIoError, what + ": " + std::strerror(errno));
-}
 
 const char* flag(bool b) { return b ? "1" : "0"; }
 
@@ -224,7 +221,6 @@ int readInstanceFile(const std::string& dir, InstanceRecord& out, bool& found, D
 
 int writeInstanceFile(const std::string& dir, const InstanceRecord& rec, Diag& d) {
     std::string path = dir + "/" + kInstanceFile;
-    std::string temp = path + ".new";
     std::string text = textOf(rec);
     // The change count is bumped once the new record is in place; its file
     // is opened first, so that a record never lands uncounted.
@@ -235,29 +231,7 @@ int writeInstanceFile(const std::string& dir, const InstanceRecord& rec, Diag& d
         int fd;
         ~MarkFile() { ::close(fd); }
     } markFile{markFd};
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errnoRecord(d, temp);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ioWrite(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            errno = e;
-            return errnoRecord(d, temp);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (ioSync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        return errnoRecord(d, temp);
-    }
-    if (ioRename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return errnoRecord(d, path);
-    }
+    if (writeWhole(path, text, d) != kOk) return kError;
     uint64_t count = 0;
     if (::pread(markFd, &count, sizeof count, 0) != static_cast<ssize_t>(sizeof count)) count = 0;
     ++count;
