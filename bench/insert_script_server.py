@@ -17,7 +17,6 @@ Not a test: the figures depend on the machine and on the server's settings.
 """
 import argparse
 import os
-import secrets
 import shlex
 import shutil
 import subprocess
@@ -26,7 +25,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from report_million import median, run  # noqa: E402
-from write_road import insert_lines  # noqa: E402
+from write_road import bench_database, insert_lines  # noqa: E402
 
 
 def main():
@@ -39,25 +38,9 @@ def main():
     opts = ap.parse_args()
     client = shlex.split(opts.client)
     quillet = os.path.join(opts.build, "quillet")
-    admin = os.path.join(opts.build, "tools", "zdladmin")
     home = tempfile.mkdtemp(prefix="quillet-bench-")
     try:
-        env = dict(os.environ, ZENDAL_HOME=home, QUILLET_MESG_PATH=os.path.join(opts.build, "msg"))
-        pwfile = os.path.join(home, ".password")
-        password = secrets.token_hex(12)
-        with open(os.open(pwfile, os.O_WRONLY | os.O_CREAT, 0o600), "w") as fh:
-            fh.write(password + "\n")
-        for args in (["create", "bench"], ["add-user", "bench", "runner", "--privileges", "user"]):
-            subprocess.run([admin] + args + ["--password-file", pwfile], env=env, check=True,
-                           stdout=subprocess.DEVNULL)
-        logon = f"connect runner/{password}@bench\nset feedback off\n"
-
-        def quillet_sql(text):
-            out = subprocess.run([quillet, "-S", "/nolog"],
-                                 input=(logon + "whenever sqlerror exit failure\n" + text + "\nexit\n").encode(),
-                                 env=env, capture_output=True)
-            if out.returncode != 0:
-                sys.exit(f"quillet failed: {out.stdout.decode(errors='replace')}{out.stderr.decode(errors='replace')}")
+        env, logon, quillet_sql = bench_database(opts.build, home)
 
         def peer_sql(text):
             out = subprocess.run(client, input=text.encode(), env=env, capture_output=True)

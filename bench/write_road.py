@@ -54,6 +54,34 @@ def timed(cmd, stdin_text, env, repeat, before=None):
     return median(times)
 
 
+def bench_database(build, home):
+    """A database `bench` in `home` with the user `runner`, who owns the
+    tables: (the environment, the logon lines, a function that runs SQL as
+    runner and stops the benchmark when it fails).  The writes run as the
+    table's owner would run them: a password logon (its password check,
+    about 70 ms, is in the figures) and unqualified names."""
+    quillet = os.path.join(build, "quillet")
+    admin = os.path.join(build, "tools", "zdladmin")
+    env = dict(os.environ, ZENDAL_HOME=home, QUILLET_MESG_PATH=os.path.join(build, "msg"))
+    pwfile = os.path.join(home, ".password")
+    password = secrets.token_hex(12)
+    with open(os.open(pwfile, os.O_WRONLY | os.O_CREAT, 0o600), "w") as fh:
+        fh.write(password + "\n")
+    for args in (["create", "bench"], ["add-user", "bench", "runner", "--privileges", "user"]):
+        subprocess.run([admin] + args + ["--password-file", pwfile], env=env, check=True,
+                       stdout=subprocess.DEVNULL)
+    logon = f"connect runner/{password}@bench\nset feedback off\n"
+
+    def quillet_sql(text):
+        out = subprocess.run([quillet, "-S", "/nolog"],
+                             input=(logon + "whenever sqlerror exit failure\n" + text + "\nexit\n").encode(),
+                             env=env, capture_output=True)
+        if out.returncode != 0:
+            sys.exit(f"quillet failed: {out.stdout.decode(errors='replace')}{out.stderr.decode(errors='replace')}")
+
+    return env, logon, quillet_sql
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build/plain")
@@ -62,31 +90,12 @@ def main():
     ap.add_argument("--repeat", type=int, default=5)
     opts = ap.parse_args()
     quillet = os.path.join(opts.build, "quillet")
-    admin = os.path.join(opts.build, "tools", "zdladmin")
     sqlite3 = shutil.which("sqlite3")
     if sqlite3 is None or not os.access(TIME, os.X_OK):
         sys.exit("sqlite3 or /usr/bin/time is not installed (tools/deps.sh --bench)")
     home = tempfile.mkdtemp(prefix="quillet-bench-")
     try:
-        env = dict(os.environ, ZENDAL_HOME=home, QUILLET_MESG_PATH=os.path.join(opts.build, "msg"))
-        pwfile = os.path.join(home, ".password")
-        password = secrets.token_hex(12)
-        with open(os.open(pwfile, os.O_WRONLY | os.O_CREAT, 0o600), "w") as fh:
-            fh.write(password + "\n")
-        for args in (["create", "bench"], ["add-user", "bench", "runner", "--privileges", "user"]):
-            subprocess.run([admin] + args + ["--password-file", pwfile], env=env, check=True,
-                           stdout=subprocess.DEVNULL)
-        # The writes run as the table's owner would run them: a password
-        # logon (its password check, about 70 ms, is in the figure) and
-        # unqualified names.
-        logon = f"connect runner/{password}@bench\nset feedback off\n"
-
-        def quillet_sql(text):
-            out = subprocess.run([quillet, "-S", "/nolog"], input=(logon + "whenever sqlerror exit failure\n" +
-                                                                   text + "\nexit\n").encode(),
-                                 env=env, capture_output=True)
-            if out.returncode != 0:
-                sys.exit(f"quillet failed: {out.stdout.decode(errors='replace')}{out.stderr.decode(errors='replace')}")
+        env, logon, quillet_sql = bench_database(opts.build, home)
 
         peer_file = os.path.join(home, "peer.db")
         wal_file = os.path.join(home, "peer_wal.db")
