@@ -127,6 +127,19 @@ int snapshot(const std::string& path, std::string& bytes, Diag& d) {
     return kOk;
 }
 
+// The instance record of the database in `dir`, or the one a database
+// without a record is taken to have.
+int instanceRecordOf(const std::string& dir, InstanceRecord& r, Diag& d) {
+    bool found = false;
+    if (readInstanceFile(dir, r, found, d) != kOk) return kError;
+    if (found) return kOk;
+    Database probe;
+    probe.dir = dir;
+    if (refreshInstance(probe, d) != kOk) return kError;
+    r = probe.instance;
+    return kOk;
+}
+
 int makeDirectory(const std::string& path, Diag& d) {
     if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
         struct stat st{};
@@ -435,15 +448,7 @@ int backupDatabase(const std::string& identifier, const std::string& destination
     InstanceLock lock(dir, d);
     if (!lock.ok()) return kError;
     InstanceRecord r;
-    bool found = false;
-    if (readInstanceFile(dir, r, found, d) != kOk) return kError;
-    if (!found) {
-        // The record a database without one is taken to have.
-        Database probe;
-        probe.dir = dir;
-        if (refreshInstance(probe, d) != kOk) return kError;
-        r = probe.instance;
-    }
+    if (instanceRecordOf(dir, r, d) != kOk) return kError;
     struct stat st{};
     if (::lstat(destination.c_str(), &st) == 0)
         return raise(d, code::kNameInUse, "backup destination " + destination + " already exists");
@@ -497,14 +502,7 @@ int restoreDatabase(const std::string& identifier, const std::string& source, Di
     InstanceLock lock(dir, d);
     if (!lock.ok()) return kError;
     InstanceRecord r;
-    bool found = false;
-    if (readInstanceFile(dir, r, found, d) != kOk) return kError;
-    if (!found) {
-        Database probe;
-        probe.dir = dir;
-        if (refreshInstance(probe, d) != kOk) return kError;
-        r = probe.instance;
-    }
+    if (instanceRecordOf(dir, r, d) != kOk) return kError;
     if (r.state == InstanceState::open) return raise(d, code::kMustBeMountedNotOpen);
     std::vector<std::string> files;
     if (schemaFiles(dir, r, files, d) != kOk) return kError;
