@@ -1,13 +1,15 @@
-// The engine's road to libxml2: the library is mapped when the first XML
-// function runs, not when the process starts or a session logs on, and a
-// library that cannot be opened, or lacks what the engine calls, is
-// answered with the loader's reason instead of a crash.
+// The libraries the engine opens on first use: libcrypt is mapped when the
+// first password hash is computed and libxml2 when the first XML function
+// runs, not when the process starts or a session logs on; a library that
+// cannot be opened, or lacks what the engine calls, is answered with the
+// loader's reason instead of a crash.
 #include <gtest/gtest.h>
 #include <link.h>
 
 #include <cstring>
 #include <string>
 
+#include "engine/password.h"
 #include "engine/xmllib.h"
 #include "zdx_test_support.h"
 
@@ -15,15 +17,36 @@ namespace {
 
 using zdxtest::TesterTest;
 
-int sawLibxml2(dl_phdr_info* info, size_t, void* seen) {
-    if (info->dlpi_name && std::strstr(info->dlpi_name, "libxml2")) *static_cast<bool*>(seen) = true;
+struct Search {
+    const char* name;
+    bool seen;
+};
+
+int look(dl_phdr_info* info, size_t, void* data) {
+    auto* s = static_cast<Search*>(data);
+    if (info->dlpi_name && std::strstr(info->dlpi_name, s->name)) s->seen = true;
     return 0;
 }
 
-bool libxml2Mapped() {
-    bool seen = false;
-    dl_iterate_phdr(sawLibxml2, &seen);
-    return seen;
+// True when a library whose file name holds `name` is in the process.
+bool mapped(const char* name) {
+    Search s{name, false};
+    dl_iterate_phdr(look, &s);
+    return s.seen;
+}
+
+bool libxml2Mapped() { return mapped("libxml2"); }
+
+// The tests run in this order in one process too: nothing before the first
+// computes a hash, nothing before the second reads XML.
+TEST(LibrariesOnFirstUse, LibcryptIsMappedByTheFirstHash) {
+    ASSERT_FALSE(mapped("libcrypt")) << "mapped at start-up";
+    std::string hash;
+    zeng::Diag d;
+    ASSERT_EQ(zeng::hashPassword("a password", hash, d), zeng::kOk);
+    EXPECT_TRUE(mapped("libcrypt"));
+    EXPECT_EQ(zeng::verifyPassword("a password", hash), zeng::PasswordCheck::match);
+    EXPECT_EQ(zeng::verifyPassword("another", hash), zeng::PasswordCheck::mismatch);
 }
 
 class XmlLibraryUse : public TesterTest {};
