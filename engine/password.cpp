@@ -159,6 +159,11 @@ bool isHashable(std::string_view password) {
 
 }  // namespace
 
+int passwordHashingReady(Diag& d) {
+    const CryptLibrary& lib = cryptLibrary();
+    return lib.crypt_r ? kOk : raise(d, code::kInternal, "password hashing failed: " + lib.why);
+}
+
 static_assert(kMaxPasswordLength + 1 == CRYPT_MAX_PASSPHRASE_SIZE, "the limit is libcrypt's");
 static_assert(kMaxPasswordLength == 511, "passwordFault names the limit");
 
@@ -177,8 +182,8 @@ bool isAcceptablePassword(std::string_view password) {
 int hashPassword(std::string_view password, std::string& hash, Diag& d, FaultTable* faults) {
     hash.clear();
     if (!isAcceptablePassword(password)) return raise(d, code::kMissingPassword);
+    if (passwordHashingReady(d) != kOk) return kError;
     const CryptLibrary& lib = cryptLibrary();
-    if (!lib.crypt_gensalt_rn) return raise(d, code::kInternal, "password hashing failed: " + lib.why);
     bool noMemory = false;
     try {
         char setting[CRYPT_GENSALT_OUTPUT_SIZE];
