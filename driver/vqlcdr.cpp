@@ -256,7 +256,9 @@ void currentLineDropLast(ClientContext *ctx)
 /* One line inside a statement or block: terminators, then the buffer. */
 int collectLine(ClientContext *ctx, char *line)
 {
-    if (!ctx->kavelBlock && vqlscankvl(ctx, line))
+    bool scanned = ctx->lex.firstLineScanned != 0;
+    ctx->lex.firstLineScanned = 0;
+    if (!ctx->kavelBlock && !scanned && vqlscankvl(ctx, line))
         ctx->kavelBlock = 1;
     bool blank = allBlank(ctx, line);
     if (blank && !ctx->kavelBlock && !ctx->set.sqlBlankLines) {

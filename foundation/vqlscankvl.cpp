@@ -15,26 +15,20 @@
 #include "vqlctx.h"
 #include "foundation/vqllex.h"
 #include "vqllexst.h"
-#include "foundation/vqlmem.h"
 #include "foundation/vqlstr.h"
 
 namespace {
 
-bool delimiterAt(const znls::Language &lang, const char *p)
+/* Skips white space: the bytes that are whole characters by the table, and
+** the rest through the general walk (only a multibyte character reaches it). */
+const char *skipSpace(ClientContext *ctx, const znls::Language &lang, const char *p)
 {
-    switch (*p) {
-    case '(':
-    case ')':
-    case ',':
-    case '\'':
-        return true;
-    default:
-        break;
-    }
-    if (vqlstrbyte(lang, *p))
-        return (lang.charset->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace) != 0;
-    znls::Iter it = znls::nlsIterOpen(lang, p, znls::kToNul);
-    return !znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it);
+    while (*p != '\0' && vqlstrbyte(lang, *p) &&
+           (lang.charset->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace))
+        ++p;
+    if (*p == '\0' || vqlstrbyte(lang, *p))
+        return p;
+    return vqlwsk(ctx, p);
 }
 
 enum class Word { none, found };
@@ -55,8 +49,7 @@ Word wordAfterWith(ClientContext *ctx)
     return Word::none;
 }
 
-/* One delimiter outside a literal (or a character whose token could not be
-** copied, which counts as a delimiter other than a parenthesis or quote). */
+/* One delimiter, ( ) , or ', outside a literal. */
 Word delimiterOutsideLiteral(ClientContext *ctx, char c)
 {
     uint16_t &state = ctx->lex.withScanState;
@@ -96,12 +89,9 @@ uint32_t wordLength(const znls::Language &lang, const char *p)
     return static_cast<uint32_t>(p - start);
 }
 
-/* The lengths of the words token() compares; any other word is only a word. */
-bool compared(uint32_t length)
-{
-    return length == 2 || length == 4 || length == 8 || length == 9;
-}
-
+/* One word of the line, compared where it stands (the comparisons are
+** caseless, and every delimiter that ends a word differs from every letter
+** of the keywords, so a comparison never reads past the word's end). */
 Step token(ClientContext *ctx, const char *word, uint32_t length)
 {
     uint16_t &state = ctx->lex.withScanState;
@@ -144,43 +134,31 @@ int vqlscankvl(ClientContext *ctx, const char *line)
     const znls::Language &lang = vqlstrlang(ctx);
     uint16_t &state = ctx->lex.withScanState;
 
-    const char *p = vqlwsk(ctx, line);
+    /* Every line of every statement passes here: the walk copies nothing. */
+    const char *p = skipSpace(ctx, lang, line);
     while (*p != '\0') {
-        /* Every line of every statement passes here: a word is copied (and
-        ** folded) only when token() compares it. */
         uint32_t length = wordLength(lang, p);
-        if (length > 0 && !compared(length)) {
-            if (!(state & WITH_IN_LITERAL) && token(ctx, p, length) == Step::found)
-                return 1;
-            p = vqlwsk(ctx, p + length);
-            continue;
-        }
-        char *word = nullptr;
-        vqltkn2(ctx, p, &word, &length, 1);
-
         Step step = Step::next;
-        if (word == nullptr) {
-            /* A delimiter stands here, or the token could not be copied. */
-            char c = delimiterAt(lang, p) ? *p : '\0';
+        if (length == 0) {
+            /* One of ( ) , ' stands here: white space was skipped. */
             if (state & WITH_IN_LITERAL) {
-                if (c == '\'')
+                if (*p == '\'')
                     state &= static_cast<uint16_t>(~WITH_IN_LITERAL);
-            } else if (delimiterOutsideLiteral(ctx, c) == Word::found) {
+            } else if (delimiterOutsideLiteral(ctx, *p) == Word::found) {
                 step = Step::found;
             }
-            p += vqlstrclen(lang, p);
+            ++p;
         } else {
             if (!(state & WITH_IN_LITERAL))
-                step = token(ctx, word, length);
+                step = token(ctx, p, length);
             p += length;
-            vqlfre(ctx, word);
         }
 
         if (step == Step::found)
             return 1;
         if (step == Step::endOfLine)
             return 0;
-        p = vqlwsk(ctx, p);
+        p = skipSpace(ctx, lang, p);
     }
     return 0;
 }
