@@ -227,13 +227,9 @@ int vqlxeqr(ClientContext *ctx)
     ctx->lineCount = 0;
     ctx->bufferEnd = ctx->bufferText;
 
-    auto *work = static_cast<char *>(vqlalo(ctx, kLineLimit + 1));
-    if (work == nullptr) {
-        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 0);
-        vqlxeqbuf(ctx);
-        ctx->currentLine = rememberedLine;
-        return 0;
-    }
+    /* One line at a time passes through the work buffer; every statement
+    ** run takes it, so it is the frame's. */
+    char work[kLineLimit + 1];
     /* The saved value holds the lines back to back, each with its NUL. */
     const BufferValue *saved = ctx->sqlBuffer;
     bool ok = true;
@@ -244,7 +240,6 @@ int vqlxeqr(ClientContext *ctx)
         ok = substituteLine(ctx, line, length, number, work) != 0;
         at += static_cast<int32_t>(length) + 1;
     }
-    vqlfre(ctx, work);
     int ran = ok && ctx->lineCount > 0 ? runText(ctx, rememberedLine) : 0;
     vqlxeqbuf(ctx);
     ctx->currentLine = rememberedLine;
