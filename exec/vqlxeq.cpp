@@ -124,6 +124,10 @@ bool allowed(ClientContext *ctx, const char *text, uint32_t length)
         ctx->skipRestrictCheck = 0;
         return true;
     }
+    /* Before any RESTRICT level no row is refused, whatever the word: it
+    ** need not be looked up for every statement run. */
+    if (ctx->commandRegistry != nullptr && vqlcmxlev(ctx, ctx->commandRegistry) == 0)
+        return true;
     int32_t row = -1;
     if (vqlcmxtst(ctx, ctx->commandRegistry, ROW_TEST_MASK, text, length, &row))
         return true;
