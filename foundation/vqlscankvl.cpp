@@ -19,14 +19,31 @@
 
 namespace {
 
+/* What the walk asks of the character set, read once per line: every byte
+** is looked at, and the table behind the language is not re-read for each. */
+struct Bytes {
+    const znls::Language &lang;
+    const uint16_t *classes;
+    bool all;    /* every byte is a character of its own */
+    bool ascii;  /* a byte below 0x80 is one (a multibyte set built on ASCII) */
+
+    explicit Bytes(const znls::Language &l)
+        : lang(l), classes(l.charset->classes), all(znls::nlsIsSingleByte(l)),
+          ascii((l.flags & znls::kCsAsciiBased) != 0)
+    {
+    }
+    /* vqlstrbyte, from the values read once. */
+    bool whole(char c) const { return all || (static_cast<unsigned char>(c) < 0x80 && ascii); }
+    bool space(char c) const { return (classes[static_cast<unsigned char>(c)] & znls::kClsSpace) != 0; }
+};
+
 /* Skips white space: the bytes that are whole characters by the table, and
 ** the rest through the general walk (only a multibyte character reaches it). */
-const char *skipSpace(ClientContext *ctx, const znls::Language &lang, const char *p)
+const char *skipSpace(ClientContext *ctx, const Bytes &b, const char *p)
 {
-    while (*p != '\0' && vqlstrbyte(lang, *p) &&
-           (lang.charset->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace))
+    while (*p != '\0' && b.whole(*p) && b.space(*p))
         ++p;
-    if (*p == '\0' || vqlstrbyte(lang, *p))
+    if (*p == '\0' || b.whole(*p))
         return p;
     return vqlwsk(ctx, p);
 }
@@ -70,21 +87,21 @@ enum class Step { next, found, endOfLine };
 
 /* The length of the word that starts at p, as vqltkn2 reads it: up to
 ** white space or one of ( ) , ' . */
-uint32_t wordLength(const znls::Language &lang, const char *p)
+uint32_t wordLength(const Bytes &b, const char *p)
 {
     const char *start = p;
     while (*p != '\0') {
-        if (vqlstrbyte(lang, *p)) {
-            auto c = static_cast<unsigned char>(*p);
-            if (c == '(' || c == ')' || c == ',' || c == '\'' || (lang.charset->classes[c] & znls::kClsSpace))
+        if (b.whole(*p)) {
+            char c = *p;
+            if (c == '(' || c == ')' || c == ',' || c == '\'' || b.space(c))
                 break;
             ++p;
             continue;
         }
-        znls::Iter it = znls::nlsIterOpen(lang, p, znls::kToNul);
+        znls::Iter it = znls::nlsIterOpen(b.lang, p, znls::kToNul);
         if (!znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it))
             break;
-        p += vqlstrclen(lang, p);
+        p += vqlstrclen(b.lang, p);
     }
     return static_cast<uint32_t>(p - start);
 }
@@ -131,13 +148,13 @@ int vqlscankvl(ClientContext *ctx, const char *line)
 {
     if (line == nullptr)
         return 0;
-    const znls::Language &lang = vqlstrlang(ctx);
+    const Bytes bytes(vqlstrlang(ctx));
     uint16_t &state = ctx->lex.withScanState;
 
     /* Every line of every statement passes here: the walk copies nothing. */
-    const char *p = skipSpace(ctx, lang, line);
+    const char *p = skipSpace(ctx, bytes, line);
     while (*p != '\0') {
-        uint32_t length = wordLength(lang, p);
+        uint32_t length = wordLength(bytes, p);
         Step step = Step::next;
         if (length == 0) {
             /* One of ( ) , ' stands here: white space was skipped. */
@@ -158,7 +175,7 @@ int vqlscankvl(ClientContext *ctx, const char *line)
             return 1;
         if (step == Step::endOfLine)
             return 0;
-        p = skipSpace(ctx, lang, p);
+        p = skipSpace(ctx, bytes, p);
     }
     return 0;
 }
