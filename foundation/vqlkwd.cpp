@@ -63,26 +63,32 @@ uint32_t normalise(const znls::Language &lang, const char *text, uint32_t length
     };
 
     if (const znls::Charset *cs = vqlstrsb(lang)) {
+        const uint16_t *classes = cs->classes;
+        const uint8_t *lower = cs->lower;
         for (uint32_t i = 0; i < length; ++i) {
             auto c = static_cast<unsigned char>(text[i]);
-            if (c == '\0' || (cs->classes[c] & znls::kClsSpace)) {
+            if (c == '\0' || (classes[c] & znls::kClsSpace)) {
                 pendingBlank = true;
                 continue;
             }
-            char folded = static_cast<char>(cs->lower[c]);
+            char folded = static_cast<char>(lower[c]);
             if (!put(&folded, 1, i, i + 1))
                 break;
         }
     } else {
-        /* ASCII bytes by the tables; only the other characters are decoded. */
+        /* ASCII bytes by the tables; only the other characters are decoded.
+        ** The tables are read once: the bytes written could alias them. */
+        const uint16_t *classes = lang.charset->classes;
+        const uint8_t *lower = lang.charset->lower;
+        const bool asciiBytes = (lang.flags & znls::kCsAsciiBased) != 0;
         uint32_t i = 0;
         while (i < length) {
             auto c = static_cast<unsigned char>(text[i]);
-            if (vqlstrbyte(lang, text[i])) {
-                if (c == '\0' || (lang.charset->classes[c] & znls::kClsSpace)) {
+            if (c < 0x80 && asciiBytes) {
+                if (c == '\0' || (classes[c] & znls::kClsSpace)) {
                     pendingBlank = true;
                 } else {
-                    char folded = static_cast<char>(lang.charset->lower[c]);
+                    char folded = static_cast<char>(lower[c]);
                     if (!put(&folded, 1, i, i + 1))
                         break;
                 }
