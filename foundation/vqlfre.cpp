@@ -1,14 +1,16 @@
 /* The null-safe free of an instance's blocks, and the wipe of blocks that
 ** held secrets before they go back. */
+#include <string.h>
+
 #include "vqlctx.h"
 
 void vqlwipe(void *block, size_t size)
 {
     if (block == nullptr)
         return;
-    volatile char *p = static_cast<char *>(block);
-    for (size_t i = 0; i < size; i++)
-        p[i] = 0;
+    /* A store the compiler may not drop as dead, at the speed of memset:
+    ** every line read is wiped. */
+    explicit_bzero(block, size);
 }
 
 void vqlfrewipe(ClientContext *ctx, void *block, size_t size)
