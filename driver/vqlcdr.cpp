@@ -5,7 +5,6 @@
 ** collects it in the SQL buffer and runs the buffer when a terminator comes
 ** (inside a statement or Kavel block).
 */
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -130,9 +129,7 @@ int commandLevel(ClientContext *ctx)
 {
     /* The command typed last is complete: it becomes one history entry. */
     vqlhisclose(ctx);
-    char *line = static_cast<char *>(vqlaloe(ctx, kLineSize));
-    if (line == nullptr)
-        return 1;
+    char line[kLineSize];
     line[0] = '\0';
     uint32_t used = 0;
     bool continued = false;
@@ -179,8 +176,32 @@ int commandLevel(ClientContext *ctx)
     line[used] = '\0';
     result = commandLine(ctx, line);
 done:
-    vqlfre(ctx, line);
+    /* The line may hold a password (CONNECT, PASSWORD). */
+    vqlwipe(line, used < kLineSize ? used + 1 : kLineSize);
     return result;
+}
+
+/* "%3d%s " of the number and the mark, written without the formatter: the
+** prompt is made for every line of every statement, shown or not. */
+void numberPrompt(char *out, int32_t number, char mark)
+{
+    char digits[11];
+    uint32_t n = 0;
+    uint32_t magnitude = number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0)
+        digits[n++] = '-';
+    uint32_t at = 0;
+    for (uint32_t pad = n; pad < 3; ++pad)
+        out[at++] = ' ';
+    while (n > 0)
+        out[at++] = digits[--n];
+    out[at++] = mark;
+    out[at++] = ' ';
+    out[at] = '\0';
 }
 
 /* The prompt inside a statement: the line number with SQLNUMBER on. */
@@ -189,10 +210,10 @@ const char *statementPrompt(ClientContext *ctx, char *numbered, char *&expanded)
     expanded = nullptr;
     if (ctx->set.sqlNumber) {
         if (ctx->lineCount == 0)
-            std::snprintf(numbered, kNumberedPromptSize, "%3d%s ", 1, " ");
+            numberPrompt(numbered, 1, ' ');
         else
-            std::snprintf(numbered, kNumberedPromptSize, "%3d%s ", ctx->currentLine + 2,
-                          static_cast<uint32_t>(ctx->currentLine + 1) < ctx->lineCount ? "i" : " ");
+            numberPrompt(numbered, ctx->currentLine + 2,
+                         static_cast<uint32_t>(ctx->currentLine + 1) < ctx->lineCount ? 'i' : ' ');
         return numbered;
     }
     bool visible = ctx->compatAtLeast10 && !ctx->webEdition &&
@@ -204,9 +225,8 @@ const char *statementPrompt(ClientContext *ctx, char *numbered, char *&expanded)
 
 int statementLevel(ClientContext *ctx)
 {
-    char *line = static_cast<char *>(vqlaloe(ctx, kLineSize));
-    if (line == nullptr)
-        return 1;
+    char line[kLineSize];
+    line[0] = '\0';
     int result = 1;
     char numbered[kNumberedPromptSize];
     char *expanded = nullptr;
@@ -226,7 +246,6 @@ int statementLevel(ClientContext *ctx)
     } else {
         result = collectLine(ctx, line);
     }
-    vqlfre(ctx, line);
     return result;
 }
 
@@ -256,7 +275,9 @@ void currentLineDropLast(ClientContext *ctx)
 /* One line inside a statement or block: terminators, then the buffer. */
 int collectLine(ClientContext *ctx, char *line)
 {
-    if (!ctx->kavelBlock && vqlscankvl(ctx, line))
+    bool scanned = ctx->lex.firstLineScanned != 0;
+    ctx->lex.firstLineScanned = 0;
+    if (!ctx->kavelBlock && !scanned && vqlscankvl(ctx, line))
         ctx->kavelBlock = 1;
     bool blank = allBlank(ctx, line);
     if (blank && !ctx->kavelBlock && !ctx->set.sqlBlankLines) {

@@ -79,6 +79,9 @@ int vqlsst(ClientContext *ctx, const char *text)
     if (!takeStatementLine(ctx, text, ctx->terminatorCut != 0))
         return 0;
     ctx->lex.withScanState = 0;
+    /* The read loop gets this line back: it is not scanned a second time
+    ** (a second pass would start inside a literal the first one left open). */
+    ctx->lex.firstLineScanned = 1;
     if (vqlscankvl(ctx, ctx->statementLine)) {
         /* The terminator is already on the line: the block collector must
         ** not add it a second time. */

@@ -42,6 +42,22 @@ int32_t lookupWord(ClientContext *ctx, CommandRegistry *registry, const char *wo
     return found - 1;
 }
 
+/* The row of the first `length` bytes of text (white space skipped), read as
+** vqlcmxcme reads a whole text. */
+int32_t findRow(ClientContext *ctx, CommandRegistry *registry, const char *text, uint32_t length)
+{
+    uint32_t consumed = 0;
+    if (length >= 1 && text[0] == '(')
+        return lookupWord(ctx, registry, "SELECT", &consumed);
+    if (length >= 2 && text[0] == '<' && text[1] == '<')
+        return lookupWord(ctx, registry, "DECLARE", &consumed);
+    if (length >= 2 && text[0] == '-' && text[1] == '-')
+        return lookupWord(ctx, registry, "REM", &consumed);
+    int found = vqlkwdn(ctx, text, length, static_cast<const void *>(registry->table), sizeof(CommandEntry),
+                        &consumed);
+    return found > 0 ? found - 1 : -1;
+}
+
 } // namespace
 
 CommandRegistry *vqlcmxini(ClientContext *ctx)
@@ -132,11 +148,8 @@ int vqlcmxtst(ClientContext *ctx, CommandRegistry *registry, uint8_t mask, const
     if (at < 0) {
         if (text == nullptr)
             return 1;
-        char word[KEYWORD_WORD_SIZE + 1];
         const char *start = skipWhite(ctx, text, &length);
-        vqlkwdnorm(ctx, start, length, word, sizeof word);
-        uint32_t consumed = 0;
-        at = vqlcmxcme(ctx, registry, word, &consumed);
+        at = findRow(ctx, registry, start, length);
         if (row != nullptr)
             *row = at;
         if (at < 0)

@@ -19,6 +19,7 @@
 #include "foundation/vqlerr.h"
 #include "foundation/vqlfmt.h"
 #include "foundation/vqlinp.h"
+#include "foundation/vqlmem.h"
 #include "report/vqlrpt.h"
 #include "vqlspool.h"
 
@@ -197,10 +198,12 @@ int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size,
     if (vqlsasinterrupted(ctx))
         return NLI_INTERRUPT;
 
-    auto *raw = static_cast<char *>(vqlaloe(ctx, 2 * kRawLineSize));
-    if (raw == nullptr)
-        return NLI_END;
-    char *hidden = raw + kRawLineSize;
+    /* Every line read passes here: the buffers are the frame's, not the
+    ** heap's, and what they held is wiped at the end (a typed line may
+    ** carry a password). */
+    char raw[kRawLineSize];
+    char hidden[kRawLineSize];
+    uint32_t rawUsed = 0, hiddenUsed = 0;
     int result = NLI_END;
     bool promptDue = true;
     bool echoDue = false;
@@ -242,6 +245,8 @@ int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size,
             continue;
         }
         uint32_t length = static_cast<uint32_t>(n);
+        if (length + 1 > rawUsed)
+            rawUsed = length + 1 < kRawLineSize ? length + 1 : kRawLineSize;
         while (length > 0 && (raw[length - 1] == '\n' || raw[length - 1] == '\r' || raw[length - 1] == ' ' ||
                               raw[length - 1] == '\t'))
             length--;
@@ -252,6 +257,8 @@ int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size,
         const char *shownText = vqlcpyshw(ctx, raw, length, hidden, kRawLineSize, &shownLength);
         if (shownText == nullptr)
             shownText = raw;
+        else if (shownLength + 1 > hiddenUsed)
+            hiddenUsed = shownLength + 1 < kRawLineSize ? shownLength + 1 : kRawLineSize;
         bool echoed = false;
         bool echoWanted = ctx->libraryInstance ? ctx->set.echo != 0 : fromScript;
         if ((shown || (echoDue && (ctx->scriptDepth < 0 || ctx->set.echo))) && echoWanted) {
@@ -289,6 +296,7 @@ int vqlnlin(ClientContext *ctx, const char *prompt, char *buffer, uint32_t size,
         result = NLI_LINE;
         break;
     }
-    vqlfre(ctx, raw);
+    vqlwipe(raw, rawUsed);
+    vqlwipe(hidden, hiddenUsed);
     return result;
 }

@@ -222,6 +222,19 @@ int32_t vqlpp(ClientContext *ctx, const char *text, int32_t length, char *output
             if (p.written >= p.size)
                 return stop(p, false, false);
             output[p.written++] = *in++;
+            /* The ordinary bytes up to the next DEFINE or ESCAPE character
+            ** go over as one run: most text has neither. */
+            const char *run = in;
+            while (run < end && (define == '\0' || *run != define) && (escape == '\0' || *run != escape))
+                ++run;
+            if (run > in) {
+                auto n = static_cast<int32_t>(run - in);
+                if (n > p.size - p.written)
+                    return stop(p, false, false);
+                std::memcpy(output + p.written, in, static_cast<size_t>(n));
+                p.written += n;
+                in = run;
+            }
             continue;
         }
         if (p.written >= p.size)

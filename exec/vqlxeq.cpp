@@ -124,6 +124,10 @@ bool allowed(ClientContext *ctx, const char *text, uint32_t length)
         ctx->skipRestrictCheck = 0;
         return true;
     }
+    /* Before any RESTRICT level no row is refused, whatever the word: it
+    ** need not be looked up for every statement run. */
+    if (ctx->commandRegistry != nullptr && vqlcmxlev(ctx, ctx->commandRegistry) == 0)
+        return true;
     int32_t row = -1;
     if (vqlcmxtst(ctx, ctx->commandRegistry, ROW_TEST_MASK, text, length, &row))
         return true;
@@ -227,13 +231,9 @@ int vqlxeqr(ClientContext *ctx)
     ctx->lineCount = 0;
     ctx->bufferEnd = ctx->bufferText;
 
-    auto *work = static_cast<char *>(vqlalo(ctx, kLineLimit + 1));
-    if (work == nullptr) {
-        vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 146, 0);
-        vqlxeqbuf(ctx);
-        ctx->currentLine = rememberedLine;
-        return 0;
-    }
+    /* One line at a time passes through the work buffer; every statement
+    ** run takes it, so it is the frame's. */
+    char work[kLineLimit + 1];
     /* The saved value holds the lines back to back, each with its NUL. */
     const BufferValue *saved = ctx->sqlBuffer;
     bool ok = true;
@@ -244,7 +244,6 @@ int vqlxeqr(ClientContext *ctx)
         ok = substituteLine(ctx, line, length, number, work) != 0;
         at += static_cast<int32_t>(length) + 1;
     }
-    vqlfre(ctx, work);
     int ran = ok && ctx->lineCount > 0 ? runText(ctx, rememberedLine) : 0;
     vqlxeqbuf(ctx);
     ctx->currentLine = rememberedLine;

@@ -1,6 +1,6 @@
 /* The null-safe free of an instance's blocks, and the wipe of blocks that
 ** held secrets before they go back. */
-#include <cstring>
+#include <string.h>
 
 #include "vqlctx.h"
 
@@ -8,8 +8,8 @@ void vqlwipe(void *block, size_t size)
 {
     if (block == nullptr)
         return;
-    /* A wipe the compiler may not drop as a dead store, at the speed of a
-    ** memset: the context and its buffers are wiped at every exit. */
+    /* A store the compiler may not drop as dead, at the speed of memset:
+    ** every line read is wiped. */
     explicit_bzero(block, size);
 }
 

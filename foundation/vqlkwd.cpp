@@ -20,10 +20,14 @@ namespace {
 
 /* Writes the normalised form of the first `length` bytes into buffer (size
 ** bytes, the NUL included).  When sourceEnd is given, sourceEnd[i] receives
-** the source offset just after the character that produced byte i. */
+** the source offset just after the character that produced byte i.  When
+** cut is given, it tells whether the buffer was full before the text ended
+** (what was written is then the head of the longer form). */
 uint32_t normalise(const znls::Language &lang, const char *text, uint32_t length, char *buffer, uint32_t size,
-                   uint32_t *sourceEnd)
+                   uint32_t *sourceEnd, bool *cut = nullptr)
 {
+    if (cut != nullptr)
+        *cut = false;
     if (buffer == nullptr || size == 0)
         return 0;
     buffer[0] = '\0';
@@ -37,8 +41,11 @@ uint32_t normalise(const znls::Language &lang, const char *text, uint32_t length
     ** or reports that it does not fit whole. */
     auto put = [&](const char *bytes, uint32_t n, uint32_t runEnd, uint32_t charEnd) {
         uint32_t need = n + (pendingBlank ? 1 : 0);
-        if (out + need > cap)
+        if (out + need > cap) {
+            if (cut != nullptr)
+                *cut = true;
             return false;
+        }
         if (pendingBlank) {
             buffer[out] = ' ';
             if (sourceEnd != nullptr)
@@ -56,26 +63,32 @@ uint32_t normalise(const znls::Language &lang, const char *text, uint32_t length
     };
 
     if (const znls::Charset *cs = vqlstrsb(lang)) {
+        const uint16_t *classes = cs->classes;
+        const uint8_t *lower = cs->lower;
         for (uint32_t i = 0; i < length; ++i) {
             auto c = static_cast<unsigned char>(text[i]);
-            if (c == '\0' || (cs->classes[c] & znls::kClsSpace)) {
+            if (c == '\0' || (classes[c] & znls::kClsSpace)) {
                 pendingBlank = true;
                 continue;
             }
-            char folded = static_cast<char>(cs->lower[c]);
+            char folded = static_cast<char>(lower[c]);
             if (!put(&folded, 1, i, i + 1))
                 break;
         }
     } else {
-        /* ASCII bytes by the tables; only the other characters are decoded. */
+        /* ASCII bytes by the tables; only the other characters are decoded.
+        ** The tables are read once: the bytes written could alias them. */
+        const uint16_t *classes = lang.charset->classes;
+        const uint8_t *lower = lang.charset->lower;
+        const bool asciiBytes = (lang.flags & znls::kCsAsciiBased) != 0;
         uint32_t i = 0;
         while (i < length) {
             auto c = static_cast<unsigned char>(text[i]);
-            if (vqlstrbyte(lang, text[i])) {
-                if (c == '\0' || (lang.charset->classes[c] & znls::kClsSpace)) {
+            if (c < 0x80 && asciiBytes) {
+                if (c == '\0' || (classes[c] & znls::kClsSpace)) {
                     pendingBlank = true;
                 } else {
-                    char folded = static_cast<char>(lang.charset->lower[c]);
+                    char folded = static_cast<char>(lower[c]);
                     if (!put(&folded, 1, i, i + 1))
                         break;
                 }
@@ -164,24 +177,26 @@ uint32_t vqlkwdfindc(ClientContext *ctx, const KeywordEntry *row, const char *wo
     return matchRow(vqlstrlang(ctx), row->keyword, row->minimum, word, wordLength);
 }
 
-int vqlkwd(ClientContext *ctx, const char *text, const void *table, uint32_t stride, uint32_t *consumed)
-{
-    if (consumed != nullptr)
-        *consumed = 0;
-    if (text == nullptr)
-        return -1;
-    const char *start = vqlwsk(ctx, text);
-    uint32_t skipped = static_cast<uint32_t>(start - text);
-    if (consumed != nullptr)
-        *consumed = skipped;
-    if (*start == '\0')
-        return -1;
+namespace {
 
-    const znls::Language &lang = vqlstrlang(ctx);
+/* The short word tried first: most rows are told apart within their first
+** bytes, so the whole word is normalised only for a row longer than the
+** short word can settle. */
+constexpr uint32_t kShortWord = 16;
+/* Bytes a row needs past its keyword: the character after the match, whose
+** class the run-on rule reads (a folded character takes at most 8). */
+constexpr uint32_t kNextCharRoom = 8;
+
+/* The match over the first `length` bytes of start, white space already
+** skipped (`skipped` bytes of it, counted into *consumed). */
+int matchTable(const znls::Language &lang, const char *start, uint32_t length, uint32_t skipped, const void *table,
+               uint32_t stride, uint32_t *consumed)
+{
     char word[KEYWORD_WORD_SIZE + 1];
     uint32_t sourceEnd[KEYWORD_WORD_SIZE];
-    uint32_t length = normalise(lang, start, vqlstrlen(ctx, start), word, sizeof word, sourceEnd);
-    if (length == 0)
+    bool shortWord = false;
+    uint32_t have = normalise(lang, start, length, word, kShortWord + 1, sourceEnd, &shortWord);
+    if (have == 0)
         return -1;
     if (table == nullptr || stride < sizeof(KeywordEntry))
         return 0;
@@ -195,12 +210,53 @@ int vqlkwd(ClientContext *ctx, const char *text, const void *table, uint32_t str
         std::memcpy(&keyword, rows + offsetof(KeywordEntry, keyword), sizeof keyword);
         if (keyword == nullptr)
             return 0;
+        /* A row matches only from its first byte on: the others are passed
+        ** over without a look at the rest of their keyword. */
+        if (keyword[0] != word[0])
+            continue;
+        if (shortWord && std::strlen(keyword) + kNextCharRoom > have) {
+            have = normalise(lang, start, length, word, sizeof word, sourceEnd);
+            shortWord = false;
+        }
         std::memcpy(&minimum, rows + offsetof(KeywordEntry, minimum), sizeof minimum);
-        uint32_t n = matchRow(lang, keyword, minimum, word, length);
+        uint32_t n = matchRow(lang, keyword, minimum, word, have);
         if (n > 0) {
             if (consumed != nullptr)
                 *consumed = skipped + sourceEnd[n - 1];
             return number;
         }
     }
+}
+
+} // namespace
+
+int vqlkwd(ClientContext *ctx, const char *text, const void *table, uint32_t stride, uint32_t *consumed)
+{
+    if (consumed != nullptr)
+        *consumed = 0;
+    if (text == nullptr)
+        return -1;
+    const char *start = vqlwsk(ctx, text);
+    uint32_t skipped = static_cast<uint32_t>(start - text);
+    if (consumed != nullptr)
+        *consumed = skipped;
+    if (*start == '\0')
+        return -1;
+    return matchTable(vqlstrlang(ctx), start, vqlstrlen(ctx, start), skipped, table, stride, consumed);
+}
+
+int vqlkwdn(ClientContext *ctx, const char *text, uint32_t length, const void *table, uint32_t stride,
+            uint32_t *consumed)
+{
+    if (consumed != nullptr)
+        *consumed = 0;
+    if (text == nullptr)
+        return -1;
+    const char *start = vqlwsk(ctx, text);
+    uint32_t skipped = static_cast<uint32_t>(start - text);
+    if (skipped > length)
+        skipped = length;
+    if (consumed != nullptr)
+        *consumed = skipped;
+    return matchTable(vqlstrlang(ctx), start, length - skipped, skipped, table, stride, consumed);
 }

@@ -36,6 +36,11 @@ constexpr uint32_t KEYWORD_WORD_SIZE = 48;
 ** so that a caller that skips that many bytes lands just after the match. */
 int vqlkwd(ClientContext *ctx, const char *text, const void *table, uint32_t stride, uint32_t *consumed);
 
+/* The same over the first `length` bytes of the text (a NUL among them reads
+** as white space). */
+int vqlkwdn(ClientContext *ctx, const char *text, uint32_t length, const void *table, uint32_t stride,
+            uint32_t *consumed);
+
 /* The same over an array of rows of a type whose first two members are
 ** `const char *keyword` and `uint32_t minimum`. */
 template <typename Row>

@@ -15,26 +15,37 @@
 #include "vqlctx.h"
 #include "foundation/vqllex.h"
 #include "vqllexst.h"
-#include "foundation/vqlmem.h"
 #include "foundation/vqlstr.h"
 
 namespace {
 
-bool delimiterAt(const znls::Language &lang, const char *p)
-{
-    switch (*p) {
-    case '(':
-    case ')':
-    case ',':
-    case '\'':
-        return true;
-    default:
-        break;
+/* What the walk asks of the character set, read once per line: every byte
+** is looked at, and the table behind the language is not re-read for each. */
+struct Bytes {
+    const znls::Language &lang;
+    const uint16_t *classes;
+    bool all;    /* every byte is a character of its own */
+    bool ascii;  /* a byte below 0x80 is one (a multibyte set built on ASCII) */
+
+    explicit Bytes(const znls::Language &l)
+        : lang(l), classes(l.charset->classes), all(znls::nlsIsSingleByte(l)),
+          ascii((l.flags & znls::kCsAsciiBased) != 0)
+    {
     }
-    if (vqlstrbyte(lang, *p))
-        return (lang.charset->classes[static_cast<unsigned char>(*p)] & znls::kClsSpace) != 0;
-    znls::Iter it = znls::nlsIterOpen(lang, p, znls::kToNul);
-    return !znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it);
+    /* vqlstrbyte, from the values read once. */
+    bool whole(char c) const { return all || (static_cast<unsigned char>(c) < 0x80 && ascii); }
+    bool space(char c) const { return (classes[static_cast<unsigned char>(c)] & znls::kClsSpace) != 0; }
+};
+
+/* Skips white space: the bytes that are whole characters by the table, and
+** the rest through the general walk (only a multibyte character reaches it). */
+const char *skipSpace(ClientContext *ctx, const Bytes &b, const char *p)
+{
+    while (*p != '\0' && b.whole(*p) && b.space(*p))
+        ++p;
+    if (*p == '\0' || b.whole(*p))
+        return p;
+    return vqlwsk(ctx, p);
 }
 
 enum class Word { none, found };
@@ -55,8 +66,7 @@ Word wordAfterWith(ClientContext *ctx)
     return Word::none;
 }
 
-/* One delimiter outside a literal (or a character whose token could not be
-** copied, which counts as a delimiter other than a parenthesis or quote). */
+/* One delimiter, ( ) , or ', outside a literal. */
 Word delimiterOutsideLiteral(ClientContext *ctx, char c)
 {
     uint16_t &state = ctx->lex.withScanState;
@@ -77,31 +87,28 @@ enum class Step { next, found, endOfLine };
 
 /* The length of the word that starts at p, as vqltkn2 reads it: up to
 ** white space or one of ( ) , ' . */
-uint32_t wordLength(const znls::Language &lang, const char *p)
+uint32_t wordLength(const Bytes &b, const char *p)
 {
     const char *start = p;
     while (*p != '\0') {
-        if (vqlstrbyte(lang, *p)) {
-            auto c = static_cast<unsigned char>(*p);
-            if (c == '(' || c == ')' || c == ',' || c == '\'' || (lang.charset->classes[c] & znls::kClsSpace))
+        if (b.whole(*p)) {
+            char c = *p;
+            if (c == '(' || c == ')' || c == ',' || c == '\'' || b.space(c))
                 break;
             ++p;
             continue;
         }
-        znls::Iter it = znls::nlsIterOpen(lang, p, znls::kToNul);
+        znls::Iter it = znls::nlsIterOpen(b.lang, p, znls::kToNul);
         if (!znls::nlsIterAtEnd(it) && znls::nlsIterIsSpace(it))
             break;
-        p += vqlstrclen(lang, p);
+        p += vqlstrclen(b.lang, p);
     }
     return static_cast<uint32_t>(p - start);
 }
 
-/* The lengths of the words token() compares; any other word is only a word. */
-bool compared(uint32_t length)
-{
-    return length == 2 || length == 4 || length == 8 || length == 9;
-}
-
+/* One word of the line, compared where it stands (the comparisons are
+** caseless, and every delimiter that ends a word differs from every letter
+** of the keywords, so a comparison never reads past the word's end). */
 Step token(ClientContext *ctx, const char *word, uint32_t length)
 {
     uint16_t &state = ctx->lex.withScanState;
@@ -141,46 +148,34 @@ int vqlscankvl(ClientContext *ctx, const char *line)
 {
     if (line == nullptr)
         return 0;
-    const znls::Language &lang = vqlstrlang(ctx);
+    const Bytes bytes(vqlstrlang(ctx));
     uint16_t &state = ctx->lex.withScanState;
 
-    const char *p = vqlwsk(ctx, line);
+    /* Every line of every statement passes here: the walk copies nothing. */
+    const char *p = skipSpace(ctx, bytes, line);
     while (*p != '\0') {
-        /* Every line of every statement passes here: a word is copied (and
-        ** folded) only when token() compares it. */
-        uint32_t length = wordLength(lang, p);
-        if (length > 0 && !compared(length)) {
-            if (!(state & WITH_IN_LITERAL) && token(ctx, p, length) == Step::found)
-                return 1;
-            p = vqlwsk(ctx, p + length);
-            continue;
-        }
-        char *word = nullptr;
-        vqltkn2(ctx, p, &word, &length, 1);
-
+        uint32_t length = wordLength(bytes, p);
         Step step = Step::next;
-        if (word == nullptr) {
-            /* A delimiter stands here, or the token could not be copied. */
-            char c = delimiterAt(lang, p) ? *p : '\0';
+        if (length == 0) {
+            /* One of ( ) , ' stands here: white space was skipped. */
             if (state & WITH_IN_LITERAL) {
-                if (c == '\'')
+                if (*p == '\'')
                     state &= static_cast<uint16_t>(~WITH_IN_LITERAL);
-            } else if (delimiterOutsideLiteral(ctx, c) == Word::found) {
+            } else if (delimiterOutsideLiteral(ctx, *p) == Word::found) {
                 step = Step::found;
             }
-            p += vqlstrclen(lang, p);
+            ++p;
         } else {
             if (!(state & WITH_IN_LITERAL))
-                step = token(ctx, word, length);
+                step = token(ctx, p, length);
             p += length;
-            vqlfre(ctx, word);
         }
 
         if (step == Step::found)
             return 1;
         if (step == Step::endOfLine)
             return 0;
-        p = vqlwsk(ctx, p);
+        p = skipSpace(ctx, bytes, p);
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 /*
 ** Per-instance state of the lexical scanner: what the WITH-clause detector
-** carries from one line of a statement to the next, and whether it has found
-** an inline function or procedure in the statement being collected.
+** carries from one line of a statement to the next, whether it has found
+** an inline function or procedure in the statement being collected, and
+** whether the statement's first line was scanned already.
 */
 #ifndef VQLLEXST_H
 #define VQLLEXST_H
@@ -20,6 +21,7 @@ enum : uint16_t {
 struct LexerState {
     uint16_t withScanState;      /* 0 after construction; the callers reset it per statement */
     uint32_t withFunctionFound;  /* 1 once an inline declaration was found; cleared by execution */
+    uint32_t firstLineScanned;   /* 1 while the line a statement starter scanned waits for the read loop */
 };
 
 #endif

@@ -4,9 +4,11 @@
 // typed, every row stride, the caseless prefix test and the number readers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "support_counting_os.h"
+#include "driver/vqlcmdtab.h"
 #include "driver/vqlini.h"
 #include "foundation/vqlkwd.h"
 #include "foundation/vqlstr.h"
@@ -226,6 +228,101 @@ TEST_F(Keywords, Utf8KeywordsAndRunOnIntoANonAsciiLetter)
     use(znls::kLatin1Id);
     uint32_t consumed = 0;
     EXPECT_EQ(vqlkwd(ctx, "desc\xE9", rows, &consumed), 0);
+}
+
+// The matcher looks at a short head of the word first and normalises the
+// whole word only for a row that head cannot settle.  Every line here must
+// get the row and the consumed count that the rules give over the whole
+// normalised word, row by row: the command table's own rows (commands, their
+// abbreviations, SQL words, Kavel starters, multi-word rows), with the
+// character after a match on either side of the head's end.
+TEST_F(Keywords, ShortHeadAgreesWithTheWholeWordOverTheCommandTable)
+{
+    const std::string spaces(20, ' ');
+    const std::string lines[] = {
+        "insert into t values (1, 'name 1', 1.25);", "INSERT", "insert;", "insertx", "select * from t",
+        "update t set a = 1", "delete from t", "merge into t", "commit;", "commit", "rollback", "rollbac",
+        "roll", "c", "col x", "column", "comp sum of a on b", "conn a/b@c", "create table t (a number)",
+        "create or replace function f return number is", "CREATE  OR\tREPLACE  PACKAGE BODY p is",
+        "create editionable function f", "create or replace noneditionable type t",
+        "create or replace and compile noforce java source", "set sqlterminator !", "set" + spaces + "role r",
+        "set constraints all deferred", "set transaction read only", "set", "sho err", "whenever sqlerror exit",
+        "whenever" + spaces + "oserror continue", "whenever", "administer key management x", "/", "/*", "/* x */",
+        "/x", "?", "@script", "--", "rem x", "REMARK", "remx", "start x", "sta", "st", "startup", "declare",
+        "declare x number;", "begin", "begin null; end;", "end;", ".", "ttitle left 'x'", "tti", "exec p",
+        "execute p", "exe", "x", "xquery", "history", "hist 3", "help", "archive log list", "truncate table t",
+        "trunc", "describe", "describe_t", "desc t", std::string(300, 'a'), std::string(60, ' ') + "select",
+        "desc\xC3\xA9", "describe\xC3\xA9", "insert\xC3\xA9", "insert\xE2\x82\xAC",
+        "describe\xF0\x9D\x90\x80", "describe\xF0\x9F\x98\x80", "sel\xC3\xA9" "ct", "\xC3\xA9",
+        "whenever sqlerro\xC3\xA9", "create or replace function\xC3\xA9", "create or replace functio\xC3\xA9",
+        "desc\xE9", "insert\xE9", "whenever oserrorx", "whenever oserror\xC3\xA9", "set constraints\xC3\xA9",
+        "set constraints\xE2\x82\xAC", "set constraints\xE9",
+    };
+    for (znls::CharsetId id : {znls::kAscii7Id, znls::kLatin1Id, znls::kUtf8Id}) {
+        use(id);
+        for (const std::string &line : lines) {
+            const char *text = line.c_str();
+            const char *start = text;
+            while (*start == ' ' || *start == '\t')
+                ++start;
+            char word[KEYWORD_WORD_SIZE + 1];
+            uint32_t length = vqlkwdnorm(ctx, start, static_cast<uint32_t>(std::strlen(start)), word, sizeof word);
+            int expected = length == 0 ? -1 : 0;
+            uint32_t matched = 0;
+            for (uint32_t row = 0; length > 0 && vqlcmdtab[row].keyword != nullptr; ++row) {
+                const KeywordEntry entry{vqlcmdtab[row].keyword, vqlcmdtab[row].minimum};
+                matched = vqlkwdfindc(ctx, &entry, word, length);
+                if (matched > 0) {
+                    expected = static_cast<int>(row) + 1;
+                    break;
+                }
+            }
+            uint32_t consumed = 0;
+            int found = vqlkwd(ctx, text, vqlcmdtab.data(), &consumed);
+            ASSERT_EQ(found, expected) << "charset " << id << ": '" << line << "'";
+            uint32_t bounded = 0;
+            EXPECT_EQ(vqlkwdn(ctx, text, static_cast<uint32_t>(line.size()), vqlcmdtab.data(), sizeof(CommandEntry),
+                              &bounded),
+                      expected)
+                << line;
+            EXPECT_EQ(bounded, consumed) << line;
+            if (found > 0) {
+                // The bytes consumed normalise to the matched head of the word.
+                char head[KEYWORD_WORD_SIZE + 1];
+                uint32_t skipped = static_cast<uint32_t>(start - text);
+                ASSERT_GT(consumed, skipped) << line;
+                vqlkwdnorm(ctx, start, consumed - skipped, head, sizeof head);
+                std::string want(word, matched);
+                while (!want.empty() && want.back() == ' ')
+                    want.pop_back();
+                EXPECT_EQ(std::string(head), want) << "charset " << id << ": '" << line << "'";
+            }
+        }
+    }
+}
+
+// The bounded form reads no further than its length, the NUL inside it a
+// blank, and the bytes after it unread.
+TEST_F(Keywords, BoundedTextEndsAtItsLength)
+{
+    static constexpr Row16 rows[] = {{"set role", 0}, {"set", 3}, {"describe", 4}, {nullptr, 0}};
+    const struct { const char *text; uint32_t length; int row; uint32_t consumed; } cases[] = {
+        {"set role", 8, 1, 8},
+        {"set role", 7, 2, 3},
+        {"set role", 3, 2, 3},
+        {"  describe", 6, 3, 6},
+        {"  describe", 5, 0, 0},
+        {"set\0role", 8, 1, 8},
+        {"  ", 2, -1, 2},
+        {"set", 0, -1, 0},
+    };
+    for (const auto &c : cases) {
+        uint32_t consumed = 99;
+        EXPECT_EQ(vqlkwdn(ctx, c.text, c.length, rows, sizeof(Row16), &consumed), c.row) << c.text << " " << c.length;
+        if (c.row != 0) {
+            EXPECT_EQ(consumed, c.consumed) << c.text << " " << c.length;
+        }
+    }
 }
 
 TEST_F(Keywords, Normalisation)

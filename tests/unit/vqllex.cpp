@@ -281,14 +281,17 @@ TEST_F(Lexer, WithFunctionDetectorInUtf8)
     EXPECT_EQ(ctx->lex.withScanState, 0);
 }
 
-TEST_F(Lexer, WithFunctionDetectorSurvivesAFailedTokenCopy)
+TEST_F(Lexer, WithFunctionDetectorNeedsNoMemory)
 {
-    // The copy of "FUNCTION" fails: that character counts as a word, so the
-    // WITH clause is given up, and the scan goes on without a find or a leak.
-    testsupport::heap().failAt = testsupport::heap().allocations + 2;
-    EXPECT_EQ(vqlscankvl(ctx, "WITH FUNCTION f RETURN"), 0);
-    EXPECT_EQ(ctx->lex.withFunctionFound, 0u);
-    testsupport::heap().failAt = 0;
+    // Every line of every statement is scanned: the words are compared where
+    // they stand, so the scan neither allocates nor depends on memory (with
+    // every allocation failing it still finds the declaration).
+    const long before = testsupport::heap().allocations;
+    testsupport::heap().failAll = true;
+    EXPECT_EQ(vqlscankvl(ctx, "WITH FUNCTION f RETURN"), 1);
+    testsupport::heap().failAll = false;
+    EXPECT_EQ(ctx->lex.withFunctionFound, 1u);
+    EXPECT_EQ(testsupport::heap().allocations, before);
 }
 
 } // namespace

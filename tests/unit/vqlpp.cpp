@@ -196,6 +196,13 @@ TEST_F(Substitution, EmptyReplyEndOfInputAndOverflow)
     EXPECT_EQ(emptyOk, 0u);
     EXPECT_EQ(pass("abcdefgh", &r, 7), "");
     EXPECT_EQ(emptyOk, 0u);
+    // A run of plain bytes that fills the output exactly still fits, before
+    // a reference as at the end.
+    EXPECT_EQ(pass("abcdefg", &r, 7), "abcdefg");
+    EXPECT_EQ(pass("abcdefg&x", &r, 11), "abcdefgfile");
+    EXPECT_EQ(r, -11);
+    EXPECT_EQ(pass("abcdefg&x", &r, 10), "");
+    EXPECT_EQ(r, 0);
     EXPECT_EQ(pass("", &r), "");
     EXPECT_EQ(emptyOk, 1u);
 }
