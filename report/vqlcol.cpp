@@ -482,7 +482,8 @@ int listAll(ClientContext *ctx, int mode)
 }
 
 /* Steps 5 to 13 for the named record, from options already read. */
-int applyPending(ClientContext *ctx, const char *name, int mode, const PendingOptions *o)
+int applyPending(ClientContext *ctx, const char *name, int mode, const PendingOptions *o, uint32_t passed = 0,
+                 bool *added = nullptr)
 {
     const ColumnFormatRecord *like = nullptr;
     if (o->likeSet) {
@@ -494,7 +495,7 @@ int applyPending(ClientContext *ctx, const char *name, int mode, const PendingOp
     }
 
     ColumnFormatRecord *predecessor = nullptr;
-    ColumnFormatRecord *existing = vqlcollco(ctx, name, &predecessor);
+    ColumnFormatRecord *existing = vqlcollcoafter(ctx, name, passed, &predecessor);
     if (o->clear) {
         if (existing == nullptr) {
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 46, 2, commandWord(mode), name);
@@ -517,6 +518,8 @@ int applyPending(ClientContext *ctx, const char *name, int mode, const PendingOp
     if (existing == nullptr) {
         fresh->next = ctx->columnFormats;
         ctx->columnFormats = fresh;
+        if (added != nullptr)
+            *added = true;
     } else {
         vqlcolrep(ctx, existing, fresh, predecessor);
     }
@@ -562,8 +565,10 @@ int vqlcolx(ClientContext *ctx, const char *text, int mode)
     return applyPending(ctx, name, mode, &options);
 }
 
-int vqlcolsetting(ClientContext *ctx, const ColumnSetting *setting)
+int vqlcolsetting(ClientContext *ctx, const ColumnSetting *setting, uint32_t passed, bool *added)
 {
+    if (added != nullptr)
+        *added = false;
     PendingOptions options{};
     options.heading = setting->heading;
     options.headingSet = setting->heading != nullptr;
@@ -571,7 +576,7 @@ int vqlcolsetting(ClientContext *ctx, const ColumnSetting *setting)
     options.formatSet = setting->format != nullptr;
     options.wrapMode = setting->wrapMode;
     options.wrapSet = setting->wrapMode != COLFMT_WRAP_UNSET;
-    return applyPending(ctx, setting->name, COLFMT_MODE_COLUMN, &options);
+    return applyPending(ctx, setting->name, COLFMT_MODE_COLUMN, &options, passed, added);
 }
 
 int vqlcol(ClientContext *ctx, const char *text)

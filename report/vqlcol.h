@@ -60,6 +60,10 @@ int vqlcolx(ClientContext *ctx, const char *text, int mode);
 ** null when none.  *predecessor (when given) receives the record before it,
 ** null for the head of the list. */
 ColumnFormatRecord *vqlcollco(ClientContext *ctx, const char *name, ColumnFormatRecord **predecessor);
+/* The same, the first `passed` records of the list passed over unasked: the
+** caller knows that none of them answers to the name. */
+ColumnFormatRecord *vqlcollcoafter(ClientContext *ctx, const char *name, uint32_t passed,
+                                   ColumnFormatRecord **predecessor);
 
 /* Unlinks the record (its predecessor, or the list head, then points to its
 ** successor) and frees it. */
@@ -95,8 +99,10 @@ struct ColumnSetting {
 };
 /* Applies the setting as the COLUMN command with the same options would:
 ** merged into the record the name or alias finds, else a new record at the
-** head of the list.  1, or 0 after the message. */
-int vqlcolsetting(ClientContext *ctx, const ColumnSetting *setting);
+** head of the list (*added, when given, tells which).  The first `passed`
+** records are not asked: the caller knows that none of them answers to the
+** name.  1, or 0 after the message. */
+int vqlcolsetting(ClientContext *ctx, const ColumnSetting *setting, uint32_t passed, bool *added);
 
 /* The COLUMN settings the system defines for the columns of its own queries
 ** (the plan, SHOW SGA, SHOW PARAMETERS ...), issued after every connect and

@@ -98,6 +98,14 @@ static_assert(std::size(BuiltinColumnSettings) == BUILTIN_COLUMN_FORMAT_COUNT);
 
 void vqlcolbuiltin(ClientContext *ctx)
 {
-    for (const ColumnSetting &setting : BuiltinColumnSettings)
-        vqlcolsetting(ctx, &setting);
+    /* A record this pass adds goes to the head of the list with a name of
+    ** the table and no alias, and the table's names differ from one another
+    ** (a unit test holds them apart), so the records added so far never
+    ** answer to a later row: the lookup starts after them. */
+    uint32_t added = 0;
+    for (const ColumnSetting &setting : BuiltinColumnSettings) {
+        bool isNew = false;
+        vqlcolsetting(ctx, &setting, added, &isNew);
+        added += isNew ? 1 : 0;
+    }
 }

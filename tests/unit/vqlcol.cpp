@@ -9,6 +9,7 @@
 
 #include "support_counting_os.h"
 
+#include "foundation/vqlstr.h"
 #include "report/vqlcol.h"
 #include "state/vqlset.h"
 
@@ -371,6 +372,10 @@ TEST_F(ColumnCommand, BuiltinSettingsMatchTheirCommands)
         EXPECT_GE(roads[0].size(), BUILTIN_COLUMN_FORMAT_COUNT) << c.label;
     }
     ctx->set.headSep = '|';
+    for (uint32_t i = 0; i < BUILTIN_COLUMN_FORMAT_COUNT; ++i)
+        for (uint32_t j = i + 1; j < BUILTIN_COLUMN_FORMAT_COUNT; ++j)
+            EXPECT_EQ(vqlstc(ctx, BuiltinColumnSettings[i].name, BuiltinColumnSettings[j].name), 0)
+                << "the lookup of a later row passes over the records the earlier rows added";
 }
 
 } // namespace
