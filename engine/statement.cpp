@@ -239,7 +239,7 @@ int translateOnce(Statement& st) {
     st.catalogueGeneration = st.session->catalogueGeneration;
     bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml;
     int rc = translatable ? compiledTranslation(*st.session, st.text, o, checks, st.tr, st.literals, st.form,
-                                                st.translateError)
+                                                st.formOffsets, st.translateError)
                           : translate(st.text, o, st.tr, st.translateError);
     if (rc == kOk) {
         st.translation = 1;
@@ -272,6 +272,7 @@ void forgetTranslation(Statement& st) {
     st.merge.reset();
     st.form.reset();
     st.literals.clear();
+    st.formOffsets = false;
     st.rightsGeneration = -1;
     st.catalogueGeneration = -1;
 }
@@ -297,9 +298,16 @@ size_t namePosition(const Statement& st, std::string n) {
     return at;
 }
 
+// The translation with its spans in the statement's own text.
+Translation& textOffsetsOf(Statement& st) {
+    if (st.formOffsets && st.form) textOffsets(*st.form, st.text, st.tr);
+    st.formOffsets = false;
+    return st.tr;
+}
+
 // Where in the original text a failed compile points.
 size_t errorPosition(Statement& st, const Diag& d, int sqliteOffset) {
-    if (sqliteOffset >= 0) return st.tr.originalOffset(static_cast<size_t>(sqliteOffset));
+    if (sqliteOffset >= 0) return textOffsetsOf(st).originalOffset(static_cast<size_t>(sqliteOffset));
     // A missing table: point at its name in the text.
     if (!d.empty() && d.firstCode() == code::kTableNotFound) {
         const char* msg = sqlite3_errmsg(st.session->conn.get());
@@ -374,7 +382,7 @@ int compile(Statement& st, Diag& d) {
         while (at < st.tr.sql.size() && std::isspace(static_cast<unsigned char>(st.tr.sql[at]))) ++at;
         st.stmt.reset();
         raise(d, code::kNotProperlyEnded);
-        return fail(st, d, st.tr.originalOffset(at));
+        return fail(st, d, textOffsetsOf(st).originalOffset(at));
     }
     st.compiled = true;
     return kOk;
@@ -1070,7 +1078,7 @@ const Translation* statementTranslation(Statement& st, Diag& d) {
             return fail(st, d, st.translateError.errorOffset >= 0 ? static_cast<size_t>(st.translateError.errorOffset)
                                                                   : st.cls.verbOffset);
         }
-        out = &st.tr;
+        out = &textOffsetsOf(st);
         return kOk;
     });
     return out;

@@ -84,6 +84,9 @@ struct Statement {
     // under.
     std::shared_ptr<CompiledForm> form;
     std::vector<Value> literals;
+    // `tr`'s spans are still those of the form's own text (stmtcache.h),
+    // made this text's when an error first needs them (textOffsetsOf).
+    bool formOffsets = false;
     SqlRules preparedRules = SqlRules::user;
     // The session's rights generation (session.h) its rights were last
     // checked under: by its translation, its execute, or a fetch that checked
