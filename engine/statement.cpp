@@ -343,7 +343,9 @@ int compile(Statement& st, Diag& d) {
                                                               : st.cls.verbOffset);
     }
     Session& s = *st.session;
-    if (attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
+    // A text that names no other schema has none to attach; the rights
+    // its names need were checked by its translation.
+    if (!st.tr.schemas.empty() && attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
     st.preparedRules = s.rules;
     if (st.form) {
         // A statement compiled from the same translation, under the same rules.

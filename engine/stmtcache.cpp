@@ -66,18 +66,25 @@ bool literalForm(std::string_view text, const Token& t, LiteralForm& out) {
     return true;
 }
 
-// The hash of a shape, fed piece by piece (64-bit FNV-1a).
+// The hash of a shape, fed piece by piece: eight bytes at a time, each
+// word mixed in by a multiply and a shift.
 struct ShapeHash {
-    uint64_t h = 1469598103934665603ull;
-    void byte(unsigned char c) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    void bytes(std::string_view v) {
-        for (unsigned char c : v) byte(c);
-    }
+    uint64_t h = 0x9e3779b97f4a7c15ull;
     void number(uint64_t v) {
-        for (int i = 0; i < 8; ++i) byte(static_cast<unsigned char>(v >> (8 * i)));
+        h = (h ^ v) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    void byte(unsigned char c) { number(c); }
+    void bytes(std::string_view v) {
+        size_t i = 0;
+        for (; i + 8 <= v.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, v.data() + i, 8);
+            number(w);
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, v.data() + i, v.size() - i);
+        number(tail ^ (static_cast<uint64_t>(v.size() - i) << 56));
     }
 };
 
@@ -290,9 +297,31 @@ size_t mapOffset(const CompiledForm& f, const std::vector<Token>& toks, size_t x
     return toks[k].pos + toks[k].len + (off - f.toks[k].len);
 }
 
-bool checksHold(Session& s, const std::vector<AccessCheck>& checks) {
-    for (const auto& c : checks)
+// What the rights checks of a form are answered from (objectNameAccess):
+// the generations of the rights and the catalogue, the session's user and
+// whether it manages users, and whether the database is open.
+bool checkedUnder(const CompiledForm& f, const Session& s) {
+    return f.checkedRights == s.rightsGeneration && f.checkedCatalogue == s.catalogueGeneration &&
+           f.checkedFixedOnly == s.instance.fixedOnly && f.checkedManage == s.manageUsers() &&
+           f.checkedUser == s.user();
+}
+
+void noteChecked(CompiledForm& f, const Session& s) {
+    f.checkedRights = s.rightsGeneration;
+    f.checkedCatalogue = s.catalogueGeneration;
+    f.checkedFixedOnly = s.instance.fixedOnly;
+    f.checkedManage = s.manageUsers();
+    f.checkedUser = s.user();
+}
+
+// The form's rights checks, made again against the session's facts unless
+// they were last made under what answers them now, which gives the same
+// answers.
+bool checksHold(Session& s, CompiledForm& f) {
+    if (f.checkedRights >= 0 && checkedUnder(f, s)) return true;
+    for (const auto& c : f.checks)
         if (objectNameAccess(s, c.schema, c.object, c.privilege.c_str()) != 0) return false;
+    noteChecked(f, s);
     return true;
 }
 
@@ -344,7 +373,7 @@ int compiledTranslation(Session& s, std::string_view text, const TranslateOption
         shape = scanShape(text, toks, o, o.cls == StatementClass::dml && o.commandType == 2, lits);
         std::shared_ptr<CompiledForm>* kept = found(shape);
         if (kept && (*kept)->shapeRefused) kept = found(textHash(text, o));
-        if (kept && checksHold(s, (*kept)->checks)) {
+        if (kept && checksHold(s, **kept)) {
             const CompiledForm& f = **kept;
             out = f.tr;
             if (f.literalCount) {
@@ -365,6 +394,8 @@ int compiledTranslation(Session& s, std::string_view text, const TranslateOption
     auto made = std::make_shared<CompiledForm>();
     made->tr = out;
     made->checks = checks;
+    // The translation has just made them, under what holds now.
+    noteChecked(*made, s);
     made->cls = o.cls;
     made->commandType = o.commandType;
     made->internal = o.internal;

@@ -77,6 +77,10 @@ struct CompiledForm {
     std::vector<LiteralBind> lits;
     bool shapeRefused = false;
     std::vector<AccessCheck> checks;
+    // What the checks last passed under (stmtcache.cpp's checkedUnder).
+    int64_t checkedRights = -1, checkedCatalogue = -1;
+    bool checkedFixedOnly = false, checkedManage = false;
+    std::string checkedUser;
     // Prepared statements of tr.sql not in use, each with the rules it was
     // compiled under (the authorizer's, rules.h).
     struct Idle {
