@@ -390,16 +390,17 @@ int compile(Statement& st, Diag& d) {
     return kOk;
 }
 
-int bindValue(sqlite3_stmt* s, int index, const Value& v) {
+// `kept` is SQLITE_STATIC for a value that outlives the binding.
+int bindValue(sqlite3_stmt* s, int index, const Value& v, sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
     switch (v.type) {
     case SQLITE_INTEGER: return sqlite3_bind_int64(s, index, v.i);
     case SQLITE_FLOAT: return sqlite3_bind_double(s, index, v.d);
     case SQLITE_TEXT:
         if (v.bytes.empty()) return sqlite3_bind_null(s, index);   // '' is NULL
-        return sqlite3_bind_text64(s, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(s, index, v.bytes.data(), v.bytes.size(), kept, SQLITE_UTF8);
     case SQLITE_BLOB:
         if (v.bytes.empty() && v.tag == ValueTag::none) return sqlite3_bind_null(s, index);
-        return sqlite3_bind_blob64(s, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(s, index, v.bytes.data(), v.bytes.size(), kept);
     default: return sqlite3_bind_null(s, index);
     }
 }
@@ -427,9 +428,11 @@ int bindAll(Statement& st, const BindSource& binds, uint32_t iteration, Diag& d)
         int brc = bindValue(st.stmt.get(), static_cast<int>(slot + 1), v);
         if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
     }
-    // The literals the compiled form binds come after the placeholders.
+    // The literals the compiled form binds come after the placeholders;
+    // their values stay in the statement, unchanged, while it is bound.
     for (size_t j = 0; j < st.literals.size(); ++j) {
-        int brc = bindValue(st.stmt.get(), static_cast<int>(st.tr.slotNames.size() + j + 1), st.literals[j]);
+        int brc = bindValue(st.stmt.get(), static_cast<int>(st.tr.slotNames.size() + j + 1), st.literals[j],
+                            SQLITE_STATIC);
         if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
     }
     return kOk;

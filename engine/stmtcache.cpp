@@ -95,9 +95,10 @@ void hashOptions(ShapeHash& h, const TranslateOptions& o) {
     h.number(o.nesting);
 }
 
-// One walk over the tokens: the hash of the text's shape (the options, each
-// token's kind and text, but for the literals that become binds only their
-// form) and, for an INSERT (`values`), those literals in `lits` (cleared
+// One walk over the tokens: the hash of the text's shape (the options and
+// the text, but for the literals that become binds only their form, hashed
+// by the runs of text between them; the tokens themselves are compared
+// when a form is taken, takesForm) and, for an INSERT (`values`), those literals in `lits` (cleared
 // first): the items of its VALUES list that are a plain literal alone, each
 // of which goes into its column as a value, whatever it holds.  Every
 // statement a session runs passes here.
@@ -120,9 +121,9 @@ uint64_t scanShape(std::string_view text, const std::vector<Token>& toks, const 
     enum class At { before, afterValues, inList, past } at = values ? At::before : At::past;
     int depth = 0, inner = 0;
     bool itemStart = false;
+    size_t run = 0;   // where the text since the last literal starts
     for (size_t i = 0; i < count; ++i) {
         const Token& t = toks[i];
-        h.byte(static_cast<unsigned char>('a' + static_cast<int>(t.kind)));
         if (t.kind != TokenKind::space && at != At::past) {
             bool start = itemStart;
             itemStart = false;
@@ -142,7 +143,9 @@ uint64_t scanShape(std::string_view text, const std::vector<Token>& toks, const 
                 size_t next = start && inner == 0 ? nextSolid(i + 1) : count;
                 if (next < count && (isOp(next, ',') || isOp(next, ')')) && literalForm(text, t, f)) {
                     lits.push_back({i, static_cast<char>(f)});
+                    h.bytes(text.substr(run, t.pos - run));
                     h.byte(static_cast<unsigned char>(f));
+                    run = t.pos + t.len;
                     continue;
                 }
                 if (isOp(i, '(')) {
@@ -158,9 +161,8 @@ uint64_t scanShape(std::string_view text, const std::vector<Token>& toks, const 
             case At::past: break;
             }
         }
-        h.number(t.len);
-        h.bytes(text.substr(t.pos, t.len));
     }
+    h.bytes(text.substr(run));
     return h.h;
 }
 
