@@ -98,10 +98,10 @@ void hashOptions(ShapeHash& h, const TranslateOptions& o) {
 // One walk over the tokens: the hash of the text's shape (the options and
 // the text, but for the literals that become binds only their form, hashed
 // by the runs of text between them; the tokens themselves are compared
-// when a form is taken, takesForm) and, for an INSERT (`values`), those literals in `lits` (cleared
-// first): the items of its VALUES list that are a plain literal alone, each
-// of which goes into its column as a value, whatever it holds.  Every
-// statement a session runs passes here.
+// when a form is taken, takesForm) and, for an INSERT (`values`), those
+// literals in `lits` (cleared first): the items of its VALUES list that
+// are a plain literal alone, each of which goes into its column as a
+// value, whatever it holds.  Every statement a session runs passes here.
 uint64_t scanShape(std::string_view text, const std::vector<Token>& toks, const TranslateOptions& o, bool values,
                    std::vector<LiteralBind>& lits) {
     lits.clear();
@@ -408,7 +408,7 @@ int compiledTranslation(Session& s, std::string_view text, const TranslateOption
     auto keepAt = [&](uint64_t hash, std::shared_ptr<CompiledForm> f) {
         auto& bucket = cache.forms[hash];
         for (auto& old : bucket)
-            if (takesForm(*old, f->text, f->toks, f->lits, o) && old->shapeRefused == f->shapeRefused) {
+            if (takesForm(*old, f->text, f->toks, f->lits, o)) {
                 old = std::move(f);
                 return;
             }
