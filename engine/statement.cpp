@@ -239,7 +239,7 @@ int translateOnce(Statement& st) {
     st.catalogueGeneration = st.session->catalogueGeneration;
     bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml;
     int rc = translatable ? compiledTranslation(*st.session, st.text, o, checks, st.tr, st.literals, st.form,
-                                                st.translateError)
+                                                st.formOffsets, st.translateError)
                           : translate(st.text, o, st.tr, st.translateError);
     if (rc == kOk) {
         st.translation = 1;
@@ -272,6 +272,7 @@ void forgetTranslation(Statement& st) {
     st.merge.reset();
     st.form.reset();
     st.literals.clear();
+    st.formOffsets = false;
     st.rightsGeneration = -1;
     st.catalogueGeneration = -1;
 }
@@ -297,9 +298,16 @@ size_t namePosition(const Statement& st, std::string n) {
     return at;
 }
 
+// The translation with its spans in the statement's own text.
+Translation& textOffsetsOf(Statement& st) {
+    if (st.formOffsets && st.form) textOffsets(*st.form, st.text, st.tr);
+    st.formOffsets = false;
+    return st.tr;
+}
+
 // Where in the original text a failed compile points.
 size_t errorPosition(Statement& st, const Diag& d, int sqliteOffset) {
-    if (sqliteOffset >= 0) return st.tr.originalOffset(static_cast<size_t>(sqliteOffset));
+    if (sqliteOffset >= 0) return textOffsetsOf(st).originalOffset(static_cast<size_t>(sqliteOffset));
     // A missing table: point at its name in the text.
     if (!d.empty() && d.firstCode() == code::kTableNotFound) {
         const char* msg = sqlite3_errmsg(st.session->conn.get());
@@ -335,7 +343,9 @@ int compile(Statement& st, Diag& d) {
                                                               : st.cls.verbOffset);
     }
     Session& s = *st.session;
-    if (attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
+    // A text that names no other schema has none to attach; the rights
+    // its names need were checked by its translation.
+    if (!st.tr.schemas.empty() && attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
     st.preparedRules = s.rules;
     if (st.form) {
         // A statement compiled from the same translation, under the same rules.
@@ -374,22 +384,23 @@ int compile(Statement& st, Diag& d) {
         while (at < st.tr.sql.size() && std::isspace(static_cast<unsigned char>(st.tr.sql[at]))) ++at;
         st.stmt.reset();
         raise(d, code::kNotProperlyEnded);
-        return fail(st, d, st.tr.originalOffset(at));
+        return fail(st, d, textOffsetsOf(st).originalOffset(at));
     }
     st.compiled = true;
     return kOk;
 }
 
-int bindValue(sqlite3_stmt* s, int index, const Value& v) {
+// `kept` is SQLITE_STATIC for a value that outlives the binding.
+int bindValue(sqlite3_stmt* s, int index, const Value& v, sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
     switch (v.type) {
     case SQLITE_INTEGER: return sqlite3_bind_int64(s, index, v.i);
     case SQLITE_FLOAT: return sqlite3_bind_double(s, index, v.d);
     case SQLITE_TEXT:
         if (v.bytes.empty()) return sqlite3_bind_null(s, index);   // '' is NULL
-        return sqlite3_bind_text64(s, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(s, index, v.bytes.data(), v.bytes.size(), kept, SQLITE_UTF8);
     case SQLITE_BLOB:
         if (v.bytes.empty() && v.tag == ValueTag::none) return sqlite3_bind_null(s, index);
-        return sqlite3_bind_blob64(s, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(s, index, v.bytes.data(), v.bytes.size(), kept);
     default: return sqlite3_bind_null(s, index);
     }
 }
@@ -417,9 +428,11 @@ int bindAll(Statement& st, const BindSource& binds, uint32_t iteration, Diag& d)
         int brc = bindValue(st.stmt.get(), static_cast<int>(slot + 1), v);
         if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
     }
-    // The literals the compiled form binds come after the placeholders.
+    // The literals the compiled form binds come after the placeholders;
+    // their values stay in the statement, unchanged, while it is bound.
     for (size_t j = 0; j < st.literals.size(); ++j) {
-        int brc = bindValue(st.stmt.get(), static_cast<int>(st.tr.slotNames.size() + j + 1), st.literals[j]);
+        int brc = bindValue(st.stmt.get(), static_cast<int>(st.tr.slotNames.size() + j + 1), st.literals[j],
+                            SQLITE_STATIC);
         if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
     }
     return kOk;
@@ -1070,7 +1083,7 @@ const Translation* statementTranslation(Statement& st, Diag& d) {
             return fail(st, d, st.translateError.errorOffset >= 0 ? static_cast<size_t>(st.translateError.errorOffset)
                                                                   : st.cls.verbOffset);
         }
-        out = &st.tr;
+        out = &textOffsetsOf(st);
         return kOk;
     });
     return out;
