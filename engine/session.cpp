@@ -143,6 +143,7 @@ bool Session::manageUsers() const {
 int refreshRights(Session& s, Diag& d) {
     if (s.killed) return raise(d, code::kSessionKilled);
     if (!s.conn.get()) return kOk;   // a preliminary session runs nothing
+    keepDictionaryViews(s);
     // Nothing committed to SYS since the last read: the numbers stand.
     if (commitMarkStands(s.sysMark)) {
         s.rightsReadAt = std::chrono::steady_clock::now();
