@@ -1101,11 +1101,15 @@ bool isDictionaryView(const char* name, bool* dbaOnly) {
 
 namespace {
 
+// The name SYS's file has in the session's connection: its main file for
+// SYS itself, else attached as SYS.
+const char* sysFileAlias(const Session& s) { return s.user() == kSysSchema ? "main" : kSysSchema; }
+
 // Makes the view in the connection's temporary schema, reading the
 // catalogue where the session has SYS attached.
 bool makeDictionaryView(Session& s, const std::string& name, const std::string& select) {
     sqlite3* c = s.conn.get();
-    std::string_view sysAlias = s.user() == kSysSchema ? "main" : kSysSchema;
+    std::string_view sysAlias = sysFileAlias(s);
     // The names and selects are this file's own constants.
     std::string sql = "CREATE TEMP VIEW IF NOT EXISTS \"" + name + "\" AS " + withCatalogueSchema(select, sysAlias);
     SqlRulesScope engine(s, SqlRules::engine);
@@ -1116,6 +1120,18 @@ bool makeDictionaryView(Session& s, const std::string& name, const std::string& 
     return true;
 }
 
+// The user's rows catch up with whatever changed its schema file since
+// they were last written (a failure leaves them for the next time), before
+// the session's first statement that reads them.  Not while a transaction
+// of the session's has written SYS's file: it holds the lock the
+// catalogue's connection would wait for.
+void catchUpOwnRows(Session& s) {
+    if (!s.ownRowsBehind || sqlite3_txn_state(s.conn.get(), sysFileAlias(s)) == SQLITE_TXN_WRITE) return;
+    s.ownRowsBehind = false;
+    Diag ignored;
+    syncOwner(s.db->sys.get(), s.db->dir, s.user(), ignored);
+}
+
 }  // namespace
 
 bool dictionaryViewReady(Session& s, std::string_view name) {
@@ -1124,6 +1140,7 @@ bool dictionaryViewReady(Session& s, std::string_view name) {
     if (!s.conn.get() || s.instance.fixedOnly) return false;
     std::string made, select;
     if (!findDictionaryView(name, made, select)) return false;
+    catchUpOwnRows(s);
     for (const std::string& v : s.dictionaryViews)
         if (v == made) return true;
     if (!makeDictionaryView(s, made, select)) return false;

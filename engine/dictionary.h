@@ -19,9 +19,10 @@
 // rows, compares their digest with the one kept, and rewrites the owner's
 // rows only when something changed (CREATED survives, LAST_DDL_TIME moves
 // when the object's definition changed).  It runs after every definition a
-// session makes (dictionaryChanged), for a user made or dropped, at each
-// logon for the session user, and for every owner when a database first
-// gains the views or their definitions change.
+// session makes (dictionaryChanged), for a user made or dropped, for the
+// session user when its session first reads a dictionary view (unless its
+// transaction has written SYS's file), and for every owner when a database first gains the views
+// or their definitions change.
 //
 // Adding a view:
 //   1. If it needs rows the catalogue does not hold yet, add the table to

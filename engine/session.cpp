@@ -225,9 +225,9 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
         return kError;
     ensurePlanTable(*s);
     // The user's dictionary rows catch up with whatever changed its schema
-    // since (a failure leaves them for the next time).
-    Diag ignored;
-    syncOwner(s->db->sys.get(), s->db->dir, schema, ignored);
+    // since when the session first reads the dictionary (dictionary.h),
+    // not here: most sessions never do.
+    s->ownRowsBehind = true;
     out = std::move(s);
     return kOk;
 }

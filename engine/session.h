@@ -105,6 +105,9 @@ struct Session {
     // may yet roll it back.
     std::vector<std::string> dictionaryViews;
     bool dictionaryViewsAtRisk = false;
+    // The user's dictionary rows have not caught up with its schema file
+    // since the logon yet (dictionary.h).
+    bool ownRowsBehind = false;
 
     SqlRules rules = SqlRules::user;
     // The last construct the rules refused, so that the error can name it.

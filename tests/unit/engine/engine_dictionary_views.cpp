@@ -143,6 +143,29 @@ TEST_F(DictionaryViews, AUsersOwnTablesDoNotStandInForTheCatalogue) {
     EXPECT_EQ(fresh.scalar("SELECT COUNT(*) FROM SYS.USER_VIEWS"), "0");
 }
 
+// A table made in the user's file behind the engine's back is in the
+// user's dictionary rows by the first statement of its next session that
+// reads them, in a transaction as outside one.
+TEST_F(DictionaryViews, TheUsersRowsCatchUpBeforeItsSessionReadsThem) {
+    for (bool inTransaction : {false, true}) {
+        const std::string table = inTransaction ? "INSIDE" : "BEHIND";
+        SCOPED_TRACE(table);
+        {
+            sqlite3* f = nullptr;
+            ASSERT_EQ(sqlite3_open((home.dbDir("db1") + "/TESTER.zdb").c_str(), &f), SQLITE_OK);
+            std::string sql = "CREATE TABLE " + table + " (x NUMBER)";
+            EXPECT_EQ(sqlite3_exec(f, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(f);
+            sqlite3_close(f);
+        }
+        Connection c;
+        ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
+        if (inTransaction) {
+            ASSERT_EQ(c.exec("INSERT INTO items VALUES (1)"), ZDX_SUCCESS) << c.text();
+        }
+        EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = '" + table + "'"), "1");
+    }
+}
+
 // A database made when SYS's file held the views (and the stored units'
 // views among them) loses them at its next open and answers as before.
 TEST_F(DictionaryViews, ADatabaseWithTheViewsInItsSysFileStillOpens) {
