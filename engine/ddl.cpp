@@ -24,6 +24,7 @@
 #include "engine/commands.h"
 #include "engine/database.h"
 #include "engine/ddlcons.h"
+#include "engine/dictionary.h"
 #include "engine/lexer.h"
 #include "engine/objtype.h"
 #include "engine/rules.h"
@@ -777,6 +778,9 @@ struct Ddl {
     static bool queryLocate(void* ctx, const std::string& object, std::string& owner) {
         return locateObject(static_cast<Ddl*>(ctx)->s, object, owner);
     }
+    static std::string queryReadFrom(void* ctx, const std::string& owner, const std::string& object) {
+        return dictionaryReadFrom(static_cast<Ddl*>(ctx)->s, owner, object);
+    }
 
     // The query that starts at token k, translated (errors point into the
     // statement).  A query that runs now has its names checked and written
@@ -792,6 +796,7 @@ struct Ddl {
         catalog.objectType = queryObjectType;
         catalog.objectTypeById = queryObjectTypeById;
         catalog.objectTable = queryObjectTable;
+        if (runs) catalog.readFrom = queryReadFrom;
         TranslateOptions o;
         o.sessionUser = s.user();
         o.cls = StatementClass::query;

@@ -1153,6 +1153,12 @@ std::string dictionarySchemaOf(Session& s, const std::string& db, std::string_vi
     return sysFile && dictionaryViewReady(s, name) ? std::string(kDictionaryViewSchema) : db;
 }
 
+std::string dictionaryReadFrom(Session& s, const std::string& owner, const std::string& object) {
+    if (owner != kSysSchema) return {};
+    return dictionarySchemaOf(s, sysFileAlias(s), object) == kDictionaryViewSchema ? std::string(kDictionaryViewSchema)
+                                                                                   : std::string();
+}
+
 void keepDictionaryViews(Session& s) {
     sqlite3* c = s.conn.get();
     if (!s.dictionaryViewsAtRisk || !c) return;

@@ -95,6 +95,10 @@ bool dictionaryViewReady(Session& s, std::string_view name);
 // user's): kDictionaryViewSchema for a dictionary view of SYS's file (made
 // there if need be), else `db`.
 std::string dictionarySchemaOf(Session& s, const std::string& db, std::string_view name);
+// For the generator (sqltree.h, Catalog::readFrom): the schema a statement
+// reads `object` of schema `owner` from, kDictionaryViewSchema for a
+// dictionary view, empty for any other object.
+std::string dictionaryReadFrom(Session& s, const std::string& owner, const std::string& object);
 // A rollback takes with it the views made inside its transaction: before
 // a statement, those a session made and lost are made again.
 void keepDictionaryViews(Session& s);

@@ -2174,7 +2174,15 @@ struct Gen {
         bool schemaQualified = (n.role == NameRole::object && n.parts.size() >= 2) ||
                                (n.role == NameRole::column && n.parts.size() >= 3) ||
                                (n.kind == NodeKind::star && n.parts.size() >= 2);
-        if (schemaQualified && !n.quoted[0]) {
+        // A column or star named with the schema of a source that SQLite
+        // reads from another (qualifyFile) names that one.
+        std::string from;
+        if (schemaQualified && n.role != NameRole::object && o.catalog && o.catalog->readFrom)
+            from = o.catalog->readFrom(o.catalog->ctx, n.parts[0], n.parts[1]);
+        if (!from.empty()) {
+            put(from, n.tok, false);
+            first = 1;
+        } else if (schemaQualified && !n.quoted[0]) {
             const std::string& schema = n.parts[0];
             if (schemaSeen.insert(schema).second) out.schemas.push_back(schema);
             if (schema == o.sessionUser) {

@@ -180,11 +180,7 @@ bool catalogLocate(void* ctx, const std::string& object, std::string& owner) {
 }
 
 std::string catalogReadFrom(void* ctx, const std::string& owner, const std::string& object) {
-    Session& s = *static_cast<CatalogContext*>(ctx)->s;
-    if (owner != kSysSchema) return {};
-    std::string db = s.user() == kSysSchema ? std::string("main") : owner;
-    return dictionarySchemaOf(s, db, object) == kDictionaryViewSchema ? std::string(kDictionaryViewSchema)
-                                                                       : std::string();
+    return dictionaryReadFrom(*static_cast<CatalogContext*>(ctx)->s, owner, object);
 }
 
 int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& object, const char* privilege) {

@@ -1,10 +1,11 @@
 // Where the dictionary views live: in no schema file, but made in each
 // session's connection the first time one of its statements names them.
 // Each road by which a statement can name a view first (unqualified, with
-// its schema, through a synonym, in a stored unit, in a describe, as SYS),
-// a rollback of the transaction that first named one, a user's own table
-// of a catalogue table's name, and a database made when SYS's file still
-// held the views.
+// its schema, through a synonym, in a stored unit, in the query of a
+// definition, in a describe, as SYS), a rollback of the transaction that
+// first named one, a user's own table of a catalogue table's name, the
+// user's rows catching up, and a database made when SYS's file still held
+// the views.
 #include <sqlite3.h>
 
 #include "zdx_test_support.h"
@@ -60,6 +61,7 @@ TEST_F(DictionaryViews, EveryRoadNamesAViewTheFirstTime) {
         {"SELECT TABLE_NAME FROM sys.user_tables ORDER BY 1", {{"COUNTS"}, {"ITEMS"}}},
         {"SELECT TABLE_NAME FROM \"SYS\".\"USER_TABLES\" t ORDER BY 1", {{"COUNTS"}, {"ITEMS"}}},
         {"SELECT TABLE_NAME FROM my_tables ORDER BY 1", {{"COUNTS"}, {"ITEMS"}}},
+        {"SELECT sys.user_tables.table_name FROM sys.user_tables ORDER BY 1", {{"COUNTS"}, {"ITEMS"}}},
         {"SELECT COUNT(*) FROM USER_TABLES", {{"2"}}},
         {"SELECT 'yes' FROM DUAL WHERE EXISTS (SELECT 1 FROM ALL_OBJECTS WHERE OBJECT_NAME = 'ITEMS')", {{"yes"}}},
         {"SELECT o.OBJECT_TYPE FROM USER_OBJECTS o JOIN USER_TAB_COLUMNS c ON c.TABLE_NAME = o.OBJECT_NAME "
@@ -79,6 +81,13 @@ TEST_F(DictionaryViews, EveryRoadNamesAViewTheFirstTime) {
         ASSERT_EQ(c.exec("BEGIN count_objects; END;"), ZDX_SUCCESS) << c.text();
         // ITEMS, COUNTS, MY_TABLES and COUNT_OBJECTS.
         EXPECT_EQ(c.scalar("SELECT n FROM counts"), "4");
+    }
+    // In the query of a definition that runs it.
+    {
+        Connection c;
+        ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
+        ASSERT_EQ(c.exec("CREATE TABLE copied AS SELECT TABLE_NAME FROM USER_TABLES"), ZDX_SUCCESS) << c.text();
+        EXPECT_EQ(c.rows("SELECT TABLE_NAME FROM copied ORDER BY 1"), (Rows{{"COUNTS"}, {"ITEMS"}}));
     }
     // A describe, as the first thing a session does, and as SYS.
     for (bool asSys : {false, true}) {
