@@ -785,7 +785,8 @@ struct Ddl {
     // The query that starts at token k, translated (errors point into the
     // statement).  A query that runs now has its names checked and written
     // out as a query's are; a view's keep the names as written, which
-    // SQLite keeps to the view's own schema file.
+    // SQLite keeps to the view's own schema file (a dictionary view named
+    // with SYS goes out where the session reads it, as in any query).
     int translateQuery(size_t k, size_t end, Translation& tr, bool runs = false) {
         size_t from = t.off(k), to = end < t.n() ? t.off(end) : t.text.size();
         std::string_view q = t.text.substr(from, to - from);
@@ -796,7 +797,7 @@ struct Ddl {
         catalog.objectType = queryObjectType;
         catalog.objectTypeById = queryObjectTypeById;
         catalog.objectTable = queryObjectTable;
-        if (runs) catalog.readFrom = queryReadFrom;
+        catalog.readFrom = queryReadFrom;
         TranslateOptions o;
         o.sessionUser = s.user();
         o.cls = StatementClass::query;

@@ -157,7 +157,8 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
         if (isStorageTable(a)) return definition ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
-        if (isTempSchema(dbName)) return refuse(s, code::kTableNotFound, a);
+        // A dictionary view is SQLite's to refuse, as a view.
+        if (isTempSchema(dbName)) return isDictionaryView(a) ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
         if (isProtected(s, a, dbName)) return refuse(s, code::kInsufficientPrivileges);
         return reachOther(s, action, a, dbName, inner);
     default:

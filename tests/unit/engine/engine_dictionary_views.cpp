@@ -88,6 +88,10 @@ TEST_F(DictionaryViews, EveryRoadNamesAViewTheFirstTime) {
         ASSERT_EQ(c.logon("db1", "tester", kTestPassword), ZDX_SUCCESS) << c.text();
         ASSERT_EQ(c.exec("CREATE TABLE copied AS SELECT TABLE_NAME FROM USER_TABLES"), ZDX_SUCCESS) << c.text();
         EXPECT_EQ(c.rows("SELECT TABLE_NAME FROM copied ORDER BY 1"), (Rows{{"COUNTS"}, {"ITEMS"}}));
+        // A view of one's own over one is a view over another schema's
+        // objects, which SQLite cannot keep in the user's file.
+        EXPECT_EQ(c.exec("CREATE VIEW mine AS SELECT USERNAME FROM SYS.ALL_USERS"), ZDX_ERROR);
+        EXPECT_EQ(c.code(), 3001) << c.text();
     }
     // A describe, as the first thing a session does, and as SYS.
     for (bool asSys : {false, true}) {
