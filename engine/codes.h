@@ -232,6 +232,8 @@ inline constexpr int32_t kConnectByLoop = 1436;
 inline constexpr int32_t kXQueryFailed = 19112;
 inline constexpr int32_t kXQueryNotSupported = 19114;
 inline constexpr int32_t kXmlParseFailed = 31011;
+// libxml2 could not be loaded (engine/xmllib.cpp).
+inline constexpr int32_t kXmlProcessing = 19202;
 // System privileges (engine/grants.cpp).
 inline constexpr int32_t kInvalidPrivilege = 990;
 inline constexpr int32_t kSystemPrivilegeNotGranted = 1952;

@@ -127,6 +127,7 @@ constexpr TextEntry kTexts[] = {
     {code::kXQueryFailed, "error while evaluating the XQuery expression: %s"},
     {code::kXQueryNotSupported, "not in the XQuery subset this engine runs (XPath 1.0): %s"},
     {code::kXmlParseFailed, "XML parsing failed: %s"},
+    {code::kXmlProcessing, "error occurred in XML processing: %s"},
     {code::kNotConnected, "not connected to ZENDAL"},
     {code::kOutOfMemory, "out of engine memory"},
     {code::kIoError, "input/output error on a database file: %s"},

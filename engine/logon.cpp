@@ -48,6 +48,7 @@ int checkPassword(Database& db, std::string_view typedUser, std::string_view pas
                   Diag& d) {
     std::string name;
     if (password.empty()) return raise(d, code::kNullPassword);
+    if (passwordHashingReady(d) != kOk) return kError;   // before the user is looked up
     auto unknown = [&]() {
         if (spendVerificationTime(password, db.faults) == PasswordCheck::uncomputable)
             return raise(d, code::kOutOfMemory, "computing a password hash");

@@ -1,11 +1,6 @@
 // The object functions of the generated SQL; see objfn.h.
 #include "engine/objfn.h"
 
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
-
-#include <mutex>
-
 #include "engine/codes.h"
 #include "engine/ddlcons.h"
 #include "engine/grants.h"
@@ -16,6 +11,7 @@
 #include "engine/objtype.h"
 #include "engine/session.h"
 #include "engine/sqlfnargs.h"
+#include "engine/xmllib.h"
 
 namespace zeng {
 namespace {
@@ -197,8 +193,8 @@ void fnDeref(sqlite3_context* c, int, sqlite3_value** v) {
 void fnXmltype(sqlite3_context* c, int, sqlite3_value** v) {
     if (sqlfn::isNull(v[0])) return sqlite3_result_null(c);
     std::string text(sqlfn::textOf(v[0]));
-    std::string why;
-    if (checkXml(text, why) != 0) return resultError(c, code::kXmlParse, why);
+    Diag d;
+    if (checkXml(text, d) != 0) return resultDiag(c, d);
     sqlfn::resultText(c, text);
 }
 
@@ -209,8 +205,8 @@ void fnCheckType(sqlite3_context* c, int, sqlite3_value** v) {
     char want = sqlfn::textOf(v[2]).empty() ? 'O' : sqlfn::textOf(v[2])[0];
     if (want == 'X') {
         if (sqlite3_value_type(v[0]) != SQLITE_TEXT) return resultError(c, code::kInconsistentTypes, "expected SYS.XMLTYPE");
-        std::string why;
-        if (checkXml(std::string(sqlfn::textOf(v[0])), why) != 0) return resultError(c, code::kXmlParse, why);
+        Diag d;
+        if (checkXml(std::string(sqlfn::textOf(v[0])), d) != 0) return resultDiag(c, d);
         return sqlite3_result_value(c, v[0]);
     }
     char kind = 0;
@@ -269,37 +265,39 @@ void quietErrors(void*, const char*, ...) {}
 
 }  // namespace
 
-int checkXml(const std::string& text, std::string& why) {
-    static std::once_flag ready;
-    std::call_once(ready, [] { xmlInitParser(); });
+int checkXml(const std::string& text, Diag& d) {
+    const XmlLibrary* x = xmlLibrary(d);
+    if (!x) return 1;
     // The parser reads nothing outside the text and prints nothing.
-    xmlSetGenericErrorFunc(nullptr, quietErrors);
-    xmlResetLastError();
+    x->xmlSetGenericErrorFunc(nullptr, quietErrors);
+    x->xmlResetLastError();
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "value", nullptr, options);
+    xmlDocPtr doc = x->xmlReadMemory(text.data(), static_cast<int>(text.size()), "value", nullptr, options);
     if (doc) {
-        xmlFreeDoc(doc);
+        x->xmlFreeDoc(doc);
         return 0;
     }
-    const xmlError* e = xmlGetLastError();
-    why = e && e->message ? e->message : "not an XML document";
+    const xmlError* e = x->xmlGetLastError();
+    std::string why = e && e->message ? e->message : "not an XML document";
     while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    raise(d, code::kXmlParse, why);
     return 1;
 }
 
 int indentXml(const std::string& text, uint32_t indent, std::string& out) {
-    std::string why;
-    if (checkXml(text, why) != 0) return 1;
+    Diag d;
+    if (checkXml(text, d) != 0) return 1;
+    const XmlLibrary* x = xmlLibrary(d);
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "value", nullptr, options);
+    xmlDocPtr doc = x->xmlReadMemory(text.data(), static_cast<int>(text.size()), "value", nullptr, options);
     if (!doc) return 1;
     xmlChar* dumped = nullptr;
     int size = 0;
-    xmlDocDumpFormatMemory(doc, &dumped, &size, 1);
-    xmlFreeDoc(doc);
+    x->xmlDocDumpFormatMemory(doc, &dumped, &size, 1);
+    x->xmlFreeDoc(doc);
     if (!dumped) return 1;
     std::string laid(reinterpret_cast<const char*>(dumped), static_cast<size_t>(size));
-    xmlFree(dumped);
+    xmlRelease(*x, dumped);
     // The parser's layout indents by two blanks a level; the declaration
     // it adds stays out unless the text had one.
     if (text.compare(0, 5, "<?xml") != 0 && laid.compare(0, 5, "<?xml") == 0) {

@@ -28,9 +28,9 @@ int registerObjectFunctions(Session& s, Diag& d);
 // True when `name` (any case) is one of the functions above.
 bool isObjectFunction(const char* name);
 
-// 0 when the text is an XML document; else the parser's complaint in
-// `why` (ZDL-31011 is the caller's to raise).
-int checkXml(const std::string& text, std::string& why);
+// 0 when the text is an XML document; else 1 after raising ZDL-31011 with
+// the parser's complaint (or ZDL-19202 when there is no XML library).
+int checkXml(const std::string& text, Diag& d);
 
 // The XML document in `text` laid out one element a line, each level
 // indented by `indent` blanks more; 0, or 1 when the text is no document.

@@ -1,7 +1,10 @@
-// yescrypt hashing through crypt_r; see password.h.
+// yescrypt hashing through crypt_r; see password.h.  libcrypt is opened
+// when the first hash is computed: most runs (a local logon, a script
+// that never logs on) compute none, and a start-up then does not map it.
 #include "engine/password.h"
 
 #include <crypt.h>
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,8 +14,46 @@
 #include "engine/codes.h"
 #include "engine/faults.h"
 
+#ifndef ZENG_CRYPT_SONAME
+#define ZENG_CRYPT_SONAME "libcrypt.so.1"
+#endif
+
 namespace zeng {
 namespace {
+
+// The two entries of libcrypt the hashing calls; both null, and `why` the
+// loader's complaint, when the library cannot be opened.
+struct CryptLibrary {
+    decltype(&::crypt_r) crypt_r = nullptr;
+    decltype(&::crypt_gensalt_rn) crypt_gensalt_rn = nullptr;
+    std::string why;
+};
+
+CryptLibrary openCrypt() {
+    CryptLibrary lib;
+    void* h = dlopen(ZENG_CRYPT_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* e = dlerror();
+        lib.why = std::string("cannot load " ZENG_CRYPT_SONAME ": ") + (e ? e : "not found");
+        return lib;
+    }
+    auto hash = reinterpret_cast<decltype(&::crypt_r)>(dlsym(h, "crypt_r"));
+    auto salt = reinterpret_cast<decltype(&::crypt_gensalt_rn)>(dlsym(h, "crypt_gensalt_rn"));
+    if (!hash || !salt) {
+        lib.why = "cannot load " ZENG_CRYPT_SONAME ": it lacks crypt_r or crypt_gensalt_rn";
+        return lib;
+    }
+    lib.crypt_r = hash;
+    lib.crypt_gensalt_rn = salt;
+    return lib;
+}
+
+// Opened once a process (safely when threads race to it); the library
+// stays loaded.
+const CryptLibrary& cryptLibrary() {
+    static const CryptLibrary lib = openCrypt();
+    return lib;
+}
 
 // crypt_data is tens of kilobytes; it lives on the heap for one call and is
 // wiped before it is released, since it has held the clear password.  Null
@@ -63,13 +104,15 @@ bool wellFormedSetting(std::string_view s) {
 }
 
 // One hash computed by libcrypt, or null.  `noMemory` tells a failure for
-// want of memory (yescrypt's work area, or ours) from a setting libcrypt
-// does not take, which is no hash of anything.  The fault point fails as
-// libcrypt does when its memory runs out.
+// want of memory (yescrypt's work area, or ours; or no libcrypt at all:
+// either way the hash says nothing about the password) from a setting
+// libcrypt does not take, which is no hash of anything.  The fault point
+// fails as libcrypt does when its memory runs out.
 const char* cryptOnce(const char* phrase, const char* setting, CryptArea& area, FaultTable* faults,
                       bool& noMemory) {
     noMemory = false;
-    if (!area.data) {
+    const CryptLibrary& lib = cryptLibrary();
+    if (!area.data || !lib.crypt_r) {
         noMemory = true;
         return nullptr;
     }
@@ -81,11 +124,11 @@ const char* cryptOnce(const char* phrase, const char* setting, CryptArea& area, 
         errno = EINVAL;
         out = "*0";
     } else {
-        out = crypt_r(phrase, setting, area.data.get());
+        out = lib.crypt_r(phrase, setting, area.data.get());
     }
 #else
     (void)faults;
-    out = crypt_r(phrase, setting, area.data.get());
+    out = lib.crypt_r(phrase, setting, area.data.get());
 #endif
     if (!out || out[0] == '*') {
         noMemory = errno == ENOMEM || wellFormedSetting(setting);
@@ -116,6 +159,11 @@ bool isHashable(std::string_view password) {
 
 }  // namespace
 
+int passwordHashingReady(Diag& d) {
+    const CryptLibrary& lib = cryptLibrary();
+    return lib.crypt_r ? kOk : raise(d, code::kInternal, "password hashing failed: " + lib.why);
+}
+
 static_assert(kMaxPasswordLength + 1 == CRYPT_MAX_PASSPHRASE_SIZE, "the limit is libcrypt's");
 static_assert(kMaxPasswordLength == 511, "passwordFault names the limit");
 
@@ -134,12 +182,14 @@ bool isAcceptablePassword(std::string_view password) {
 int hashPassword(std::string_view password, std::string& hash, Diag& d, FaultTable* faults) {
     hash.clear();
     if (!isAcceptablePassword(password)) return raise(d, code::kMissingPassword);
+    if (passwordHashingReady(d) != kOk) return kError;
+    const CryptLibrary& lib = cryptLibrary();
     bool noMemory = false;
     try {
         char setting[CRYPT_GENSALT_OUTPUT_SIZE];
         // A null random-bytes argument lets libcrypt take its salt from the
         // operating system's random source.
-        if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting)) {
+        if (!lib.crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting)) {
             noMemory = errno == ENOMEM;
         } else {
             std::string phrase(password);

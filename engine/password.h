@@ -31,6 +31,10 @@ const char* passwordFault(std::string_view password);
 // A password may be stored: passwordFault finds nothing.
 bool isAcceptablePassword(std::string_view password);
 
+// kOk when libcrypt is there to hash with (it is opened on the first
+// call); else kError with ZDL-00600 and the loader's reason.
+int passwordHashingReady(Diag& d);
+
 // A fresh salted yescrypt hash of the password.  kError with ZDL-04030 when
 // memory ran short, ZDL-00988 for a password that may not be stored, and
 // ZDL-00600 when libcrypt failed otherwise; `hash` is then empty.

@@ -3,11 +3,6 @@
 // here; every other item is handed to libxml2's XPath 1.0 evaluator.
 #include "engine/xquery.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
-
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +13,7 @@
 
 #include "engine/codes.h"
 #include "engine/nesting.h"
+#include "engine/xmllib.h"
 
 namespace zeng {
 namespace {
@@ -49,13 +45,18 @@ struct Item {
 };
 
 struct Documents {
+    const XmlLibrary& x;
     std::vector<xmlDocPtr> docs;
+    explicit Documents(const XmlLibrary& lib) : x(lib) {}
     ~Documents() {
-        for (xmlDocPtr d : docs) xmlFreeDoc(d);
+        for (xmlDocPtr d : docs) x.xmlFreeDoc(d);
     }
+    Documents(const Documents&) = delete;
+    Documents& operator=(const Documents&) = delete;
 };
 
 struct Evaluation {
+    const XmlLibrary& x;
     Documents documents;
     int xpathErrorCode = 0;
     xmlDocPtr contextDoc = nullptr;
@@ -63,6 +64,7 @@ struct Evaluation {
     std::vector<std::pair<std::string, std::string>> namespaces;
     std::vector<std::pair<std::string, Item>> variables;   // innermost last
     std::string xpathError;
+    explicit Evaluation(const XmlLibrary& lib) : x(lib), documents(lib) {}
 };
 
 bool space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -339,31 +341,31 @@ int readProlog(std::string_view query, Evaluation& ev, std::string_view& body, D
 
 // --- evaluation ----------------------------------------------------------------------
 
-std::string serialize(const Item& item) {
+std::string serialize(const XmlLibrary& x, const Item& item) {
     if (!item.node) return item.text;
     xmlNodePtr n = item.node;
     if (n->type == XML_ATTRIBUTE_NODE) {
-        xmlChar* v = xmlNodeGetContent(n);
+        xmlChar* v = x.xmlNodeGetContent(n);
         std::string out = v ? reinterpret_cast<const char*>(v) : "";
-        xmlFree(v);
+        if (v) xmlRelease(x, v);
         return out;
     }
-    xmlBufferPtr buf = xmlBufferCreate();
+    xmlBufferPtr buf = x.xmlBufferCreate();
     if (!buf) return {};
     if (n->type == XML_DOCUMENT_NODE) {
-        for (xmlNodePtr k = n->children; k; k = k->next) xmlNodeDump(buf, n->doc, k, 0, 0);
+        for (xmlNodePtr k = n->children; k; k = k->next) x.xmlNodeDump(buf, n->doc, k, 0, 0);
     } else {
-        xmlNodeDump(buf, n->doc, n, 0, 0);
+        x.xmlNodeDump(buf, n->doc, n, 0, 0);
     }
-    std::string out(reinterpret_cast<const char*>(xmlBufferContent(buf)), static_cast<size_t>(xmlBufferLength(buf)));
-    xmlBufferFree(buf);
+    std::string out(reinterpret_cast<const char*>(x.xmlBufferContent(buf)), static_cast<size_t>(x.xmlBufferLength(buf)));
+    x.xmlBufferFree(buf);
     return out;
 }
 
-xmlXPathObjectPtr itemObject(const Item& item) {
-    if (item.node) return xmlXPathNewNodeSet(item.node);
-    if (item.number) return xmlXPathNewFloat(item.value);
-    return xmlXPathNewString(reinterpret_cast<const xmlChar*>(item.text.c_str()));
+xmlXPathObjectPtr itemObject(const XmlLibrary& x, const Item& item) {
+    if (item.node) return x.xmlXPathNewNodeSet(item.node);
+    if (item.number) return x.xmlXPathNewFloat(item.value);
+    return x.xmlXPathNewString(reinterpret_cast<const xmlChar*>(item.text.c_str()));
 }
 
 void recordXPathError(void* data, xmlErrorPtr error) {
@@ -402,48 +404,51 @@ bool outsideXPath(int code) {
 // libxml2's generic error hook, pointed at the evaluation while it runs.
 class GenericErrors {
 public:
-    explicit GenericErrors(Evaluation& ev) : context_(xmlGenericErrorContext), handler_(xmlGenericError) {
-        xmlSetGenericErrorFunc(&ev, recordGenericError);
+    explicit GenericErrors(Evaluation& ev)
+        : x_(ev.x), context_(xmlGenericHandlerContext(ev.x)), handler_(xmlGenericHandler(ev.x)) {
+        x_.xmlSetGenericErrorFunc(&ev, recordGenericError);
     }
-    ~GenericErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+    ~GenericErrors() { x_.xmlSetGenericErrorFunc(context_, handler_); }
     GenericErrors(const GenericErrors&) = delete;
     GenericErrors& operator=(const GenericErrors&) = delete;
 
 private:
+    const XmlLibrary& x_;
     void* context_;
     xmlGenericErrorFunc handler_;
 };
 
 void staticBaseUri(xmlXPathParserContextPtr ctxt, int nargs) {
+    auto* ev = static_cast<Evaluation*>(ctxt->context->userData);
     if (nargs != 0) {
-        xmlXPathErr(ctxt, XPATH_INVALID_ARITY);
+        ev->x.xmlXPathErr(ctxt, XPATH_INVALID_ARITY);
         return;
     }
-    auto* ev = static_cast<Evaluation*>(ctxt->context->userData);
-    valuePush(ctxt, xmlXPathNewString(reinterpret_cast<const xmlChar*>(ev->baseUri.c_str())));
+    ev->x.valuePush(ctxt, ev->x.xmlXPathNewString(reinterpret_cast<const xmlChar*>(ev->baseUri.c_str())));
 }
 
 int evaluateXPath(std::string_view text, Evaluation& ev, std::vector<Item>& out, Diag& d) {
+    const XmlLibrary& x = ev.x;
     std::string expr(trim(text));
     if (expr.empty()) return outsideSubset(d, text);
-    std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> ctx(xmlXPathNewContext(ev.contextDoc),
-                                                                         xmlXPathFreeContext);
+    std::unique_ptr<xmlXPathContext, decltype(x.xmlXPathFreeContext)> ctx(x.xmlXPathNewContext(ev.contextDoc),
+                                                                          x.xmlXPathFreeContext);
     if (!ctx) return raise(d, code::kOutOfMemory);
     ctx->node = reinterpret_cast<xmlNodePtr>(ev.contextDoc);
     ctx->userData = &ev;
     ctx->error = recordXPathError;
-    xmlXPathRegisterFunc(ctx.get(), reinterpret_cast<const xmlChar*>("static-base-uri"), staticBaseUri);
+    x.xmlXPathRegisterFunc(ctx.get(), reinterpret_cast<const xmlChar*>("static-base-uri"), staticBaseUri);
     for (const auto& ns : ev.namespaces)
-        xmlXPathRegisterNs(ctx.get(), reinterpret_cast<const xmlChar*>(ns.first.c_str()),
+        x.xmlXPathRegisterNs(ctx.get(), reinterpret_cast<const xmlChar*>(ns.first.c_str()),
                            reinterpret_cast<const xmlChar*>(ns.second.c_str()));
     for (const auto& v : ev.variables)
-        xmlXPathRegisterVariable(ctx.get(), reinterpret_cast<const xmlChar*>(v.first.c_str()), itemObject(v.second));
+        x.xmlXPathRegisterVariable(ctx.get(), reinterpret_cast<const xmlChar*>(v.first.c_str()), itemObject(x, v.second));
     ev.xpathError.clear();
     ev.xpathErrorCode = 0;
-    xmlXPathCompExprPtr compiled = xmlXPathCtxtCompile(ctx.get(), reinterpret_cast<const xmlChar*>(expr.c_str()));
+    xmlXPathCompExprPtr compiled = x.xmlXPathCtxtCompile(ctx.get(), reinterpret_cast<const xmlChar*>(expr.c_str()));
     if (!compiled) return outsideSubset(d, expr);
-    xmlXPathObjectPtr result = xmlXPathCompiledEval(compiled, ctx.get());
-    xmlXPathFreeCompExpr(compiled);
+    xmlXPathObjectPtr result = x.xmlXPathCompiledEval(compiled, ctx.get());
+    x.xmlXPathFreeCompExpr(compiled);
     if (!result) {
         bool unknownFunction = ev.xpathError.find("function") != std::string::npos &&
                                (ev.xpathError.find("not found") != std::string::npos ||
@@ -472,9 +477,9 @@ int evaluateXPath(std::string_view text, Evaluation& ev, std::vector<Item>& out,
         Item it;
         it.number = true;
         it.value = result->floatval;
-        xmlChar* s = xmlXPathCastNumberToString(result->floatval);
+        xmlChar* s = x.xmlXPathCastNumberToString(result->floatval);
         it.text = s ? reinterpret_cast<const char*>(s) : "";
-        xmlFree(s);
+        if (s) xmlRelease(x, s);
         out.push_back(std::move(it));
         break;
     }
@@ -485,10 +490,10 @@ int evaluateXPath(std::string_view text, Evaluation& ev, std::vector<Item>& out,
         break;
     }
     default:
-        xmlXPathFreeObject(result);
+        x.xmlXPathFreeObject(result);
         return outsideSubset(d, expr);
     }
-    xmlXPathFreeObject(result);
+    x.xmlXPathFreeObject(result);
     return kOk;
 }
 
@@ -496,10 +501,10 @@ int evaluateXPath(std::string_view text, Evaluation& ev, std::vector<Item>& out,
 xmlDocPtr parseDocument(const std::string& text, Evaluation& ev, Diag& d) {
     // No network, no entity or DTD loading: the text is all there is.
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()),
-                                  ev.baseUri.empty() ? nullptr : ev.baseUri.c_str(), "UTF-8", options);
+    xmlDocPtr doc = ev.x.xmlReadMemory(text.data(), static_cast<int>(text.size()),
+                                       ev.baseUri.empty() ? nullptr : ev.baseUri.c_str(), "UTF-8", options);
     if (!doc) {
-        xmlErrorPtr e = xmlGetLastError();
+        const xmlError* e = ev.x.xmlGetLastError();
         std::string why = e && e->message ? e->message : "not well-formed";
         while (!why.empty() && space(why.back())) why.pop_back();
         raise(d, code::kXmlParseFailed, why);
@@ -556,7 +561,7 @@ int evaluateItem(std::string_view text, Evaluation& ev, std::vector<Item>& out, 
         xmlDocPtr doc = parseDocument(std::string(t), ev, d);
         if (!doc) return kError;
         Item it;
-        it.node = xmlDocGetRootElement(doc);
+        it.node = ev.x.xmlDocGetRootElement(doc);
         out.push_back(std::move(it));
         return kOk;
     }
@@ -574,7 +579,6 @@ int evaluateSequence(std::string_view text, Evaluation& ev, std::vector<Item>& o
 }
 
 int evaluate(std::string_view query, const std::string* context, Evaluation& ev, std::vector<Item>& out, Diag& d) {
-    xmlInitParser();
     GenericErrors errors(ev);
     std::string_view body;
     if (readProlog(query, ev, body, d) != kOk) return kError;
@@ -585,15 +589,15 @@ int evaluate(std::string_view query, const std::string* context, Evaluation& ev,
             if (!ev.contextDoc) return kError;
         } else {
             // Text that is no XML: the context is a text node of its own.
-            xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+            xmlDocPtr doc = ev.x.xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
             if (!doc) return raise(d, code::kOutOfMemory);
             ev.documents.docs.push_back(doc);
-            xmlNodePtr textNode = xmlNewDocText(doc, reinterpret_cast<const xmlChar*>(context->c_str()));
-            if (textNode) xmlAddChild(reinterpret_cast<xmlNodePtr>(doc), textNode);
+            xmlNodePtr textNode = ev.x.xmlNewDocText(doc, reinterpret_cast<const xmlChar*>(context->c_str()));
+            if (textNode) ev.x.xmlAddChild(reinterpret_cast<xmlNodePtr>(doc), textNode);
             ev.contextDoc = doc;
         }
     } else {
-        xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        xmlDocPtr doc = ev.x.xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
         if (!doc) return raise(d, code::kOutOfMemory);
         ev.documents.docs.push_back(doc);
         ev.contextDoc = doc;
@@ -605,16 +609,20 @@ int evaluate(std::string_view query, const std::string* context, Evaluation& ev,
 }  // namespace
 
 int evaluateXQuery(std::string_view query, const std::string* context, std::vector<std::string>& items, Diag& d) {
-    Evaluation ev;
+    const XmlLibrary* x = xmlLibrary(d);
+    if (!x) return kError;
+    Evaluation ev(*x);
     std::vector<Item> out;
     if (evaluate(query, context, ev, out, d) != kOk) return kError;
     items.clear();
-    for (const Item& it : out) items.push_back(serialize(it));
+    for (const Item& it : out) items.push_back(serialize(*x, it));
     return kOk;
 }
 
 int evaluateXQueryText(std::string_view query, const std::string* context, std::string& text, bool& empty, Diag& d) {
-    Evaluation ev;
+    const XmlLibrary* x = xmlLibrary(d);
+    if (!x) return kError;
+    Evaluation ev(*x);
     std::vector<Item> out;
     if (evaluate(query, context, ev, out, d) != kOk) return kError;
     text.clear();
@@ -623,7 +631,7 @@ int evaluateXQueryText(std::string_view query, const std::string* context, std::
     for (const Item& it : out) {
         bool atomic = it.node == nullptr;
         if (atomic && lastAtomic) text.push_back(' ');
-        text += serialize(it);
+        text += serialize(*x, it);
         lastAtomic = atomic;
     }
     return kOk;

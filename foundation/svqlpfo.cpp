@@ -73,13 +73,17 @@ int svqlpfoslf(ClientContext *, const char *expanded, const char *, uint32_t mod
         return 0;
     if (mode != FOP_WRITE_CREATE && mode != FOP_WRITE_REPLACE && mode != FOP_APPEND)
         return 0;
-    FILE *stream = zfile::fileOsOpen(expanded, mode, &osError);
+    zfile::OsReplacement *pending = nullptr;
+    FILE *stream = record->replaceWhole && mode == FOP_WRITE_REPLACE
+                       ? zfile::fileOsOpenReplacing(expanded, &pending, &osError)
+                       : zfile::fileOsOpen(expanded, mode, &osError);
     if (stream == nullptr) {
         record->osError = static_cast<uint32_t>(osError);
         errno = osError;
         return 0;
     }
     record->file = stream;
+    record->replacing = pending;
     record->kind = FOP_KIND_STREAM;
     if (nameOut != expanded)
         vqlfopcopy(nameOut, nameSize, expanded);

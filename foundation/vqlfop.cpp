@@ -93,8 +93,10 @@ int vqlfcl(ClientContext *, FileHandleRecord *record)
         return 1;
     if (record->kind == FOP_KIND_STREAM) {
         if (record->file != nullptr) {
-            int rc = zfile::fileOsClose(static_cast<FILE *>(record->file));
+            int rc = zfile::fileOsCloseReplacing(static_cast<FILE *>(record->file),
+                                                 static_cast<zfile::OsReplacement *>(record->replacing));
             record->file = nullptr;
+            record->replacing = nullptr;
             if (rc != 0)
                 return 0;
         }

@@ -52,6 +52,8 @@ struct FileHandleRecord {
     uint8_t replaceWhole; /* set by the caller of a write-replace of a whole file
                        ** (SAVE, STORE SET): the old file stays until the new one
                        ** is complete, and vqlfcl puts it in place */
+    void *replacing;   /* zfile::OsReplacement of such a write in stdio mode
+                       ** (kind 1), for vqlfcl; null otherwise */
 };
 
 /* Opens the expanded name.  1 opened (the record filled, nameOut holds the

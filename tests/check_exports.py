@@ -6,9 +6,12 @@ record constructor with its default free callback; a C++ symbol in the
 dynamic table would tie embedding programs to this build's standard library,
 and a missing one would break them at load time.
 
-It also fails when the library needs libcurl at start: libcurl is loaded only
-when a URL is first parsed, so a run that names none never maps it and the
-TLS, Kerberos and LDAP libraries it brings."""
+It also fails when the library needs at start one of those it opens on first
+use: libcurl when a URL is first parsed (a run that names none never maps it
+and the TLS, Kerberos and LDAP libraries it brings), libcrypt when the first
+password hash is computed, libxml2 (and with it ICU, zlib and lzma) when the
+first XML function runs."""
+import re
 import subprocess
 import sys
 
@@ -32,9 +35,11 @@ def main() -> int:
         return 1
     dynamic = subprocess.run(["objdump", "-p", sys.argv[1]], check=True, capture_output=True, text=True).stdout
     needed = [line.split()[-1] for line in dynamic.splitlines() if line.strip().startswith("NEEDED")]
-    if any(n.startswith("libcurl") for n in needed):
-        print("libcurl is needed at start:", *needed, sep="\n  ")
-        return 1
+    for lazy in ("libcurl", "libcrypt", "libxml2"):
+        # libcurl-gnutls is libcurl too; libcrypto is not libcrypt.
+        if any(re.match(rf"{lazy}([.-]|$)", n) for n in needed):
+            print(f"{lazy} is needed at start:", *needed, sep="\n  ")
+            return 1
     print("exports:", " ".join(sorted(names)))
     return 0
 

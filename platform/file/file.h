@@ -333,6 +333,18 @@ int fileOsWrite(FILE *stream, const char *text, size_t length);
 int fileOsFlush(FILE *stream);
 // 0, or -1 when the close failed (the stream is released in both cases).
 int fileOsClose(FILE *stream);
+// A stream that replaces a whole file only once the new text is whole, as
+// fileOpenReplacing does for file objects: *pending receives what
+// fileOsCloseReplacing needs to put the new file in place (null when the
+// name is written where it is: a link, a FIFO, a device, another owner's
+// file, no room beside it).  Null on failure with the error in *osError.
+struct OsReplacement;
+FILE *fileOsOpenReplacing(const char *name, OsReplacement **pending, int *osError);
+// Closes such a stream: flushes, syncs and closes the new file and renames
+// it over the old one; any step failing removes the new file, leaves the
+// old one as it was and gives -1 (errno set).  Releases `pending`; with a
+// null `pending` it is fileOsClose.
+int fileOsCloseReplacing(FILE *stream, OsReplacement *pending);
 
 // ---------------------------------------------------------------------------
 // File-name services

@@ -72,6 +72,22 @@ int fileDrain(File &file);
 // (kept in lastError).  EINTR is retried unless stopOnInterrupt is set.
 ssize_t fileFill(File &file, bool stopOnInterrupt);
 
+// The steps of a write that replaces a whole file, shared by file objects
+// (fileOpenReplacing) and stdio-mode streams (fileOsOpenReplacing).
+enum class ReplaceRoad {
+  kBeside,   // *fd is open on *beside, a new file next to `path`
+  kInPlace,  // not a regular file of our own, or no room beside it: open `path` itself
+  kFailed,   // errno tells why
+};
+// Chooses the road for `path` and, for kBeside, makes the new file (with
+// the old file's permission bits when there is one).
+ReplaceRoad replaceOpenBeside(const std::string &path, std::string *beside, int *fd);
+// fsync(2) of the new file (0, or the errno); the I/O-failure road may fail it.
+int replaceSync(int fd);
+// Renames the new file over the old one (0, or the errno); the
+// I/O-failure road may fail it.
+int replaceRename(const std::string &beside, const std::string &path);
+
 }  // namespace zfile
 
 #endif

@@ -210,39 +210,61 @@ std::string besideName(const std::string &path, unsigned attempt)
   return path + tail;
 }
 
-int syncWritten(File &file)
-{
-  int rc;
-  if (int injected = ioFaultTake(IoKind::kSync)) {
-    errno = injected;
-    rc = -1;
-  } else {
-    do {
-      rc = ::fsync(file.fd);
-    } while (rc != 0 && errno == EINTR);
-  }
-  if (rc == 0)
-    return kFileOk;
-  file.lastError = errno;
-  return kFileOsError;
-}
-
-int renameInPlace(File &file)
-{
-  int rc;
-  if (int injected = ioFaultTake(IoKind::kRename)) {
-    errno = injected;
-    rc = -1;
-  } else {
-    rc = ::rename(file.besidePath.c_str(), file.path.c_str());
-  }
-  if (rc == 0)
-    return kFileOk;
-  file.lastError = errno;
-  return kFileOsError;
-}
-
 }  // namespace
+
+ReplaceRoad replaceOpenBeside(const std::string &path, std::string *beside, int *fd)
+{
+  // Only a regular file of our own that we may write (or none) is replaced
+  // by a rename: a link, a FIFO or a device is written where it is, as an
+  // ordinary open writes it, and so is another user's file (a rename would
+  // make it ours); a file we may not write fails as the open fails.
+  struct stat old {};
+  bool existed = ::lstat(path.c_str(), &old) == 0;
+  if (!existed && errno != ENOENT)
+    return ReplaceRoad::kInPlace;
+  if (existed && (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid() || ::access(path.c_str(), W_OK) != 0))
+    return ReplaceRoad::kInPlace;
+  for (unsigned attempt = 0; attempt < 16; ++attempt) {
+    std::string name = besideName(path, attempt);
+    int made;
+    do {
+      made = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (made < 0 && errno == EINTR);
+    if (made < 0 && errno == EEXIST)
+      continue;
+    if (made < 0)
+      break;  // no room beside it (a directory not writable): written in place
+    if (existed && ::fchmod(made, old.st_mode & 07777) != 0) {
+      int error = errno;
+      ::close(made);
+      ::unlink(name.c_str());
+      errno = error;
+      return ReplaceRoad::kFailed;
+    }
+    *fd = made;
+    *beside = std::move(name);
+    return ReplaceRoad::kBeside;
+  }
+  return ReplaceRoad::kInPlace;
+}
+
+int replaceSync(int fd)
+{
+  if (int injected = ioFaultTake(IoKind::kSync))
+    return injected;
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 0 : errno;
+}
+
+int replaceRename(const std::string &beside, const std::string &path)
+{
+  if (int injected = ioFaultTake(IoKind::kRename))
+    return injected;
+  return ::rename(beside.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
 
 int fileOpen(File *file) { return openWith(file, 0); }
 
@@ -252,42 +274,24 @@ int fileOpenReplacing(File *file)
     return kFileBadArgument;
   if (file->mode != kModeWriteReplace || file->direction != kDirWrite)
     return kFileBadMode;
-  // Only a regular file of our own that we may write (or none) is replaced
-  // by a rename: a link, a FIFO or a device is written where it is, as an
-  // ordinary open writes it, and so is another user's file (a rename would
-  // make it ours); a file we may not write fails as the open fails.
-  struct stat old {};
-  bool existed = ::lstat(file->path.c_str(), &old) == 0;
-  if (!existed && errno != ENOENT)
-    return openWith(file, 0);
-  if (existed && (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid() || ::access(file->path.c_str(), W_OK) != 0))
-    return openWith(file, 0);
-  for (unsigned attempt = 0; attempt < 16; ++attempt) {
-    std::string beside = besideName(file->path, attempt);
-    int fd;
-    do {
-      fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno == EEXIST)
-      continue;
-    if (fd < 0)
-      break;  // no room beside it (a directory not writable): written in place
-    if (existed && ::fchmod(fd, old.st_mode & 07777) != 0) {
-      int error = errno;
-      ::close(fd);
-      ::unlink(beside.c_str());
-      file->lastError = errno = error;
+  std::string beside;
+  int fd = -1;
+  switch (replaceOpenBeside(file->path, &beside, &fd)) {
+    case ReplaceRoad::kInPlace:
+      return openWith(file, 0);
+    case ReplaceRoad::kFailed:
+      file->lastError = errno;
       return kFileOsError;
-    }
-    file->fd = fd;
-    file->besidePath = std::move(beside);
-    file->terminal = false;
-    file->start = file->end = 0;
-    file->readErrorPending = false;
-    file->writeFailed = false;
-    return kFileOk;
+    case ReplaceRoad::kBeside:
+      break;
   }
-  return openWith(file, 0);
+  file->fd = fd;
+  file->besidePath = std::move(beside);
+  file->terminal = false;
+  file->start = file->end = 0;
+  file->readErrorPending = false;
+  file->writeFailed = false;
+  return kFileOk;
 }
 
 int fileOpenNoWait(File *file)
@@ -326,15 +330,23 @@ int fileClose(File *file)
       result = kFileOsError;
     }
     bool replacing = !file->besidePath.empty();
-    if (replacing && result == kFileOk)
-      result = syncWritten(*file);
+    if (replacing && result == kFileOk) {
+      if (int error = replaceSync(file->fd)) {
+        file->lastError = errno = error;
+        result = kFileOsError;
+      }
+    }
     if (::close(file->fd) != 0 && result == kFileOk) {
       file->lastError = errno;
       result = kFileOsError;
     }
     file->fd = -1;
-    if (replacing && result == kFileOk)
-      result = renameInPlace(*file);
+    if (replacing && result == kFileOk) {
+      if (int error = replaceRename(file->besidePath, file->path)) {
+        file->lastError = errno = error;
+        result = kFileOsError;
+      }
+    }
     if (replacing && result != kFileOk) {
       // The old file stays as it was; the incomplete new one goes.
       int error = errno;

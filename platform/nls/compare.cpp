@@ -65,6 +65,18 @@ int nlsStrCompare(const Language &lang, const char *a, std::ptrdiff_t alen, cons
   }
   std::size_t i = 0, j = 0;
   while (i < na && j < nb) {
+    // An ASCII byte is a character of its own in every set, and its key
+    // is itself or its lower case from the set's map: what readChar and
+    // keyOf would answer, without the calls (names and keywords are
+    // compared this way by the thousand).
+    const unsigned ax = bytes(a)[i], by = bytes(b)[j];
+    if (ax < 0x80 && by < 0x80) {
+      const unsigned kx = caseless ? lang.charset->lower[ax] : ax, ky = caseless ? lang.charset->lower[by] : by;
+      if (kx != ky) return kx < ky ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
     const CharRead x = at(lang, a + i, na - i);
     const CharRead y = at(lang, b + j, nb - j);
     const std::uint32_t kx = keyOf(lang, x, a + i, caseless), ky = keyOf(lang, y, b + j, caseless);

@@ -136,6 +136,9 @@ TEST(NlsCompare, CaselessComparisonAndSearchByCharacter) {
   EXPECT_NE(nlsStrCompare(u, "\xC3\x89mile", kToNul, "\xC3\xA9MILE", kToNul, 0), 0);
   EXPECT_EQ(nlsStrCompare(u, "Abc", kToNul, "aBC", kToNul, kCmpCaseless), 0);
   EXPECT_LT(nlsStrCompare(u, "abc", kToNul, "abcd", kToNul, kCmpCaseless), 0);
+  EXPECT_GT(nlsStrCompare(u, "abZ", kToNul, "ABc", kToNul, kCmpCaseless), 0);  // 'z' after 'c'
+  EXPECT_LT(nlsStrCompare(u, "abZ", kToNul, "ab\xC3\xA9", kToNul, kCmpCaseless), 0);  // ASCII before U+00E9
+  EXPECT_GT(nlsStrCompare(u, "\xC3\xA9" "b", kToNul, "\xC3\x89" "A", kToNul, kCmpCaseless), 0);  // then ASCII again
   EXPECT_NE(nlsStrCompare(u, "\xFF", 1, "\xFE", 1, kCmpCaseless), 0);  // invalid bytes stay distinct
   EXPECT_NE(nlsStrCompare(u, "\xFF", 1, "\xEF\xBF\xBD", 3, 0), 0);     // ... and differ from U+FFFD
   EXPECT_EQ(nlsStrCompare(u, "a\0b", 3, "a\0b", 3, 0), 0);
