@@ -103,8 +103,9 @@ bool catalogColumnsNow(Session& s, const std::string& schema, const std::string&
     SqliteStmt q;
     const char* sql = "SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2)";
     if (sqlite3_prepare_v2(s.conn.get(), sql, -1, q.out(), nullptr) != SQLITE_OK) return false;
+    std::string file = dictionarySchemaOf(s, db, table);
     sqlite3_bind_text(q.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(q.get(), 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(q.get(), 2, file.data(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
     out.clear();
     while (sqlite3_step(q.get()) == SQLITE_ROW) {
         CatalogColumn c;
@@ -178,6 +179,10 @@ bool catalogLocate(void* ctx, const std::string& object, std::string& owner) {
     return locateObject(*static_cast<CatalogContext*>(ctx)->s, object, owner);
 }
 
+std::string catalogReadFrom(void* ctx, const std::string& owner, const std::string& object) {
+    return dictionaryReadFrom(*static_cast<CatalogContext*>(ctx)->s, owner, object);
+}
+
 int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& object, const char* privilege) {
     auto* cx = static_cast<CatalogContext*>(ctx);
     if (cx->checks) cx->checks->push_back({schema, object, privilege});
@@ -226,6 +231,7 @@ int translateOnce(Statement& st) {
     Catalog catalog{&cx, catalogColumns, catalogSynonym, catalogAccess, catalogLocate};
     withObjectTypes(catalog);
     catalog.writes = catalogWrites;
+    catalog.readFrom = catalogReadFrom;
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -793,6 +799,9 @@ std::string quotedSchema(const std::string& db) {
 
 std::string schemaObjectType(Session& s, const std::string& db, const std::string& name) {
     if (name.find('\0') != std::string::npos) return {};
+    // The dictionary's views are SYS's, made in the connection's temporary
+    // schema when first named (dictionary.h).
+    if (dictionarySchemaOf(s, db, name) == kDictionaryViewSchema) return "view";
     sqlite3* c = s.conn.get();
     SqlRulesScope engine(s, SqlRules::engine);
     // A table is told by SQLite's schema of the file once that is brought
