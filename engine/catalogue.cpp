@@ -1,6 +1,7 @@
 // SYS catalogue tables and their queries; see catalogue.h.
 #include "engine/catalogue.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "engine/codes.h"
@@ -214,6 +215,21 @@ void bindText(sqlite3_stmt* s, int i, std::string_view t) {
     sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
 }
 
+// The level a catalogue is upgraded to, with the version of its file's
+// schema: any definition in the file since (a table dropped from an older
+// catalogue among them) sends the open through the upgrade steps again.
+int catalogueLevelNow(sqlite3* sys, std::string& out, Diag& d) {
+    SqliteStmt q;
+    if (prepareInternal(sys, "PRAGMA schema_version", q, d) != kOk) return kError;
+    int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_ROW) return raiseSqlite(d, sys, rc, "SYS catalogue");
+    char text[48];
+    long long version = sqlite3_column_int64(q.get(), 0);
+    std::snprintf(text, sizeof text, "%s:%lld", kCatalogueLevel, version);
+    out = text;
+    return kOk;
+}
+
 int stepDone(sqlite3* db, sqlite3_stmt* s, Diag& d) {
     int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return raiseSqlite(d, db, rc, "SYS catalogue");
@@ -247,7 +263,8 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d) {
         kavel::ensureCatalogue(sys, d) != kOk ||
         execInternal(sys, kLaterTablesSql, d) != kOk || ensureTypeCatalogue(sys, d) != kOk ||
         execInternal(sys, kRightsSql, d) != kOk || execInternal(sys, kCatalogueGenerationSql, d) != kOk ||
-        setParameter(sys, "user_identity", "1", d) != kOk || ensureDictionary(sys, remade, d) != kOk) {
+        setParameter(sys, "user_identity", "1", d) != kOk || ensureDictionary(sys, remade, d) != kOk ||
+        markCatalogueLevel(sys, d) != kOk) {
         Diag ignored;
         execInternal(sys, "ROLLBACK", ignored);
         return kError;
@@ -272,9 +289,31 @@ int checkCatalogue(sqlite3* sys, Diag& d) {
 }
 
 int upgradeCatalogue(sqlite3* sys, Diag& d) {
+    // A catalogue brought up to this engine's level, whose file's schema
+    // has not changed since, has every step below behind it: one read per
+    // open, not a look at each table.
+    std::string level, now;
+    bool found = false;
+    if (getParameter(sys, "catalogue_level", level, found, d) != kOk || catalogueLevelNow(sys, now, d) != kOk)
+        return kError;
+    if (found && level == now) return kOk;
     if (execInternal(sys, kLaterTablesSql, d) != kOk || ensureTypeCatalogue(sys, d) != kOk) return kError;
     if (ensureRights(sys, d) != kOk) return kError;
     return ensureCatalogueGeneration(sys, d);
+}
+
+int markCatalogueLevel(sqlite3* sys, Diag& d) {
+    std::string now;
+    if (catalogueLevelNow(sys, now, d) != kOk) return kError;
+    return setParameter(sys, "catalogue_level", now, d);
+}
+
+int catalogueChangeMark(sqlite3* sys, std::string& out, Diag& d) {
+    if (catalogueLevelNow(sys, out, d) != kOk) return kError;
+    char text[24];
+    std::snprintf(text, sizeof text, ":%lld", static_cast<long long>(sqlite3_total_changes64(sys)));
+    out += text;
+    return kOk;
 }
 
 int readGenerations(sqlite3* sys, SqliteStmt& query, int64_t& rights, int64_t& catalogue, Diag& d) {

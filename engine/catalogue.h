@@ -46,7 +46,19 @@ int createCatalogue(sqlite3* sys, std::string_view release, Diag& d);
 int checkCatalogue(sqlite3* sys, Diag& d);
 
 // Adds the catalogue tables that a catalogue made by an older engine lacks.
+// A catalogue that records kCatalogueLevel with its file's schema version
+// as they stand (parameter catalogue_level, markCatalogueLevel) is passed
+// over with one read.  Raise the level with every step added here.
+inline constexpr const char* kCatalogueLevel = "1";
 int upgradeCatalogue(sqlite3* sys, Diag& d);
+// Records the level.  An open writes it only when its upgrades wrote to
+// the catalogue anyway (catalogueChangeMark before and after differ): an
+// open that finds nothing to do writes nothing, which a database being
+// recovered from its archived logs relies on.
+int markCatalogueLevel(sqlite3* sys, Diag& d);
+// What tells whether the connection has written to the catalogue since:
+// its schema version and the rows it has changed.
+int catalogueChangeMark(sqlite3* sys, std::string& out, Diag& d);
 
 // The rights generation (a number that moves whenever a user is made,
 // dropped or altered or an object grant changes) and the catalogue

@@ -14,12 +14,6 @@ constexpr uint16_t kCodeToType[57] = {
     31, 11, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46,
 };
 
-// Up to six upper-case words after blanks, comments and opening parentheses.
-struct Words {
-    std::string w[6];
-    size_t firstOffset = 0;
-};
-
 size_t skipSpace(std::string_view t, size_t i, bool parens) {
     while (i < t.size()) {
         char c = t[i];
@@ -43,28 +37,48 @@ bool wordChar(char c) {
            c == '#' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-Words firstWords(std::string_view t) {
-    Words out;
-    size_t i = skipSpace(t, 0, true);
-    out.firstOffset = i;
-    for (int k = 0; k < 6; ++k) {
+// Up to six upper-case words after blanks, comments and opening
+// parentheses, each read when first asked for: most statements are told
+// by their first word or two.
+struct Words {
+    explicit Words(std::string_view text) : t(text) {
+        i = skipSpace(t, 0, true);
+        firstOffset = i;
+    }
+    const std::string& word(int k) {
+        while (read <= k && read < 6) next();
+        return w[k];
+    }
+    size_t firstOffset = 0;
+
+private:
+    void next() {
+        std::string& out = w[read++];
+        if (ended) return;
         i = skipSpace(t, i, false);
         if (i < t.size() && t[i] == '"') {   // a quoted name counts as a word
             size_t e = t.find('"', i + 1);
-            out.w[k].assign(1, '"');
+            out.assign(1, '"');
             i = e == std::string_view::npos ? t.size() : e + 1;
-            continue;
+            return;
         }
         size_t s = i;
         while (i < t.size() && wordChar(t[i])) ++i;
-        if (i == s) break;
+        if (i == s) {
+            ended = true;
+            return;
+        }
         for (size_t j = s; j < i; ++j) {
             char c = t[j];
-            out.w[k].push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+            out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
         }
     }
-    return out;
-}
+    std::string_view t;
+    size_t i = 0;
+    int read = 0;
+    bool ended = false;
+    std::string w[6];
+};
 
 struct Rule {
     const char* w0;
@@ -158,14 +172,14 @@ constexpr Rule kVerbRules[] = {
 
 Classification classify(std::string_view text) {
     Classification c;
-    Words w = firstWords(text);
+    Words w(text);
     c.verbOffset = w.firstOffset;
-    if (w.w[0].empty()) {
+    if (w.word(0).empty()) {
         c.cls = skipSpace(text, 0, false) >= text.size() ? StatementClass::empty : StatementClass::unknown;
         return c;
     }
     for (const auto& r : kVerbRules) {
-        if (w.w[0] == r.w0 && (!r.w1 || w.w[1] == r.w1)) {
+        if (w.word(0) == r.w0 && (!r.w1 || w.word(1) == r.w1)) {
             c.cls = r.cls;
             c.commandType = r.type;
             return c;
@@ -174,21 +188,21 @@ Classification classify(std::string_view text) {
     // CREATE [OR REPLACE] [EDITIONABLE | NONEDITIONABLE | FORCE | NOFORCE |
     // UNIQUE | BITMAP | GLOBAL TEMPORARY | PUBLIC] object ...
     int k = 1;
-    if (w.w[0] == "CREATE" && w.w[1] == "OR" && w.w[2] == "REPLACE") k = 3;
-    std::string object = w.w[k];
+    if (w.word(0) == "CREATE" && w.word(1) == "OR" && w.word(2) == "REPLACE") k = 3;
+    std::string object = w.word(k);
     auto skippable = [](const std::string& x) {
         return x == "EDITIONABLE" || x == "NONEDITIONABLE" || x == "FORCE" || x == "NOFORCE" || x == "UNIQUE" ||
                x == "BITMAP" || x == "GLOBAL" || x == "TEMPORARY" || x == "PUBLIC" || x == "PRIVATE";
     };
-    while (k < 5 && skippable(object)) object = w.w[++k];
+    while (k < 5 && skippable(object)) object = w.word(++k);
     for (const auto& r : kObjectRules) {
-        if (w.w[0] == r.w0 && object == r.w1) {
+        if (w.word(0) == r.w0 && object == r.w1) {
             c.cls = r.cls;
             c.commandType = r.type;
-            if (c.commandType == 94 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 97;
-            if (c.commandType == 95 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 98;
-            if (c.commandType == 77 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 81;
-            if (c.commandType == 78 && k + 1 < 6 && w.w[k + 1] == "BODY") c.commandType = 83;
+            if (c.commandType == 94 && k + 1 < 6 && w.word(k + 1) == "BODY") c.commandType = 97;
+            if (c.commandType == 95 && k + 1 < 6 && w.word(k + 1) == "BODY") c.commandType = 98;
+            if (c.commandType == 77 && k + 1 < 6 && w.word(k + 1) == "BODY") c.commandType = 81;
+            if (c.commandType == 78 && k + 1 < 6 && w.word(k + 1) == "BODY") c.commandType = 83;
             return c;
         }
     }

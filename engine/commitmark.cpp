@@ -2,6 +2,7 @@
 #include "engine/commitmark.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -43,9 +44,19 @@ const volatile unsigned char* mappedHeader(sqlite3* db) {
 
 bool commitMarkStands(const CommitMark& m) {
     if (!m.known || !m.header) return false;
-    unsigned char now[kCommitMarkBytes];
-    copyHeader(m, now);
-    return std::memcmp(now, m.seen, kCommitMarkBytes) == 0;
+    // Read a word at a time (every statement looks): the mapping starts on
+    // a page, and a read torn by a commit under way differs from `seen`
+    // wherever the commit has already written.
+    static_assert(kCommitMarkBytes % sizeof(uint64_t) == 0);
+    const volatile uint64_t* now = reinterpret_cast<const volatile uint64_t*>(m.header);
+    bool same = true;
+    for (std::size_t i = 0; i < kCommitMarkBytes / sizeof(uint64_t); ++i) {
+        uint64_t seen;
+        std::memcpy(&seen, m.seen + i * sizeof(uint64_t), sizeof seen);
+        same = same && now[i] == seen;
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return same;
 }
 
 void commitMarkTake(sqlite3* db, CommitMark& m) {

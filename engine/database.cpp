@@ -294,11 +294,17 @@ int openDatabase(std::string_view identifier, std::unique_ptr<Database>& out, Di
         for (auto& r : inner.records) d.records.push_back(r);
         return kError;
     }
+    std::string before, after;
+    if (catalogueChangeMark(db->sys.get(), before, d) != kOk) return kError;
     if (upgradeCatalogue(db->sys.get(), d) != kOk || upgradeSystemPrivileges(db->sys.get(), d) != kOk) return kError;
     // A database that gains the dictionary views (or new ones) fills them.
     bool remade = false;
     if (ensureDictionary(db->sys.get(), remade, d) != kOk) return kError;
     if (remade && syncAllOwners(db->sys.get(), db->dir, d) != kOk) return kError;
+    // An open that upgraded the catalogue records it, so that the next one
+    // has nothing to look at.
+    if (catalogueChangeMark(db->sys.get(), after, d) != kOk) return kError;
+    if (after != before && markCatalogueLevel(db->sys.get(), d) != kOk) return kError;
     std::string value;
     bool found = false;
     if (getParameter(db->sys.get(), "release", value, found, d) != kOk) return kError;

@@ -24,6 +24,7 @@
 #include "engine/commands.h"
 #include "engine/database.h"
 #include "engine/ddlcons.h"
+#include "engine/dictionary.h"
 #include "engine/lexer.h"
 #include "engine/objtype.h"
 #include "engine/rules.h"
@@ -777,11 +778,15 @@ struct Ddl {
     static bool queryLocate(void* ctx, const std::string& object, std::string& owner) {
         return locateObject(static_cast<Ddl*>(ctx)->s, object, owner);
     }
+    static std::string queryReadFrom(void* ctx, const std::string& owner, const std::string& object) {
+        return dictionaryReadFrom(static_cast<Ddl*>(ctx)->s, owner, object);
+    }
 
     // The query that starts at token k, translated (errors point into the
     // statement).  A query that runs now has its names checked and written
     // out as a query's are; a view's keep the names as written, which
-    // SQLite keeps to the view's own schema file.
+    // SQLite keeps to the view's own schema file (a dictionary view named
+    // with SYS goes out where the session reads it, as in any query).
     int translateQuery(size_t k, size_t end, Translation& tr, bool runs = false) {
         size_t from = t.off(k), to = end < t.n() ? t.off(end) : t.text.size();
         std::string_view q = t.text.substr(from, to - from);
@@ -792,6 +797,7 @@ struct Ddl {
         catalog.objectType = queryObjectType;
         catalog.objectTypeById = queryObjectTypeById;
         catalog.objectTable = queryObjectTable;
+        catalog.readFrom = queryReadFrom;
         TranslateOptions o;
         o.sessionUser = s.user();
         o.cls = StatementClass::query;

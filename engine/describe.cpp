@@ -11,6 +11,7 @@
 #include "engine/codes.h"
 #include "engine/database.h"
 #include "engine/ddlcons.h"
+#include "engine/dictionary.h"
 #include "engine/grants.h"
 #include "engine/identifier.h"
 #include "engine/session.h"
@@ -137,6 +138,8 @@ int findRelation(Session& s, const std::string& sc, const std::string& object, D
         if (!attached) return kOk;
         dbName = sc;
     }
+    // A dictionary view is read from the connection's temporary schema.
+    dbName = dictionarySchemaOf(s, dbName, object);
     // The schema name is a checked identifier (letters, digits, _ $ #).
     std::string sql = "SELECT type FROM \"" + dbName + "\".sqlite_schema WHERE name = ?1 AND type IN ('table','view')";
     SqliteStmt st;

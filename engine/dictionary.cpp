@@ -59,7 +59,7 @@ INSERT INTO ZDL_DICT_VALUES SELECT NULL, NULL, NULL, 'USERS', 'TEMP', 'N', 'Y', 
 struct View {
     const char* name;
     const char* comment;
-    const char* select;   // nullptr: made elsewhere (stored units)
+    const char* select;
     bool withDba = false;
     bool adminOnly = false;   // read by administrators only, as the DBA_ views
 };
@@ -194,14 +194,27 @@ constexpr View kViews[] = {
     {"DBA_RECYCLEBIN", "Description of the Recyclebin view accessible to the user",
      "SELECT OWNER, OBJECT_NAME, ORIGINAL_NAME, OPERATION, TYPE, TS_NAME, CREATETIME, DROPTIME, DROPSCN, "
      "CAN_UNDROP, CAN_PURGE FROM ZDL_RECYCLEBIN"},
-    // Made with the stored units (engine/kavel): listed, and readable.
-    {"USER_SOURCE", "Source of stored objects accessible to the user", nullptr},
-    {"ALL_SOURCE", "Current source on stored objects that user is allowed to create", nullptr},
-    {"USER_ERRORS", "Current errors on stored objects owned by the user", nullptr},
-    {"ALL_ERRORS", "Current errors on stored objects that user is allowed to create", nullptr},
-    {"USER_ARGUMENTS", "Arguments in object accessible to the user", nullptr},
-    {"ALL_ARGUMENTS", "Arguments in object accessible to the user", nullptr},
-    {"V$SESSION", "Synonym for V_$SESSION", nullptr},
+    // Over the stored units' rows (engine/kavel keeps them, and gives the
+    // ZDL_KVL_ functions).
+    {"USER_SOURCE", "Source of stored objects accessible to the user",
+     "SELECT NAME, TYPE, LINE, TEXT FROM ZDL_SOURCE WHERE OWNER = ZDL_USER()"},
+    {"ALL_SOURCE", "Current source on stored objects that user is allowed to create",
+     "SELECT OWNER, NAME, TYPE, LINE, TEXT FROM ZDL_SOURCE WHERE OWNER = ZDL_USER() OR ZDL_KVL_SEES_ALL() = 1"},
+    {"USER_ERRORS", "Current errors on stored objects owned by the user",
+     "SELECT NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT, 'ERROR' ATTRIBUTE, 0 MESSAGE_NUMBER FROM ZDL_ERRORS "
+     "WHERE OWNER = ZDL_USER()"},
+    {"ALL_ERRORS", "Current errors on stored objects that user is allowed to create",
+     "SELECT OWNER, NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT, 'ERROR' ATTRIBUTE, 0 MESSAGE_NUMBER FROM ZDL_ERRORS "
+     "WHERE OWNER = ZDL_USER() OR ZDL_KVL_SEES_ALL() = 1"},
+    {"USER_ARGUMENTS", "Arguments in object accessible to the user",
+     "SELECT PACKAGE_NAME, OBJECT_NAME, ARGUMENT_NAME, POSITION, SEQUENCE, DATA_TYPE, IN_OUT, DEFAULTED "
+     "FROM ZDL_ARGUMENTS WHERE OWNER = ZDL_USER()"},
+    {"ALL_ARGUMENTS", "Arguments in object accessible to the user",
+     "SELECT OWNER, PACKAGE_NAME, OBJECT_NAME, ARGUMENT_NAME, POSITION, SEQUENCE, DATA_TYPE, IN_OUT, DEFAULTED "
+     "FROM ZDL_ARGUMENTS WHERE OWNER = ZDL_USER() OR ZDL_KVL_SEES_ALL() = 1"},
+    {"V$SESSION", "Synonym for V_$SESSION",
+     "SELECT 1 SID, ZDL_USER() USERNAME, ZDL_KVL_MODULE() MODULE, ZDL_KVL_ACTION() ACTION, "
+     "ZDL_KVL_CLIENT_INFO() CLIENT_INFO, 'ACTIVE' STATUS FROM DUAL"},
     // User-defined types (engine/objtype.h keeps their rows).  SYS's are
     // every user's.
     {"USER_TYPES", "Description of the user's own types",
@@ -290,6 +303,70 @@ bool iequals(const char* a, std::string_view b) {
     for (; a[i] && i < b.size(); ++i)
         if (upper(a[i]) != upper(b[i])) return false;
     return a[i] == '\0' && i == b.size();
+}
+
+bool identifierChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c == '#';
+}
+
+// The select with each catalogue table it reads (ZDL_ names that are no
+// function, and DUAL) named with its schema: a view of the temporary
+// schema would otherwise take a table of the user's own of that name.
+std::string withCatalogueSchema(std::string_view sel, std::string_view sysAlias) {
+    std::string out;
+    size_t i = 0;
+    while (i < sel.size()) {
+        char c = sel[i];
+        if (c == '\'' || c == '"') {
+            size_t close = sel.find(c, i + 1);
+            close = close == std::string_view::npos ? sel.size() : close + 1;
+            out.append(sel.substr(i, close - i));
+            i = close;
+            continue;
+        }
+        if (!identifierChar(c)) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < sel.size() && identifierChar(sel[end])) ++end;
+        std::string_view word = sel.substr(i, end - i);
+        size_t next = end;
+        while (next < sel.size() && sel[next] == ' ') ++next;
+        bool called = next < sel.size() && (sel[next] == '(' || sel[next] == '.');
+        bool qualified = i > 0 && sel[i - 1] == '.';
+        if ((word.substr(0, 4) == "ZDL_" || word == "DUAL") && !called && !qualified)
+            out.append("\"").append(sysAlias).append("\".");
+        out.append(word);
+        i = end;
+    }
+    return out;
+}
+
+// The dictionary view `name` (any case): its name as made and its select.
+bool findDictionaryView(std::string_view name, std::string& made, std::string& select) {
+    for (const View& v : kViews) {
+        if (iequals(v.name, name)) {
+            made = v.name;
+            select = expandSelect(v.select, false);
+            return true;
+        }
+        if (v.withDba && iequals(dbaName(v.name).c_str(), name)) {
+            made = dbaName(v.name);
+            select = expandSelect(v.select, true);
+            return true;
+        }
+    }
+    for (const FixedView& v : fixedViews()) {
+        if (iequals(v.name, name)) {
+            made = v.name;
+            select = v.select;
+            return true;
+        }
+    }
+    return false;
 }
 
 void bindText(sqlite3_stmt* q, int i, std::string_view t) {
@@ -930,9 +1007,11 @@ int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
     if (prepareInternal(sys, "INSERT OR REPLACE INTO ZDL_DICTIONARY(TABLE_NAME, COMMENTS) VALUES(?1, ?2)", listed, d) !=
         kOk)
         return undo();
-    auto make = [&](const std::string& name, const char* comment, const std::string& select) {
-        // The names and selects are this file's own constants.
-        std::string sql = "DROP VIEW IF EXISTS \"" + name + "\"; CREATE VIEW \"" + name + "\" AS " + select + ";";
+    // The views themselves live in no schema file (dictionaryViewReady):
+    // a database made before keeps them in SYS, and they go.
+    auto list = [&](const std::string& name, const char* comment) {
+        // The names are this file's own constants.
+        std::string sql = "DROP VIEW IF EXISTS \"" + name + "\"";
         if (execInternal(sys, sql.c_str(), d) != kOk) return false;
         sqlite3_reset(listed.get());
         bindText(listed.get(), 1, name);
@@ -942,23 +1021,12 @@ int ensureDictionary(sqlite3* sys, bool& remade, Diag& d) {
         return true;
     };
     for (const View& v : kViews) {
-        if (!v.select) {
-            sqlite3_reset(listed.get());
-            bindText(listed.get(), 1, v.name);
-            bindText(listed.get(), 2, v.comment);
-            int rc = sqlite3_step(listed.get());
-            if (rc != SQLITE_DONE) { raiseSqlite(d, sys, rc, "SYS catalogue"); return undo(); }
-            continue;
-        }
-        if (!make(v.name, v.comment, expandSelect(v.select, false))) return undo();
-        if (v.withDba) {
-            std::string comment = std::string(v.comment);
-            if (!make(dbaName(v.name), comment.c_str(), expandSelect(v.select, true))) return undo();
-        }
+        if (!list(v.name, v.comment)) return undo();
+        if (v.withDba && !list(dbaName(v.name), v.comment)) return undo();
     }
     // The instance's fixed views (instance_fixed.h), read by administrators.
     for (const FixedView& v : fixedViews())
-        if (!make(v.name, v.comment, v.select)) return undo();
+        if (!list(v.name, v.comment)) return undo();
     if (declareFixedViews(sys, d) != kOk) return undo();
     listed.reset();
     if (execInternal(sys, "DELETE FROM ZDL_SYS_PRIVILEGE_NAMES", d) != kOk) return undo();
@@ -1029,6 +1097,89 @@ bool isDictionaryView(const char* name, bool* dbaOnly) {
         }
     }
     return false;
+}
+
+namespace {
+
+// The name SYS's file has in the session's connection: its main file for
+// SYS itself, else attached as SYS.
+const char* sysFileAlias(const Session& s) { return s.user() == kSysSchema ? "main" : kSysSchema; }
+
+// Makes the view in the connection's temporary schema, reading the
+// catalogue where the session has SYS attached.
+bool makeDictionaryView(Session& s, const std::string& name, const std::string& select) {
+    sqlite3* c = s.conn.get();
+    std::string_view sysAlias = sysFileAlias(s);
+    // The names and selects are this file's own constants.
+    std::string sql = "CREATE TEMP VIEW IF NOT EXISTS \"" + name + "\" AS " + withCatalogueSchema(select, sysAlias);
+    SqlRulesScope engine(s, SqlRules::engine);
+    Diag ignored;
+    if (execInternal(c, sql.c_str(), ignored) != kOk) return false;
+    // Made inside a transaction, the view goes again with its rollback.
+    if (!sqlite3_get_autocommit(c)) s.dictionaryViewsAtRisk = true;
+    return true;
+}
+
+// The user's rows catch up with whatever changed its schema file since
+// they were last written (a failure leaves them for the next time), before
+// the session's first statement that reads them.  Not while a transaction
+// of the session's has written SYS's file: it holds the lock the
+// catalogue's connection would wait for.
+void catchUpOwnRows(Session& s) {
+    if (!s.ownRowsBehind || sqlite3_txn_state(s.conn.get(), sysFileAlias(s)) == SQLITE_TXN_WRITE) return;
+    s.ownRowsBehind = false;
+    Diag ignored;
+    syncOwner(s.db->sys.get(), s.db->dir, s.user(), ignored);
+}
+
+}  // namespace
+
+bool dictionaryViewReady(Session& s, std::string_view name) {
+    // A database that is not open has the fixed views in its in-memory
+    // schemas already (instance_fixed.h), and no catalogue for the others.
+    if (!s.conn.get() || s.instance.fixedOnly) return false;
+    std::string made, select;
+    if (!findDictionaryView(name, made, select)) return false;
+    catchUpOwnRows(s);
+    for (const std::string& v : s.dictionaryViews)
+        if (v == made) return true;
+    if (!makeDictionaryView(s, made, select)) return false;
+    s.dictionaryViews.push_back(made);
+    return true;
+}
+
+std::string dictionarySchemaOf(Session& s, const std::string& db, std::string_view name) {
+    bool sysFile = iequals(kSysSchema, db) || (iequals("main", db) && s.user() == kSysSchema);
+    return sysFile && dictionaryViewReady(s, name) ? std::string(kDictionaryViewSchema) : db;
+}
+
+std::string dictionaryReadFrom(Session& s, const std::string& owner, const std::string& object) {
+    if (owner != kSysSchema) return {};
+    return dictionarySchemaOf(s, sysFileAlias(s), object) == kDictionaryViewSchema ? std::string(kDictionaryViewSchema)
+                                                                                   : std::string();
+}
+
+void keepDictionaryViews(Session& s) {
+    sqlite3* c = s.conn.get();
+    if (!s.dictionaryViewsAtRisk || !c) return;
+    std::vector<std::string> present;
+    {
+        SqlRulesScope engine(s, SqlRules::engine);
+        SqliteStmt q;
+        if (sqlite3_prepare_v2(c, "SELECT name FROM temp.sqlite_schema WHERE type = 'view'", -1, q.out(), nullptr) !=
+            SQLITE_OK)
+            return;
+        while (sqlite3_step(q.get()) == SQLITE_ROW) present.push_back(columnText(q.get(), 0));
+    }
+    s.dictionaryViewsAtRisk = false;
+    for (const std::string& v : s.dictionaryViews) {
+        if (std::find(present.begin(), present.end(), v) != present.end()) continue;
+        std::string made, select;
+        if (findDictionaryView(v, made, select)) makeDictionaryView(s, made, select);
+    }
+    // Still inside the transaction (a statement's own rollback): looked at
+    // again before the next statement.
+    if (!sqlite3_get_autocommit(c)) s.dictionaryViewsAtRisk = true;
 }
 
 const char* statisticsSource(std::string_view name) {

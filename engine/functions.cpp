@@ -618,12 +618,7 @@ bool fitNumber(znum::Number& n, int precision, int scale) {
     }
     if (znum::numRound(n, scale, r) != znum::Status::ok) return false;
     // |r| must stay below 10^(precision - scale).
-    znum::Number limit, absR;
-    std::string bound = "1E" + std::to_string(precision - scale);
-    if (znum::numFromText(bound, limit) != znum::Status::ok || znum::numAbs(r, absR) != znum::Status::ok) return false;
-    int cmp = 0;
-    znum::numCompare(absR, limit, cmp);
-    if (cmp >= 0) return false;
+    if (!znum::numBelowPowerOfTen(r, precision - scale)) return false;
     n = r;
     return true;
 }

@@ -129,6 +129,9 @@ std::string stringValue(std::string_view text, const Token& t) {
     std::string_view s = text.substr(t.pos, t.len);
     if (!s.empty() && (s[0] == 'q' || s[0] == 'Q')) return std::string(s.substr(3, s.size() - 5));
     if (!s.empty() && (s[0] == 'n' || s[0] == 'N')) s.remove_prefix(1);
+    // Most literals hold no quote of their own: their value is their body.
+    if (s.size() >= 2 && s.substr(1, s.size() - 2).find('\'') == std::string_view::npos)
+        return std::string(s.substr(1, s.size() - 2));
     std::string out;
     for (size_t i = 1; i + 1 < s.size(); ++i) {
         out.push_back(s[i]);

@@ -131,12 +131,14 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
         return SQLITE_OK;
     case SQLITE_READ:
         if (isStorageTable(a)) return definition ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
-        if (isTempSchema(dbName)) return refuse(s, code::kTableNotFound, a);
+        // The dictionary views are the engine's only objects there
+        // (dictionary.h).
+        if (isTempSchema(dbName)) return isDictionaryView(a) ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
         // The catalogue is read through the dictionary views only.  A read
-        // of no column (COUNT(*)) comes without schema or view: the name
-        // resolution of the statement (catalogAccess in statement.cpp) has
-        // refused each table the user may not read before SQLite saw it.
-        if (hasPrefix(a, "ZDL_") && isSysFile(s, dbName)) {
+        // of no column (COUNT(*)) comes without the view it stands in: the
+        // name resolution of the statement (catalogAccess in statement.cpp)
+        // has refused each table the user may not read before SQLite saw it.
+        if (hasPrefix(a, "ZDL_") && isSysFile(s, dbName) && !(b && !*b && !inner)) {
             // The DBA_ views are for administrators.
             bool dbaOnly = false;
             if (!isDictionaryView(inner, &dbaOnly)) return refuse(s, code::kTableNotFound, a);
@@ -155,7 +157,8 @@ int authorizeUser(Session& s, int action, const char* a, const char* b, const ch
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
         if (isStorageTable(a)) return definition ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
-        if (isTempSchema(dbName)) return refuse(s, code::kTableNotFound, a);
+        // A dictionary view is SQLite's to refuse, as a view.
+        if (isTempSchema(dbName)) return isDictionaryView(a) ? SQLITE_OK : refuse(s, code::kTableNotFound, a);
         if (isProtected(s, a, dbName)) return refuse(s, code::kInsufficientPrivileges);
         return reachOther(s, action, a, dbName, inner);
     default:

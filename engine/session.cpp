@@ -143,6 +143,7 @@ bool Session::manageUsers() const {
 int refreshRights(Session& s, Diag& d) {
     if (s.killed) return raise(d, code::kSessionKilled);
     if (!s.conn.get()) return kOk;   // a preliminary session runs nothing
+    keepDictionaryViews(s);
     // Nothing committed to SYS since the last read: the numbers stand.
     if (commitMarkStands(s.sysMark)) {
         s.rightsReadAt = std::chrono::steady_clock::now();
@@ -224,9 +225,9 @@ int openSession(std::shared_ptr<Database> db, const LogonOutcome& logon, std::un
         return kError;
     ensurePlanTable(*s);
     // The user's dictionary rows catch up with whatever changed its schema
-    // since (a failure leaves them for the next time).
-    Diag ignored;
-    syncOwner(s->db->sys.get(), s->db->dir, schema, ignored);
+    // since when the session first reads the dictionary (dictionary.h),
+    // not here: most sessions never do.
+    s->ownRowsBehind = true;
     out = std::move(s);
     return kOk;
 }

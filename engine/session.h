@@ -100,6 +100,14 @@ struct Session {
 
     // Schemas attached beyond main and SYS, upper case.
     std::vector<std::string> attachedSchemas;
+    // The dictionary views made in the connection's temporary schema
+    // (dictionary.h), and whether one was made inside a transaction that
+    // may yet roll it back.
+    std::vector<std::string> dictionaryViews;
+    bool dictionaryViewsAtRisk = false;
+    // The user's dictionary rows have not caught up with its schema file
+    // since the logon yet (dictionary.h).
+    bool ownRowsBehind = false;
 
     SqlRules rules = SqlRules::user;
     // The last construct the rules refused, so that the error can name it.

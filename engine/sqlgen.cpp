@@ -321,6 +321,7 @@ struct Gen {
                     if (!src.known && k.parts.size() == 1) resolveSynonym(kids, i, src);
                     checkObject(kids[i]);
                     if (k.parts.size() == 1 && k.op != "SYNONYM") qualify(kids[i]);
+                    if (k.parts.size() == 2) qualifyFile(kids[i]);
                     statisticsReference(kids, i, schema);
                 }
             }
@@ -466,6 +467,16 @@ struct Gen {
         out.engineTables = true;
     }
 
+    // The schema an object of `owner` goes out with: the file SQLite
+    // reads it from.
+    std::string schemaText(const std::string& owner, const std::string& object) {
+        if (o.catalog && o.catalog->readFrom) {
+            std::string from = o.catalog->readFrom(o.catalog->ctx, owner, object);
+            if (!from.empty()) return from;
+        }
+        return owner == o.sessionUser ? std::string("MAIN") : quotedIdentifier(owner);
+    }
+
     // An unqualified name of a schema object goes out with its schema, so
     // that SQLite looks for it nowhere else.
     void qualify(uint32_t i) {
@@ -473,8 +484,17 @@ struct Gen {
         const Node& k = node(i);
         std::string owner;
         if (!o.catalog->locate(o.catalog->ctx, k.parts[0], owner)) return;
-        names.texts[i] = (owner == o.sessionUser ? std::string("MAIN") : quotedIdentifier(owner)) + "." +
-                         quotedIdentifier(k.parts[0]);
+        names.texts[i] = schemaText(owner, k.parts[0]) + "." + quotedIdentifier(k.parts[0]);
+    }
+
+    // A name written with its schema that SQLite reads from another
+    // (a dictionary view) goes out with that one.
+    void qualifyFile(uint32_t i) {
+        if (!o.catalog || !o.catalog->readFrom) return;
+        const Node& k = node(i);
+        if (k.parts.size() != 2) return;
+        std::string from = o.catalog->readFrom(o.catalog->ctx, k.parts[0], k.parts[1]);
+        if (!from.empty()) names.texts[i] = from + "." + quotedIdentifier(k.parts[1]);
     }
 
     // The query of WITH query q of block `sc`: it sees the blocks around sc
@@ -524,7 +544,7 @@ struct Gen {
         size_t j = i + 1;
         bool aliased = j < kids.size() && ((node(kids[j]).kind == NodeKind::word && node(kids[j]).op == "AS") ||
                                            (node(kids[j]).kind == NodeKind::name && node(kids[j]).role == NameRole::alias));
-        k.text = (owner == o.sessionUser ? std::string("MAIN") : "\"" + owner + "\"") + ".\"" + object + "\"";
+        k.text = schemaText(owner, object) + ".\"" + object + "\"";
         if (!aliased && o.cls == StatementClass::query) k.text += " \"" + k.parts[0] + "\"";
         k.op = "SYNONYM";
         if (schemaSeen.insert(owner).second) out.schemas.push_back(owner);
@@ -632,6 +652,7 @@ struct Gen {
             if (n.kind != NodeKind::name || n.role != NameRole::object || rights.checked.count(i)) continue;
             checkObject(i);
             if (n.parts.size() == 1 && n.op != "SYNONYM") qualify(i);
+            if (n.parts.size() == 2) qualifyFile(i);
         }
         return rights.refused ? fail(rights.refusedNode, rights.refused) : kOk;
     }
@@ -2153,7 +2174,15 @@ struct Gen {
         bool schemaQualified = (n.role == NameRole::object && n.parts.size() >= 2) ||
                                (n.role == NameRole::column && n.parts.size() >= 3) ||
                                (n.kind == NodeKind::star && n.parts.size() >= 2);
-        if (schemaQualified && !n.quoted[0]) {
+        // A column or star named with the schema of a source that SQLite
+        // reads from another (qualifyFile) names that one.
+        std::string from;
+        if (schemaQualified && n.role != NameRole::object && o.catalog && o.catalog->readFrom)
+            from = o.catalog->readFrom(o.catalog->ctx, n.parts[0], n.parts[1]);
+        if (!from.empty()) {
+            put(from, n.tok, false);
+            first = 1;
+        } else if (schemaQualified && !n.quoted[0]) {
             const std::string& schema = n.parts[0];
             if (schemaSeen.insert(schema).second) out.schemas.push_back(schema);
             if (schema == o.sessionUser) {

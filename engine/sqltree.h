@@ -151,6 +151,9 @@ struct Catalog {
     // read can no longer wait for its lock.  kError (the record in `d`)
     // when the lock cannot be had.
     int (*writes)(void* ctx, const std::string& schema, const std::string& table, Diag& d) = nullptr;
+    // The schema SQLite reads `object` of `owner` from when that is not the
+    // owner's file (a dictionary view, dictionary.h); empty otherwise.
+    std::string (*readFrom)(void* ctx, const std::string& owner, const std::string& object) = nullptr;
 };
 
 SqlType sqlTypeOf(const ColumnType& c);

@@ -103,8 +103,9 @@ bool catalogColumnsNow(Session& s, const std::string& schema, const std::string&
     SqliteStmt q;
     const char* sql = "SELECT name, type, \"notnull\" FROM pragma_table_info(?1, ?2)";
     if (sqlite3_prepare_v2(s.conn.get(), sql, -1, q.out(), nullptr) != SQLITE_OK) return false;
+    std::string file = dictionarySchemaOf(s, db, table);
     sqlite3_bind_text(q.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(q.get(), 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(q.get(), 2, file.data(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
     out.clear();
     while (sqlite3_step(q.get()) == SQLITE_ROW) {
         CatalogColumn c;
@@ -178,6 +179,10 @@ bool catalogLocate(void* ctx, const std::string& object, std::string& owner) {
     return locateObject(*static_cast<CatalogContext*>(ctx)->s, object, owner);
 }
 
+std::string catalogReadFrom(void* ctx, const std::string& owner, const std::string& object) {
+    return dictionaryReadFrom(*static_cast<CatalogContext*>(ctx)->s, owner, object);
+}
+
 int32_t catalogAccess(void* ctx, const std::string& schema, const std::string& object, const char* privilege) {
     auto* cx = static_cast<CatalogContext*>(ctx);
     if (cx->checks) cx->checks->push_back({schema, object, privilege});
@@ -226,6 +231,7 @@ int translateOnce(Statement& st) {
     Catalog catalog{&cx, catalogColumns, catalogSynonym, catalogAccess, catalogLocate};
     withObjectTypes(catalog);
     catalog.writes = catalogWrites;
+    catalog.readFrom = catalogReadFrom;
     TranslateOptions o;
     o.catalog = &catalog;
     o.sessionUser = st.session->user();
@@ -239,7 +245,7 @@ int translateOnce(Statement& st) {
     st.catalogueGeneration = st.session->catalogueGeneration;
     bool translatable = st.cls.cls == StatementClass::query || st.cls.cls == StatementClass::dml;
     int rc = translatable ? compiledTranslation(*st.session, st.text, o, checks, st.tr, st.literals, st.form,
-                                                st.translateError)
+                                                st.formOffsets, st.translateError)
                           : translate(st.text, o, st.tr, st.translateError);
     if (rc == kOk) {
         st.translation = 1;
@@ -272,6 +278,7 @@ void forgetTranslation(Statement& st) {
     st.merge.reset();
     st.form.reset();
     st.literals.clear();
+    st.formOffsets = false;
     st.rightsGeneration = -1;
     st.catalogueGeneration = -1;
 }
@@ -297,9 +304,16 @@ size_t namePosition(const Statement& st, std::string n) {
     return at;
 }
 
+// The translation with its spans in the statement's own text.
+Translation& textOffsetsOf(Statement& st) {
+    if (st.formOffsets && st.form) textOffsets(*st.form, st.text, st.tr);
+    st.formOffsets = false;
+    return st.tr;
+}
+
 // Where in the original text a failed compile points.
 size_t errorPosition(Statement& st, const Diag& d, int sqliteOffset) {
-    if (sqliteOffset >= 0) return st.tr.originalOffset(static_cast<size_t>(sqliteOffset));
+    if (sqliteOffset >= 0) return textOffsetsOf(st).originalOffset(static_cast<size_t>(sqliteOffset));
     // A missing table: point at its name in the text.
     if (!d.empty() && d.firstCode() == code::kTableNotFound) {
         const char* msg = sqlite3_errmsg(st.session->conn.get());
@@ -335,7 +349,9 @@ int compile(Statement& st, Diag& d) {
                                                               : st.cls.verbOffset);
     }
     Session& s = *st.session;
-    if (attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
+    // A text that names no other schema has none to attach; the rights
+    // its names need were checked by its translation.
+    if (!st.tr.schemas.empty() && attachSchemas(s, st.tr.schemas, d) != kOk) return fail(st, d, st.cls.verbOffset);
     st.preparedRules = s.rules;
     if (st.form) {
         // A statement compiled from the same translation, under the same rules.
@@ -374,22 +390,23 @@ int compile(Statement& st, Diag& d) {
         while (at < st.tr.sql.size() && std::isspace(static_cast<unsigned char>(st.tr.sql[at]))) ++at;
         st.stmt.reset();
         raise(d, code::kNotProperlyEnded);
-        return fail(st, d, st.tr.originalOffset(at));
+        return fail(st, d, textOffsetsOf(st).originalOffset(at));
     }
     st.compiled = true;
     return kOk;
 }
 
-int bindValue(sqlite3_stmt* s, int index, const Value& v) {
+// `kept` is SQLITE_STATIC for a value that outlives the binding.
+int bindValue(sqlite3_stmt* s, int index, const Value& v, sqlite3_destructor_type kept = SQLITE_TRANSIENT) {
     switch (v.type) {
     case SQLITE_INTEGER: return sqlite3_bind_int64(s, index, v.i);
     case SQLITE_FLOAT: return sqlite3_bind_double(s, index, v.d);
     case SQLITE_TEXT:
         if (v.bytes.empty()) return sqlite3_bind_null(s, index);   // '' is NULL
-        return sqlite3_bind_text64(s, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return sqlite3_bind_text64(s, index, v.bytes.data(), v.bytes.size(), kept, SQLITE_UTF8);
     case SQLITE_BLOB:
         if (v.bytes.empty() && v.tag == ValueTag::none) return sqlite3_bind_null(s, index);
-        return sqlite3_bind_blob64(s, index, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+        return sqlite3_bind_blob64(s, index, v.bytes.data(), v.bytes.size(), kept);
     default: return sqlite3_bind_null(s, index);
     }
 }
@@ -417,9 +434,11 @@ int bindAll(Statement& st, const BindSource& binds, uint32_t iteration, Diag& d)
         int brc = bindValue(st.stmt.get(), static_cast<int>(slot + 1), v);
         if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
     }
-    // The literals the compiled form binds come after the placeholders.
+    // The literals the compiled form binds come after the placeholders;
+    // their values stay in the statement, unchanged, while it is bound.
     for (size_t j = 0; j < st.literals.size(); ++j) {
-        int brc = bindValue(st.stmt.get(), static_cast<int>(st.tr.slotNames.size() + j + 1), st.literals[j]);
+        int brc = bindValue(st.stmt.get(), static_cast<int>(st.tr.slotNames.size() + j + 1), st.literals[j],
+                            SQLITE_STATIC);
         if (brc != SQLITE_OK) return raiseSqlite(d, st.session->conn.get(), brc);
     }
     return kOk;
@@ -780,6 +799,9 @@ std::string quotedSchema(const std::string& db) {
 
 std::string schemaObjectType(Session& s, const std::string& db, const std::string& name) {
     if (name.find('\0') != std::string::npos) return {};
+    // The dictionary's views are SYS's, made in the connection's temporary
+    // schema when first named (dictionary.h).
+    if (dictionarySchemaOf(s, db, name) == kDictionaryViewSchema) return "view";
     sqlite3* c = s.conn.get();
     SqlRulesScope engine(s, SqlRules::engine);
     // A table is told by SQLite's schema of the file once that is brought
@@ -1070,7 +1092,7 @@ const Translation* statementTranslation(Statement& st, Diag& d) {
             return fail(st, d, st.translateError.errorOffset >= 0 ? static_cast<size_t>(st.translateError.errorOffset)
                                                                   : st.cls.verbOffset);
         }
-        out = &st.tr;
+        out = &textOffsetsOf(st);
         return kOk;
     });
     return out;

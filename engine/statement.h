@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +66,27 @@ struct BindSource {
     bool (*declared)(void* ctx, size_t slot, ColumnType& out) = nullptr;
 };
 
+// The rows a query read ahead, taken from the front.  A statement that
+// reads none (every DML statement) allocates nothing for them.
+struct RowQueue {
+    std::vector<std::vector<Value>> rows;
+    size_t head = 0;
+    bool empty() const { return head == rows.size(); }
+    size_t size() const { return rows.size() - head; }
+    std::vector<Value>& front() { return rows[head]; }
+    void push_back(std::vector<Value> row) { rows.push_back(std::move(row)); }
+    void pop_front() {
+        std::vector<Value>().swap(rows[head]);
+        if (++head == rows.size()) clear();
+    }
+    void clear() {
+        rows.clear();
+        head = 0;
+    }
+    auto begin() const { return rows.begin() + static_cast<std::ptrdiff_t>(head); }
+    auto end() const { return rows.end(); }
+};
+
 struct Statement {
     Statement() = default;
     Statement(const Statement&) = delete;
@@ -84,6 +105,9 @@ struct Statement {
     // under.
     std::shared_ptr<CompiledForm> form;
     std::vector<Value> literals;
+    // `tr`'s spans are still those of the form's own text (stmtcache.h),
+    // made this text's when an error first needs them (textOffsetsOf).
+    bool formOffsets = false;
     SqlRules preparedRules = SqlRules::user;
     // The session's rights generation (session.h) its rights were last
     // checked under: by its translation, its execute, or a fetch that checked
@@ -101,7 +125,7 @@ struct Statement {
     bool finished = true;         // no more rows from `stmt`
     bool pendingRow = false;      // `stmt` holds a row not yet delivered
     bool currentFromBuffer = false;
-    std::deque<std::vector<Value>> lookahead;
+    RowQueue lookahead;
     std::vector<Value> current;
     uint64_t rowCount = 0;        // rows processed: changed by DML, fetched by a query
     uint16_t errorOffset = 0;     // parse-error offset of the last execute

@@ -32,7 +32,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/classify.h"
 #include "engine/diag.h"
+#include "engine/lexer.h"
 #include "engine/sqlite_util.h"
 #include "engine/translate.h"
 #include "engine/value.h"
@@ -47,16 +49,38 @@ struct AccessCheck {
     std::string schema, object, privilege;
 };
 
+// A literal of the text that a compiled form binds: its token and how it is
+// written, and so bound (stmtcache.cpp).
+struct LiteralBind {
+    size_t token;
+    char form;
+};
+
 struct CompiledForm {
     // The translation of the text it was made from; its literal binds come
     // after the placeholders' slots, in text order.
     Translation tr;
     size_t literalCount = 0;
-    // The tokens of that text (offsets and lengths), so that the offsets of
-    // another text of the same shape can be told from them.
-    std::vector<size_t> tokenPos, tokenLen;
-    size_t textSize = 0;
+    // What a text must share with the one it was made from to take it: the
+    // options it was translated under, and the text itself with its tokens
+    // and its literal binds.  A form with literal binds takes every text of
+    // its shape (the same tokens but for those literals' values, whose
+    // offsets it tells from these); one without takes that very text.  A
+    // stand-in (`shapeRefused`) tells only that its shape's literals could
+    // not become binds, so that such a text is not tried by shape again.
+    StatementClass cls = StatementClass::query;
+    uint16_t commandType = 0;
+    bool internal = false;
+    size_t nesting = 0;
+    std::string text;
+    std::vector<Token> toks;
+    std::vector<LiteralBind> lits;
+    bool shapeRefused = false;
     std::vector<AccessCheck> checks;
+    // What the checks last passed under (stmtcache.cpp's checkedUnder).
+    int64_t checkedRights = -1, checkedCatalogue = -1;
+    bool checkedFixedOnly = false, checkedManage = false;
+    std::string checkedUser;
     // Prepared statements of tr.sql not in use, each with the rules it was
     // compiled under (the authorizer's, rules.h).
     struct Idle {
@@ -69,7 +93,14 @@ struct CompiledForm {
 // Kept under the generations of the session's catalogue facts, and
 // dropped with them (factsUsable).
 struct CompiledCache {
-    std::unordered_map<std::string, std::shared_ptr<CompiledForm>> forms;   // by shape
+    // By the hash of the shape (of the very text for a text whose shape was
+    // refused); each hash holds the few forms that share it.
+    std::unordered_map<uint64_t, std::vector<std::shared_ptr<CompiledForm>>> forms;
+    size_t count = 0;
+    // The tokens and literals of the text being looked up, kept from one
+    // statement to the next so that a look-up allocates nothing.
+    std::vector<Token> toks;
+    std::vector<LiteralBind> lits;
 };
 
 // The most forms a session keeps; past it the cache starts again empty.
@@ -78,13 +109,19 @@ inline constexpr size_t kMaxCompiledForms = 512;
 inline constexpr size_t kMaxIdlePrepared = 2;
 
 // The translation of `text` under `o` (whose catalogue records its rights
-// checks in `checks`): the kept form's, with this text's offsets and its
-// literals in `literals`, or a fresh one, kept when it succeeds.  `form`
-// is the kept form (null when none is kept).  kError with the translation's
-// error in `d`.
+// checks in `checks`): the kept form's, with its literals in `literals`,
+// or a fresh one, kept when it succeeds.  `form` is the kept form (null
+// when none is kept).  `formOffsets` is true when the translation's spans
+// are still those of the form's own text, another text of its shape: they
+// are told in this text's terms only when an error needs them
+// (textOffsets).  kError with the translation's error in `d`.
 int compiledTranslation(Session& s, std::string_view text, const TranslateOptions& o,
                         std::vector<AccessCheck>& checks, Translation& out, std::vector<Value>& literals,
-                        std::shared_ptr<CompiledForm>& form, Diag& d);
+                        std::shared_ptr<CompiledForm>& form, bool& formOffsets, Diag& d);
+
+// The spans of `tr`, a translation of the form's text, made those of
+// `text`, a text of its shape.
+void textOffsets(const CompiledForm& form, std::string_view text, Translation& tr);
 
 // A prepared statement of the form's SQL compiled under `rules`, or an
 // empty one when none is idle.

@@ -210,6 +210,10 @@ Status numRound(const Number& a, int places, Number& out);
 Status numTrunc(const Number& a, int places, Number& out);
 // -1, 0 or 1 into `result`.
 Status numCompare(const Number& a, const Number& b, int& result);
+// Whether |a| < 10^k, read from the byte form's exponent (a precision
+// check on every value stored wants no arithmetic); false for a malformed
+// form.
+bool numBelowPowerOfTen(const Number& a, int k);
 // a - b x TRUNC(a / b), exact before its one rounding: the sign of a, and
 // a itself when b is zero.
 Status numMod(const Number& a, const Number& b, Number& out);

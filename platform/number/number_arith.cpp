@@ -262,6 +262,15 @@ Status numTrunc(const Number& na, int places, Number& out) {
     return finish(a, out);
 }
 
+bool numBelowPowerOfTen(const Number& a, int k) {
+    detail::Shape s;
+    if (!detail::readShape(a.data, a.len, s)) return false;
+    if (s.pairs == 0) return true;   // zero
+    // The value is 0.d... x 10^e with d a nonzero digit, e = 2 x e100 less
+    // the first pair's leading zero: at least 10^(e-1) and below 10^e.
+    return 2 * s.e100 - s.lead <= k;
+}
+
 Status numCompare(const Number& na, const Number& nb, int& result) {
     Dec a, b;
     if (detail::decode(na, a) != Status::ok || detail::decode(nb, b) != Status::ok) {

@@ -47,10 +47,27 @@ uint16_t statementType(const zeng::Statement& st) {
     }
 }
 
+// True when `from`, the text a description was built from, is what
+// sessionLanguage would build now: compared in place, since the
+// description is read after every statement.
+bool languageFromHolds(const ZDXSession* ses, std::string_view from) {
+    const zeng::Session* e = ses->engine.get();
+    if (from.empty() || from[0] != (e ? 'e' : '-')) return false;
+    from.remove_prefix(1);
+    if (!e) return from.empty();
+    for (const std::string* part : {&e->language, &e->territory, &e->dateFormat, &e->lengthSemantics}) {
+        if (from.size() < part->size() + 1 || from.compare(0, part->size(), *part) != 0 || from[part->size()] != '\0')
+            return false;
+        from.remove_prefix(part->size() + 1);
+    }
+    return from.size() == 2 && from[0] == e->numberSettings.decimal && from[1] == e->numberSettings.group;
+}
+
 // Attribute 46: the description of the session's language as the engine
 // session holds it now.  The names come through the language table, so a
 // description never names a language the character-set services lack.
 const znls::Language* sessionLanguage(ZDXSession* ses) {
+    if (languageFromHolds(ses, ses->languageFrom)) return &ses->language;
     // What the description is built from, with a mark for no engine session.
     std::string from(1, ses->engine ? 'e' : '-');
     if (const zeng::Session* e = ses->engine.get()) {
@@ -61,7 +78,6 @@ const znls::Language* sessionLanguage(ZDXSession* ses) {
         from.push_back(e->numberSettings.decimal);
         from.push_back(e->numberSettings.group);
     }
-    if (from == ses->languageFrom) return &ses->language;
     znls::Language l{};
     znls::nlsLangDefault(l, znls::kUtf8Id);
     if (const zeng::Session* e = ses->engine.get()) {

@@ -177,6 +177,17 @@ TEST(Classify, StatementClassesAndCommandTypes) {
         {"savepoint s", StatementClass::transaction, 46},
         {"", StatementClass::empty, 0},
         {"frobnicate", StatementClass::unknown, 0},
+        // Words past the first two, read only when the rules ask for them.
+        {"create or replace editionable package body p as end;", StatementClass::block, 97},
+        {"create public synonym s for t", StatementClass::objectDdl, 19},
+        {"drop type body t", StatementClass::block, 83},
+        {"create type t as object (a number)", StatementClass::block, 77},
+        {"purge recyclebin", StatementClass::ddl, 197},
+        {"purge x", StatementClass::unsupported, 197},
+        {"\"quoted\" x", StatementClass::unknown, 0},
+        {"create or replace \"x\" y", StatementClass::unknown, 0},
+        {"create", StatementClass::unknown, 0},
+        {"(((", StatementClass::unknown, 0},
     };
     for (const auto& c : cases) {
         Classification k = classify(c.sql);

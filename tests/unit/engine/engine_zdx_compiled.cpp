@@ -3,6 +3,8 @@
 // another) answers as a fresh translation would, and INSERTs that differ
 // only in their literals store and refuse exactly what each text says.  The
 // language description the call interface keeps follows the settings.
+#include <cstring>
+
 #include "platform/nls/nls.h"
 #include "zdx_test_support.h"
 
@@ -161,6 +163,92 @@ TEST_F(ZdxCompiled, InsertsThatDifferInTheirLiteralsKeepEachOnesValueAndError) {
         if (!*c.answer) continue;
         EXPECT_EQ(outcomeOn(fresh, c.text), c.answer) << c.text;
     }
+}
+
+// An INSERT that takes a form kept from another text of its shape answers
+// as its own fresh translation does: the same rows and the same errors at
+// the same offsets, for literals of every kind.  Each text runs on the
+// owner's session right after a text of its shape (other values, other
+// lengths), and alone on a session that has just dropped what it kept.
+TEST_F(ZdxCompiled, AKeptShapeAnswersAsAFreshTranslationForEveryKindOfLiteral) {
+    run({"o:CREATE TABLE ra (id NUMBER, n NUMBER(7,2), v VARCHAR2(6), d DATE, ts TIMESTAMP, c CHAR(3))",
+         "o:CREATE TABLE rb (id NUMBER, n NUMBER(7,2), v VARCHAR2(6), d DATE, ts TIMESTAMP, c CHAR(3))"});
+    struct Case {
+        const char* before;   // a text of the same shape, run first (its id past 1000)
+        const char* text;
+        const char* code;     // "" when it runs, else the error's code
+    };
+    // {t} is the table; the values go into (id, n, v, d, ts, c).
+    const Case cases[] = {
+        {"INSERT INTO {t} VALUES (1001, 22.5, 'ab', NULL, NULL, 'x')",
+         "INSERT INTO {t} VALUES (1, 3.25, 'abcdef', NULL, NULL, 'yz')", ""},
+        {"INSERT INTO {t} VALUES (1002, 2.5E2, 'e', NULL, NULL, NULL)",
+         "INSERT INTO {t} VALUES (2, 1.25e-1, 'ex', NULL, NULL, NULL)", ""},
+        {"INSERT INTO {t} VALUES (1003, -1, +'s', NULL, NULL, NULL)",
+         "INSERT INTO {t} VALUES (3, -12.5, +'7', NULL, NULL, NULL)", ""},
+        {"INSERT INTO {t} VALUES (1004, 01.50, '0', NULL, NULL, 01)",
+         "INSERT INTO {t} VALUES (0004, 007.125, '007', NULL, NULL, 007)", ""},
+        {"INSERT INTO {t} VALUES (1005, .5, 'a''b', NULL, NULL, '''')",
+         "INSERT INTO {t} VALUES (5, 0.5, 'it''s', NULL, NULL, 'q''')", ""},
+        {"INSERT INTO {t} VALUES (1006, 1, q'[a]', NULL, NULL, N'n')",
+         "INSERT INTO {t} VALUES (6, 2, q'[it's]', NULL, NULL, N'é')", ""},
+        {"INSERT INTO {t} VALUES (1007, 1, 'd', DATE '2023-01-01', TIMESTAMP '2023-01-01 00:00:00', 'x')",
+         "INSERT INTO {t} VALUES (7, 2, 'dt', DATE '2024-02-29', TIMESTAMP '2024-01-02 03:04:05.678', 'y')", ""},
+        {"INSERT INTO {t} VALUES (1008, NULL, '', '01-JAN-20', NULL, '')",
+         "INSERT INTO {t} VALUES (8, NULL, '', '29-FEB-24', NULL, '')", ""},
+        {"INSERT INTO {t} VALUES (/* a */ 1009, -- b\n 1, 'c', NULL, NULL, 'x')",
+         "INSERT INTO {t} VALUES (/* a */ 9, -- b\n 12345.67, 'cm', NULL, NULL, 'yy')", ""},
+        {"INSERT /*+ APPEND */ INTO {t} (id, v) VALUES (1010, 'h')",
+         "INSERT /*+ APPEND */ INTO {t} (id, v) VALUES (10, 'hint')", ""},
+        {"INSERT INTO {t} VALUES (1011, '5', 'n', NULL, NULL, 5)",
+         "INSERT INTO {t} VALUES (11, '6.5', 'nt', NULL, NULL, 12)", ""},
+        {"INSERT INTO {t} VALUES (1012, 1, 'w', NULL, NULL, 'x')",
+         "INSERT INTO {t} VALUES (12, 123456.7, 'w', NULL, NULL, 'x')", "ZDL-01438"},
+        {"INSERT INTO {t} VALUES (1013, 1, 'w', NULL, NULL, 'x')",
+         "INSERT INTO {t} VALUES (13, 99999999999999999999, 'w', NULL, NULL, 'x')", "ZDL-01438"},
+        {"INSERT INTO {t} VALUES (1014, 1, 'w', NULL, NULL, 'x')",
+         "INSERT INTO {t} VALUES (14, 1, 'toolong', NULL, NULL, 'x')", "ZDL-12899"},
+        {"INSERT INTO {t} VALUES (1015, 1, 'w', NULL, NULL, 'x')",
+         "INSERT INTO {t} VALUES (15, 1, 'w', NULL, NULL, 'four')", "ZDL-12899"},
+        {"INSERT INTO {t} VALUES (1016, '1', 'w', NULL, NULL, 'x')",
+         "INSERT INTO {t} VALUES (16, 'abc', 'w', NULL, NULL, 'x')", "ZDL-01722"},
+        {"INSERT INTO {t} VALUES (1017, 1, 'w', '01-JAN-20', NULL, 'x')",
+         "INSERT INTO {t} VALUES (17, 1, 'w', '31-FEB-24', NULL, 'x')", "ZDL-01847"},
+        {"INSERT INTO {t} VALUES (1018, 1, 'w', NULL, NULL, 'x')",
+         "INSERT INTO {t} VALUES (18, 1, 'w', NULL, NULL, 'x', 'extra')", "ZDL-00913"},
+    };
+    auto on = [](const char* text, const char* table) {
+        std::string out = text;
+        out.replace(out.find("{t}"), 3, table);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(outcomeOn(owner, on(c.before, "ra")), "");
+        std::string kept = outcomeOn(owner, on(c.text, "ra"));
+        ASSERT_EQ(ZDXTransCommit(owner.svc, owner.err, 0), ZDX_SUCCESS);
+        // The second session drops what it kept (a definition does), so
+        // that the text is translated afresh there.
+        ASSERT_EQ(outcomeOn(owner2, "COMMENT ON TABLE rb IS 'fresh'"), "");
+        std::string fresh = outcomeOn(owner2, on(c.text, "rb"));
+        ASSERT_EQ(ZDXTransCommit(owner2.svc, owner2.err, 0), ZDX_SUCCESS);
+        EXPECT_EQ(kept, fresh);
+        EXPECT_EQ(kept.substr(0, std::strlen(c.code)), c.code);
+        if (!*c.code) {
+            EXPECT_EQ(kept, "");
+        }
+    }
+    const char* rows = "SELECT id, n, v, TO_CHAR(d, 'YYYY-MM-DD'), TO_CHAR(ts, 'YYYY-MM-DD HH24:MI:SS.FF3'), "
+                       "'[' || c || ']' FROM {t} WHERE id < 1000 ORDER BY id";
+    std::string stored = outcomeOn(owner, on(rows, "ra"));
+    EXPECT_EQ(stored, outcomeOn(owner2, on(rows, "rb")));
+    EXPECT_EQ(stored,
+              "1|3.25|abcdef|<null>|<null>|[yz ]; 2|.13|ex|<null>|<null>|[]; "
+              "3|-12.5|7|<null>|<null>|[]; 4|7.13|007|<null>|<null>|[7  ]; "
+              "5|.5|it's|<null>|<null>|[q' ]; 6|2|it's|<null>|<null>|[é ]; "
+              "7|2|dt|2024-02-29|2024-01-02 03:04:05.678|[y  ]; 8|<null>|<null>|2024-02-29|<null>|[]; "
+              "9|12345.67|cm|<null>|<null>|[yy ]; 10|<null>|hint|<null>|<null>|[]; "
+              "11|6.5|nt|<null>|<null>|[12 ]");
 }
 
 // The session's language description, read after every statement, is

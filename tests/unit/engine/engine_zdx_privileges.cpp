@@ -144,7 +144,8 @@ TEST(ZdxPrivilegesUpgrade, ADatabaseMadeBeforeKeepsWhatItsUsersCouldDo) {
         const char* older =
             "UPDATE ZDL_USERS SET PRIVILEGES = 1 WHERE USER_NAME = 'TESTER';"
             "DELETE FROM ZDL_PARAMETERS WHERE NAME IN ('system_privileges', 'dictionary');"
-            "DROP VIEW USER_TABLES; DROP VIEW USER_TAB_COLUMNS; DROP TABLE ZDL_OBJECTS; DROP TABLE ZDL_COLUMNS;"
+            "DROP VIEW IF EXISTS USER_TABLES; DROP VIEW IF EXISTS USER_TAB_COLUMNS; DROP TABLE ZDL_OBJECTS;"
+            "DROP TABLE ZDL_COLUMNS;"
             "DROP TABLE ZDL_DICT_STATE;";
         EXPECT_EQ(sqlite3_exec(sys, older, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(sys);
         sqlite3_close(sys);

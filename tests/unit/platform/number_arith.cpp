@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "platform/number/number.h"
 
@@ -380,6 +382,41 @@ TEST(NumberArith, MatchesDoubleArithmeticOnManyOperands) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The exponent's answer against the arithmetic one, over values of every
+// sign, length and magnitude the form holds and powers on both sides of each.
+TEST(NumberMagnitude, BelowPowerOfTenAgreesWithComparingTheAbsoluteValue) {
+    std::mt19937 random(20261228);
+    auto digits = [&](int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i) s.push_back(static_cast<char>('0' + random() % 10));
+        if (s[0] == '0') s[0] = '1' + random() % 9;
+        return s;
+    };
+    int checked = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = (random() % 2 ? "-" : "") + digits(1 + static_cast<int>(random() % 38)) + "E" +
+                           std::to_string(static_cast<int>(random() % 250) - 125);
+        Number a, absA;
+        if (znum::numFromText(text, a) != Status::ok || znum::numIsZero(a)) continue;
+        ASSERT_EQ(znum::numAbs(a, absA), Status::ok);
+        for (int k = -130; k <= 126; ++k) {
+            Number limit;
+            if (znum::numFromText("1E" + std::to_string(k), limit) != Status::ok) continue;
+            int cmp = 0;
+            ASSERT_EQ(znum::numCompare(absA, limit, cmp), Status::ok);
+            ASSERT_EQ(znum::numBelowPowerOfTen(a, k), cmp < 0) << text << " against 1E" << k;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100000);
+    EXPECT_TRUE(znum::numBelowPowerOfTen(num("0"), -130));
+    EXPECT_FALSE(znum::numBelowPowerOfTen(Number{}, 5));   // no byte form at all
 }
 
 }  // namespace
