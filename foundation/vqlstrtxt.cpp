@@ -49,6 +49,18 @@ int vqlstc(ClientContext *ctx, const char *a, const char *b)
                 return 1;
         }
     }
+    /* Names are mostly ASCII, and most comparisons fail at the first
+    ** character: while both bytes are ASCII, each is a character of its own
+    ** whose key is its lower case from the set's map, as the general
+    ** comparison takes it; the first other byte hands the whole pair over. */
+    const std::uint8_t *lower = lang.charset->lower;
+    for (const auto *x = reinterpret_cast<const unsigned char *>(a), *y = reinterpret_cast<const unsigned char *>(b);
+         *x < 0x80 && *y < 0x80; ++x, ++y) {
+        if (*x == '\0' || *y == '\0')
+            return *x == *y ? 1 : 0;
+        if (lower[*x] != lower[*y])
+            return 0;
+    }
     return znls::nlsStrCompare(lang, a, znls::kToNul, b, znls::kToNul, znls::kCmpCaseless) == 0 ? 1 : 0;
 }
 

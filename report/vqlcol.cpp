@@ -131,9 +131,8 @@ constexpr uint32_t kCharacterSize = 2;
 /* The largest WIDTH, SPACE_BEFORE and SPACE_AFTER: the fields are 16 bits. */
 constexpr uint64_t kLargestCount = 32767;
 
-/* What the options of one command ask for; each *Set flag tells that the
-** option was given (a later option of the same field overrides). */
-struct PendingOptions {
+/* The operands of one command as read from its text. */
+struct OptionTexts {
     char heading[kHeadingSize];
     char format[kFormatSize];
     char nullText[kNullSize];
@@ -141,6 +140,14 @@ struct PendingOptions {
     char like[kLikeSize];
     char oldValue[VARIABLE_NAME_LIMIT + 1];
     char newValue[VARIABLE_NAME_LIMIT + 1];
+};
+
+/* What the options of one command ask for; each *Set flag tells that the
+** option was given (a later option of the same field overrides).  The texts
+** point into the command's OptionTexts, or at the program's own constants
+** for its built-in settings. */
+struct PendingOptions {
+    const char *heading, *format, *nullText, *alias, *like, *oldValue, *newValue;
     bool headingSet, formatSet, nullSet, aliasSet, likeSet, oldValueSet, newValueSet;
     int16_t width, justify, printMode, wrapMode, spaceBefore, spaceAfter, enabled;
     bool widthSet, justifySet, printSet, wrapSet, spaceBeforeSet, spaceAfterSet, enabledSet;
@@ -194,7 +201,7 @@ const char *skipCount(ClientContext *ctx, const char *p)
 
 /* Step 4: reads every option into *o.  Returns 1, or 0 after the message
 ** that ends the command. */
-int readOptions(ClientContext *ctx, const char *p, int mode, PendingOptions *o)
+int readOptions(ClientContext *ctx, const char *p, int mode, PendingOptions *o, OptionTexts *t)
 {
     for (;;) {
         uint32_t used = 0;
@@ -209,11 +216,13 @@ int readOptions(ClientContext *ctx, const char *p, int mode, PendingOptions *o)
         int ok = 1;
         switch (code) {
         case OPT_HEADING:
-            p = vqlstr(ctx, o->heading, sizeof o->heading, p, &ok);
+            p = vqlstr(ctx, t->heading, sizeof t->heading, p, &ok);
+            o->heading = t->heading;
             o->headingSet = true;
             break;
         case OPT_FORMAT:
-            p = vqlstr(ctx, o->format, sizeof o->format, p, &ok);
+            p = vqlstr(ctx, t->format, sizeof t->format, p, &ok);
+            o->format = t->format;
             if (ok && !vqlvfm(ctx, o->format)) {
                 vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 246, 1, o->format);
                 return 0;
@@ -221,7 +230,8 @@ int readOptions(ClientContext *ctx, const char *p, int mode, PendingOptions *o)
             o->formatSet = true;
             break;
         case OPT_NULL:
-            p = vqlstr(ctx, o->nullText, sizeof o->nullText, p, &ok);
+            p = vqlstr(ctx, t->nullText, sizeof t->nullText, p, &ok);
+            o->nullText = t->nullText;
             o->nullSet = true;
             break;
         case OPT_WIDTH:
@@ -261,7 +271,8 @@ int readOptions(ClientContext *ctx, const char *p, int mode, PendingOptions *o)
             o->printSet = true;
             break;
         case OPT_ALIAS:
-            p = vqlstr(ctx, o->alias, sizeof o->alias, p, &ok);
+            p = vqlstr(ctx, t->alias, sizeof t->alias, p, &ok);
+            o->alias = t->alias;
             o->aliasSet = true;
             break;
         case OPT_CLEAR:
@@ -303,7 +314,8 @@ int readOptions(ClientContext *ctx, const char *p, int mode, PendingOptions *o)
             p = skipCount(ctx, p);
             break;
         case OPT_LIKE:
-            p = vqlstr(ctx, o->like, sizeof o->like, p, &ok);
+            p = vqlstr(ctx, t->like, sizeof t->like, p, &ok);
+            o->like = t->like;
             o->likeSet = true;
             break;
         case OPT_OUTPUT:
@@ -317,11 +329,13 @@ int readOptions(ClientContext *ctx, const char *p, int mode, PendingOptions *o)
             break;
         case OPT_OLD_VALUE:
         case OPT_NEW_VALUE: {
-            char *name = code == OPT_OLD_VALUE ? o->oldValue : o->newValue;
+            char *name = code == OPT_OLD_VALUE ? t->oldValue : t->newValue;
             p = vqlsym(ctx, name, p, 0);
             /* An empty name leaves the option as it was. */
-            if (name[0] != '\0')
+            if (name[0] != '\0') {
+                (code == OPT_OLD_VALUE ? o->oldValue : o->newValue) = name;
                 (code == OPT_OLD_VALUE ? o->oldValueSet : o->newValueSet) = true;
+            }
             break;
         }
         case OPT_ENTMAP: {
@@ -467,12 +481,10 @@ int listAll(ClientContext *ctx, int mode)
     return 1;
 }
 
-/* Steps 4 to 13 for the named record. */
-int applyOptions(ClientContext *ctx, const char *name, const char *p, int mode, PendingOptions *o)
+/* Steps 5 to 13 for the named record, from options already read. */
+int applyPending(ClientContext *ctx, const char *name, int mode, const PendingOptions *o, uint32_t passed = 0,
+                 bool *added = nullptr)
 {
-    if (!readOptions(ctx, p, mode, o))
-        return 0;
-
     const ColumnFormatRecord *like = nullptr;
     if (o->likeSet) {
         like = vqlcollco(ctx, o->like, nullptr);
@@ -483,7 +495,7 @@ int applyOptions(ClientContext *ctx, const char *name, const char *p, int mode, 
     }
 
     ColumnFormatRecord *predecessor = nullptr;
-    ColumnFormatRecord *existing = vqlcollco(ctx, name, &predecessor);
+    ColumnFormatRecord *existing = vqlcollcoafter(ctx, name, passed, &predecessor);
     if (o->clear) {
         if (existing == nullptr) {
             vqlerrp(ctx, FACILITY_QU2, MSG_ERROR, 46, 2, commandWord(mode), name);
@@ -506,6 +518,8 @@ int applyOptions(ClientContext *ctx, const char *name, const char *p, int mode, 
     if (existing == nullptr) {
         fresh->next = ctx->columnFormats;
         ctx->columnFormats = fresh;
+        if (added != nullptr)
+            *added = true;
     } else {
         vqlcolrep(ctx, existing, fresh, predecessor);
     }
@@ -545,7 +559,24 @@ int vqlcolx(ClientContext *ctx, const char *text, int mode)
     }
 
     PendingOptions options{};
-    return applyOptions(ctx, name, p, mode, &options);
+    OptionTexts texts{};
+    if (!readOptions(ctx, p, mode, &options, &texts))
+        return 0;
+    return applyPending(ctx, name, mode, &options);
+}
+
+int vqlcolsetting(ClientContext *ctx, const ColumnSetting *setting, uint32_t passed, bool *added)
+{
+    if (added != nullptr)
+        *added = false;
+    PendingOptions options{};
+    options.heading = setting->heading;
+    options.headingSet = setting->heading != nullptr;
+    options.format = setting->format;
+    options.formatSet = setting->format != nullptr;
+    options.wrapMode = setting->wrapMode;
+    options.wrapSet = setting->wrapMode != COLFMT_WRAP_UNSET;
+    return applyPending(ctx, setting->name, COLFMT_MODE_COLUMN, &options, passed, added);
 }
 
 int vqlcol(ClientContext *ctx, const char *text)

@@ -60,6 +60,10 @@ int vqlcolx(ClientContext *ctx, const char *text, int mode);
 ** null when none.  *predecessor (when given) receives the record before it,
 ** null for the head of the list. */
 ColumnFormatRecord *vqlcollco(ClientContext *ctx, const char *name, ColumnFormatRecord **predecessor);
+/* The same, the first `passed` records of the list passed over unasked: the
+** caller knows that none of them answers to the name. */
+ColumnFormatRecord *vqlcollcoafter(ClientContext *ctx, const char *name, uint32_t passed,
+                                   ColumnFormatRecord **predecessor);
 
 /* Unlinks the record (its predecessor, or the list head, then points to its
 ** successor) and frees it. */
@@ -85,12 +89,29 @@ void vqlcolclr(ClientContext *ctx);
 ** report. */
 void vqlcoltmp(ClientContext *ctx);
 
+/* A COLUMN command of the program's own, already read: the name and the
+** options it gives (null texts and COLFMT_WRAP_UNSET where it gives none). */
+struct ColumnSetting {
+    const char *name;
+    const char *format;
+    const char *heading;
+    int16_t wrapMode;
+};
+/* Applies the setting as the COLUMN command with the same options would:
+** merged into the record the name or alias finds, else a new record at the
+** head of the list (*added, when given, tells which).  The first `passed`
+** records are not asked: the caller knows that none of them answers to the
+** name.  1, or 0 after the message. */
+int vqlcolsetting(ClientContext *ctx, const ColumnSetting *setting, uint32_t passed, bool *added);
+
 /* The COLUMN settings the system defines for the columns of its own queries
 ** (the plan, SHOW SGA, SHOW PARAMETERS ...), issued after every connect and
-** at start-up. */
+** at start-up: each command as it would be typed, and the same command
+** already read (row for row). */
 constexpr uint32_t BUILTIN_COLUMN_FORMAT_COUNT = 37;
 extern const char *const BuiltinColumnFormats[BUILTIN_COLUMN_FORMAT_COUNT];
-/* Runs each of BuiltinColumnFormats through the COLUMN handler, in order. */
+extern const ColumnSetting BuiltinColumnSettings[BUILTIN_COLUMN_FORMAT_COUNT];
+/* Applies each of BuiltinColumnSettings, in order, as COLUMN would. */
 void vqlcolbuiltin(ClientContext *ctx);
 
 #endif

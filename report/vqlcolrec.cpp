@@ -33,12 +33,21 @@ void freeText(ClientContext *ctx, char *text, const char *kept)
 
 ColumnFormatRecord *vqlcollco(ClientContext *ctx, const char *name, ColumnFormatRecord **predecessor)
 {
+    return vqlcollcoafter(ctx, name, 0, predecessor);
+}
+
+ColumnFormatRecord *vqlcollcoafter(ClientContext *ctx, const char *name, uint32_t passed,
+                                   ColumnFormatRecord **predecessor)
+{
     if (predecessor != nullptr)
         *predecessor = nullptr;
     if (name == nullptr)
         return nullptr;
     ColumnFormatRecord *before = nullptr;
-    for (ColumnFormatRecord *r = ctx->columnFormats; r != nullptr; before = r, r = r->next) {
+    ColumnFormatRecord *r = ctx->columnFormats;
+    for (; passed > 0 && r != nullptr; --passed)
+        before = r, r = r->next;
+    for (; r != nullptr; before = r, r = r->next) {
         if (vqlstc(ctx, r->name, name) || (r->alias != nullptr && vqlstc(ctx, r->alias, name))) {
             if (predecessor != nullptr)
                 *predecessor = before;

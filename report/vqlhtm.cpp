@@ -18,9 +18,7 @@
 #include "report/vqlrpt.h"
 #include "state/vqlset.h"
 
-namespace {
-
-constexpr const char *kDefaultHead =
+const char *const HtmlDefaultHead =
     "<style type='text/css'> body {font:10pt Arial,Helvetica,sans-serif; color:black; background:White;} "
     "p {font:10pt Arial,Helvetica,sans-serif; color:black; background:White;} "
     "table,tr,td {font:10pt Arial,Helvetica,sans-serif; color:Black; background:#f7f7e7; padding:0px 0px 0px 0px; "
@@ -31,22 +29,36 @@ constexpr const char *kDefaultHead =
     "background-color:White; margin-top:4pt; margin-bottom:0pt;} a {font:9pt Arial,Helvetica,sans-serif; "
     "color:#663300; background:#ffffff; margin-top:0pt; margin-bottom:0pt; vertical-align:top;}</style>"
     "<title>Quillet Report</title>";
-constexpr const char *kDefaultTable = "border='1' width='90%' align='center' summary='Script output'";
+const char *const HtmlDefaultTable = "border='1' width='90%' align='center' summary='Script output'";
 
-/* The default markup goes in as a SET command, so that it is stored exactly
-** as a user's SET MARKUP would store it; HTML itself stays off. */
+namespace {
+
+/* The default markup is stored as the texts themselves, as SET MARKUP HTML
+** HEAD "..." BODY "" TABLE "..." would store them (each in a block of its
+** own, BODY an empty text), without reading that command at every start; a
+** unit test holds the two equal.  HTML itself stays off. */
 bool applyDefaultMarkup(ClientContext *ctx)
 {
-    static constexpr char kPrefix[] = "MARKUP HTML HEAD \"";
-    static constexpr char kMiddle[] = "\" BODY \"\" TABLE \"";
-    size_t size = sizeof kPrefix + std::strlen(kDefaultHead) + sizeof kMiddle + std::strlen(kDefaultTable) + 2;
-    auto *text = static_cast<char *>(vqlaloe(ctx, size));
-    if (text == nullptr)
-        return false;
-    std::snprintf(text, size, "%s%s%s%s\"", kPrefix, kDefaultHead, kMiddle, kDefaultTable);
-    int ok = vqlset(ctx, text);
-    vqlfre(ctx, text);
-    return ok != 0;
+    struct DefaultText {
+        char *HtmlMarkupState::*slot;
+        const char *text;
+    };
+    const DefaultText texts[] = {
+        {&HtmlMarkupState::headText, HtmlDefaultHead},
+        {&HtmlMarkupState::bodyText, ""},
+        {&HtmlMarkupState::tableText, HtmlDefaultTable},
+    };
+    HtmlMarkupState *m = ctx->markup;
+    for (const DefaultText &t : texts) {
+        size_t size = std::strlen(t.text) + 1;
+        auto *copy = static_cast<char *>(vqlaloe(ctx, size));
+        if (copy == nullptr)
+            return false;
+        std::memcpy(copy, t.text, size);
+        vqlfre(ctx, m->*t.slot);
+        m->*t.slot = copy;
+    }
+    return true;
 }
 
 struct TagText {

@@ -115,8 +115,11 @@ enum HtmlTag : int {
     HTML_TAG_TH_COL = 16, HTML_TAG_STYLE = 17, HTML_TAG_COUNT = 18
 };
 
-/* Makes the markup state of an instance and applies the default markup
-** through SET; null when memory is short or the defaults fail. */
+/* The default HEAD and TABLE texts of SET MARKUP HTML (BODY is empty). */
+extern const char *const HtmlDefaultHead;
+extern const char *const HtmlDefaultTable;
+/* Makes the markup state of an instance with the default markup stored as
+** SET MARKUP would store it; null when memory is short. */
 HtmlMarkupState *vqlhtmini(ClientContext *ctx);
 /* 1 while HTML markup is switched on (SET MARKUP HTML ON or -M), else 0. */
 int vqlhtmon(const ClientContext *ctx);

@@ -9,6 +9,7 @@
 
 #include "support_counting_os.h"
 
+#include "foundation/vqlstr.h"
 #include "report/vqlcol.h"
 #include "state/vqlset.h"
 
@@ -310,6 +311,71 @@ TEST_F(ColumnCommand, BuiltinFormatsRunSilentlyAndStayInPlace)
     vqlcolbuiltin(ctx);
     EXPECT_EQ(names(), first) << "a second run replaces each record in its place";
     EXPECT_EQ(text(find("error")->format), "A65");
+}
+
+/* Every field of every record, in list order, as one text per record. */
+std::vector<std::string> snapshot(const ClientContext *ctx)
+{
+    auto t = [](const char *x) { return x != nullptr ? "'" + std::string(x) + "'" : std::string("null"); };
+    std::vector<std::string> v;
+    for (const ColumnFormatRecord *r = ctx->columnFormats; r != nullptr; r = r->next)
+        v.push_back(t(r->name) + " alias " + t(r->alias) + " heading " + t(r->heading) + " format " +
+                    t(r->format) + " null " + t(r->nullText) + " old " + t(r->oldValueVariable) + " new " +
+                    t(r->newValueVariable) + " " + std::to_string(r->width) + "/" + std::to_string(r->justify) +
+                    "/" + std::to_string(r->printMode) + "/" + std::to_string(r->wrapMode) + "/" +
+                    std::to_string(r->spaceBefore) + "/" + std::to_string(r->spaceAfter) + "/" +
+                    std::to_string(r->enabled) + "/" + std::to_string(r->underlineChar) + "/" +
+                    std::to_string(r->headsepChar) + "/" + std::to_string(r->temporary) + "/" +
+                    std::to_string(r->entmap) + "/" + std::to_string(r->recordFlags));
+    return v;
+}
+
+/* The settings already read make the records the COLUMN commands make of
+** the same texts, row for row, whatever the list held before: nothing, a
+** user's record of the same name (merged), a user's record that answers to
+** a built-in name by its alias, a second run, another heading separator. */
+TEST_F(ColumnCommand, BuiltinSettingsMatchTheirCommands)
+{
+    struct Case {
+        const char *label;
+        std::vector<const char *> before;
+        char headSep;
+    };
+    const Case cases[] = {
+        {"an empty list", {}, '|'},
+        {"a user's record of a built-in name",
+         {"error heading 'Err|Text' null '-' justify right print", "ROWLABEL format a3 temporary"},
+         '|'},
+        {"a user's record by alias", {"mine alias plan_quillet_exp format a5 heading Mine"}, '|'},
+        {"a second run", {"#builtin", "id_quillet_exp format 9"}, '|'},
+        {"another separator", {"origname_quillet_show_recyc heading 'A!B'"}, '!'},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> roads[2];
+        for (int road = 0; road < 2; ++road) {
+            vqlcolclr(ctx);
+            ctx->set.headSep = '|';
+            for (const char *command : c.before)
+                ASSERT_EQ(std::strcmp(command, "#builtin") == 0 ? (vqlcolbuiltin(ctx), 1) : column(command), 1)
+                    << c.label;
+            ctx->set.headSep = c.headSep;
+            if (road == 0) {
+                for (const char *command : BuiltinColumnFormats)
+                    ASSERT_EQ(column(command), 1) << command;
+            } else {
+                vqlcolbuiltin(ctx);
+            }
+            EXPECT_EQ(take(), "") << c.label;
+            roads[road] = snapshot(ctx);
+        }
+        EXPECT_EQ(roads[1], roads[0]) << c.label;
+        EXPECT_GE(roads[0].size(), BUILTIN_COLUMN_FORMAT_COUNT) << c.label;
+    }
+    ctx->set.headSep = '|';
+    for (uint32_t i = 0; i < BUILTIN_COLUMN_FORMAT_COUNT; ++i)
+        for (uint32_t j = i + 1; j < BUILTIN_COLUMN_FORMAT_COUNT; ++j)
+            EXPECT_EQ(vqlstc(ctx, BuiltinColumnSettings[i].name, BuiltinColumnSettings[j].name), 0)
+                << "the lookup of a later row passes over the records the earlier rows added";
 }
 
 } // namespace

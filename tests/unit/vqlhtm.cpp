@@ -45,6 +45,29 @@ protected:
     HtmlMarkupState *m = nullptr;
 };
 
+/* The markup an instance starts with is what the SET command of the same
+** texts stores: the same three texts, HTML off, no row buffer. */
+TEST_F(Markup, DefaultMarkupIsWhatTheSetCommandStores)
+{
+    auto text = [](const char *t) { return t != nullptr ? std::string(t) : std::string("(null)"); };
+    const std::string start[] = {text(m->headText), text(m->bodyText), text(m->tableText)};
+    EXPECT_EQ(start[0], HtmlDefaultHead);
+    EXPECT_EQ(start[1], "");
+    EXPECT_EQ(start[2], HtmlDefaultTable);
+    EXPECT_EQ(vqlhtmon(ctx), 0);
+    EXPECT_EQ(m->rowBuffer, nullptr);
+
+    ASSERT_EQ(vqlset(ctx, "markup html head \"x\" body \"y\" table \"z\""), 1);
+    const std::string command = std::string("MARKUP HTML HEAD \"") + HtmlDefaultHead + "\" BODY \"\" TABLE \"" +
+                                HtmlDefaultTable + "\"";
+    ASSERT_EQ(vqlset(ctx, command.c_str()), 1);
+    EXPECT_EQ(text(m->headText), start[0]);
+    EXPECT_EQ(text(m->bodyText), start[1]);
+    EXPECT_EQ(text(m->tableText), start[2]);
+    EXPECT_EQ(vqlhtmon(ctx), 0);
+    EXPECT_EQ(m->rowBuffer, nullptr);
+}
+
 TEST_F(Markup, VoidElementsGetNoEndTagAndTagsAreNeverMapped)
 {
     ASSERT_EQ(set("markup html on"), 1);

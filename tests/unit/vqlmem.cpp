@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "support_counting_os.h"
 
@@ -62,6 +63,22 @@ TEST_F(Memory, FreeOfNullNeverReachesTheCallback)
     size_t before = testsupport::heap().live.size();
     vqlfre(ctx, nullptr);
     EXPECT_EQ(testsupport::heap().live.size(), before);
+}
+
+/* A wipe clears exactly the bytes it is given, of any length and
+** alignment, and passes over a null block. */
+TEST_F(Memory, WipeClearsTheGivenBytesOnly)
+{
+    for (size_t offset : {0u, 1u, 7u}) {
+        for (size_t size : {0u, 1u, 31u, 4097u}) {
+            std::vector<unsigned char> block(size + 16, 0xA5);
+            vqlwipe(block.data() + offset, size);
+            for (size_t i = 0; i < block.size(); ++i)
+                ASSERT_EQ(block[i], i >= offset && i < offset + size ? 0 : 0xA5)
+                    << "offset " << offset << " size " << size << " byte " << i;
+        }
+    }
+    vqlwipe(nullptr, 16);
 }
 
 TEST_F(Memory, ArenaAllocatesInEightsAndReleasesToAMark)

@@ -488,6 +488,43 @@ TEST_F(TextServices, CaselessEqualityAndLowerCase)
     EXPECT_EQ(vqlstc(ctx, "\xC9T\xC9", "\xE9t\xE9"), 1);
 }
 
+/* In UTF-8 the ASCII front of a pair is compared before the general
+** comparison sees it; the answer is the general comparison's for every
+** pair: ASCII only, a difference or an end inside the ASCII front, a
+** non-ASCII character after an equal front, and an ASCII letter against a
+** non-ASCII character that folds near it (the Kelvin sign). */
+TEST_F(TextServices, CaselessEqualityInUtf8IsTheGeneralComparisons)
+{
+    use(znls::kUtf8Id);
+    const struct {
+        const char *a, *b;
+        int equal;
+    } pairs[] = {
+        {"", "", 1},
+        {"", "a", 0},
+        {"Name_Col", "NAME_COL", 1},
+        {"name_col", "name_cox", 0},
+        {"name", "name_col", 0},
+        {"line/col", "LINE/COL", 1},
+        {"col\xC3\x89t\xC3\xA9", "COL\xC3\xA9T\xC3\x89", 1},
+        {"col\xC3\x89", "col\xC3\x8A", 0},
+        {"col\xC3\x89", "col", 0},
+        {"col", "col\xC3\x89", 0},
+        {"\xE2\x84\xAA", "k", -1},
+        {"x\xE2\x84\xAAy", "XKY", -1},
+    };
+    const znls::Language &lang = vqlstrlang(ctx);
+    for (const auto &p : pairs) {
+        const int general =
+            znls::nlsStrCompare(lang, p.a, znls::kToNul, p.b, znls::kToNul, znls::kCmpCaseless) == 0 ? 1 : 0;
+        if (p.equal >= 0) {
+            EXPECT_EQ(general, p.equal) << p.a << " / " << p.b;
+        }
+        EXPECT_EQ(vqlstc(ctx, p.a, p.b), general) << p.a << " / " << p.b;
+        EXPECT_EQ(vqlstc(ctx, p.b, p.a), general) << p.b << " / " << p.a;
+    }
+}
+
 TEST_F(TextServices, CaseConversionInPlace)
 {
     char latin[] = "\xE9t\xE9 Abc";
