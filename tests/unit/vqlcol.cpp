@@ -316,7 +316,13 @@ TEST_F(ColumnCommand, BuiltinFormatsRunSilentlyAndStayInPlace)
 /* Every field of every record, in list order, as one text per record. */
 std::vector<std::string> snapshot(const ClientContext *ctx)
 {
-    auto t = [](const char *x) { return x != nullptr ? "'" + std::string(x) + "'" : std::string("null"); };
+    auto t = [](const char *x) {
+        if (x == nullptr)
+            return std::string("null");
+        std::string quoted(1, '\'');
+        quoted.append(x).push_back('\'');
+        return quoted;
+    };
     std::vector<std::string> v;
     for (const ColumnFormatRecord *r = ctx->columnFormats; r != nullptr; r = r->next)
         v.push_back(t(r->name) + " alias " + t(r->alias) + " heading " + t(r->heading) + " format " +
