@@ -106,10 +106,8 @@ int vqlcolsetting(ClientContext *ctx, const ColumnSetting *setting, uint32_t pas
 
 /* The COLUMN settings the system defines for the columns of its own queries
 ** (the plan, SHOW SGA, SHOW PARAMETERS ...), issued after every connect and
-** at start-up: each command as it would be typed, and the same command
-** already read (row for row). */
+** at start-up, each already read. */
 constexpr uint32_t BUILTIN_COLUMN_FORMAT_COUNT = 37;
-extern const char *const BuiltinColumnFormats[BUILTIN_COLUMN_FORMAT_COUNT];
 extern const ColumnSetting BuiltinColumnSettings[BUILTIN_COLUMN_FORMAT_COUNT];
 /* Applies each of BuiltinColumnSettings, in order, as COLUMN would. */
 void vqlcolbuiltin(ClientContext *ctx);
